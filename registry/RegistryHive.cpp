@@ -1,0 +1,403 @@
+#include "RegistryHive.h"
+
+#include "Paths.h"
+#include "UserFiles.h"
+
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+CRegistryHive* CRegistryHive::s_pcRegistryHive = nullptr;
+CRegistryHive* CRegistryHive::s_pcPrevRegistryHive = nullptr;
+
+CRegistryValue::~CRegistryValue()
+{
+    switch (m_eType)
+    {
+    case eRegistryValueString:
+        if (m_bNarrow)
+            delete m_pstrNarrow;
+        else
+            delete m_pstrWide;
+        break;
+    case eRegistryValueBinary:
+        delete[] m_pbData;
+        break;
+    default:
+        break;
+    }
+}
+
+namespace
+{
+// A key the file format can carry: a comma or line break would split the record.
+bool IsStorableKey(const std::string& key)
+{
+    return key.find_first_of(",\r\n") == std::string::npos;
+}
+
+// A text the file format can carry: a comma or line break would split the record, and the
+// reader strips double quotes at either end.
+template <typename S>
+bool IsStorableText(const S& text)
+{
+    for (auto unit : text)
+    {
+        if (unit == ',' || unit == '\r' || unit == '\n')
+            return false;
+    }
+    return text.empty() || (text.front() != '"' && text.back() != '"');
+}
+
+bool IsStorableValue(const CRegistryValue& value)
+{
+    if (value.m_eType != eRegistryValueString || !value.m_pData)
+        return true;
+    return value.m_bNarrow ? IsStorableText(*value.m_pstrNarrow) : IsStorableText(*value.m_pstrWide);
+}
+}  // namespace
+
+CRegistryHive::CRegistryHive(const char* user, const char* hklmPath, const char* hkcuPath, const char* cachePath)
+    : m_strUser(user ? user : ""),
+      m_strHKLMPath(hklmPath ? hklmPath : ""),
+      m_strHKLMCachePath(cachePath ? cachePath : ""),
+      m_strHKCUPath(hkcuPath ? hkcuPath : ""),
+      m_cEncoding("WCHAR_T", "UTF-8")
+{
+}
+
+CRegistryHive::~CRegistryHive()
+{
+    ClearMaps();
+}
+
+bool CRegistryHive::IsHKLM(HKEY root) { return root == HKEY_LOCAL_MACHINE; }
+
+bool CRegistryHive::IsHKCU(HKEY root) { return root == HKEY_CURRENT_USER; }
+
+CRegistryMap* CRegistryHive::GetMap(HKEY root)
+{
+    if (IsHKLM(root))
+        return &m_mapHKLM;
+    if (IsHKCU(root))
+        return &m_mapHKCU;
+    return nullptr;
+}
+
+int CRegistryHive::InitHive(const char* user, ERegistryType kind, const char* hkcuPath)
+{
+    const char* hklmFile = nullptr;
+    const char* cacheFile = nullptr;
+    switch (kind)
+    {
+    case eRegistryEnhance:
+        hklmFile = pszLINUX_FILE_REGISTRY_HKLM_ENHANCE;
+        cacheFile = pszLINUX_FILE_REGISTRY_HKLM_ENHANCE_CACHE;
+        break;
+    case eRegistryKernel:
+        hklmFile = pszLINUX_FILE_REGISTRY_HKLM_KERNEL;
+        cacheFile = pszLINUX_FILE_REGISTRY_HKLM_KERNEL_CACHE;
+        break;
+    case eRegistryCpl:
+        hklmFile = pszLINUX_FILE_REGISTRY_HK_CPL;
+        cacheFile = pszLINUX_FILE_REGISTRY_HK_CPL_CACHE;
+        break;
+    case eRegistryAll:
+        hklmFile = pszLINUX_FILE_ANDROID_REGISTRY_HKLM_ALL;
+        cacheFile = pszLINUX_FILE_ANDROID_REGISTRY_HKLM_ALL_CACHE;
+        break;
+    default:
+        return 0;
+    }
+    const std::string hklmPath = QelvaroPath(hklmFile);
+    const std::string cachePath = QelvaroPath(cacheFile);
+
+    // The replaced hive may still be in use by a caller up the stack, so it is kept alive until
+    // the next InitHive.
+    delete s_pcPrevRegistryHive;
+    s_pcPrevRegistryHive = s_pcRegistryHive;
+    s_pcRegistryHive = new CRegistryHive(user, hklmPath.c_str(), hkcuPath, cachePath.c_str());
+    return s_pcRegistryHive->LoadFromDisk(1);
+}
+
+int CRegistryHive::LoadEnhancementRegistry()
+{
+    SUserAccount account;
+    std::string hkcuFile;
+    const bool known = LookupEffectiveUser(account);
+    if (known)
+        GenerateUserRegistryFilename(account.name.c_str(), eRegistryEnhance, hkcuFile);
+    return InitHive(known ? account.name.c_str() : nullptr, eRegistryEnhance, hkcuFile.c_str());
+}
+
+int CRegistryHive::ReInitHive()
+{
+    LoadFromDisk(1);
+    return 1;
+}
+
+int CRegistryHive::LoadFromDisk(int all)
+{
+    m_mapHKCU.clear();
+    const int hkcuResult = LoadFromDisk(HKEY_CURRENT_USER, m_strHKCUPath);
+    if (!all || m_strHKLMPath.empty())
+        return hkcuResult;
+
+    m_mapHKLM.clear();
+    struct stat status;
+    int hklmResult;
+    if (!m_strHKLMCachePath.empty() && stat(m_strHKLMCachePath.c_str(), &status) == 0)
+        hklmResult = LoadFromDisk(HKEY_LOCAL_MACHINE, m_strHKLMCachePath);
+    else
+        hklmResult = LoadFromDisk(HKEY_LOCAL_MACHINE, m_strHKLMPath);
+    return (hkcuResult && hklmResult) ? 1 : 0;
+}
+
+int CRegistryHive::LoadHive(HKEY root, const char* path)
+{
+    CRegistryMap* map = GetMap(root);
+    if (!map)
+        return 0;
+    map->clear();
+    if (path)
+        return LoadFromDisk(root, std::string(path));
+    return LoadFromDisk(root, IsHKLM(root) ? m_strHKLMPath : m_strHKCUPath);
+}
+
+int CRegistryHive::ClearHive(HKEY root)
+{
+    CRegistryMap* map = GetMap(root);
+    if (!map)
+        return 0;
+    map->clear();
+    return 1;
+}
+
+void CRegistryHive::ClearMaps()
+{
+    m_mapHKLM.clear();
+    m_mapHKCU.clear();
+}
+
+int CRegistryHive::StoreToDisk(int mode)
+{
+    int hkcuResult = 1;
+    if (mode & eSaveHiveHKCU)
+        hkcuResult = StoreToDisk(m_strHKCUPath, m_mapHKCU, HKEY_CURRENT_USER);
+    if (!(mode & eSaveHiveHKLM))
+        return hkcuResult;
+    const std::string& hklmTarget = m_strHKLMCachePath.empty() ? m_strHKLMPath : m_strHKLMCachePath;
+    const int hklmResult = StoreToDisk(hklmTarget, m_mapHKLM, HKEY_LOCAL_MACHINE);
+    return (hkcuResult && hklmResult) ? 1 : 0;
+}
+
+CRegistryValue* CRegistryHive::GetValue(HKEY root, const std::string& key)
+{
+    CRegistryMap* map = GetMap(root);
+    if (!map || map->empty())
+        return nullptr;
+    const auto found = map->find(key);
+    return found == map->end() ? nullptr : found->second.get();
+}
+
+int CRegistryHive::GetDWORD(HKEY root, const std::string& key, uint32_t& out)
+{
+    const CRegistryValue* value = GetValue(root, key);
+    if (!value || value->m_eType != eRegistryValueDWORD)
+        return 0;
+    out = value->m_dwValue;
+    return 1;
+}
+
+int CRegistryHive::GetString(HKEY root, const std::string& key, std::wstring& out)
+{
+    const CRegistryValue* value = GetValue(root, key);
+    if (!value || value->m_eType != eRegistryValueString || value->m_bNarrow || !value->m_pstrWide)
+        return 0;
+    try
+    {
+        out = *value->m_pstrWide;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
+    return 1;
+}
+
+int CRegistryHive::GetString(HKEY root, const std::string& key, std::string& out)
+{
+    const CRegistryValue* value = GetValue(root, key);
+    if (!value || value->m_eType != eRegistryValueString || !value->m_bNarrow || !value->m_pstrNarrow)
+        return 0;
+    try
+    {
+        out = *value->m_pstrNarrow;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
+    return 1;
+}
+
+int CRegistryHive::GetBinary(HKEY root, const std::string& key, void* buffer, uint32_t& size)
+{
+    const CRegistryValue* value = GetValue(root, key);
+    if (!value || value->m_eType != eRegistryValueBinary)
+        return 0;
+    if (size < value->m_uLength || (!buffer && value->m_uLength > 0))
+    {
+        size = value->m_uLength;
+        return 0;
+    }
+    if (value->m_uLength > 0)
+        std::memcpy(buffer, value->m_pbData, value->m_uLength);
+    size = value->m_uLength;
+    return 1;
+}
+
+int CRegistryHive::GetType(HKEY root, const std::string& key, uint32_t& type, int& narrow)
+{
+    const CRegistryValue* value = GetValue(root, key);
+    if (!value)
+        return 0;
+    type = value->m_eType;
+    narrow = value->m_bNarrow;
+    return 1;
+}
+
+int CRegistryHive::SetDWORD(HKEY root, const std::string& key, uint32_t number)
+{
+    CRegistryValue* value = new (std::nothrow) CRegistryValue;
+    if (!value)
+        return 0;
+    value->m_eType = eRegistryValueDWORD;
+    value->m_dwValue = number;
+    return SetValue(root, key, value);
+}
+
+int CRegistryHive::SetString(HKEY root, const std::string& key, const wchar_t* text)
+{
+    if (!text)
+        return 0;
+    CRegistryValue* value = new (std::nothrow) CRegistryValue;
+    if (!value)
+        return 0;
+    value->m_eType = eRegistryValueString;
+    value->m_bNarrow = 0;
+    try
+    {
+        value->m_pstrWide = new std::wstring(text);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete value;
+        return 0;
+    }
+    return SetValue(root, key, value);
+}
+
+int CRegistryHive::SetString(HKEY root, const std::string& key, const char* text)
+{
+    if (!text)
+        return 0;
+    CRegistryValue* value = new (std::nothrow) CRegistryValue;
+    if (!value)
+        return 0;
+    value->m_eType = eRegistryValueString;
+    value->m_bNarrow = 1;
+    try
+    {
+        value->m_pstrNarrow = new std::string(text);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete value;
+        return 0;
+    }
+    return SetValue(root, key, value);
+}
+
+int CRegistryHive::SetBinary(HKEY root, const std::string& key, const void* bytes, uint32_t count)
+{
+    if (!bytes && count > 0)
+        return 0;
+    CRegistryValue* value = new (std::nothrow) CRegistryValue;
+    if (!value)
+        return 0;
+    value->m_eType = eRegistryValueBinary;
+    if (count > 0)
+    {
+        value->m_pbData = new (std::nothrow) unsigned char[count];
+        if (!value->m_pbData)
+        {
+            delete value;
+            return 0;
+        }
+        std::memcpy(value->m_pbData, bytes, count);
+        value->m_uLength = count;
+    }
+    return SetValue(root, key, value);
+}
+
+int CRegistryHive::SetValue(HKEY root, const std::string& key, CRegistryValue* value)
+{
+    std::unique_ptr<CRegistryValue> owned(value);
+    CRegistryMap* map = GetMap(root);
+    if (!map || !owned || !IsStorableKey(key) || !IsStorableValue(*owned))
+        return 0;
+    return StoreValue(*map, key, std::move(owned)) ? 1 : 0;
+}
+
+bool CRegistryHive::StoreValue(CRegistryMap& map, const std::string& key, std::unique_ptr<CRegistryValue> value)
+{
+    try
+    {
+        // The old value is freed by the assignment.
+        map[key] = std::move(value);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
+}
+
+int CRegistryHive::Delete(HKEY root, CRegistryMap::iterator entry, const std::string& key)
+{
+    CRegistryMap* map = GetMap(root);
+    if (!map)
+        return 0;
+    if (entry == map->end() || entry->first.empty() || entry->first != key)
+        return -1;
+    map->erase(entry);
+    return 1;
+}
+
+int CRegistryHive::StartEnumerating(HKEY root, const std::string& start, CRegistryMap::iterator& position)
+{
+    CRegistryMap* map = GetMap(root);
+    if (!map || map->empty())
+        return 0;
+    position = map->lower_bound(start);
+    return position == map->end() ? 0 : 1;
+}
+
+int CRegistryHive::CheckKey(CRegistryMap::iterator position, const std::string& prefix, _eEnumReturnValue& result)
+{
+    const std::string& key = position->first;
+    if (key.empty() || key.compare(0, prefix.size(), prefix) != 0)
+    {
+        result = eEnumNotBelowKey;
+        return -1;
+    }
+    const auto next = key.find('\\', prefix.size());
+    if (next == std::string::npos)
+    {
+        result = eEnumValueOfKey;
+        return -1;
+    }
+    result = eEnumValueInSubkey;
+    return static_cast<int>(next);
+}
