@@ -269,6 +269,25 @@ bool UiTextPlaceholdersArePrefix(const std::wstring& translated, const std::wstr
     return reference.compare(0, mine.size(), mine) == 0 && mine.size() <= reference.size();
 }
 
+std::vector<std::string> UiTextTranslationProblems(const UiTextMap& us, const UiTextMap& translation)
+{
+    std::vector<std::string> problems;
+    for (const auto& [id, text] : us)
+    {
+        const auto found = translation.find(id);
+        if (found == translation.end())
+            problems.push_back("identifier " + std::to_string(id) + " is missing");
+        else if (!UiTextPlaceholdersArePrefix(found->second, text))
+            problems.push_back("identifier " + std::to_string(id) + " has the placeholders \"" +
+                               UiTextPlaceholders(found->second) + "\", not a prefix of \"" +
+                               UiTextPlaceholders(text) + "\"");
+    }
+    for (const auto& entry : translation)
+        if (us.find(entry.first) == us.end())
+            problems.push_back("identifier " + std::to_string(entry.first) + " is not in the US English table");
+    return problems;
+}
+
 std::string UiTextWideLiteral(const std::wstring& text)
 {
     std::string out = "L\"";

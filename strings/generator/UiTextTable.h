@@ -48,5 +48,10 @@ std::string UiTextPlaceholders(const std::wstring& text);
 // US English text (it may drop trailing ones, never add or reorder one).
 bool UiTextPlaceholdersArePrefix(const std::wstring& translated, const std::wstring& us);
 
+// What keeps a translation table from following the US English one: each identifier missing from
+// the translation or not in the US table, and each text whose placeholders are not a prefix of its
+// US text's. Empty when the translation follows the rules.
+std::vector<std::string> UiTextTranslationProblems(const UiTextMap& us, const UiTextMap& translation);
+
 // C++ source of a wide string literal holding exactly the text (used by the generator).
 std::string UiTextWideLiteral(const std::wstring& text);
