@@ -1,0 +1,330 @@
+// The raw packet a decoder makes of one hardware report, the processed packet a filter makes of
+// it, and the group record. The processed packet and the group record are also the entries of the
+// shared queues that client processes map, so their layouts are fixed byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// First word of every raw packet. Values outside the list are kept as they are and read and write
+// their time stamp and status at the relative packet's places.
+enum EPacketType : uint32_t
+{
+    ePacketAbsolute = 1,
+    ePacketRelative = 2,
+    ePacketExtendedWMode = 3,
+    ePacketUninterpreted = 4,
+    ePacketTrundix = 5,
+};
+
+// First word of an extended W mode packet.
+enum EExtPacketSubType : uint32_t
+{
+    eExtPacketTrundixData = 0,
+    eExtPacketSecondaryFinger = 1,
+    eExtPacketFingerCount = 2,
+};
+
+// Bits of a raw packet's status word.
+enum ERawStatusBits : uint32_t
+{
+    eRawRightButton = 0x00000001,
+    eRawMiddleButton = 0x00000002,
+    eRawLeftButton = 0x00000004,
+    eRawOneFinger = 0x00000008,
+    eRawClientButton19 = 0x00000010,
+    eRawClientButton20 = 0x00000020,
+    eRawClientButton15 = 0x00000080,
+    eRawUpButton = 0x00000100,
+    eRawDownButton = 0x00000200,
+    eRawTwoFingers = 0x00000400,
+    eRawThreeFingers = 0x00000800,
+    eRawExtendedButtons = 0x00FF0000,
+    eRawButton4 = 0x02000000,
+    eRawButton5 = 0x04000000,
+    eRawRMIFingerState2 = 0x08000000,
+    // Every physical-button bit; a buttons-only packet keeps exactly these.
+    eRawButtonMask = 0x06FF0307,
+};
+
+// Button part of a processed packet's FingerState; a buttons-only post keeps exactly these bits.
+const uint32_t kProcessedButtonMask = 0x3000003F;
+
+// PacketKind of a processed packet.
+enum EProcessedPacketKind : uint32_t
+{
+    ePacketKindNone = 0,
+    ePacketKindFinger = 1,
+    ePacketKindFingerCount = 2,
+    ePacketKindSynthetic = 3,
+    ePacketKindInterpolated = 4,
+    ePacketKindEncodedFinger = 5,
+    ePacketKindCorrection = 6,
+    ePacketKindScratch = 7,
+};
+
+// ExtendedState bits that the driver core sets or reads.
+enum EProcessedExtendedState : uint32_t
+{
+    eExtStateNeedsFingerOnKnapdeck = 0x8,
+    eExtStateMotionSuppressed = 0x40000,
+    eExtStateSwitcherSuppressed = 0x80000,
+    eExtStateFiltersSwapped = 0x100000,
+};
+
+// SuppressFlags bits that the driver core sets or reads (posting flags).
+enum EProcessedPostingFlags : uint32_t
+{
+    ePostInterpolatedCountDiffers = 0x02,
+    ePostNeverToOS = 0x08,
+    ePostHorizontalWheel = 0x40,
+    ePostInjectedBit31 = 0x80,
+};
+
+// Offsets below are those within SRawPacket; the sub-records start at offset 4.
+struct SAbsolutePacket
+{
+    uint32_t W;                  // 4
+    int32_t X;                   // 8
+    int32_t Y;                   // 12
+    uint8_t Z;                   // 16
+    uint8_t ControlBarValue;     // 17: read instead of W by control bars
+    uint8_t Unused18[2];
+    int32_t FingerIndex;         // 20: negative for no finger slot (-2 buttons only)
+    uint32_t FingerAttribute1;   // 24
+    uint8_t FingerAttribute2;    // 28
+    uint8_t Unused29[3];
+    uint32_t TimeStamp;          // 32
+    uint32_t Status;             // 36
+    uint32_t Reserved;           // 40
+};
+
+struct SRelativePacket
+{
+    int32_t DeltaX;      // 4
+    int32_t DeltaY;      // 8: PS/2 sign already applied
+    int32_t Wheel;       // 12
+    uint32_t TimeStamp;  // 16
+    uint32_t Status;     // 20
+};
+
+struct SUninterpretedPacket
+{
+    uint32_t NewerWord;  // 4: newest byte in bits 7 to 0
+    uint32_t OlderWord;  // 8
+    uint32_t TimeStamp;  // 12
+    uint32_t Unused16;
+    uint32_t Status;     // 20
+};
+
+// Kind 5 on its own, and the payload of extended W sub-kind 0 (then 4 bytes further on).
+struct STrundixPacket
+{
+    int32_t StripDelta;  // 4
+    uint32_t Data[3];    // 8 to 19
+    uint32_t TimeStamp;  // 20
+    uint32_t Status;     // 24
+};
+
+struct SSecondaryFingerPacket
+{
+    uint8_t W;                   // 8
+    uint8_t Unused9[3];
+    int32_t X;                   // 12
+    int32_t Y;                   // 16
+    uint8_t Z;                   // 20
+    uint8_t Unused21[3];
+    int32_t FingerIndex;         // 24: 1 from the decoder
+    uint32_t FingerAttribute1;   // 28
+    uint32_t FingerAttribute2;   // 32
+    uint32_t TimeStamp;          // 36
+    uint32_t Status;             // 40
+};
+
+struct SFingerCountPacket
+{
+    uint8_t FingerCount;  // 8
+    uint8_t Unused9[3];
+    uint32_t ValueA;      // 12
+    uint32_t ValueB;      // 16
+    uint32_t TimeStamp;   // 20
+    uint32_t Status;      // 24
+};
+
+struct SExtendedWModePacket
+{
+    EExtPacketSubType SubType;  // 4
+    union
+    {
+        STrundixPacket Trundix;
+        SSecondaryFingerPacket SecondaryFinger;
+        SFingerCountPacket FingerCount;
+    };
+
+    // Moves the time stamp and status word to where the new sub-kind keeps them; no other byte
+    // changes. Returns the status word's new place.
+    uint32_t* SetExtPacketSubType(EExtPacketSubType subType);
+    uint32_t* Status();
+    uint32_t* TimeStamp();
+};
+
+struct SRawPacket
+{
+    EPacketType PacketType;  // 0
+    union
+    {
+        SAbsolutePacket Absolute;
+        SRelativePacket Relative;
+        SExtendedWModePacket ExtendedW;
+        SUninterpretedPacket Uninterpreted;
+        STrundixPacket Trundix;
+    };
+
+    // Moves the time stamp and status word from the current kind's places to the new kind's (of
+    // its current sub-kind for an extended W packet); no other byte changes. Returns the status
+    // word's new place.
+    uint32_t* SetPacketType(EPacketType type);
+    // The status word and time stamp of the current kind (and sub-kind).
+    uint32_t* Status();
+    const uint32_t* Status() const;
+    uint32_t* TimeStamp();
+    const uint32_t* TimeStamp() const;
+    // An absolute packet loses W, X, Y and Z and keeps only its button bits; other kinds stay.
+    void MakeButtonsOnly();
+
+    // Byte offsets of the time stamp and status word for a kind and sub-kind.
+    static size_t TimeStampOffset(uint32_t type, uint32_t subType);
+    static size_t StatusOffset(uint32_t type, uint32_t subType);
+};
+
+// 140 bytes, 35 words: the filter's output and the entry of the shared packet queues.
+struct SProcessedPacket
+{
+    uint32_t SequenceNumber;       // 0
+    uint32_t TimeStamp;            // 4
+    uint32_t OSButtons;            // 8: buttons for the X server
+    int32_t DeltaX;                // 12: pointer motion for the X server
+    int32_t DeltaY;                // 16
+    int32_t WheelDelta;            // 20: negative up; horizontal with SuppressFlags 0x40
+    uint32_t FingerState;          // 24: button part kProcessedButtonMask
+    int32_t X;                     // 28
+    int32_t Y;                     // 32
+    int32_t Z;                     // 36
+    uint32_t Z2;                   // 40: filter word
+    int32_t MotionX;               // 44: change since the filter's previous packet
+    int32_t MotionY;               // 48
+    int32_t MotionZ;               // 52
+    int32_t MotionZ2;              // 56: filter word
+    uint32_t RawX;                 // 60: as the device reported them
+    uint32_t RawY;                 // 64
+    uint32_t RawZ;                 // 68
+    uint32_t RawW;                 // 72: the raw packet's control-bar value
+    uint32_t W;                    // 76
+    uint32_t ExtraFingerState;     // 80: low byte the finger count
+    uint32_t PacketFlags;          // 84: filter words 84 to 92
+    int32_t MappedX;               // 88
+    int32_t MappedY;               // 92
+    uint32_t ExtendedState;        // 96: EProcessedExtendedState and the filters' bits
+    uint32_t FilterWord;           // 100
+    int32_t FingerIndex;           // 104: -1 never goes to the X server
+    uint32_t FilterIndex;          // 108: per-finger filter that made the packet
+    uint32_t GroupSequenceNumber;  // 112
+    uint32_t PacketKind;           // 116: EProcessedPacketKind
+    uint32_t SuppressFlags;        // 120: posting flags
+    uint32_t FingerForce;          // 124: filter value
+    uint32_t RawZCopy;             // 128: filter value
+    uint32_t FingerAttribute1;     // 132: the raw packet's attribute words
+    uint32_t FingerAttribute2;     // 136
+
+    // A buttons-only post keeps the sequence and group numbers, time stamp, the button part of
+    // FingerState, ExtendedState and PacketKind; every other byte becomes zero.
+    void MakeButtonsOnly();
+};
+
+// Largest number of per-sensor values a group record holds.
+const uint32_t kGroupValueCount = 4;
+
+// 36 bytes: the entry of the shared group queue.
+struct SProcessedGroup
+{
+    uint32_t GroupSequenceNumber;            // 0
+    uint32_t FirstValues[kGroupValueCount];  // 4 to 19
+    uint32_t SecondValues[kGroupValueCount]; // 20 to 35
+
+    // Writes the first n values of each array, n the low four bits of the force-sensor count but
+    // never more than the record holds.
+    void SetValues(uint32_t forceSensorCount, const uint32_t* first, const uint32_t* second);
+};
+
+static_assert(sizeof(SAbsolutePacket) == 40, "absolute packet");
+static_assert(sizeof(SExtendedWModePacket) == 40, "extended W packet");
+static_assert(sizeof(SRawPacket) == 44, "raw packet");
+static_assert(offsetof(SRawPacket, Absolute.W) == 4 && offsetof(SRawPacket, Absolute.X) == 8 &&
+                  offsetof(SRawPacket, Absolute.Y) == 12 && offsetof(SRawPacket, Absolute.Z) == 16 &&
+                  offsetof(SRawPacket, Absolute.ControlBarValue) == 17 &&
+                  offsetof(SRawPacket, Absolute.FingerIndex) == 20 &&
+                  offsetof(SRawPacket, Absolute.FingerAttribute1) == 24 &&
+                  offsetof(SRawPacket, Absolute.FingerAttribute2) == 28 &&
+                  offsetof(SRawPacket, Absolute.TimeStamp) == 32 && offsetof(SRawPacket, Absolute.Status) == 36 &&
+                  offsetof(SRawPacket, Absolute.Reserved) == 40,
+              "absolute packet layout");
+static_assert(offsetof(SRawPacket, Relative.DeltaX) == 4 && offsetof(SRawPacket, Relative.DeltaY) == 8 &&
+                  offsetof(SRawPacket, Relative.Wheel) == 12 && offsetof(SRawPacket, Relative.TimeStamp) == 16 &&
+                  offsetof(SRawPacket, Relative.Status) == 20,
+              "relative packet layout");
+static_assert(offsetof(SRawPacket, Uninterpreted.NewerWord) == 4 &&
+                  offsetof(SRawPacket, Uninterpreted.OlderWord) == 8 &&
+                  offsetof(SRawPacket, Uninterpreted.TimeStamp) == 12 &&
+                  offsetof(SRawPacket, Uninterpreted.Status) == 20,
+              "uninterpreted packet layout");
+static_assert(offsetof(SRawPacket, Trundix.StripDelta) == 4 && offsetof(SRawPacket, Trundix.TimeStamp) == 20 &&
+                  offsetof(SRawPacket, Trundix.Status) == 24,
+              "Trundix packet layout");
+static_assert(offsetof(SRawPacket, ExtendedW.SubType) == 4 &&
+                  offsetof(SRawPacket, ExtendedW.Trundix.StripDelta) == 8 &&
+                  offsetof(SRawPacket, ExtendedW.Trundix.TimeStamp) == 24 &&
+                  offsetof(SRawPacket, ExtendedW.Trundix.Status) == 28,
+              "extended W Trundix data layout");
+static_assert(offsetof(SRawPacket, ExtendedW.SecondaryFinger.W) == 8 &&
+                  offsetof(SRawPacket, ExtendedW.SecondaryFinger.X) == 12 &&
+                  offsetof(SRawPacket, ExtendedW.SecondaryFinger.Y) == 16 &&
+                  offsetof(SRawPacket, ExtendedW.SecondaryFinger.Z) == 20 &&
+                  offsetof(SRawPacket, ExtendedW.SecondaryFinger.FingerIndex) == 24 &&
+                  offsetof(SRawPacket, ExtendedW.SecondaryFinger.TimeStamp) == 36 &&
+                  offsetof(SRawPacket, ExtendedW.SecondaryFinger.Status) == 40,
+              "secondary finger layout");
+static_assert(offsetof(SRawPacket, ExtendedW.FingerCount.FingerCount) == 8 &&
+                  offsetof(SRawPacket, ExtendedW.FingerCount.ValueA) == 12 &&
+                  offsetof(SRawPacket, ExtendedW.FingerCount.ValueB) == 16 &&
+                  offsetof(SRawPacket, ExtendedW.FingerCount.TimeStamp) == 20 &&
+                  offsetof(SRawPacket, ExtendedW.FingerCount.Status) == 24,
+              "finger count layout");
+
+static_assert(sizeof(SProcessedPacket) == 140, "processed packet");
+static_assert(offsetof(SProcessedPacket, SequenceNumber) == 0 && offsetof(SProcessedPacket, TimeStamp) == 4 &&
+                  offsetof(SProcessedPacket, OSButtons) == 8 && offsetof(SProcessedPacket, DeltaX) == 12 &&
+                  offsetof(SProcessedPacket, DeltaY) == 16 && offsetof(SProcessedPacket, WheelDelta) == 20 &&
+                  offsetof(SProcessedPacket, FingerState) == 24 && offsetof(SProcessedPacket, X) == 28 &&
+                  offsetof(SProcessedPacket, Y) == 32 && offsetof(SProcessedPacket, Z) == 36 &&
+                  offsetof(SProcessedPacket, Z2) == 40 && offsetof(SProcessedPacket, MotionX) == 44 &&
+                  offsetof(SProcessedPacket, MotionY) == 48 && offsetof(SProcessedPacket, MotionZ) == 52 &&
+                  offsetof(SProcessedPacket, MotionZ2) == 56 && offsetof(SProcessedPacket, RawX) == 60 &&
+                  offsetof(SProcessedPacket, RawY) == 64 && offsetof(SProcessedPacket, RawZ) == 68 &&
+                  offsetof(SProcessedPacket, RawW) == 72 && offsetof(SProcessedPacket, W) == 76 &&
+                  offsetof(SProcessedPacket, ExtraFingerState) == 80,
+              "processed packet layout, words 0 to 80");
+static_assert(offsetof(SProcessedPacket, PacketFlags) == 84 && offsetof(SProcessedPacket, MappedX) == 88 &&
+                  offsetof(SProcessedPacket, MappedY) == 92 && offsetof(SProcessedPacket, ExtendedState) == 96 &&
+                  offsetof(SProcessedPacket, FilterWord) == 100 && offsetof(SProcessedPacket, FingerIndex) == 104 &&
+                  offsetof(SProcessedPacket, FilterIndex) == 108 &&
+                  offsetof(SProcessedPacket, GroupSequenceNumber) == 112 &&
+                  offsetof(SProcessedPacket, PacketKind) == 116 && offsetof(SProcessedPacket, SuppressFlags) == 120 &&
+                  offsetof(SProcessedPacket, FingerForce) == 124 && offsetof(SProcessedPacket, RawZCopy) == 128 &&
+                  offsetof(SProcessedPacket, FingerAttribute1) == 132 &&
+                  offsetof(SProcessedPacket, FingerAttribute2) == 136,
+              "processed packet layout, words 84 to 136");
+
+static_assert(sizeof(SProcessedGroup) == 36, "group record");
+static_assert(offsetof(SProcessedGroup, GroupSequenceNumber) == 0 && offsetof(SProcessedGroup, FirstValues) == 4 &&
+                  offsetof(SProcessedGroup, SecondValues) == 20,
+              "group record layout");
