@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
@@ -175,7 +176,10 @@ bool FormatHive(const CRegistryMap& map, const char* rootText, std::string& out)
 
         char flags[16];
         std::snprintf(flags, sizeof flags, "0x%08X", value.m_eType);
-        out += rootText;
+        // A machine value at the root of the hive (read from a relative record with an empty subkey)
+        // is written back in that form: a plain record needs a subkey and would be dropped on reload.
+        const bool rootLevel = keyPath.empty() && split == 0 && std::strcmp(rootText, "HKLM") == 0;
+        out += rootLevel ? "HKR" : rootText;
         out += ',';
         out += keyPath;
         out += ',';

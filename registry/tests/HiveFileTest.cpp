@@ -178,6 +178,23 @@ TEST_F(HiveFileTest, EmptyBinaryKeepsZeroLength)
     EXPECT_EQ(std::string(2, '\0'), Binary(m_hive->GetValue(HKCU, "K\\TWO")));
 }
 
+TEST_F(HiveFileTest, MachineValueAtTheHiveRootSurvivesAStore)
+{
+    // The driver reads its port type from such a value; a plain record without subkey is refused.
+    ASSERT_EQ(1, m_hive->ParseLine(HKLM, "HKR,,QelPortType,0x00010001,3"));
+    ASSERT_EQ(1, m_hive->ParseLine(HKLM, "HKLM,Software\\Qelvaro,Plain,0x00010001,4"));
+    ASSERT_EQ(1, m_hive->StoreToDisk(CRegistryHive::eSaveHiveHKLM));
+    const std::string text = ReadWholeFile(m_hklmPath);
+    EXPECT_NE(std::string::npos, text.find("HKR,,QELPORTTYPE,0x00010001,0x00000003\n"));
+    EXPECT_NE(std::string::npos, text.find("HKLM,SOFTWARE\\QELVARO,PLAIN,0x00010001,0x00000004\n"));
+    ASSERT_EQ(1, m_hive->LoadHive(HKLM, nullptr));
+    uint32_t number = 0;
+    EXPECT_EQ(1, m_hive->GetDWORD(HKLM, "\\QELPORTTYPE", number));
+    EXPECT_EQ(3u, number);
+    EXPECT_EQ(1, m_hive->GetDWORD(HKLM, "SOFTWARE\\QELVARO\\PLAIN", number));
+    EXPECT_EQ(4u, number);
+}
+
 // One line read into a hive and what it leaves under a key.
 struct SParseCase
 {
