@@ -1,62 +1,60 @@
-// A fixture whose driver parameters live in a store the test fills: values below the driver's
-// "Parameters" key of the machine root.
+// A fixture whose driver parameters come from a real kernel machine hive file in the test's own
+// root, read through the driver's registry backend.
 #pragma once
 
+#include "OsRegistry.h"
 #include "Parameter.h"
+#include "RegistryHive.h"
 #include "TempRoot.h"
 
-#include <map>
 #include <string>
-#include <tuple>
-
-class CMemoryRegistry : public CRegistryBase
-{
-public:
-    CMemoryRegistry() : CRegistryBase(L"Ravlin", L"Qelvaro") { SetDriverKey(L"System\\CurrentControlSet\\Services\\Ravlin"); }
-
-    int RegCreatePath(int, const std::wstring&) override { return 1; }
-    int RegQuery(int rootCode, const std::wstring& keyPath, const wchar_t* valueName, SParameterValue& value) const override
-    {
-        auto found = m_Values.find(Address(rootCode, Trimmed(keyPath), valueName));
-        if (found == m_Values.end())
-            return 0;
-        value.number = found->second;
-        return 1;
-    }
-    int RegWrite(int rootCode, const std::wstring& keyPath, const wchar_t* valueName, SParameterValue& value) override
-    {
-        m_Values[Address(rootCode, Trimmed(keyPath), valueName)] = value.number;
-        return 1;
-    }
-
-private:
-    typedef std::tuple<int, std::wstring, std::wstring> Address;
-    static std::wstring Trimmed(const std::wstring& path)
-    {
-        return (!path.empty() && path.back() == L'\\') ? path.substr(0, path.size() - 1) : path;
-    }
-    std::map<Address, uint32_t> m_Values;
-};
 
 class CDriverParameterStoreTest : public TempRootTest
 {
 protected:
-    void SetUp() override { CParameter::s_pTPDriver = &m_Registry; }
-    void TearDown() override { CParameter::s_pTPDriver = nullptr; }
+    void SetUp() override
+    {
+        m_UserHive = Prepare("/var/lib/Qelvaro/u.1/HKCU-Kernel-u.1");
+        m_MachineHive = Prepare("/opt/Qelvaro/HKLM_Kernel");
+        WriteWholeFile(m_UserHive, "");
+        Reload();
+        m_Registry.SetDriverKey(L"System\\CurrentControlSet\\Services\\Ravlin");
+        CParameter::s_pTPDriver = &m_Registry;
+    }
+    void TearDown() override
+    {
+        CParameter::s_pTPDriver = nullptr;
+        DropHives();
+    }
 
-    // A DWORD below "...\Parameters\<subkey>", or directly below "Parameters" for an empty subkey.
+    // A DWORD below "...\Parameters\<subkey>", or directly below "Parameters" for an empty
+    // subkey; the hive file is written and loaded again.
     void SetParameter(const std::string& subkey, const char* name, uint32_t value)
     {
-        std::wstring path = m_Registry.GetParametersKey();
-        if (!subkey.empty())
-            path += L"\\" + std::wstring(subkey.begin(), subkey.end());
-        SParameterValue dword;
-        dword.type = eParamDWORD;
-        dword.number = value;
-        m_Registry.RegWrite(eRootMachine, path, std::wstring(name, name + std::char_traits<char>::length(name)).c_str(),
-                            dword);
+        // A relative record names only keys below "Parameters"; the key itself takes the full path.
+        const std::string key = subkey.empty() ? "HKLM,System\\CurrentControlSet\\Services\\Ravlin\\Parameters"
+                                               : "HKR,Parameters\\" + subkey;
+        m_Lines += key + "," + name + ",0x00010001," + std::to_string(value) + "\n";
+        Reload();
     }
 
 private:
-    CMemoryRegistry m_Registry;
+    static void DropHives()
+    {
+        delete CRegistryHive::s_pcPrevRegistryHive;
+        delete CRegistryHive::s_pcRegistryHive;
+        CRegistryHive::s_pcPrevRegistryHive = nullptr;
+        CRegistryHive::s_pcRegistryHive = nullptr;
+    }
+    void Reload()
+    {
+        DropHives();
+        WriteWholeFile(m_MachineHive, m_Lines);
+        ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryKernel, m_UserHive.c_str()));
+    }
+
+    CosRegistry m_Registry{L"Ravlin", L"Qelvaro"};
+    std::string m_UserHive;
+    std::string m_MachineHive;
+    std::string m_Lines;
 };
