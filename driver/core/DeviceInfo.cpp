@@ -1,5 +1,6 @@
 #include "DeviceInfo.h"
 
+#include "Api.h"
 #include "Parameter.h"
 
 // The only place of the product-variant names: the installation writes configuration keys
@@ -372,7 +373,7 @@ uint32_t CDeviceInfo::APILoadState(int, const char* configName)
 {
     m_ulNonStandardKnapdeck = ReadDriverParameter("NonStandardKnapdeck", 0, configName) ? 1 : 0;
     m_ulUntieStickButtons = ReadDriverParameter("UntieStickButtonsWithTPButtons", 0, configName) ? 1 : 0;
-    return kDeviceInfoSuccess;
+    return API_SUCCESS;
 }
 
 bool CDeviceInfo::FWRevisionCheck(EFWRevisionOperations operation, uint32_t value, uint32_t mask) const

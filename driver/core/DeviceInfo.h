@@ -70,9 +70,6 @@ enum EFWRevisionOperations : uint32_t
     eFWOlderOrEqual = 2,
 };
 
-// Status word of a successful settings load.
-const uint32_t kDeviceInfoSuccess = 0x20040000;
-
 class CDeviceInfo
 {
 public:
@@ -96,7 +93,7 @@ public:
     int SetExtraRMI4Capabilities(uint32_t reported, const char* configName);
     // "StrainslateCapabilities" with the reported word as its default; 1.
     int SetForceCapabilities(uint32_t reported, const char* configName);
-    // Reads the per-device flags; the selector is not used. kDeviceInfoSuccess.
+    // Reads the per-device flags; the selector is not used. API_SUCCESS.
     uint32_t APILoadState(int defaultState, const char* configName);
 
     // False for everything while extended capabilities 1 has bit 9.
