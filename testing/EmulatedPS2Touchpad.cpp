@@ -1,0 +1,420 @@
+#include "EmulatedPS2Touchpad.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+const uint8_t ACK = 0xFA;
+const uint8_t RESEND = 0xFE;
+const uint8_t ERROR_REPLY = 0xFC;
+const uint8_t SELF_TEST_PASSED = 0xAA;
+
+const uint8_t CMD_RESET = 0xFF;
+const uint8_t CMD_SET_DEFAULTS = 0xF6;
+const uint8_t CMD_DISABLE = 0xF5;
+const uint8_t CMD_ENABLE = 0xF4;
+const uint8_t CMD_SET_SAMPLE_RATE = 0xF3;
+const uint8_t CMD_READ_DEVICE_TYPE = 0xF2;
+const uint8_t CMD_STATUS_REQUEST = 0xE9;
+const uint8_t CMD_SET_RESOLUTION = 0xE8;
+const uint8_t CMD_SET_SCALING_21 = 0xE7;
+const uint8_t CMD_SET_SCALING_11 = 0xE6;
+
+void Fail(const char* what)
+{
+    throw std::runtime_error(std::string("emulated touchpad: ") + what);
+}
+}
+
+CEmulatedPS2Touchpad::CEmulatedPS2Touchpad()
+{
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0)
+        Fail("no pseudo-terminal");
+    char name[128];
+    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 || ptsname_r(m_master, name, sizeof(name)) != 0)
+    {
+        close(m_master);
+        Fail("cannot unlock the pseudo-terminal");
+    }
+    m_slavePath = name;
+    m_slaveKeeper = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode;
+    bool ready = m_slaveKeeper >= 0 && tcgetattr(m_slaveKeeper, &mode) == 0;
+    if (ready)
+    {
+        // Every byte value passes untouched: no echo, no line editing, no flow-control characters.
+        cfmakeraw(&mode);
+        mode.c_cc[VMIN] = 1;
+        mode.c_cc[VTIME] = 0;
+        ready = tcsetattr(m_slaveKeeper, TCSANOW, &mode) == 0;
+    }
+    const int flags = fcntl(m_master, F_GETFL);
+    ready = ready && flags >= 0 && fcntl(m_master, F_SETFL, flags | O_NONBLOCK) == 0;
+    m_wake = ready ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (m_wake < 0)
+    {
+        if (m_slaveKeeper >= 0)
+            close(m_slaveKeeper);
+        close(m_master);
+        Fail("cannot set the pseudo-terminal up");
+    }
+    m_thread = std::thread(&CEmulatedPS2Touchpad::Run, this);
+}
+
+CEmulatedPS2Touchpad::~CEmulatedPS2Touchpad()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    Wake();
+    m_thread.join();
+    close(m_wake);
+    close(m_slaveKeeper);
+    close(m_master);
+}
+
+void CEmulatedPS2Touchpad::Wake()
+{
+    const uint64_t one = 1;
+    ssize_t ignored = write(m_wake, &one, sizeof(one));
+    (void)ignored;
+}
+
+void CEmulatedPS2Touchpad::Run()
+{
+    for (;;)
+    {
+        bool wantWrite;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop)
+                return;
+            wantWrite = !m_outbound.empty();
+        }
+        pollfd fds[2] = {{m_master, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {m_wake, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents & POLLIN)
+        {
+            uint64_t count;
+            ssize_t ignored = read(m_wake, &count, sizeof(count));
+            (void)ignored;
+        }
+        if (fds[0].revents & POLLIN)
+        {
+            uint8_t buffer[256];
+            const ssize_t got = read(m_master, buffer, sizeof(buffer));
+            if (got > 0)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (ssize_t i = 0; i < got; ++i)
+                    ProcessByte(buffer[i]);
+                m_receivedChanged.notify_all();
+            }
+        }
+        else if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+            return;  // the terminal is gone; nothing more will arrive
+        FlushOutbound();
+    }
+}
+
+void CEmulatedPS2Touchpad::FlushOutbound()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (!m_outbound.empty())
+    {
+        uint8_t chunk[256];
+        size_t length = 0;
+        for (auto it = m_outbound.begin(); it != m_outbound.end() && length < sizeof(chunk); ++it)
+            chunk[length++] = *it;
+        const ssize_t written = write(m_master, chunk, length);
+        if (written <= 0)
+            return;  // full: the next poll waits for room
+        m_outbound.erase(m_outbound.begin(), m_outbound.begin() + written);
+    }
+}
+
+void CEmulatedPS2Touchpad::ProcessByte(uint8_t byte)
+{
+    m_received.push_back(byte);
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
+    {
+        if (it->byte != byte)
+            continue;
+        m_outbound.insert(m_outbound.end(), it->reply.begin(), it->reply.end());
+        if (it->hotPlug)
+            ResetState();
+        if (it->times > 0 && --it->times == 0)
+            m_faults.erase(it);
+        return;
+    }
+    if (m_argumentPending)
+    {
+        m_argumentPending = false;
+        SCommand command = m_pending;
+        command.argument = byte;
+        Complete(command);
+        return;
+    }
+    ProcessCommand(byte);
+}
+
+void CEmulatedPS2Touchpad::ProcessCommand(uint8_t byte)
+{
+    SCommand command;
+    command.command = byte;
+    // Any command but another set-resolution ends the run of four that encodes a byte.
+    if (byte != CMD_SET_RESOLUTION)
+    {
+        command.encodedArgument = m_encodedCount >= 4 ? m_encoded : -1;
+        m_encoded = 0;
+        m_encodedCount = 0;
+    }
+    const auto handler = m_handlers.find(byte);
+    const bool takesArgument = handler != m_handlers.end() ? handler->second.takesArgument
+                                                           : byte == CMD_SET_RESOLUTION || byte == CMD_SET_SAMPLE_RATE;
+    if (takesArgument)
+    {
+        m_pending = command;
+        m_argumentPending = true;
+        Reply({ACK});
+        return;
+    }
+    Complete(command);
+}
+
+void CEmulatedPS2Touchpad::Complete(const SCommand& command)
+{
+    m_commands.push_back(command);
+    const auto handler = m_handlers.find(command.command);
+    if (handler != m_handlers.end())
+    {
+        const std::vector<uint8_t> reply = handler->second.handler(command);
+        m_outbound.insert(m_outbound.end(), reply.begin(), reply.end());
+        return;
+    }
+    const uint8_t argument = static_cast<uint8_t>(command.argument);
+    switch (command.command)
+    {
+    case CMD_RESET:
+        ResetState();
+        ++m_resetCount;
+        Reply({ACK, SELF_TEST_PASSED, 0x00});
+        return;
+    case CMD_SET_DEFAULTS:
+        ResetState();
+        break;
+    case CMD_ENABLE:
+        m_enabled = true;
+        break;
+    case CMD_DISABLE:
+        m_enabled = false;
+        break;
+    case CMD_SET_SCALING_11:
+        m_scaling21 = false;
+        break;
+    case CMD_SET_SCALING_21:
+        m_scaling21 = true;
+        break;
+    case CMD_SET_RESOLUTION:
+        m_resolution = argument;
+        m_encoded = static_cast<uint8_t>(m_encoded << 2 | (argument & 3));
+        ++m_encodedCount;
+        break;
+    case CMD_SET_SAMPLE_RATE:
+        m_sampleRate = argument;
+        m_sampleRates.push_back({argument, command.encodedArgument});
+        break;
+    case CMD_READ_DEVICE_TYPE:
+        Reply({ACK, m_deviceId});
+        return;
+    case CMD_STATUS_REQUEST:
+    {
+        const auto entry = command.encodedArgument >= 0 ? m_queries.find(static_cast<uint8_t>(command.encodedArgument))
+                                                        : m_queries.end();
+        if (entry != m_queries.end())
+            Reply({ACK, static_cast<uint8_t>(entry->second >> 16), static_cast<uint8_t>(entry->second >> 8),
+                   static_cast<uint8_t>(entry->second)});
+        else
+            Reply({ACK, static_cast<uint8_t>((m_enabled ? 0x20 : 0) | (m_scaling21 ? 0x10 : 0)), m_resolution, m_sampleRate});
+        return;
+    }
+    default:
+        break;
+    }
+    Reply({ACK});
+}
+
+void CEmulatedPS2Touchpad::ResetState()
+{
+    m_enabled = false;
+    m_scaling21 = false;
+    m_resolution = 2;
+    m_sampleRate = 100;
+    m_encoded = 0;
+    m_encodedCount = 0;
+    m_argumentPending = false;
+}
+
+void CEmulatedPS2Touchpad::SetQueryReply(uint8_t query, uint32_t reply)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queries[query] = reply & 0xFFFFFF;
+}
+
+void CEmulatedPS2Touchpad::RemoveQueryReply(uint8_t query)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queries.erase(query);
+}
+
+void CEmulatedPS2Touchpad::SetDeviceId(uint8_t id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_deviceId = id;
+}
+
+void CEmulatedPS2Touchpad::SetCommandHandler(uint8_t command, bool takesArgument, CommandHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (handler)
+        m_handlers[command] = SHandler{takesArgument, std::move(handler)};
+    else
+        m_handlers.erase(command);
+}
+
+void CEmulatedPS2Touchpad::InjectFault(uint8_t byte, EFault fault, int times)
+{
+    SFault entry;
+    entry.byte = byte;
+    entry.times = times;
+    switch (fault)
+    {
+    case eFaultResend:
+        entry.reply = {RESEND};
+        break;
+    case eFaultError:
+        entry.reply = {ERROR_REPLY};
+        break;
+    case eFaultSilence:
+        break;
+    case eFaultHotPlug:
+        entry.reply = {SELF_TEST_PASSED, 0x00};
+        entry.hotPlug = true;
+        break;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (times != 0)
+        m_faults.push_back(entry);
+}
+
+void CEmulatedPS2Touchpad::InjectReply(uint8_t byte, std::vector<uint8_t> reply, int times)
+{
+    SFault entry;
+    entry.byte = byte;
+    entry.reply = std::move(reply);
+    entry.times = times;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (times != 0)
+        m_faults.push_back(entry);
+}
+
+void CEmulatedPS2Touchpad::ClearFaults()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.clear();
+}
+
+void CEmulatedPS2Touchpad::SendToHost(const std::vector<uint8_t>& bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_outbound.insert(m_outbound.end(), bytes.begin(), bytes.end());
+    }
+    Wake();
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::Received() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
+}
+
+bool CEmulatedPS2Touchpad::WaitForReceived(size_t count, std::chrono::milliseconds bound) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_receivedChanged.wait_for(lock, bound, [&] { return m_received.size() >= count; });
+}
+
+std::vector<CEmulatedPS2Touchpad::SCommand> CEmulatedPS2Touchpad::Commands() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commands;
+}
+
+std::vector<CEmulatedPS2Touchpad::SSampleRate> CEmulatedPS2Touchpad::SampleRates() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sampleRates;
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::Queries() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<uint8_t> queries;
+    for (const SCommand& command : m_commands)
+        if (command.command == CMD_STATUS_REQUEST && command.encodedArgument >= 0)
+            queries.push_back(static_cast<uint8_t>(command.encodedArgument));
+    return queries;
+}
+
+void CEmulatedPS2Touchpad::ClearRecords()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_received.clear();
+    m_commands.clear();
+    m_sampleRates.clear();
+}
+
+bool CEmulatedPS2Touchpad::IsEnabled() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_enabled;
+}
+
+bool CEmulatedPS2Touchpad::IsScaling21() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_scaling21;
+}
+
+uint8_t CEmulatedPS2Touchpad::GetResolution() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_resolution;
+}
+
+uint8_t CEmulatedPS2Touchpad::GetSampleRate() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sampleRate;
+}
+
+int CEmulatedPS2Touchpad::GetResetCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_resetCount;
+}

@@ -1,0 +1,322 @@
+// The emulated touchpad seen from the host: commands written to the slave side of the terminal,
+// answers read back with non-blocking reads and a generous bound.
+#include "EmulatedPS2Touchpad.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+using Touchpad = CEmulatedPS2Touchpad;
+
+const std::chrono::milliseconds kBound(5000);
+
+// The host side: the device file opened as the driver opens it.
+class CHost
+{
+public:
+    explicit CHost(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~CHost()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    int Fd() const { return m_fd; }
+
+    void Write(const Bytes& bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size())
+        {
+            const ssize_t written = write(m_fd, bytes.data() + done, bytes.size() - done);
+            if (written > 0)
+                done += static_cast<size_t>(written);
+            else if (written < 0 && errno != EAGAIN && errno != EINTR)
+                return;
+        }
+    }
+    // Up to count bytes, or fewer when the bound passes first.
+    Bytes Read(size_t count)
+    {
+        Bytes bytes;
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        while (bytes.size() < count)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd fd = {m_fd, POLLIN, 0};
+            if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            uint8_t buffer[256];
+            const ssize_t got = read(m_fd, buffer, std::min(sizeof(buffer), count - bytes.size()));
+            if (got > 0)
+                bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        return bytes;
+    }
+    Bytes Exchange(const Bytes& sent, size_t answerLength)
+    {
+        Write(sent);
+        return Read(answerLength);
+    }
+    // Nothing else came before the answer to a read-device-type command, so the device sent exactly
+    // what was read so far. No wait for silence is needed.
+    bool NothingStray()
+    {
+        const Bytes answer = Exchange({0xF2}, 2);
+        return answer.size() == 2 && answer[0] == 0xFA;
+    }
+
+private:
+    int m_fd;
+};
+
+// The bytes of a status request for query: scaling prefix, four set-resolution commands with two
+// bits each, highest first, then the request.
+Bytes QueryBytes(uint8_t query)
+{
+    return {0xE6, 0xE6, 0xE8, static_cast<uint8_t>(query >> 6 & 3), 0xE8, static_cast<uint8_t>(query >> 4 & 3),
+            0xE8, static_cast<uint8_t>(query >> 2 & 3), 0xE8, static_cast<uint8_t>(query & 3), 0xE9};
+}
+// Its answer: one 0xFA per byte but the request, then 0xFA and the three reply bytes.
+Bytes QueryAnswer(uint32_t reply)
+{
+    Bytes answer(10, 0xFA);
+    answer.insert(answer.end(), {0xFA, static_cast<uint8_t>(reply >> 16), static_cast<uint8_t>(reply >> 8), static_cast<uint8_t>(reply)});
+    return answer;
+}
+
+TEST(EmulatedPS2TouchpadTest, TerminalIsRawAndEveryByteValuePasses)
+{
+    Touchpad pad;
+    CHost host(pad.SlavePath());
+    ASSERT_GE(host.Fd(), 0);
+    termios mode;
+    ASSERT_EQ(0, tcgetattr(host.Fd(), &mode));
+    EXPECT_EQ(0u, mode.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+    EXPECT_EQ(0u, mode.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT));
+    EXPECT_EQ(0u, mode.c_oflag & OPOST);
+    EXPECT_EQ(static_cast<tcflag_t>(CS8), mode.c_cflag & CSIZE);
+
+    // Line-editing, signal and flow-control characters as arguments and as device output.
+    const Bytes special = {0x0D, 0x0A, 0x11, 0x13, 0x03, 0x04, 0x1A, 0x7F, 0x00, 0xFF};
+    Bytes sent;
+    for (uint8_t byte : special)
+    {
+        EXPECT_EQ(Bytes({0xFA, 0xFA}), host.Exchange({0xF3, byte}, 2));
+        sent.insert(sent.end(), {0xF3, byte});
+    }
+    EXPECT_EQ(sent, pad.Received());
+    ASSERT_EQ(special.size(), pad.SampleRates().size());
+    for (size_t i = 0; i < special.size(); ++i)
+        EXPECT_EQ(special[i], pad.SampleRates()[i].rate);
+
+    pad.SendToHost(special);
+    EXPECT_EQ(special, host.Read(special.size()));
+    EXPECT_TRUE(host.NothingStray());
+}
+
+TEST(EmulatedPS2TouchpadTest, AnswersEachCommand)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes sent;
+        Bytes answer;
+    };
+    const Case cases[] = {
+        {"reset", {0xFF}, {0xFA, 0xAA, 0x00}},
+        {"enable, disable, scaling, defaults", {0xF4, 0xF5, 0xE6, 0xE7, 0xF6}, {0xFA, 0xFA, 0xFA, 0xFA, 0xFA}},
+        {"set resolution with its argument", {0xE8, 0x03}, {0xFA, 0xFA}},
+        {"set sample rate with its argument", {0xF3, 0xC8}, {0xFA, 0xFA}},
+        {"read device type", {0xF2}, {0xFA, 0x00}},
+        {"any other command", {0x5A, 0xE1, 0xEC, 0xD1}, {0xFA, 0xFA, 0xFA, 0xFA}},
+        {"plain status request at power-on", {0xE9}, {0xFA, 0x00, 0x02, 0x64}},
+        {"status request after settings", {0xF3, 0x28, 0xE8, 0x01, 0xE7, 0xF4, 0xE9}, {0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0x30, 0x01, 0x28}},
+        {"reset returns to the power-on state", {0xF4, 0xE7, 0xE8, 0x03, 0xFF, 0xE9}, {0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xAA, 0x00, 0xFA, 0x00, 0x02, 0x64}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Touchpad pad;
+        CHost host(pad.SlavePath());
+        EXPECT_EQ(c.answer, host.Exchange(c.sent, c.answer.size()));
+        EXPECT_TRUE(host.NothingStray());
+    }
+}
+
+TEST(EmulatedPS2TouchpadTest, FourSetResolutionsCarryTheQueryOfAStatusRequest)
+{
+    Touchpad pad;
+    pad.SetQueryReply(0x00, 0x014718);
+    pad.SetQueryReply(0x0A, 0x123456);
+    pad.SetQueryReply(0xC5, 0xABCDEF);
+    CHost host(pad.SlavePath());
+
+    for (uint8_t query : {0x00, 0x0A, 0xC5})
+    {
+        const uint32_t reply = query == 0 ? 0x014718 : query == 0x0A ? 0x123456 : 0xABCDEF;
+        EXPECT_EQ(QueryAnswer(reply), host.Exchange(QueryBytes(query), 14)) << int(query);
+    }
+    // A query without an entry gets the plain status bytes; the resolution is the last argument.
+    EXPECT_EQ(QueryAnswer(0x000364), host.Exchange(QueryBytes(0x33), 14));
+    EXPECT_EQ(Bytes({0, 0x0A, 0xC5, 0x33}), pad.Queries());
+
+    // Three set-resolutions, or a run broken by another command, carry nothing.
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0x00, 0x02, 0x64}),
+              host.Exchange({0xE8, 0x00, 0xE8, 0x00, 0xE8, 0x02, 0xE9}, 10));
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0x00, 0x00, 0x64}),
+              host.Exchange({0xE8, 0x00, 0xE8, 0x00, 0xE6, 0xE8, 0x00, 0xE8, 0x00, 0xE9}, 13));
+    EXPECT_EQ(4u, pad.Queries().size());
+
+    pad.RemoveQueryReply(0x0A);
+    EXPECT_EQ(QueryAnswer(0x000264), host.Exchange(QueryBytes(0x0A), 14));
+    EXPECT_TRUE(host.NothingStray());
+}
+
+TEST(EmulatedPS2TouchpadTest, RecordsRatesWithTheirEncodedArgument)
+{
+    Touchpad pad;
+    pad.SetDeviceId(0x03);
+    CHost host(pad.SlavePath());
+    // A mode byte 0x80 sent with rate 0x14, then a plain rate knock and a device-type read.
+    Bytes sent = QueryBytes(0x80);
+    sent.back() = 0xF3;
+    sent.push_back(0x14);
+    EXPECT_EQ(Bytes(12, 0xFA), host.Exchange(sent, 12));
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0x03}),
+              host.Exchange({0xF3, 0xC8, 0xF3, 0x64, 0xF3, 0x50, 0xF2}, 8));
+
+    const std::vector<Touchpad::SSampleRate> rates = pad.SampleRates();
+    ASSERT_EQ(4u, rates.size());
+    EXPECT_EQ(0x14, rates[0].rate);
+    EXPECT_EQ(0x80, rates[0].encodedArgument);
+    EXPECT_EQ(0xC8, rates[1].rate);
+    EXPECT_EQ(-1, rates[1].encodedArgument);
+    EXPECT_EQ(0x50, rates[3].rate);
+    EXPECT_EQ(0x50, pad.GetSampleRate());
+    EXPECT_TRUE(pad.Queries().empty());
+
+    const std::vector<Touchpad::SCommand> commands = pad.Commands();
+    ASSERT_EQ(11u, commands.size());  // two scalings, four set-resolutions, four rates, one read
+    EXPECT_EQ(0xE8, commands[5].command);
+    EXPECT_EQ(0, commands[5].argument);
+    EXPECT_EQ(0xF3, commands[6].command);
+    EXPECT_EQ(0x14, commands[6].argument);
+    EXPECT_EQ(0x80, commands[6].encodedArgument);
+
+    pad.ClearRecords();
+    EXPECT_TRUE(pad.Received().empty());
+    EXPECT_TRUE(pad.Commands().empty());
+    EXPECT_TRUE(pad.SampleRates().empty());
+}
+
+TEST(EmulatedPS2TouchpadTest, InjectedFaultsReplaceTheAnswerToAChosenByte)
+{
+    struct Case
+    {
+        const char* name;
+        Touchpad::EFault fault;
+        Bytes answer;       // to the faulted 0xF4
+        bool enabledAfter;  // the faulted byte leaves the state as it was, a hot plug resets it
+    };
+    const Case cases[] = {
+        {"resend", Touchpad::eFaultResend, {0xFE}, false},
+        {"error", Touchpad::eFaultError, {0xFC}, false},
+        {"silence", Touchpad::eFaultSilence, {}, false},
+        {"hot plug", Touchpad::eFaultHotPlug, {0xAA, 0x00}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Touchpad pad;
+        CHost host(pad.SlavePath());
+        EXPECT_EQ(Bytes({0xFA, 0xFA}), host.Exchange({0xE7, 0xF5}, 2));
+        pad.InjectFault(0xF4, c.fault);
+        EXPECT_EQ(c.answer, host.Exchange({0xF4}, c.answer.size()));
+        EXPECT_TRUE(host.NothingStray());
+        EXPECT_EQ(c.enabledAfter, pad.IsEnabled());
+        EXPECT_EQ(c.fault != Touchpad::eFaultHotPlug, pad.IsScaling21());
+        // The fault is used up: the byte sent once more is processed.
+        EXPECT_EQ(Bytes({0xFA}), host.Exchange({0xF4}, 1));
+        EXPECT_TRUE(pad.IsEnabled());
+        EXPECT_EQ(Bytes({0xE7, 0xF5, 0xF4, 0xF2, 0xF4}), pad.Received());
+        EXPECT_EQ(0, pad.GetResetCount());
+    }
+}
+
+TEST(EmulatedPS2TouchpadTest, FaultCountsArgumentsAndChosenAnswers)
+{
+    Touchpad pad;
+    CHost host(pad.SlavePath());
+
+    // Every time, until cleared.
+    pad.InjectFault(0xF4, Touchpad::eFaultResend, Touchpad::kAlways);
+    EXPECT_EQ(Bytes({0xFE, 0xFE, 0xFE}), host.Exchange({0xF4, 0xF4, 0xF4}, 3));
+    pad.ClearFaults();
+    EXPECT_EQ(Bytes({0xFA}), host.Exchange({0xF4}, 1));
+
+    // A faulted argument keeps the command waiting for it.
+    pad.InjectFault(0x28, Touchpad::eFaultResend, 2);
+    EXPECT_EQ(Bytes({0xFA, 0xFE, 0xFE, 0xFA}), host.Exchange({0xF3, 0x28, 0x28, 0x28}, 4));
+    ASSERT_EQ(1u, pad.SampleRates().size());
+    EXPECT_EQ(0x28, pad.SampleRates()[0].rate);
+
+    // A reset that is acknowledged but never followed by its self-test result, then a normal one.
+    pad.InjectReply(0xFF, {0xFA});
+    EXPECT_EQ(Bytes({0xFA}), host.Exchange({0xFF}, 1));
+    EXPECT_TRUE(host.NothingStray());
+    EXPECT_EQ(Bytes({0xFA, 0xAA, 0x00}), host.Exchange({0xFF}, 3));
+    EXPECT_EQ(1, pad.GetResetCount());
+
+    // A self-test result followed by another byte, as a device may send in the middle of a command.
+    pad.InjectReply(0xF5, {0xAA, 0x55});
+    EXPECT_EQ(Bytes({0xAA, 0x55}), host.Exchange({0xF5}, 2));
+    EXPECT_TRUE(host.NothingStray());
+    // Faulted bytes are recorded like all others.
+    EXPECT_EQ(Bytes({0xF4, 0xF4, 0xF4, 0xF4, 0xF3, 0x28, 0x28, 0x28, 0xFF, 0xF2, 0xFF, 0xF5, 0xF2}), pad.Received());
+}
+
+TEST(EmulatedPS2TouchpadTest, HandlersExtendTheCommandSet)
+{
+    Touchpad pad;
+    // A command with an argument that reads a 16-bit channel value, and a built-in taken over.
+    pad.SetCommandHandler(0x5A, true, [](const Touchpad::SCommand& command) {
+        return command.argument == 11 ? Bytes{0xFA, 0x12, 0x34} : Bytes{0xFA, 0x00, 0x00};
+    });
+    pad.SetCommandHandler(0xF2, false, [](const Touchpad::SCommand&) { return Bytes{0xFA, 0x04}; });
+    CHost host(pad.SlavePath());
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0x12, 0x34}), host.Exchange({0x5A, 0x0B}, 4));
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0x00, 0x00}), host.Exchange({0x5A, 0x0C}, 4));
+    EXPECT_EQ(Bytes({0xFA, 0x04}), host.Exchange({0xF2}, 2));
+
+    pad.SetCommandHandler(0xF2, false, nullptr);
+    EXPECT_EQ(Bytes({0xFA, 0x00}), host.Exchange({0xF2}, 2));
+}
+
+TEST(EmulatedPS2TouchpadTest, OutlivesTheHostAndStopsWithUnreadOutput)
+{
+    Touchpad pad;
+    {
+        CHost host(pad.SlavePath());
+        EXPECT_EQ(Bytes({0xFA}), host.Exchange({0xF4}, 1));
+    }
+    // The device file opened again, as after a restart of the driver.
+    CHost host(pad.SlavePath());
+    EXPECT_EQ(Bytes({0xFA, 0xAA, 0x00}), host.Exchange({0xFF}, 3));
+    ASSERT_TRUE(pad.WaitForReceived(2, kBound));
+
+    // More output than the terminal holds, never read: the device still stops when destroyed.
+    Touchpad flooded;
+    flooded.SendToHost(Bytes(256 * 1024, 0x80));
+}
+}
