@@ -1,0 +1,258 @@
+// Launching through a real /bin/sh: the programs are shell scripts in the temporary root that
+// record their arguments in marker files. The test process is made a subreaper, so every
+// launched program ends up as its child and can be waited for before the markers are checked:
+// a program that must not run is then known not to have run.
+#include "OsUtil.h"
+#include "RegistryHive.h"
+#include "ScopedEnv.h"
+#include "TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <map>
+#include <memory>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace
+{
+typedef std::map<std::string, std::string> Marks;
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+class LaunchTest : public TempRootTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0));
+        m_bin = Root() + "/bin";
+        m_marks = Root() + "/marks";
+        ASSERT_EQ(0, mkdir(m_bin.c_str(), 0755));
+        ASSERT_EQ(0, mkdir(m_marks.c_str(), 0755));
+        const char* path = std::getenv("PATH");
+        m_path.reset(new CScopedEnv("PATH", (m_bin + ":" + (path ? path : "/usr/bin:/bin")).c_str()));
+        for (const char* name : {"alpha", "beta", "browser", "www.qeltest.example", "qelmail:x"})
+            MakeRecorder(m_bin + "/" + name);
+    }
+    void TearDown() override
+    {
+        WriteWholeFile(Root() + "/release", "");
+        ReapAll();
+    }
+
+    // A program that writes its arguments, one per line, to marks/<its own name>.
+    void MakeRecorder(const std::string& path)
+    {
+        MakeScript(path, "out='" + m_marks + "'/\"${0##*/}\"\n"
+                         "printf '%s\\n' \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
+    }
+    void MakeScript(const std::string& path, const std::string& body)
+    {
+        WriteWholeFile(path, "#!/bin/sh\n" + body);
+        ASSERT_EQ(0, chmod(path.c_str(), 0755));
+    }
+
+    // Waits until every program the test started has ended; they are all children of this process.
+    void ReapAll()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;)
+        {
+            const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+            if (pid > 0)
+                continue;
+            if (pid < 0 && errno != EINTR)
+                return;
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ADD_FAILURE() << "launched programs did not end";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    // The markers written so far, after every launched program has ended; they are removed.
+    Marks TakeMarks()
+    {
+        ReapAll();
+        Marks marks;
+        if (DIR* dir = opendir(m_marks.c_str()))
+        {
+            while (dirent* entry = readdir(dir))
+            {
+                const std::string name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                marks[name] = ReadWholeFile(m_marks + "/" + name);
+                std::remove((m_marks + "/" + name).c_str());
+            }
+            closedir(dir);
+        }
+        return marks;
+    }
+
+    std::string m_bin;
+    std::string m_marks;
+    std::unique_ptr<CScopedEnv> m_path;
+};
+}  // namespace
+
+TEST_F(LaunchTest, ExecStartsProgramsAndReportsFailures)
+{
+    WriteWholeFile(Root() + "/notexec", "#!/bin/sh\n");
+    struct Case
+    {
+        std::wstring command;
+        int result;
+        Marks marks;
+    };
+    const Case cases[] = {
+        {L"alpha one 'two three'", 1, {{"alpha", "one\ntwo three\n"}}},
+        {L"  beta  >/dev/null", 1, {{"beta", "\n"}}},
+        {L"alpha tail\\", 1, {{"alpha", "tail\n"}}},  // a trailing backslash ends the command
+        {L"qel-no-such-program x", 0, {}},
+        {Wide(Root() + "/notexec"), 0, {}},
+        {L"alpha 'unterminated", 0, {}},
+        {L"alpha ) ; beta", 0, {}},
+        {L"", 0, {}},
+        {L" \t ", 0, {}},
+        {L"alpha \u0100", 0, {}},  // its low byte is 0
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.result, QelExec(c.command.c_str(), 1, nullptr)) << c.command;
+        EXPECT_EQ(c.marks, TakeMarks()) << c.command;
+    }
+    EXPECT_EQ(0, QelExec(nullptr));
+}
+
+TEST_F(LaunchTest, ExecRefusesOverLongCommandLines)
+{
+    const std::wstring longest = L"alpha " + std::wstring(kQelMaxExecChars - 6, L'a');
+    ASSERT_EQ(kQelMaxExecChars, longest.size());
+    EXPECT_EQ(0, QelExec((longest + L"a").c_str()));
+    EXPECT_EQ(Marks(), TakeMarks());
+    EXPECT_EQ(1, QelExec(longest.c_str()));
+    EXPECT_EQ((Marks{{"alpha", std::string(kQelMaxExecChars - 6, 'a') + "\n"}}), TakeMarks());
+}
+
+TEST_F(LaunchTest, ExecDoesNotWaitForTheProgramToEnd)
+{
+    // The program can end only after the release file exists, which the test makes afterwards.
+    MakeScript(m_bin + "/waiter", "i=0\n"
+                                  "while [ ! -e '" + Root() + "/release' ] && [ $i -lt 600 ]; do\n"
+                                  "  sleep 0.05; i=$((i+1))\n"
+                                  "done\n"
+                                  "echo done > '" + m_marks + "/waiter'\n");
+    EXPECT_EQ(1, QelExec(L"waiter"));
+    EXPECT_FALSE(FileExists(m_marks + "/waiter"));
+    WriteWholeFile(Root() + "/release", "");
+    EXPECT_EQ((Marks{{"waiter", "done\n"}}), TakeMarks());
+}
+
+TEST_F(LaunchTest, RunAppOrUrlTargets)
+{
+    const std::string home = Root() + "/home";
+    ASSERT_EQ(0, mkdir(home.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((home + "/bin").c_str(), 0755));
+    MakeRecorder(home + "/bin/x");
+    ASSERT_EQ(0, mkdir((Root() + "/my dir").c_str(), 0755));
+    MakeRecorder(Root() + "/my dir/prog");
+    CScopedEnv homeVariable("HOME", home.c_str());
+    CScopedEnv unset("QEL_TEST_UNSET", nullptr);
+
+    const std::string injected = Root() + "/injected";
+    const std::wstring hostile = L"www.Example.com/a?b&c=$(touch " + Wide(injected) + L");x`touch " +
+                                 Wide(injected) + L"`'q'";
+    struct Case
+    {
+        std::wstring command;
+        const wchar_t* browser;
+        int result;
+        Marks marks;
+    };
+    const Case cases[] = {
+        {L" \t ", L"browser", 0, {}},
+        {hostile, L" browser --new ", 1, {{"browser", "--new\n" + std::string(hostile.begin(), hostile.end()) + "\n"}}},
+        {L"WWW.upper.example", L"browser", 1, {{"browser", "WWW.upper.example\n"}}},
+        {L"  http://h/p?q=1&r=2 ", L"browser", 1, {{"browser", "http://h/p?q=1&r=2\n"}}},
+        {L"www.qeltest.example", nullptr, 1, {{"www.qeltest.example", "\n"}}},
+        {L"www.qeltest.example", L" ", 1, {{"www.qeltest.example", "\n"}}},
+        {L"qelmail:x", L"browser", 1, {{"qelmail:x", "\n"}}},
+        {L"\"" + Wide(Root()) + L"/my dir/prog\" one \"two three\"", nullptr, 1, {{"prog", "one\ntwo three\n"}}},
+        {L"%HOME%/bin/x arg", nullptr, 1, {{"x", "arg\n"}}},
+        {L"alpha %QEL_TEST_UNSET%", nullptr, 1, {{"alpha", "%QEL_TEST_UNSET%\n"}}},
+        {L"qel-no-such-program", L"browser", 0, {}},
+        {L"www.qeltest.example", L"qel-no-such-browser", 0, {}},
+        {L"alpha " + std::wstring(kQelMaxExecChars - 5, L'a'), nullptr, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.result, RunAppOrURL(c.command.c_str(), 1, nullptr, c.browser)) << c.command;
+        EXPECT_EQ(c.marks, TakeMarks()) << c.command;
+    }
+    EXPECT_FALSE(FileExists(injected));
+    EXPECT_EQ(0, RunAppOrURL(nullptr, 1, nullptr, nullptr));
+}
+
+namespace
+{
+class LaunchListTest : public LaunchTest
+{
+protected:
+    void SetUp() override
+    {
+        LaunchTest::SetUp();
+        WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"),
+                       "HKLM,Software\\Qelvaro\\Test,Prog,0x00000000,\"alpha\"\n");
+        ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryKernel, nullptr));
+    }
+    void TearDown() override
+    {
+        LaunchTest::TearDown();
+        delete CRegistryHive::s_pcPrevRegistryHive;
+        delete CRegistryHive::s_pcRegistryHive;
+        CRegistryHive::s_pcPrevRegistryHive = nullptr;
+        CRegistryHive::s_pcRegistryHive = nullptr;
+    }
+};
+}  // namespace
+
+TEST_F(LaunchListTest, GroupsAlternativesAndParts)
+{
+    struct Case
+    {
+        const wchar_t* launchList;
+        int result;
+        Marks marks;
+    };
+    const Case cases[] = {
+        {L"alpha 1*beta 2", 1, {{"alpha", "1\n"}, {"beta", "2\n"}}},
+        {L"**alpha 1***", 1, {{"alpha", "1\n"}}},
+        {L"qel-no-such-program?beta b", 1, {{"beta", "b\n"}}},
+        {L"alpha a?beta b", 1, {{"alpha", "a\n"}}},
+        {L"alpha one;beta two", 1, {{"alpha", "one\n"}}},
+        {L"<Software\\Qelvaro\\Nothing,Prog>?beta", 1, {}},
+        {L"<Software\\Qelvaro\\Test,Prog>", 1, {{"alpha", "\n"}}},
+        {L"?;;", 1, {}},
+        {L"***", 0, {}},
+        {L"", 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.result, ParsingRunAppOrURL(c.launchList, 1, nullptr, nullptr)) << c.launchList;
+        EXPECT_EQ(c.marks, TakeMarks()) << c.launchList;
+    }
+    EXPECT_EQ(0, ParsingRunAppOrURL(nullptr, 1, nullptr, nullptr));
+}
