@@ -1,0 +1,15 @@
+// The driver's millisecond clock: packet time stamps, key-hook times and transaction-log stamps
+// all come from it.
+#pragma once
+
+#include <cstdint>
+
+// 32-bit milliseconds of the monotonic clock since the clock's first use in the process.
+uint32_t GetMillisecondTimeStamp();
+
+// The monotonic instant of that first use, in milliseconds: a time stamp t happened at
+// (GetMillisecondClockStart() + t) / 1000.0 seconds of the monotonic clock.
+uint64_t GetMillisecondClockStart();
+
+// Tests: every reading comes from clock instead; null goes back to the monotonic clock.
+void SetMillisecondClockForTesting(uint32_t (*clock)());

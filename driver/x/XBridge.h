@@ -1,0 +1,42 @@
+/* The calls of the driver core toward the X server. They are plain C functions with unmangled
+ * names; only driver/x includes the server's headers, so the core passes opaque handles and never
+ * sees a server structure. Tests link a fake of these calls in place of the server-side one. */
+#ifndef QELVARO_XBRIDGE_H
+#define QELVARO_XBRIDGE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A wake-up handler is called in one of two forms:
+ *  - select form: result is the number of ready descriptors (negative on error) and readMask is a
+ *    bit set of 64-bit words, the bit of descriptor fd at word fd / 64, bit fd % 64;
+ *  - descriptor form: the server notifies per registered descriptor, readMask is null and result
+ *    holds that descriptor's readiness flags (XBRIDGE_READY_*).
+ * Handlers accept both and act only when their own descriptor is readable. */
+typedef void (*XBridgeWakeupHandlerProc)(void* data, int result, void* readMask);
+typedef void (*XBridgeBlockHandlerProc)(void* data, void* timeout, void* readMask);
+
+#define XBRIDGE_READY_READ 1
+#define XBRIDGE_READY_WRITE 2
+#define XBRIDGE_READY_ERROR 4
+
+/* Watches descriptor fd in the server's main loop and registers the handler pair with data. */
+void XBridgeRegisterWakeupHandler(XBridgeWakeupHandlerProc wakeup, XBridgeBlockHandlerProc block, int fd, void* data);
+/* Undoes one XBridgeRegisterWakeupHandler with the same four arguments. */
+void XBridgeRemoveWakeupHandler(XBridgeWakeupHandlerProc wakeup, XBridgeBlockHandlerProc block, int fd, void* data);
+
+/* Takes the server's input lock (SIGIO blocking on older servers) and returns the state that
+ * XBridgeUnblockSIGIO restores. Recursive on one thread. */
+int XBridgeBlockSIGIO(void);
+void XBridgeUnblockSIGIO(int previous);
+
+/* Blocks the signals the server handles itself for the calling thread: the first call of every
+ * thread the driver starts. Returns the signal-mask call's result. */
+int XBridgeBlockSignalsForThread(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,24 @@
+// A fake sysfs tree of real files, folders and symbolic links below the test's root
+// (QELVARO_ROOT), laid out as the kernel lays out the input class: "/sys/class/input/<entry>"
+// links into "/sys/devices", and each entry's "device" links to the device that carries it.
+#pragma once
+
+#include <string>
+
+class CFakeSysfsTree
+{
+public:
+    // Creates "/sys/class/input" and "/sys/devices" below the current root.
+    CFakeSysfsTree();
+
+    // The relocated form of a fixed "/sys/..." path.
+    static std::string Path(const std::string& fixedPath);
+    static std::string InputClassDir() { return Path("/sys/class/input"); }
+
+    // An input-class entry "<name>" of a USB interface: its "device" is the interface folder,
+    // which holds "bInterfaceProtocol" (the text given) and "uevent" (the text given, lines of
+    // KEY=value). Answers the interface folder's path.
+    std::string AddUsbInputDevice(const std::string& name, const std::string& protocol, const std::string& uevent);
+    // Takes the entry away from the input class (the device folder stays, as after an unplug race).
+    void RemoveInputDevice(const std::string& name);
+};

@@ -1,0 +1,185 @@
+#include "FakeXBridge.h"
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+
+namespace
+{
+struct SThreadRecord
+{
+    std::string firstCall;
+    bool signalsBlocked = false;
+};
+
+// Never destroyed: the driver's detached threads may still call in while the process exits.
+std::mutex& TableLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<SFakeWakeupRegistration>& Table()
+{
+    static auto* table = new std::vector<SFakeWakeupRegistration>;
+    return *table;
+}
+
+std::map<pthread_t, SThreadRecord>& Threads()
+{
+    static auto* threads = new std::map<pthread_t, SThreadRecord>;
+    return *threads;
+}
+
+void Record(const char* call, bool blockedSignals = false)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    SThreadRecord& record = Threads()[pthread_self()];
+    if (record.firstCall.empty())
+        record.firstCall = call;
+    if (blockedSignals)
+        record.signalsBlocked = true;
+}
+
+// The server's input lock: recursive, as the server's own is for one thread.
+pthread_mutex_t g_InputLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+thread_local int t_InputLockDepth = 0;
+
+bool Same(const SFakeWakeupRegistration& a, const SFakeWakeupRegistration& b)
+{
+    return a.wakeup == b.wakeup && a.block == b.block && a.fd == b.fd && a.data == b.data;
+}
+
+bool IsRegistered(const SFakeWakeupRegistration& registration)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    return std::any_of(Table().begin(), Table().end(),
+                       [&](const SFakeWakeupRegistration& r) { return Same(r, registration); });
+}
+}  // namespace
+
+extern "C" void XBridgeRegisterWakeupHandler(XBridgeWakeupHandlerProc wakeup, XBridgeBlockHandlerProc block, int fd,
+                                             void* data)
+{
+    Record("XBridgeRegisterWakeupHandler");
+    std::lock_guard<std::mutex> guard(TableLock());
+    Table().push_back(SFakeWakeupRegistration{wakeup, block, fd, data});
+}
+
+extern "C" void XBridgeRemoveWakeupHandler(XBridgeWakeupHandlerProc wakeup, XBridgeBlockHandlerProc block, int fd,
+                                           void* data)
+{
+    Record("XBridgeRemoveWakeupHandler");
+    std::lock_guard<std::mutex> guard(TableLock());
+    const SFakeWakeupRegistration key{wakeup, block, fd, data};
+    auto& table = Table();
+    auto found = std::find_if(table.begin(), table.end(), [&](const SFakeWakeupRegistration& r) { return Same(r, key); });
+    if (found != table.end())
+        table.erase(found);
+}
+
+extern "C" int XBridgeBlockSIGIO(void)
+{
+    Record("XBridgeBlockSIGIO");
+    pthread_mutex_lock(&g_InputLock);
+    return t_InputLockDepth++;
+}
+
+extern "C" void XBridgeUnblockSIGIO(int /*previous*/)
+{
+    Record("XBridgeUnblockSIGIO");
+    if (t_InputLockDepth == 0)
+        return;
+    --t_InputLockDepth;
+    pthread_mutex_unlock(&g_InputLock);
+}
+
+extern "C" int XBridgeBlockSignalsForThread(void)
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGALRM, SIGVTALRM, SIGWINCH, SIGIO, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+        sigaddset(&signals, signal);
+    const int result = pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    Record("XBridgeBlockSignalsForThread", result == 0);
+    return result;
+}
+
+std::vector<SFakeWakeupRegistration> CFakeXBridge::Registrations()
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Table();
+}
+
+int CFakeXBridge::RegistrationCount(int fd)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    return static_cast<int>(
+        std::count_if(Table().begin(), Table().end(), [fd](const SFakeWakeupRegistration& r) { return r.fd == fd; }));
+}
+
+void CFakeXBridge::ClearRegistrations()
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    Table().clear();
+}
+
+int CFakeXBridge::DispatchReadable(int timeoutMs)
+{
+    const std::vector<SFakeWakeupRegistration> registrations = Registrations();
+    std::vector<pollfd> fds;
+    for (const SFakeWakeupRegistration& r : registrations)
+        fds.push_back(pollfd{r.fd, POLLIN, 0});
+    if (fds.empty() || poll(fds.data(), fds.size(), timeoutMs) <= 0)
+        return 0;
+    int calls = 0;
+    for (size_t i = 0; i < fds.size(); ++i)
+    {
+        if (!(fds[i].revents & POLLIN))
+            continue;
+        // An earlier handler may have removed this one meanwhile.
+        if (!IsRegistered(registrations[i]))
+            continue;
+        registrations[i].wakeup(registrations[i].data, XBRIDGE_READY_READ, nullptr);
+        ++calls;
+    }
+    return calls;
+}
+
+void CFakeXBridge::WakeAll(int result, void* readMask)
+{
+    for (const SFakeWakeupRegistration& r : Registrations())
+        r.wakeup(r.data, result, readMask);
+}
+
+int CFakeXBridge::InputLockDepth() { return t_InputLockDepth; }
+
+bool CFakeXBridge::InputLockTaken()
+{
+    bool held = false;
+    std::thread helper([&held] {
+        if (pthread_mutex_trylock(&g_InputLock) == 0)
+            pthread_mutex_unlock(&g_InputLock);
+        else
+            held = true;
+    });
+    helper.join();
+    return held;
+}
+
+bool CFakeXBridge::SignalsBlockedOn(pthread_t thread)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    auto found = Threads().find(thread);
+    return found != Threads().end() && found->second.signalsBlocked;
+}
+
+std::string CFakeXBridge::FirstCallOf(pthread_t thread)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    auto found = Threads().find(thread);
+    return found == Threads().end() ? std::string() : found->second.firstCall;
+}

@@ -1,0 +1,47 @@
+// A stand-in for the X server behind the bridge calls, linked into driver tests in place of the
+// server-side bridge: it keeps the registered wake-up handlers and wakes them for readable
+// descriptors as the server's main loop would, keeps a real recursive input lock, really blocks
+// the server's signals for a thread, and records which thread called what first.
+#pragma once
+
+#include "XBridge.h"
+
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+struct SFakeWakeupRegistration
+{
+    XBridgeWakeupHandlerProc wakeup;
+    XBridgeBlockHandlerProc block;
+    int fd;
+    void* data;
+};
+
+class CFakeXBridge
+{
+public:
+    // Registrations in the order they were made.
+    static std::vector<SFakeWakeupRegistration> Registrations();
+    // The number of registrations of descriptor fd.
+    static int RegistrationCount(int fd);
+    // Forgets every registration, so a test starts with none.
+    static void ClearRegistrations();
+
+    // The server's descriptor notification: waits up to timeoutMs for a registered descriptor to
+    // become readable, then calls the wake-up handler of each readable one in the descriptor form
+    // (XBRIDGE_READY_READ, no read mask) on the calling thread. Answers the number of calls made.
+    static int DispatchReadable(int timeoutMs);
+    // A select-form wake-up: every registered wake-up handler gets result and readMask.
+    static void WakeAll(int result, void* readMask);
+
+    // How deep the calling thread holds the input lock (0: not held).
+    static int InputLockDepth();
+    // Whether any thread, the caller included, holds the input lock now (tried from a helper thread).
+    static bool InputLockTaken();
+
+    // Whether XBridgeBlockSignalsForThread ran on that thread, and the name of the first bridge call
+    // the thread made ("" when none).
+    static bool SignalsBlockedOn(pthread_t thread);
+    static std::string FirstCallOf(pthread_t thread);
+};
