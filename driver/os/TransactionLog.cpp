@@ -1,27 +1,16 @@
 #include "TransactionLog.h"
 
 #include "KernelFile.h"
+#include "MillisecondClock.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <time.h>
 
 namespace
 {
-// Milliseconds of the monotonic clock since the first call in the process.
-uint32_t DefaultTransactionClock()
-{
-    static const timespec base = [] {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return now;
-    }();
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t elapsed = static_cast<int64_t>(now.tv_sec - base.tv_sec) * 1000 + (now.tv_nsec - base.tv_nsec) / 1000000;
-    return static_cast<uint32_t>(elapsed);
-}
+// Log stamps count from the same start as packet time stamps, so the two can be lined up.
+uint32_t DefaultTransactionClock() { return GetMillisecondTimeStamp(); }
 
 std::atomic<PFN_TRANSACTION_CLOCK> g_pfnClock{&DefaultTransactionClock};
 
