@@ -355,6 +355,8 @@ TEST(AxisInformationTest, MomentumHoldsSmallStepsBackWhileSlowerThanTheLimit)
         {5000, 0, 4096, 19, 136},
         {4000, 5000, 8192, 35, 40},
         {4000, 4000, 8192, 0, 8000},
+        {4000, 4192, 8192, 32, 0},
+        {-4000, -4192, -8192, -32, 0},
     };
     for (const SExtraction& c : cases)
     {
