@@ -1,0 +1,3 @@
+#include "PalmDetect.h"
+
+int32_t CPalmDetect::s_bEnableSysKeyComboFilter = 0;
