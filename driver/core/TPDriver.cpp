@@ -100,8 +100,9 @@ CPointingDevice* CTPDriver::NewPointingDevice() { return new CPointingDevice; }
 
 CPointingDevice* CTPDriver::CreatePointingDevice(CosHardwareInfo* info, CPointingDevice* master, CPointingDevice* parent)
 {
+    // One round per multiplexer port: a given master owns port 0, so its siblings start at 1.
     CPointingDevice* answer = nullptr;
-    uint32_t port = master ? 1 : 0;
+    uint32_t muxPort = master ? 1 : 0;
     do
     {
         std::unique_ptr<CPointingDevice> made(NewPointingDevice());
@@ -129,7 +130,7 @@ CPointingDevice* CTPDriver::CreatePointingDevice(CosHardwareInfo* info, CPointin
         {
             if (master->HasPassThruPort() && !master->GetPassThruDevice())
                 passThrough = 1;
-            else if (port < 32 && (m_ulIgnorePortDetection >> port) & 1)
+            else if (muxPort < 32 && (m_ulIgnorePortDetection >> muxPort) & 1)
                 device->SetSkipDetection(1);
         }
 
@@ -168,8 +169,8 @@ CPointingDevice* CTPDriver::CreatePointingDevice(CosHardwareInfo* info, CPointin
                 return device;
         }
         answer = device;
-        ++port;
-    } while (port <= 3);
+        ++muxPort;
+    } while (muxPort <= 3);
     return answer;
 }
 
