@@ -1,0 +1,64 @@
+// A private message bus for tests: a dbus-daemon of our own on a unix socket, started and stopped by
+// the test. By default it listens on the system's bus socket as the path resolver gives it, so a test
+// with its own QELVARO_ROOT gets a bus of its own at the very address the code under test connects to.
+//
+//   CPrivateBus bus;                      // after the test's root exists (TempRootTest fixture)
+//   ASSERT_TRUE(bus.Start(&error)) << error;
+//   DBus::Connection c(bus.Address().c_str(), false);  ...  or  bus.Send({"--dest=...", ...})
+//   bus.Stop();                           // or let the destructor do it; Start again for a new daemon
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDBusSendResult
+{
+    int exitCode = -1;   // dbus-send's exit code; 0 for a normal reply
+    std::string output;  // its standard output and error: the printed reply or the error text
+};
+
+// Runs `dbus-send --bus=<address> --print-reply <arguments...>`. Options such as "--reply-timeout=MS"
+// and "--dest=NAME" come first in arguments, then the object path, "IFACE.METHOD" and typed arguments
+// ("uint32:7", "array:byte:1,2").
+SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments);
+
+class CPrivateBus
+{
+public:
+    // socketPath empty: the resolved system bus socket, taken when the object is made.
+    explicit CPrivateBus(const std::string& socketPath = std::string());
+    ~CPrivateBus();
+    CPrivateBus(const CPrivateBus&) = delete;
+    CPrivateBus& operator=(const CPrivateBus&) = delete;
+
+    // Writes the configuration, replaces a stale socket, starts the daemon and waits until it listens
+    // (the socket is then open to every local user). True at once when it already runs.
+    bool Start(std::string* error = nullptr);
+    // SIGTERM, then SIGKILL when the daemon does not go; the socket is removed.
+    void Stop();
+    bool IsRunning();
+
+    const std::string& SocketPath() const { return m_socketPath; }
+    // "unix:path=" and the socket path.
+    const std::string& Address() const { return m_address; }
+    const std::string& ConfigPath() const { return m_configPath; }
+    pid_t Pid() const { return m_daemon.Pid(); }
+    // What the daemon wrote on its standard output and error.
+    std::string LogText() const;
+
+    SDBusSendResult Send(const std::vector<std::string>& arguments) const
+    {
+        return RunDBusSend(m_address, arguments);
+    }
+
+private:
+    std::string m_socketPath;
+    std::string m_address;
+    CScratchFolder m_folder;
+    std::string m_configPath;
+    CChildProcess m_daemon;
+    bool m_started = false;
+};
