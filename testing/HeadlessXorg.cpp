@@ -1,0 +1,363 @@
+#include "HeadlessXorg.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+// The X server's own fixed places: they belong to X, not to our install, so no root prefix applies.
+std::string LockFile(int display)
+{
+    return "/tmp/.X" + std::to_string(display) + "-lock";
+}
+
+std::string SocketFile(int display)
+{
+    return "/tmp/.X11-unix/X" + std::to_string(display);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The process named in a display's lock file; 0 when there is no lock file, -1 when it is unreadable.
+int LockPid(int display)
+{
+    FILE* lock = std::fopen(LockFile(display).c_str(), "r");
+    if (!lock)
+        return Exists(LockFile(display)) ? -1 : 0;
+    int pid = -1;
+    if (std::fscanf(lock, "%d", &pid) != 1 || pid <= 0)
+        pid = -1;
+    std::fclose(lock);
+    return pid;
+}
+
+// Whether an X server holds the display. A lock naming a process that is gone was left by a killed
+// server: the next server replaces it and the socket.
+bool ServerHolds(int display)
+{
+    const int pid = LockPid(display);
+    if (pid == 0)
+        return Exists(SocketFile(display));
+    return pid < 0 || kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+bool Writable(const std::string& value)
+{
+    return value.find('"') == std::string::npos && value.find('\n') == std::string::npos;
+}
+
+std::string Quoted(const std::string& value)
+{
+    return "\"" + value + "\"";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+SXorgInputDevice SXorgInputDevice::Ravlin(const std::string& identifier, const std::string& devicePath)
+{
+    SXorgInputDevice device;
+    device.identifier = identifier;
+    device.driver = "ravlin";
+    device.options = {{"Device", devicePath}, {"AccelerationProfile", "-1"}};
+    device.layoutRole = "CorePointer";
+    return device;
+}
+
+CDisplayClaim::~CDisplayClaim()
+{
+    Release();
+}
+
+int CDisplayClaim::Claim(int first)
+{
+    Release();
+    for (int number = first; number < first + 200; ++number)
+    {
+        if (ServerHolds(number))
+            continue;
+        // A name in the abstract socket space: held while the descriptor is open, gone with the
+        // process, never left behind on disk.
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string name = "qelvaro-test-display-" + std::to_string(number);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0)
+        {
+            m_fd = fd;
+            m_number = number;
+            return number;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
+void CDisplayClaim::Release()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+    m_number = -1;
+}
+
+CHeadlessXorg::CHeadlessXorg()
+    : m_folder("qelvaro-xorg"),
+      m_configPath(m_folder.File("xorg.conf")),
+      m_logPath(m_folder.File("Xorg.log"))
+{
+}
+
+CHeadlessXorg::~CHeadlessXorg()
+{
+    Stop();
+}
+
+bool CHeadlessXorg::CanRun(std::string* why)
+{
+    if (FindProgram("Xorg").empty())
+    {
+        if (why)
+            *why = "Xorg is not installed";
+        return false;
+    }
+    if (geteuid() != 0)
+    {
+        if (why)
+            *why = "Xorg runs only as root here";
+        return false;
+    }
+    return true;
+}
+
+bool CHeadlessXorg::MakeConfiguration(const SXorgOptions& options, std::string* text, std::string* error)
+{
+    std::vector<std::string> values = {options.moduleFolder};
+    for (const SXorgInputDevice& device : options.inputDevices)
+    {
+        values.insert(values.end(), {device.identifier, device.driver, device.layoutRole});
+        for (const auto& option : device.options)
+            values.insert(values.end(), {option.first, option.second});
+    }
+    for (const std::string& value : values)
+    {
+        if (!Writable(value))
+        {
+            if (error)
+                *error = "a configuration value holds a quote or a line break: " + value;
+            return false;
+        }
+    }
+
+    std::ostringstream out;
+    out << "Section \"ServerFlags\"\n"
+           "    Option \"AutoAddDevices\" \"false\"\n"
+           "    Option \"AutoEnableDevices\" \"false\"\n"
+           "    Option \"AutoAddGPU\" \"false\"\n"
+           "    Option \"DontVTSwitch\" \"true\"\n"
+           "EndSection\n\n";
+    // Our folder alone would lose the dummy video driver: the system's folder comes after it.
+    out << "Section \"Files\"\n"
+           "    ModulePath "
+        << Quoted((options.moduleFolder.empty() ? std::string() : options.moduleFolder + ",") +
+                  "/usr/lib/xorg/modules")
+        << "\nEndSection\n\n";
+    out << "Section \"Device\"\n"
+           "    Identifier \"DummyVideo\"\n"
+           "    Driver \"dummy\"\n"
+           "    VideoRam 16384\n"
+           "EndSection\n\n"
+           "Section \"Monitor\"\n"
+           "    Identifier \"DummyMonitor\"\n"
+           "    HorizSync 5.0 - 1000.0\n"
+           "    VertRefresh 5.0 - 200.0\n"
+           "EndSection\n\n"
+           "Section \"Screen\"\n"
+           "    Identifier \"DummyScreen\"\n"
+           "    Device \"DummyVideo\"\n"
+           "    Monitor \"DummyMonitor\"\n"
+           "    DefaultDepth 24\n"
+           "    SubSection \"Display\"\n"
+           "        Depth 24\n"
+           "        Modes \"1024x768\"\n"
+           "    EndSubSection\n"
+           "EndSection\n\n";
+    for (const SXorgInputDevice& device : options.inputDevices)
+    {
+        out << "Section \"InputDevice\"\n"
+            << "    Identifier " << Quoted(device.identifier) << "\n"
+            << "    Driver " << Quoted(device.driver) << "\n";
+        for (const auto& option : device.options)
+            out << "    Option " << Quoted(option.first) << " " << Quoted(option.second) << "\n";
+        out << "EndSection\n\n";
+    }
+    out << "Section \"ServerLayout\"\n"
+           "    Identifier \"HeadlessLayout\"\n"
+           "    Screen \"DummyScreen\"\n";
+    for (const SXorgInputDevice& device : options.inputDevices)
+    {
+        out << "    InputDevice " << Quoted(device.identifier);
+        if (!device.layoutRole.empty())
+            out << " " << Quoted(device.layoutRole);
+        out << "\n";
+    }
+    out << "EndSection\n";
+    if (!options.extraConfiguration.empty())
+        out << "\n" << options.extraConfiguration << "\n";
+    *text = out.str();
+    return true;
+}
+
+bool CHeadlessXorg::Start(const SXorgOptions& options, std::string* error)
+{
+    Stop();
+    std::string why;
+    if (!CanRun(&why))
+    {
+        if (error)
+            *error = why;
+        return false;
+    }
+    std::string configuration;
+    if (!MakeConfiguration(options, &configuration, error))
+        return false;
+    {
+        std::ofstream out(m_configPath, std::ios::trunc);
+        out << configuration;
+        if (!out)
+        {
+            if (error)
+                *error = "cannot write " + m_configPath;
+            return false;
+        }
+    }
+    // A server outside the harness may take a number between our check and its start: try the next.
+    int first = 20;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        bool displayTaken = false;
+        if (StartOnce(options, first, &displayTaken, error))
+            return true;
+        if (!displayTaken)
+            return false;
+        first = m_claim.Number() + 1;
+        m_claim.Release();
+    }
+    return false;
+}
+
+bool CHeadlessXorg::StartOnce(const SXorgOptions& options, int first, bool* displayTaken, std::string* error)
+{
+    const int number = m_claim.Claim(first);
+    if (number < 0)
+    {
+        if (error)
+            *error = "no free display number";
+        return false;
+    }
+    m_displayName = ":" + std::to_string(number);
+    // An empty configuration folder keeps the machine's own snippets out of the test server.
+    // (Xorg passes over a folder without a file in it.)
+    const std::string configFolder = m_folder.File("xorg.conf.d");
+    mkdir(configFolder.c_str(), 0755);
+    std::ofstream(configFolder + "/00-headless.conf") << "# nothing from the machine\n";
+    SChildOptions child;
+    child.arguments = {"Xorg", m_displayName, "-config", m_configPath, "-configdir", configFolder,
+                       "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "-logfile", m_logPath};
+    child.environment = options.environment;
+    child.outputFile = m_folder.File("Xorg.output");
+    if (!m_server.Start(child, error))
+        return false;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.startMilliseconds);
+    for (;;)
+    {
+        if (!m_server.IsRunning())
+        {
+            const std::string output = ReadFile(m_folder.File("Xorg.output"));
+            *displayTaken = output.find("already active") != std::string::npos;
+            if (error)
+                *error = "Xorg ended at start-up:\n" + output;
+            return false;
+        }
+        if (Display* display = XOpenDisplay(m_displayName.c_str()))
+        {
+            XCloseDisplay(display);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            if (error)
+                *error = "Xorg did not accept a client on " + m_displayName + ":\n" + LogText();
+            Stop();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void CHeadlessXorg::Stop()
+{
+    const int number = m_claim.Number();
+    const pid_t pid = m_server.Pid();
+    if (!m_server.Stop(10000) && number >= 0)
+    {
+        // Killed: the server left its lock file and socket behind.
+        if (LockPid(number) == pid)
+        {
+            unlink(LockFile(number).c_str());
+            unlink(SocketFile(number).c_str());
+        }
+    }
+    m_claim.Release();
+}
+
+bool CHeadlessXorg::IsRunning()
+{
+    return m_server.IsRunning();
+}
+
+std::string CHeadlessXorg::LogText() const
+{
+    return ReadFile(m_logPath);
+}
+
+bool CHeadlessXorg::WaitForLogText(const std::string& text, int timeoutMilliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (LogText().find(text) == std::string::npos)
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
