@@ -21,4 +21,17 @@ public:
     std::string AddUsbInputDevice(const std::string& name, const std::string& protocol, const std::string& uevent);
     // Takes the entry away from the input class (the device folder stays, as after an unplug race).
     void RemoveInputDevice(const std::string& name);
+
+    // An input device "<input>" whose "name" file holds nameText exactly (give the newline), with
+    // its event device "<event>": both entries in the input class, the event entry's "device"
+    // linking back to the input device as the kernel links it, and a FIFO "/dev/input/<event>"
+    // standing in for the event device node. Answers the FIFO's path.
+    std::string AddEventDevice(const std::string& input, const std::string& event, const std::string& nameText);
+    // Points the "device" link of event entry "<event>" at target instead.
+    void SetEventDeviceLink(const std::string& event, const std::string& target);
+    // An event entry of the input class whose device has gone: the entry links nowhere, so its
+    // "device" link cannot be read.
+    void AddDanglingEventEntry(const std::string& event);
+    // The relocated "/dev/input/<event>".
+    static std::string EventNodePath(const std::string& event) { return Path("/dev/input/" + event); }
 };

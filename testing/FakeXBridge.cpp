@@ -44,6 +44,11 @@ void Record(const char* call, bool blockedSignals = false)
         record.signalsBlocked = true;
 }
 
+// The hold on thread starts; plain pthread objects, never destroyed.
+pthread_mutex_t g_HoldLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_HoldReleased = PTHREAD_COND_INITIALIZER;
+bool g_bHoldThreadStarts = false;
+
 // The server's input lock: recursive, as the server's own is for one thread.
 pthread_mutex_t g_InputLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 thread_local int t_InputLockDepth = 0;
@@ -105,6 +110,10 @@ extern "C" int XBridgeBlockSignalsForThread(void)
         sigaddset(&signals, signal);
     const int result = pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     Record("XBridgeBlockSignalsForThread", result == 0);
+    pthread_mutex_lock(&g_HoldLock);
+    while (g_bHoldThreadStarts)
+        pthread_cond_wait(&g_HoldReleased, &g_HoldLock);
+    pthread_mutex_unlock(&g_HoldLock);
     return result;
 }
 
@@ -182,4 +191,12 @@ std::string CFakeXBridge::FirstCallOf(pthread_t thread)
     std::lock_guard<std::mutex> guard(TableLock());
     auto found = Threads().find(thread);
     return found == Threads().end() ? std::string() : found->second.firstCall;
+}
+
+void CFakeXBridge::HoldThreadStarts(bool hold)
+{
+    pthread_mutex_lock(&g_HoldLock);
+    g_bHoldThreadStarts = hold;
+    pthread_cond_broadcast(&g_HoldReleased);
+    pthread_mutex_unlock(&g_HoldLock);
 }

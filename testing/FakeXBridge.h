@@ -44,4 +44,8 @@ public:
     // the thread made ("" when none).
     static bool SignalsBlockedOn(pthread_t thread);
     static std::string FirstCallOf(pthread_t thread);
+
+    // While held, a thread's XBridgeBlockSignalsForThread records its call and then waits until
+    // the hold is released: a driver thread that was created but does not get going.
+    static void HoldThreadStarts(bool hold);
 };
