@@ -27,6 +27,11 @@ const uint8_t CMD_SET_RESOLUTION = 0xE8;
 const uint8_t CMD_SET_SCALING_21 = 0xE7;
 const uint8_t CMD_SET_SCALING_11 = 0xE6;
 
+// The rate that carries a byte to the guest behind the pass-through port.
+const uint8_t PASS_THROUGH_RATE = 0x28;
+// The RMI register that selects the page.
+const uint8_t RMI_PAGE_REGISTER = 0xFF;
+
 void Fail(const char* what)
 {
     throw std::runtime_error(std::string("emulated touchpad: ") + what);
@@ -150,15 +155,12 @@ void CEmulatedPS2Touchpad::FlushOutbound()
 void CEmulatedPS2Touchpad::ProcessByte(uint8_t byte)
 {
     m_received.push_back(byte);
-    for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
+    SFault fault;
+    if (TakeFault(m_faults, byte, fault))
     {
-        if (it->byte != byte)
-            continue;
-        m_outbound.insert(m_outbound.end(), it->reply.begin(), it->reply.end());
-        if (it->hotPlug)
+        m_outbound.insert(m_outbound.end(), fault.reply.begin(), fault.reply.end());
+        if (fault.hotPlug)
             ResetState();
-        if (it->times > 0 && --it->times == 0)
-            m_faults.erase(it);
         return;
     }
     if (m_argumentPending)
@@ -170,6 +172,20 @@ void CEmulatedPS2Touchpad::ProcessByte(uint8_t byte)
         return;
     }
     ProcessCommand(byte);
+}
+
+bool CEmulatedPS2Touchpad::TakeFault(std::vector<SFault>& faults, uint8_t byte, SFault& fault)
+{
+    for (auto it = faults.begin(); it != faults.end(); ++it)
+    {
+        if (it->byte != byte)
+            continue;
+        fault = *it;
+        if (it->times > 0 && --it->times == 0)
+            faults.erase(it);
+        return true;
+    }
+    return false;
 }
 
 void CEmulatedPS2Touchpad::ProcessCommand(uint8_t byte)
@@ -202,10 +218,13 @@ void CEmulatedPS2Touchpad::Complete(const SCommand& command)
     const auto handler = m_handlers.find(command.command);
     if (handler != m_handlers.end())
     {
+        m_rmiEscape = eRMINone;
         const std::vector<uint8_t> reply = handler->second.handler(command);
         m_outbound.insert(m_outbound.end(), reply.begin(), reply.end());
         return;
     }
+    if (CompleteRMI(command))
+        return;
     const uint8_t argument = static_cast<uint8_t>(command.argument);
     switch (command.command)
     {
@@ -228,6 +247,7 @@ void CEmulatedPS2Touchpad::Complete(const SCommand& command)
         break;
     case CMD_SET_SCALING_21:
         m_scaling21 = true;
+        m_rmiEscape = eRMIEscape;
         break;
     case CMD_SET_RESOLUTION:
         m_resolution = argument;
@@ -237,7 +257,14 @@ void CEmulatedPS2Touchpad::Complete(const SCommand& command)
     case CMD_SET_SAMPLE_RATE:
         m_sampleRate = argument;
         m_sampleRates.push_back({argument, command.encodedArgument});
-        break;
+        Reply({ACK});
+        if (argument == PASS_THROUGH_RATE && command.encodedArgument >= 0 && m_guest.attached)
+            for (uint8_t answer : GuestAnswer(static_cast<uint8_t>(command.encodedArgument)))
+            {
+                const std::vector<uint8_t> packet = PassThroughPacket(answer);
+                m_outbound.insert(m_outbound.end(), packet.begin(), packet.end());
+            }
+        return;
     case CMD_READ_DEVICE_TYPE:
         Reply({ACK, m_deviceId});
         return;
@@ -258,8 +285,123 @@ void CEmulatedPS2Touchpad::Complete(const SCommand& command)
     Reply({ACK});
 }
 
+bool CEmulatedPS2Touchpad::CompleteRMI(const SCommand& command)
+{
+    const ERMIEscape escape = m_rmiEscape;
+    m_rmiEscape = eRMINone;
+    const uint8_t argument = static_cast<uint8_t>(command.argument);
+    switch (command.command)
+    {
+    case CMD_SET_SCALING_11:
+    case CMD_SET_RESOLUTION:
+        // The set-resolution run that carries a register keeps the escape open; the command itself
+        // has its usual effect.
+        if (escape == eRMIEscape)
+            m_rmiEscape = eRMIEscape;
+        return false;
+    case CMD_SET_SAMPLE_RATE:
+        if (escape == eRMIEscape)
+        {
+            m_rmiRegister = argument;
+            m_rmiEscape = eRMIAddress;
+        }
+        else if (escape == eRMIAddress)
+        {
+            if (m_rmiRegister == RMI_PAGE_REGISTER)
+                m_rmiPage = argument;
+            else
+                m_rmiRegisters[static_cast<uint16_t>(m_rmiPage << 8 | m_rmiRegister)] = argument;
+        }
+        else
+            return false;
+        Reply({ACK});
+        return true;
+    case CMD_STATUS_REQUEST:
+        if (escape == eRMIAddress)
+            ReplyRMIRead(m_rmiRegister);
+        else if (escape == eRMIEscape && command.encodedArgument >= 0)
+            ReplyRMIRead(static_cast<uint8_t>(command.encodedArgument));
+        else
+            return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CEmulatedPS2Touchpad::ReplyRMIRead(uint8_t reg)
+{
+    Reply({ACK});
+    for (int i = 0; i < 3; ++i)
+    {
+        const uint8_t r = static_cast<uint8_t>(reg + i);
+        if (r == RMI_PAGE_REGISTER)
+        {
+            m_outbound.push_back(m_rmiPage);
+            continue;
+        }
+        const auto entry = m_rmiRegisters.find(static_cast<uint16_t>(m_rmiPage << 8 | r));
+        m_outbound.push_back(entry != m_rmiRegisters.end() ? entry->second : 0);
+    }
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::GuestAnswer(uint8_t byte)
+{
+    SGuest& guest = m_guest;
+    guest.received.push_back(byte);
+    SFault fault;
+    if (TakeFault(guest.replies, byte, fault))
+        return fault.reply;
+    if (guest.pendingCommand >= 0)
+    {
+        if (guest.pendingCommand == CMD_SET_RESOLUTION)
+        {
+            guest.encoded = static_cast<uint8_t>(guest.encoded << 2 | (byte & 3));
+            ++guest.encodedCount;
+        }
+        guest.pendingCommand = -1;
+        return {ACK};
+    }
+    int encoded = -1;
+    if (byte != CMD_SET_RESOLUTION)
+    {
+        encoded = guest.encodedCount >= 4 ? guest.encoded : -1;
+        guest.encoded = 0;
+        guest.encodedCount = 0;
+    }
+    switch (byte)
+    {
+    case CMD_SET_RESOLUTION:
+    case CMD_SET_SAMPLE_RATE:
+        guest.pendingCommand = byte;
+        return {ACK};
+    case CMD_RESET:
+        return {ACK, SELF_TEST_PASSED, 0x00};
+    case CMD_READ_DEVICE_TYPE:
+        return {ACK, 0x00};
+    case CMD_STATUS_REQUEST:
+    {
+        const auto entry = encoded >= 0 ? guest.queries.find(static_cast<uint8_t>(encoded)) : guest.queries.end();
+        if (entry == guest.queries.end())
+            return {ACK, 0x00, 0x02, 0x64};
+        return {ACK, static_cast<uint8_t>(entry->second >> 16), static_cast<uint8_t>(entry->second >> 8),
+                static_cast<uint8_t>(entry->second)};
+    }
+    default:
+        return {ACK};
+    }
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::PassThroughPacket(uint8_t byte)
+{
+    // The sync bits of an absolute packet (10 in the first byte, 11 in the fourth) and W = 3.
+    return {0x84, byte, 0x00, 0xC4, 0x00, 0x00};
+}
+
 void CEmulatedPS2Touchpad::ResetState()
 {
+    m_rmiEscape = eRMINone;
+    m_rmiPage = 0;
     m_enabled = false;
     m_scaling21 = false;
     m_resolution = 2;
@@ -294,6 +436,54 @@ void CEmulatedPS2Touchpad::SetCommandHandler(uint8_t command, bool takesArgument
         m_handlers[command] = SHandler{takesArgument, std::move(handler)};
     else
         m_handlers.erase(command);
+}
+
+void CEmulatedPS2Touchpad::SetRMIRegister(uint16_t address, uint8_t value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rmiRegisters[address] = value;
+}
+
+uint8_t CEmulatedPS2Touchpad::GetRMIRegister(uint16_t address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto entry = m_rmiRegisters.find(address);
+    return entry != m_rmiRegisters.end() ? entry->second : 0;
+}
+
+uint8_t CEmulatedPS2Touchpad::GetRMIPage() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rmiPage;
+}
+
+void CEmulatedPS2Touchpad::AttachGuest(bool attached)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_guest.attached = attached;
+}
+
+void CEmulatedPS2Touchpad::SetGuestQueryReply(uint8_t query, uint32_t reply)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_guest.queries[query] = reply & 0xFFFFFF;
+}
+
+void CEmulatedPS2Touchpad::InjectGuestReply(uint8_t byte, std::vector<uint8_t> reply, int times)
+{
+    SFault entry;
+    entry.byte = byte;
+    entry.reply = std::move(reply);
+    entry.times = times;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (times != 0)
+        m_guest.replies.push_back(entry);
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::GuestReceived() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_guest.received;
 }
 
 void CEmulatedPS2Touchpad::InjectFault(uint8_t byte, EFault fault, int times)
@@ -336,6 +526,7 @@ void CEmulatedPS2Touchpad::ClearFaults()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.clear();
+    m_guest.replies.clear();
 }
 
 void CEmulatedPS2Touchpad::SendToHost(const std::vector<uint8_t>& bytes)
@@ -387,6 +578,7 @@ void CEmulatedPS2Touchpad::ClearRecords()
     m_received.clear();
     m_commands.clear();
     m_sampleRates.clear();
+    m_guest.received.clear();
 }
 
 bool CEmulatedPS2Touchpad::IsEnabled() const

@@ -13,7 +13,15 @@
 //   they name;
 // - a fault injected for a byte value replaces the answer to that byte (0xFE, 0xFC, silence, or
 //   0xAA 0x00 with a return to the power-on state) and leaves the device's state as it was, so a
-//   resent byte is processed normally.
+//   resent byte is processed normally;
+// - RMI registers over PS/2: after 0xE7, a rate (0xF3 and its argument) names a register and 0xE9
+//   then reads it, or a second rate writes its argument into it; 0xE9 after 0xE7 and four 0xE8
+//   reads the register they carry. A read answers 0xFA and three bytes: the register and the two
+//   after it. Register 0xFF selects the page; 0xE6 and 0xE8 keep the escape open, anything else
+//   ends it;
+// - with a guest attached behind the pass-through port, the byte carried by four 0xE8 before the
+//   rate 0x28 goes to the guest once the rate is acknowledged, and each byte the guest answers comes
+//   back as the second byte of a six-byte pass-through packet.
 // Every byte received is recorded, faulted ones included.
 #pragma once
 
@@ -73,10 +81,27 @@ public:
     // Takes over a command byte, built in or not.
     void SetCommandHandler(uint8_t command, bool takesArgument, CommandHandler handler);
 
+    // RMI registers by page << 8 | register; all 0 at first.
+    void SetRMIRegister(uint16_t address, uint8_t value);
+    uint8_t GetRMIRegister(uint16_t address) const;
+    uint8_t GetRMIPage() const;
+
+    // The guest: a plain PS/2 device that acknowledges every byte (and an argument after 0xE8 and
+    // 0xF3), answers 0xFF with 0xFA 0xAA 0x00, 0xF2 with 0xFA 0x00, and 0xE9 with 0xFA and its query
+    // table entry for the byte four 0xE8 carried (0x00 0x02 0x64 without one).
+    void AttachGuest(bool attached = true);
+    void SetGuestQueryReply(uint8_t query, uint32_t reply);
+    // The next `times` receipts of the byte by the guest get these answer bytes instead.
+    void InjectGuestReply(uint8_t byte, std::vector<uint8_t> reply, int times = 1);
+    std::vector<uint8_t> GuestReceived() const;
+    // The six bytes that carry one byte of the guest.
+    static std::vector<uint8_t> PassThroughPacket(uint8_t byte);
+
     // The next `times` receipts of the byte value get the fault instead of their answer.
     void InjectFault(uint8_t byte, EFault fault, int times = 1);
     // The same with answer bytes of the test's choice.
     void InjectReply(uint8_t byte, std::vector<uint8_t> reply, int times = 1);
+    // Also the guest's chosen answers.
     void ClearFaults();
 
     // Bytes the device sends on its own (packets, a hot plug); queued behind any pending answer.
@@ -85,7 +110,8 @@ public:
     std::vector<uint8_t> Received() const;
     // True once at least count bytes have been received, false when the bound passes first.
     bool WaitForReceived(size_t count, std::chrono::milliseconds bound) const;
-    // Complete commands that the device processed (faulted bytes are not among them).
+    // Complete commands that the device processed (faulted bytes are not among them); the bytes for
+    // the guest are among them only as the arguments they carry.
     std::vector<SCommand> Commands() const;
     std::vector<SSampleRate> SampleRates() const;
     // The encoded arguments of the status requests that carried one.
@@ -111,12 +137,33 @@ private:
         bool hotPlug = false;
         int times = 1;
     };
+    enum ERMIEscape
+    {
+        eRMINone,
+        eRMIEscape,   // after 0xE7
+        eRMIAddress,  // after 0xE7 and a rate naming the register
+    };
+    struct SGuest
+    {
+        bool attached = false;
+        uint8_t encoded = 0;
+        int encodedCount = 0;
+        int pendingCommand = -1;  // a command waiting for its argument
+        std::map<uint8_t, uint32_t> queries;
+        std::vector<SFault> replies;
+        std::vector<uint8_t> received;
+    };
 
     void Run();
     void ProcessByte(uint8_t byte);
     void ProcessCommand(uint8_t byte);
     void Complete(const SCommand& command);
     void ResetState();
+    // False when the command is no part of an RMI register access; else the answer is queued.
+    bool CompleteRMI(const SCommand& command);
+    std::vector<uint8_t> GuestAnswer(uint8_t byte);
+    void ReplyRMIRead(uint8_t reg);
+    static bool TakeFault(std::vector<SFault>& faults, uint8_t byte, SFault& fault);
     void Reply(std::initializer_list<uint8_t> bytes) { m_outbound.insert(m_outbound.end(), bytes); }
     void Wake();
     void FlushOutbound();
@@ -142,6 +189,12 @@ private:
     int m_encodedCount = 0;
     bool m_argumentPending = false;
     SCommand m_pending;
+
+    ERMIEscape m_rmiEscape = eRMINone;
+    uint8_t m_rmiRegister = 0;
+    uint8_t m_rmiPage = 0;
+    std::map<uint16_t, uint8_t> m_rmiRegisters;
+    SGuest m_guest;
 
     std::map<uint8_t, uint32_t> m_queries;
     std::map<uint8_t, SHandler> m_handlers;

@@ -303,6 +303,85 @@ TEST(EmulatedPS2TouchpadTest, HandlersExtendTheCommandSet)
     EXPECT_EQ(Bytes({0xFA, 0x00}), host.Exchange({0xF2}, 2));
 }
 
+TEST(EmulatedPS2TouchpadTest, RMIRegistersBehindTheScalingEscape)
+{
+    Touchpad pad;
+    pad.SetRMIRegister(0x0012, 0x34);
+    pad.SetRMIRegister(0x0013, 0x56);
+    pad.SetRMIRegister(0x0112, 0x9A);
+    CHost host(pad.SlavePath());
+
+    // A read with the register as a rate: the register and the two after it.
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0x34, 0x56, 0x00}), host.Exchange({0xE7, 0xF3, 0x12, 0xE9}, 7));
+    // A read with the register carried by four set-resolutions, with and without the scaling pair.
+    Bytes carried = QueryBytes(0x13);
+    carried.insert(carried.begin(), 0xE7);
+    Bytes answer(11, 0xFA);
+    answer.insert(answer.end(), {0xFA, 0x56, 0x00, 0x00});
+    EXPECT_EQ(answer, host.Exchange(carried, answer.size()));
+    // A write, a page switch, and a read on the new page; the rates were no sample rates.
+    EXPECT_EQ(Bytes(5, 0xFA), host.Exchange({0xE7, 0xF3, 0x20, 0xF3, 0x77}, 5));
+    EXPECT_EQ(0x77, pad.GetRMIRegister(0x0020));
+    EXPECT_EQ(Bytes(5, 0xFA), host.Exchange({0xE7, 0xF3, 0xFF, 0xF3, 0x01}, 5));
+    EXPECT_EQ(1, pad.GetRMIPage());
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0x9A, 0x00, 0x00}), host.Exchange({0xE7, 0xF3, 0x12, 0xE9}, 7));
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0x00, 0x01, 0x00}), host.Exchange({0xE7, 0xF3, 0xFE, 0xE9}, 7));
+    EXPECT_TRUE(pad.SampleRates().empty());
+
+    // Another command ends the escape: the rate is a rate and the request a plain one.
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0x30, 0x03, 0x12}), host.Exchange({0xE7, 0xF4, 0xF3, 0x12, 0xE9}, 8));
+    ASSERT_EQ(1u, pad.SampleRates().size());
+    // A reset returns to page 0.
+    EXPECT_EQ(Bytes({0xFA, 0xAA, 0x00}), host.Exchange({0xFF}, 3));
+    EXPECT_EQ(0, pad.GetRMIPage());
+    EXPECT_TRUE(host.NothingStray());
+}
+
+TEST(EmulatedPS2TouchpadTest, GuestBytesTravelInPassThroughPackets)
+{
+    Touchpad pad;
+    CHost host(pad.SlavePath());
+    // The rate 0x28 carrying 0xF2: without a guest only the touchpad answers.
+    Bytes tunnel = QueryBytes(0xF2);
+    tunnel.back() = 0xF3;
+    tunnel.push_back(0x28);
+    EXPECT_EQ(Bytes(12, 0xFA), host.Exchange(tunnel, 12));
+    EXPECT_TRUE(host.NothingStray());
+
+    pad.AttachGuest();
+    pad.SetGuestQueryReply(0x01, 0xA1B2C3);
+    auto answerOf = [](const Bytes& guestBytes) {
+        Bytes answer(12, 0xFA);
+        for (uint8_t byte : guestBytes)
+        {
+            const Bytes packet = Touchpad::PassThroughPacket(byte);
+            answer.insert(answer.end(), packet.begin(), packet.end());
+        }
+        return answer;
+    };
+    auto carry = [](uint8_t byte) {
+        Bytes bytes = QueryBytes(byte);
+        bytes.back() = 0xF3;
+        bytes.push_back(0x28);
+        return bytes;
+    };
+    EXPECT_EQ(answerOf({0xFA, 0x00}), host.Exchange(carry(0xF2), 24));
+    EXPECT_EQ(answerOf({0xFA, 0xAA, 0x00}), host.Exchange(carry(0xFF), 30));
+    // A status request of the guest, tunnelled byte by byte.
+    for (uint8_t byte : {0xE8, 0x00, 0xE8, 0x00, 0xE8, 0x00, 0xE8, 0x01})
+        EXPECT_EQ(answerOf({0xFA}), host.Exchange(carry(byte), 18));
+    EXPECT_EQ(answerOf({0xFA, 0xA1, 0xB2, 0xC3}), host.Exchange(carry(0xE9), 36));
+    // A chosen answer once, then the guest's own.
+    pad.InjectGuestReply(0xF4, {0xFC});
+    EXPECT_EQ(answerOf({0xFC}), host.Exchange(carry(0xF4), 18));
+    EXPECT_EQ(answerOf({0xFA}), host.Exchange(carry(0xF4), 18));
+    EXPECT_TRUE(host.NothingStray());
+
+    EXPECT_EQ(Bytes({0xF2, 0xFF, 0xE8, 0x00, 0xE8, 0x00, 0xE8, 0x00, 0xE8, 0x01, 0xE9, 0xF4, 0xF4}), pad.GuestReceived());
+    pad.ClearRecords();
+    EXPECT_TRUE(pad.GuestReceived().empty());
+}
+
 TEST(EmulatedPS2TouchpadTest, OutlivesTheHostAndStopsWithUnreadOutput)
 {
     Touchpad pad;
