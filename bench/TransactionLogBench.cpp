@@ -1,5 +1,7 @@
 // Every byte from the device is logged on the input path: the cost of one transaction added to a
-// full ring of the default size, and of the status-and-data pair recorded per received byte.
+// full ring of the default size, of the status-and-data pair recorded per received byte, and of the
+// PS/2 port's LogData that records that pair.
+#include "OsPS2Port.h"
 #include "TransactionLog.h"
 
 #include <benchmark/benchmark.h>
@@ -88,3 +90,20 @@ static void BM_AddReceivedBytePair(benchmark::State& state)
     ReportAllocations(state, before);
 }
 BENCHMARK(BM_AddReceivedBytePair);
+
+// The PS/2 port in the data state logs each received byte with the status byte of the input path
+// into its packet log, a ring of the default size that is full after the first 8000 bytes.
+static void BM_LogData(benchmark::State& state)
+{
+    CosPS2Port port;
+    port.SetPS2PortState(CPS2Port::ePS2PortData);
+    uint8_t data = 0;
+    for (uint32_t i = 0; i < kDefaultRingSize; ++i)
+        port.LogData(data++, 0x3D);
+    const uint64_t before = g_Allocations.load();
+    for (auto _ : state)
+        port.LogData(data++, 0x3D);
+    benchmark::DoNotOptimize(port.GetPacketLogger()->GetTransactionCount());
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_LogData);
