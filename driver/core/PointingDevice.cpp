@@ -1,5 +1,7 @@
 #include "PointingDevice.h"
 
+#include <cstring>
+
 // Placeholder bodies until the device's own work is built: a device that does nothing, has no
 // items and reports success for its state operations.
 
@@ -15,7 +17,8 @@ CPointingDevice::CPointingDevice()
       m_bDetecting(0),
       m_bActive(0),
       m_bSkipDetection(0),
-      m_szPnPID()
+      m_szPnPID(),
+      m_szConfigKeyName()
 {
 }
 
@@ -102,3 +105,25 @@ uint32_t CPointingDevice::APISaveState() { return API_SUCCESS; }
 uint32_t CPointingDevice::APIDumpLogs() { return API_SUCCESS; }
 
 void CPointingDevice::OnApiClose(uint32_t /*connection*/) {}
+
+int CPointingDevice::SendPacket(SRawPacket* /*raw*/, uint32_t /*rawCount*/, SProcessedPacket* /*processed*/,
+                                uint32_t /*processedCount*/)
+{
+    return 0;
+}
+
+int CPointingDevice::SendOSPacket(SProcessedPacket* /*packet*/, int /*checkSuppression*/, int /*interpolated*/,
+                                  int /*relative*/)
+{
+    return 1;
+}
+
+int CPointingDevice::QueryKBCForDeviceState(uint32_t& /*value*/, uint8_t /*query*/) { return 0; }
+
+int CPointingDevice::IsAbsoluteMode() { return 0; }
+
+void CPointingDevice::SetConfigKeyName(const char* name)
+{
+    std::strncpy(m_szConfigKeyName, name ? name : "", kConfigKeyNameSize - 1);
+    m_szConfigKeyName[kConfigKeyNameSize - 1] = '\0';
+}

@@ -12,16 +12,21 @@
 #include "OsPointingDevice.h"
 #include "PDWMSwitcher.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CTPDriver;
 struct CosHardwareInfo;
+struct SProcessedPacket;
+struct SRawPacket;
 
 class CPointingDevice : public CosPointingDevice, public CDeviceInfo
 {
 public:
     // Places for multiplexed slaves on a keyboard controller in multiplexing mode.
     static const int kMuxSlaves = 3;
+    // Size of the configuration key name, terminator included.
+    static const size_t kConfigKeyNameSize = 256;
 
     CPointingDevice();
     // Unties the device from its parent, child, mux master and mux slaves.
@@ -81,6 +86,37 @@ public:
     // Forgets what the device keeps for the connection.
     virtual void OnApiClose(uint32_t connection);
 
+    // --- What the device's filter uses ---
+
+    // Hands packets to the device's packet path (raw packets go through the filter again; without
+    // raw packets each processed packet goes out unchanged); non-zero while every packet was taken.
+    virtual int SendPacket(SRawPacket* raw, uint32_t rawCount, SProcessedPacket* processed, uint32_t processedCount);
+    // Posts one processed packet to the X server at once; 1 when nothing is posted.
+    virtual int SendOSPacket(SProcessedPacket* packet, int checkSuppression, int interpolated, int relative);
+    // The port asks the keyboard controller for a device state it keeps (query 0xE0 the disable key,
+    // 0xE4 the enable key); non-zero with the answer in value.
+    virtual int QueryKBCForDeviceState(uint32_t& value, uint8_t query);
+    // The device reports absolute packets.
+    virtual int IsAbsoluteMode();
+    // The device's configuration key name; empty until the device knows it.
+    const char* GetConfigKeyName() const { return m_szConfigKeyName; }
+    void SetConfigKeyName(const char* name);
+
+    // Physical buttons that the filters leave out: FingerState button bits, and ExtendedState
+    // button bits shifted up by 8.
+    uint32_t m_ulButtonSkipMask = 0;
+    // The up and down buttons produce button actions.
+    int32_t m_bUpDownButtons = 0;
+    // Hot-key words (scan code in bits 15..0, modifier bits in 31..16) and the hot-key enable mask
+    // (a byte per port number); the filter loads, saves and serves them.
+    uint32_t m_ulEnableKey = 0;
+    uint32_t m_ulDisableKey = 0;
+    uint32_t m_ulPseudoSuspendEnableKey = 0;
+    uint32_t m_ulPseudoSuspendDisableKey = 0;
+    uint32_t m_ulHotkeyEnableMask = 0;
+    // The filter has asked the keyboard controller for the hot keys (once per device).
+    int32_t m_bKBCKeysQueried = 0;
+
     // The working-device switcher that every device shares.
     static CPDWMSwitcher m_sPDWMSwitcher;
 
@@ -95,4 +131,5 @@ protected:
     int32_t m_bActive;
     int32_t m_bSkipDetection;
     char m_szPnPID[kPnPIDTextSize];
+    char m_szConfigKeyName[kConfigKeyNameSize];
 };

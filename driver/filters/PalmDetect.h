@@ -1,14 +1,84 @@
-// The palm detector of the filters.
+// The palm detector that every filter owns: decides whether what touches the device is a resting
+// palm or a typing hand, and tells the filter what to suppress.
 //
-// Stand-in: only the process-wide switch that the driver object sets on each state load. The
-// palm detector's own work fills in the rest of this class.
+// For now a pass-through: it keeps its detection flags ("PalmDetectConfig") with their load and
+// save, the process-wide switch that the driver object sets, and the hooks through which its own
+// work will add tests, settings and items. It suppresses nothing and has no items of its own.
 #pragma once
 
+#include "Api.h"
+#include "Parameter.h"
+
 #include <cstdint>
+
+class CTPDriver;
+class CPDFilter;
 
 class CPalmDetect
 {
 public:
+    // Default of "PalmDetectConfig": detection on, with the tap and stroke tests.
+    static constexpr uint32_t kDefaultPalmDetectConfig = 3;
+
+    CPalmDetect();
+    virtual ~CPalmDetect();
+    CPalmDetect(const CPalmDetect&) = delete;
+    CPalmDetect& operator=(const CPalmDetect&) = delete;
+
+    // Ties the detector to its driver and to the filter that owns it.
+    virtual void Init(CTPDriver* driver, CPDFilter* filter);
+
+    // Hooks for the detector kinds: state load and save under the device key, and the items that
+    // the detector itself does not know.
+    virtual void OnAPILoadState(const char* key, _EDefaultState state);
+    virtual uint32_t OnAPISaveState(const char* key);
+    // 0x10 (not this detector's item).
+    virtual uint32_t OnAPIValidateItem(CAPI* api, uint32_t item, uint32_t& access, uint32_t requestCode);
+    // 0xE0040009 (not this detector's item).
+    virtual uint32_t OnAPIGetItem(CAPI* api, uint32_t item, _EDefaultState state);
+    virtual uint32_t OnAPISetItem(CAPI* api, uint32_t item);
+
+    // The detection flags: the user value for state 0, the driver value for 1, 0 for any other;
+    // then OnAPILoadState.
+    void APILoadState(const char* key, _EDefaultState state);
+    // Writes the detection flags as a user value, then OnAPISaveState: 0x20040000 when both
+    // worked, else 0xE004000E (every write is attempted).
+    uint32_t APISaveState(const char* key);
+    // The items that reach the detector from its filter.
+    uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, uint32_t requestCode);
+    uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state);
+    uint32_t APISetItem(CAPI* api, uint32_t item);
+
+    // Turns the object-classification filters off, the system-key-combination filter with them.
+    void DisableACMFilters();
+
+    // The detection flags ("PalmDetectConfig"); 0 until the filter gives them their default.
+    uint32_t GetDetectionFlags() const { return m_ulDetectionFlags; }
+    void SetDetectionFlags(uint32_t flags) { m_ulDetectionFlags = flags; }
+    CParameter& GetPalmDetectConfigParameter() { return m_PalmDetectConfig; }
+    CPDFilter* GetOwnerFilter() const { return m_pFilter; }
+    CTPDriver* GetDriver() const { return m_pDriver; }
+
     // "EnableSysKeyComboFilter", 0 or 1.
     static int32_t s_bEnableSysKeyComboFilter;
+
+protected:
+    CTPDriver* m_pDriver;
+    CPDFilter* m_pFilter;
+    CParameter m_PalmDetectConfig;
+    uint32_t m_ulDetectionFlags;
+};
+
+// The detector for devices that classify each contact themselves.
+class CPalmDetectWithACM2 : public CPalmDetect
+{
+public:
+    // rmi: the device sits on an RMI port.
+    explicit CPalmDetectWithACM2(int rmi);
+    ~CPalmDetectWithACM2() override;
+
+    int IsRMI() const { return m_bRMI; }
+
+protected:
+    int32_t m_bRMI;
 };
