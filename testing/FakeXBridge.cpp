@@ -49,6 +49,32 @@ pthread_mutex_t g_HoldLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_HoldReleased = PTHREAD_COND_INITIALIZER;
 bool g_bHoldThreadStarts = false;
 
+struct SPosts
+{
+    std::vector<std::string> errorLog;
+    std::vector<SFakeKeyEvent> keys;
+    std::vector<SFakeButtonEvent> buttons;
+    std::function<void(const char*)> observer;
+    int displayNumber = 0;
+};
+
+SPosts& Posts()
+{
+    static auto* posts = new SPosts;
+    return *posts;
+}
+
+void Observe(const char* call)
+{
+    std::function<void(const char*)> observer;
+    {
+        std::lock_guard<std::mutex> guard(TableLock());
+        observer = Posts().observer;
+    }
+    if (observer)
+        observer(call);
+}
+
 // The server's input lock: recursive, as the server's own is for one thread.
 pthread_mutex_t g_InputLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 thread_local int t_InputLockDepth = 0;
@@ -115,6 +141,47 @@ extern "C" int XBridgeBlockSignalsForThread(void)
         pthread_cond_wait(&g_HoldReleased, &g_HoldLock);
     pthread_mutex_unlock(&g_HoldLock);
     return result;
+}
+
+extern "C" void XBridgeLogError(const char* text)
+{
+    Record("XBridgeLogError");
+    std::lock_guard<std::mutex> guard(TableLock());
+    Posts().errorLog.push_back(text ? text : "");
+}
+
+extern "C" int XBridgeGetDisplayNumber(void)
+{
+    Record("XBridgeGetDisplayNumber");
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Posts().displayNumber;
+}
+
+extern "C" void XBridgePostKeyboardEvent(unsigned int keyCode, int pressed, int unused)
+{
+    Record("XBridgePostKeyboardEvent");
+    const int state = XBridgeBlockSIGIO();
+    Observe("XBridgePostKeyboardEvent");
+    {
+        std::lock_guard<std::mutex> guard(TableLock());
+        Posts().keys.push_back(SFakeKeyEvent{keyCode, pressed, unused});
+    }
+    XBridgeUnblockSIGIO(state);
+}
+
+extern "C" void XBridgePostScrollWithButtonEvents(void* device, int button, int count)
+{
+    Record("XBridgePostScrollWithButtonEvents");
+    const int state = XBridgeBlockSIGIO();
+    if (count > 0)
+        Observe("XBridgePostScrollWithButtonEvents");
+    for (int step = 0; step < count; ++step)
+    {
+        std::lock_guard<std::mutex> guard(TableLock());
+        Posts().buttons.push_back(SFakeButtonEvent{device, button, 1});
+        Posts().buttons.push_back(SFakeButtonEvent{device, button, 0});
+    }
+    XBridgeUnblockSIGIO(state);
 }
 
 std::vector<SFakeWakeupRegistration> CFakeXBridge::Registrations()
@@ -199,4 +266,42 @@ void CFakeXBridge::HoldThreadStarts(bool hold)
     g_bHoldThreadStarts = hold;
     pthread_cond_broadcast(&g_HoldReleased);
     pthread_mutex_unlock(&g_HoldLock);
+}
+
+std::vector<std::string> CFakeXBridge::ErrorLog()
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Posts().errorLog;
+}
+
+std::vector<SFakeKeyEvent> CFakeXBridge::KeyEvents()
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Posts().keys;
+}
+
+std::vector<SFakeButtonEvent> CFakeXBridge::ButtonEvents()
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Posts().buttons;
+}
+
+void CFakeXBridge::ClearPosts()
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    Posts().errorLog.clear();
+    Posts().keys.clear();
+    Posts().buttons.clear();
+}
+
+void CFakeXBridge::SetPostObserver(std::function<void(const char* call)> observer)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    Posts().observer = std::move(observer);
+}
+
+void CFakeXBridge::SetDisplayNumber(int number)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    Posts().displayNumber = number;
 }

@@ -6,6 +6,7 @@
 
 #include "XBridge.h"
 
+#include <functional>
 #include <pthread.h>
 #include <string>
 #include <vector>
@@ -16,6 +17,22 @@ struct SFakeWakeupRegistration
     XBridgeBlockHandlerProc block;
     int fd;
     void* data;
+};
+
+// A key event as XBridgePostKeyboardEvent received it.
+struct SFakeKeyEvent
+{
+    unsigned int keyCode;
+    int pressed;
+    int third;
+};
+
+// A button event as the server received it.
+struct SFakeButtonEvent
+{
+    void* device;
+    int button;
+    int pressed;
 };
 
 class CFakeXBridge
@@ -48,4 +65,16 @@ public:
     // While held, a thread's XBridgeBlockSignalsForThread records its call and then waits until
     // the hold is released: a driver thread that was created but does not get going.
     static void HoldThreadStarts(bool hold);
+
+    // What went to the server's log and the events posted, in order; ClearPosts forgets them all.
+    static std::vector<std::string> ErrorLog();
+    static std::vector<SFakeKeyEvent> KeyEvents();
+    static std::vector<SFakeButtonEvent> ButtonEvents();
+    static void ClearPosts();
+    // Called with the bridge call's name at every post, on the posting thread, while the server
+    // would take the event (tests look at the locks held then); empty: none.
+    static void SetPostObserver(std::function<void(const char* call)> observer);
+
+    // The number XBridgeGetDisplayNumber answers (0 until set).
+    static void SetDisplayNumber(int number);
 };

@@ -35,6 +35,20 @@ void XBridgeUnblockSIGIO(int previous);
  * thread the driver starts. Returns the signal-mask call's result. */
 int XBridgeBlockSignalsForThread(void);
 
+/* Writes text to the server's log at the error level. */
+void XBridgeLogError(const char* text);
+
+/* The server's display number ("0" for display :0). */
+int XBridgeGetDisplayNumber(void);
+
+/* Posts a key press (pressed 1) or release (pressed 0) of keyCode on the server's first device that
+ * has keys; nothing when none has. The third value is not used. */
+void XBridgePostKeyboardEvent(unsigned int keyCode, int pressed, int unused);
+
+/* Posts count press-release pairs of button on the X device, one scroll step each, with SIGIO
+ * blocked once around the series; a count of 0 or less posts nothing. */
+void XBridgePostScrollWithButtonEvents(void* device, int button, int count);
+
 #ifdef __cplusplus
 }
 #endif
