@@ -49,19 +49,37 @@ pthread_mutex_t g_HoldLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_HoldReleased = PTHREAD_COND_INITIALIZER;
 bool g_bHoldThreadStarts = false;
 
+// What the server holds and has received.
 struct SPosts
 {
     std::vector<std::string> errorLog;
     std::vector<SFakeKeyEvent> keys;
+    std::vector<SFakeMotionEvent> motions;
     std::vector<SFakeButtonEvent> buttons;
     std::function<void(const char*)> observer;
     int displayNumber = 0;
+    std::map<void*, SFakeAcceleration> acceleration;
+    int dpiHorizontal = 96;
+    int dpiVertical = 96;
+    int mapFirst = 1;
+    int mapThird = 3;
 };
 
 SPosts& Posts()
 {
     static auto* posts = new SPosts;
     return *posts;
+}
+
+const SFakeAcceleration kDefaultAcceleration{2, 1, 4};
+
+// A device's acceleration, at the server's default until set; call with the table lock held.
+SFakeAcceleration& AccelerationOf(void* device)
+{
+    auto found = Posts().acceleration.find(device);
+    if (found == Posts().acceleration.end())
+        found = Posts().acceleration.emplace(device, kDefaultAcceleration).first;
+    return found->second;
 }
 
 void Observe(const char* call)
@@ -165,6 +183,81 @@ extern "C" void XBridgePostKeyboardEvent(unsigned int keyCode, int pressed, int 
     {
         std::lock_guard<std::mutex> guard(TableLock());
         Posts().keys.push_back(SFakeKeyEvent{keyCode, pressed, unused});
+    }
+    XBridgeUnblockSIGIO(state);
+}
+
+extern "C" int XBridgeGetButtonMapping(void* /*device*/)
+{
+    Record("XBridgeGetButtonMapping");
+    std::lock_guard<std::mutex> guard(TableLock());
+    const SPosts& server = Posts();
+    if (server.mapFirst == 1 && server.mapThird == 3)
+        return 1;
+    if (server.mapFirst == 3 && server.mapThird == 1)
+        return 2;
+    return 0;
+}
+
+extern "C" void XBridgeGetAccelerationValues(void* device, int* numerator, int* denominator, int* threshold)
+{
+    Record("XBridgeGetAccelerationValues");
+    std::lock_guard<std::mutex> guard(TableLock());
+    const SFakeAcceleration& acceleration = AccelerationOf(device);
+    if (numerator)
+        *numerator = acceleration.numerator;
+    if (denominator)
+        *denominator = acceleration.denominator;
+    if (threshold)
+        *threshold = acceleration.threshold;
+}
+
+extern "C" void XBridgeSetAccelerationValues(void* device, int numerator, int denominator, int threshold)
+{
+    Record("XBridgeSetAccelerationValues");
+    std::lock_guard<std::mutex> guard(TableLock());
+    AccelerationOf(device) = SFakeAcceleration{numerator, denominator, threshold};
+}
+
+extern "C" void XBridgeDisableAcceleration(void* device)
+{
+    Record("XBridgeDisableAcceleration");
+    std::lock_guard<std::mutex> guard(TableLock());
+    AccelerationOf(device).numerator = 0;
+}
+
+extern "C" void XBridgeGetDisplayDPI(int* horizontal, int* vertical)
+{
+    Record("XBridgeGetDisplayDPI");
+    std::lock_guard<std::mutex> guard(TableLock());
+    if (horizontal)
+        *horizontal = Posts().dpiHorizontal;
+    if (vertical)
+        *vertical = Posts().dpiVertical;
+}
+
+extern "C" void XBridgePostMotionEvent(void* device, int x, int y)
+{
+    Record("XBridgePostMotionEvent");
+    const int state = XBridgeBlockSIGIO();
+    Observe("XBridgePostMotionEvent");
+    {
+        std::lock_guard<std::mutex> guard(TableLock());
+        // The server's Y grows downward; negated as an unsigned word so that no value traps.
+        const int serverY = static_cast<int>(0u - static_cast<unsigned>(y));
+        Posts().motions.push_back(SFakeMotionEvent{device, x, serverY, AccelerationOf(device)});
+    }
+    XBridgeUnblockSIGIO(state);
+}
+
+extern "C" void XBridgePostButtonEvent(void* device, int button, int pressed)
+{
+    Record("XBridgePostButtonEvent");
+    const int state = XBridgeBlockSIGIO();
+    Observe("XBridgePostButtonEvent");
+    {
+        std::lock_guard<std::mutex> guard(TableLock());
+        Posts().buttons.push_back(SFakeButtonEvent{device, button, pressed});
     }
     XBridgeUnblockSIGIO(state);
 }
@@ -280,6 +373,12 @@ std::vector<SFakeKeyEvent> CFakeXBridge::KeyEvents()
     return Posts().keys;
 }
 
+std::vector<SFakeMotionEvent> CFakeXBridge::MotionEvents()
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Posts().motions;
+}
+
 std::vector<SFakeButtonEvent> CFakeXBridge::ButtonEvents()
 {
     std::lock_guard<std::mutex> guard(TableLock());
@@ -291,6 +390,7 @@ void CFakeXBridge::ClearPosts()
     std::lock_guard<std::mutex> guard(TableLock());
     Posts().errorLog.clear();
     Posts().keys.clear();
+    Posts().motions.clear();
     Posts().buttons.clear();
 }
 
@@ -304,4 +404,41 @@ void CFakeXBridge::SetDisplayNumber(int number)
 {
     std::lock_guard<std::mutex> guard(TableLock());
     Posts().displayNumber = number;
+}
+
+void CFakeXBridge::ResetServer()
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    SPosts& server = Posts();
+    server.acceleration.clear();
+    server.dpiHorizontal = 96;
+    server.dpiVertical = 96;
+    server.mapFirst = 1;
+    server.mapThird = 3;
+}
+
+SFakeAcceleration CFakeXBridge::Acceleration(void* device)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    return AccelerationOf(device);
+}
+
+void CFakeXBridge::SetAcceleration(void* device, SFakeAcceleration acceleration)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    AccelerationOf(device) = acceleration;
+}
+
+void CFakeXBridge::SetDisplayDPI(int horizontal, int vertical)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    Posts().dpiHorizontal = horizontal;
+    Posts().dpiVertical = vertical;
+}
+
+void CFakeXBridge::SetCorePointerButtonMap(int first, int third)
+{
+    std::lock_guard<std::mutex> guard(TableLock());
+    Posts().mapFirst = first;
+    Posts().mapThird = third;
 }

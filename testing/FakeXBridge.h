@@ -1,7 +1,9 @@
 // A stand-in for the X server behind the bridge calls, linked into driver tests in place of the
 // server-side bridge: it keeps the registered wake-up handlers and wakes them for readable
 // descriptors as the server's main loop would, keeps a real recursive input lock, really blocks
-// the server's signals for a thread, and records which thread called what first.
+// the server's signals for a thread, and records which thread called what first. It records the
+// motion and button events posted, as the server receives them, and serves the devices'
+// acceleration values, the screen's dots per inch and the core pointer's button map.
 #pragma once
 
 #include "XBridge.h"
@@ -27,7 +29,30 @@ struct SFakeKeyEvent
     int third;
 };
 
-// A button event as the server received it.
+// Pointer-feedback acceleration of a device.
+struct SFakeAcceleration
+{
+    int numerator;
+    int denominator;
+    int threshold;
+
+    bool operator==(const SFakeAcceleration& other) const
+    {
+        return numerator == other.numerator && denominator == other.denominator && threshold == other.threshold;
+    }
+};
+
+// A motion event as the server received it (y already negated), with the device's acceleration in
+// force at that moment.
+struct SFakeMotionEvent
+{
+    void* device;
+    int x;
+    int y;
+    SFakeAcceleration acceleration;
+};
+
+// A button event as the server received it; a scroll step is a press and a release.
 struct SFakeButtonEvent
 {
     void* device;
@@ -67,8 +92,10 @@ public:
     static void HoldThreadStarts(bool hold);
 
     // What went to the server's log and the events posted, in order; ClearPosts forgets them all.
+    // Every post takes the input lock.
     static std::vector<std::string> ErrorLog();
     static std::vector<SFakeKeyEvent> KeyEvents();
+    static std::vector<SFakeMotionEvent> MotionEvents();
     static std::vector<SFakeButtonEvent> ButtonEvents();
     static void ClearPosts();
     // Called with the bridge call's name at every post, on the posting thread, while the server
@@ -77,4 +104,14 @@ public:
 
     // The number XBridgeGetDisplayNumber answers (0 until set).
     static void SetDisplayNumber(int number);
+
+    // The server's values; ResetServer puts them back: every device at the server's default
+    // acceleration 2/1 with threshold 4, a screen of 96 dots per inch both ways, an unswapped
+    // core pointer button map.
+    static void ResetServer();
+    static SFakeAcceleration Acceleration(void* device);
+    static void SetAcceleration(void* device, SFakeAcceleration acceleration);
+    static void SetDisplayDPI(int horizontal, int vertical);
+    // Entries 1 and 3 of the core pointer's button map.
+    static void SetCorePointerButtonMap(int first, int third);
 };

@@ -45,8 +45,29 @@ int XBridgeGetDisplayNumber(void);
  * has keys; nothing when none has. The third value is not used. */
 void XBridgePostKeyboardEvent(unsigned int keyCode, int pressed, int unused);
 
-/* Posts count press-release pairs of button on the X device, one scroll step each, with SIGIO
- * blocked once around the series; a count of 0 or less posts nothing. */
+/* What the core's posting asks of the server. device is the server's input record of the
+ * driver's device, as the X side bound it to the pointing device. */
+
+/* Entries 1 and 3 of the core pointer's button map (the device's own when there is no core
+ * pointer): 1 when they are 1 and 3, 2 when they are 3 and 1 (buttons swapped), else 0. */
+int XBridgeGetButtonMapping(void* device);
+
+/* The device's pointer-feedback acceleration: numerator, denominator and threshold. Any of the
+ * out-pointers may be null. */
+void XBridgeGetAccelerationValues(void* device, int* numerator, int* denominator, int* threshold);
+void XBridgeSetAccelerationValues(void* device, int numerator, int denominator, int threshold);
+/* Sets the numerator to 0, so the server adds no acceleration of its own. */
+void XBridgeDisableAcceleration(void* device);
+
+/* Dots per inch of the server's first screen, across and down; either out-pointer may be null. */
+void XBridgeGetDisplayDPI(int* horizontal, int* vertical);
+
+/* Relative motion. The driver's Y grows upward: the server receives x and -y. */
+void XBridgePostMotionEvent(void* device, int x, int y);
+/* A press (pressed 1) or release (pressed 0) of button. */
+void XBridgePostButtonEvent(void* device, int button, int pressed);
+/* count press-release pairs of button, one scroll step each, with SIGIO blocked once around the
+ * series; a count of 0 or less posts nothing. */
 void XBridgePostScrollWithButtonEvents(void* device, int button, int count);
 
 #ifdef __cplusplus

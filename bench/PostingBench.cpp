@@ -1,0 +1,113 @@
+// Every packet that reaches the X server goes through the driver's ballistics and the posting:
+// the acceleration on its own, and a whole packet posted against the fake server.
+#include "FakeXBridge.h"
+#include "OsPointingDevice.h"
+#include "Packets.h"
+#include "PointerBallistics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<uint64_t> g_Allocations{0};
+
+// Allocations per call over the timed loop; it should show 0.
+void ReportAllocations(benchmark::State& state, uint64_t before)
+{
+    uint64_t allocations = g_Allocations.load() - before;
+    state.counters["allocations_per_call"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations() ? state.iterations() : 1));
+}
+
+// Motion that walks through every segment of the curve and beyond it, both ways.
+int32_t NextMotion(int32_t dx) { return dx > 60 ? -60 : dx + 1; }
+}  // namespace
+
+// Counts every allocation of the program.
+void* operator new(std::size_t size)
+{
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+// The compiler takes these replacements for mismatched pairs; they are the matching ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
+
+// One acceleration: the speed factor, the curve for the screen and the gain.
+static void BM_ComputeAcceleration(benchmark::State& state)
+{
+    CPointerBallistics ballistics;
+    ballistics.SetInputScale(CFixedPoint(4.0 / 3.0));
+    int32_t dx = -60;
+    uint64_t before = g_Allocations.load();
+    for (auto _ : state)
+    {
+        CFixedPoint x(dx), y(7 - dx / 2);
+        benchmark::DoNotOptimize(ballistics.ComputeAcceleration(x, y, 2, 1, 4));
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(y);
+        dx = NextMotion(dx);
+    }
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_ComputeAcceleration);
+
+// The gain alone, on a curve made once.
+static void BM_ComputeAccelerationMultiple(benchmark::State& state)
+{
+    CPointerBallistics ballistics;
+    ballistics.SetInputScale(CFixedPoint(4.0 / 3.0));
+    ballistics.ComputeTransferTable(CFixedPoint(1));
+    int32_t dx = -60;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(ballistics.ComputeAccelerationMultiple(CFixedPoint(dx), CFixedPoint(7 - dx / 2)));
+        dx = NextMotion(dx);
+    }
+}
+BENCHMARK(BM_ComputeAccelerationMultiple);
+
+// One packet with motion, a wheel step every other packet and the left button changing every
+// fourth, posted against the fake server with no driver object.
+static void BM_SendOSPacket(benchmark::State& state)
+{
+    int xDevice = 0;
+    CosPointingDevice device;
+    device.SetXDevice(&xDevice);
+    SProcessedPacket packet{};
+    int32_t dx = -60;
+    uint32_t count = 0;
+    // The fake keeps what it receives; emptied now and then, it reuses its storage.
+    CFakeXBridge::ClearPosts();
+    uint64_t before = 0;
+    for (auto _ : state)
+    {
+        packet.SequenceNumber = ++count;
+        packet.DeltaX = dx;
+        packet.DeltaY = 7 - dx / 2;
+        packet.WheelDelta = (count & 1) ? 0 : -1;
+        packet.OSButtons = (count & 4) ? 0x20 : 0;
+        benchmark::DoNotOptimize(device.SendOSPacket(&packet, 0, 0));
+        dx = NextMotion(dx);
+        if ((count & 4095) == 0)
+        {
+            CFakeXBridge::ClearPosts();
+            // Counting starts once the fake's storage has grown to its working size.
+            if (count == 4096)
+                before = g_Allocations.load();
+        }
+    }
+    if (count > 4096)
+        ReportAllocations(state, before);
+    CFakeXBridge::ClearPosts();
+}
+BENCHMARK(BM_SendOSPacket);
