@@ -1,6 +1,8 @@
 // The method set of the driver's kernel interface, shared by the driver, which serves it, and the
 // device API client library, whose D-Bus client calls it. Handles and request codes are 64-bit in
 // DeviceIoControl and 32-bit elsewhere, as on the bus; every result comes back through a reference.
+// In a client process s_pInstance is the one client of the driver (the device API's D-Bus client),
+// none until it is made.
 #pragma once
 
 #include <cstdint>
@@ -22,4 +24,6 @@ public:
     virtual void ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
                                         const uint32_t& uiTimeStamp) = 0;
     virtual void WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase, const std::string& sKey) = 0;
+
+    static CKernelInterface* s_pInstance;
 };

@@ -1,0 +1,350 @@
+#include "KernelTestServer.h"
+
+#include <dbus-c++/dbus.h>
+
+#include "KernelAdaptor.h"
+// The wrong-reply variants declare the same interface class: each gets a namespace of its own.
+namespace noarray
+{
+#include "KernelNoArrayReplyAdaptor.h"
+}
+namespace intarray
+{
+#include "KernelIntArrayReplyAdaptor.h"
+}
+
+#include <cerrno>
+#include <memory>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const kPath = "/com/qelvaro/XDriver/Kernel";
+
+// The child's state: the script, the log and release pipes.
+SKernelScript g_Script;
+int g_LogFd = -1;
+int g_ReleaseFd = -1;
+
+void Log(const std::string& line)
+{
+    const std::string text = line + "\n";
+    if (write(g_LogFd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        _exit(3);
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return "-";
+    std::string text;
+    char digits[3];
+    for (uint8_t byte : bytes)
+    {
+        snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
+    return bytes;
+}
+
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t index)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + index * 4, 4);
+    return word;
+}
+
+bool Failing(DBus::Error& error)
+{
+    if (g_Script.fail)
+        error.set("com.qelvaro.Test.Failed", "scripted failure");
+    return g_Script.fail;
+}
+
+// Logs the call, holds or vanishes as scripted; false when it answers with an error.
+bool Receive(uint64_t handle, uint64_t code, const std::vector<uint8_t>& in, uint32_t size, DBus::Error& error)
+{
+    char head[64];
+    snprintf(head, sizeof head, "DeviceIoControl %llu %08x ", static_cast<unsigned long long>(handle),
+             static_cast<uint32_t>(code));
+    Log(head + Hex(in) + " " + std::to_string(size));
+    const uint32_t request = static_cast<uint32_t>(code);
+    if (g_Script.holdCode && request == g_Script.holdCode)
+    {
+        char byte;
+        if (read(g_ReleaseFd, &byte, 1) != 1)
+            _exit(0);
+    }
+    if (g_Script.vanishCode && request == g_Script.vanishCode)
+        _exit(0);
+    if (Failing(error))
+        return false;
+    if (g_Script.failCode && request == g_Script.failCode)
+    {
+        error.set("com.qelvaro.Test.Failed", "scripted failure");
+        return false;
+    }
+    return true;
+}
+
+SKernelAnswer Answer(uint32_t code, const std::vector<uint8_t>& in)
+{
+    if (code == 0x80006004 && in.size() == 4)
+    {
+        auto found = g_Script.items.find(Word(in, 0));
+        if (found != g_Script.items.end() && !found->second.empty())
+        {
+            SKernelAnswer answer = found->second.front();
+            if (found->second.size() > 1)
+                found->second.pop_front();
+            return answer;
+        }
+    }
+    if (code == 0x80006004 && in.size() == 16 && Word(in, 0) == 0x0100000A && Word(in, 1) == 0x010000C8)
+    {
+        const uint32_t device = Word(in, 3);
+        auto found = g_Script.deviceTypes.find(device);
+        SKernelAnswer answer;
+        answer.bytes = Words({device, found == g_Script.deviceTypes.end() ? 0u : found->second});
+        if (found == g_Script.deviceTypes.end())
+            answer.status = 0xE004000D;
+        return answer;
+    }
+    auto found = g_Script.codes.find(code);
+    return found != g_Script.codes.end() ? found->second : g_Script.otherwise;
+}
+
+class CScriptedKernel : public com::qelvaro::XDriver::Kernel_adaptor,
+                        public DBus::IntrospectableAdaptor,
+                        public DBus::ObjectAdaptor
+{
+public:
+    explicit CScriptedKernel(DBus::Connection& connection) : DBus::ObjectAdaptor(connection, kPath) {}
+
+    void Login(const std::string& sUserName, DBus::Error& error) override
+    {
+        Log("Login " + sUserName);
+        Failing(error);
+    }
+    void Logout(DBus::Error& error) override
+    {
+        Log("Logout");
+        Failing(error);
+    }
+    void CreateConnection(const uint32_t& pid, uint32_t& handle, bool& bStatus, DBus::Error& error) override
+    {
+        Log("CreateConnection " + std::to_string(pid));
+        if (Failing(error))
+            return;
+        handle = g_Script.handle;
+        bStatus = g_Script.grant;
+    }
+    void DeviceIoControl(const uint64_t& handle, const uint64_t& ioControlCode, const std::vector<uint8_t>& inBuffer,
+                         const uint32_t& outBufferSize, std::vector<uint8_t>& outBuffer, uint32_t& ulStatus,
+                         DBus::Error& error) override
+    {
+        if (!Receive(handle, ioControlCode, inBuffer, outBufferSize, error))
+            return;
+        const SKernelAnswer answer = Answer(static_cast<uint32_t>(ioControlCode), inBuffer);
+        outBuffer = answer.bytes;
+        ulStatus = answer.status;
+    }
+    void CloseConnection(const uint32_t& handle, DBus::Error& error) override
+    {
+        Log("CloseConnection " + std::to_string(handle));
+        Failing(error);
+    }
+    void SendKeyStroke(const uint32_t& uiKeyCode, const bool& bIsDown, DBus::Error& error) override
+    {
+        Log("SendKeyStroke " + std::to_string(uiKeyCode) + " " + std::to_string(bIsDown));
+        Failing(error);
+    }
+    void ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
+                                const uint32_t& uiTimeStamp, DBus::Error& error) override
+    {
+        Log("ScrollWithButtonEvents " + std::to_string(iButton) + " " + std::to_string(iCount) + " " +
+            std::to_string(uiSeqID) + " " + std::to_string(uiTimeStamp));
+        Failing(error);
+    }
+    void WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase, const std::string& sKey,
+                                DBus::Error& error) override
+    {
+        Log("WriteKernelRegistryKey " + sLogFile + " " + std::to_string(uiHkBase) + " " + sKey);
+        Failing(error);
+    }
+};
+
+class CNoArrayKernel : public noarray::com::qelvaro::XDriver::Kernel_adaptor,
+                       public DBus::IntrospectableAdaptor,
+                       public DBus::ObjectAdaptor
+{
+public:
+    explicit CNoArrayKernel(DBus::Connection& connection) : DBus::ObjectAdaptor(connection, kPath) {}
+
+    void DeviceIoControl(const uint64_t& handle, const uint64_t& ioControlCode, const std::vector<uint8_t>& inBuffer,
+                         const uint32_t& outBufferSize, uint32_t& outBuffer, uint32_t& ulStatus, DBus::Error& error) override
+    {
+        if (!Receive(handle, ioControlCode, inBuffer, outBufferSize, error))
+            return;
+        outBuffer = 0x01020304;
+        ulStatus = 0x20040000;
+    }
+};
+
+class CIntArrayKernel : public intarray::com::qelvaro::XDriver::Kernel_adaptor,
+                        public DBus::IntrospectableAdaptor,
+                        public DBus::ObjectAdaptor
+{
+public:
+    explicit CIntArrayKernel(DBus::Connection& connection) : DBus::ObjectAdaptor(connection, kPath) {}
+
+    void DeviceIoControl(const uint64_t& handle, const uint64_t& ioControlCode, const std::vector<uint8_t>& inBuffer,
+                         const uint32_t& outBufferSize, std::vector<int32_t>& outBuffer, uint32_t& ulStatus,
+                         DBus::Error& error) override
+    {
+        if (!Receive(handle, ioControlCode, inBuffer, outBufferSize, error))
+            return;
+        outBuffer = {1, 2, 3};
+        ulStatus = 0x20040000;
+    }
+};
+
+[[noreturn]] void Serve(const std::string& address, int readyFd)
+{
+    try
+    {
+        DBus::BusDispatcher dispatcher;
+        DBus::default_dispatcher = &dispatcher;
+        DBus::Connection connection(address.c_str(), true);
+        connection.register_bus();
+        connection.request_name(("com.qelvaro.XDriver.Display" + std::to_string(g_Script.display)).c_str());
+        std::unique_ptr<DBus::ObjectAdaptor> object;
+        if (g_Script.kind == eReplyNoArray)
+            object.reset(new CNoArrayKernel(connection));
+        else if (g_Script.kind == eReplyIntArray)
+            object.reset(new CIntArrayKernel(connection));
+        else
+            object.reset(new CScriptedKernel(connection));
+        if (write(readyFd, "R", 1) != 1)
+            _exit(3);
+        close(readyFd);
+        dispatcher.enter();
+    }
+    catch (const DBus::Error&)
+    {
+        _exit(2);
+    }
+    _exit(0);
+}
+}  // namespace
+
+CKernelTestServer::~CKernelTestServer() { Stop(); }
+
+bool CKernelTestServer::Start(const std::string& busAddress, const SKernelScript& script, std::string* error)
+{
+    int ready[2], log[2], release[2];
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(log, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
+    {
+        if (error)
+            *error = "pipe";
+        return false;
+    }
+    m_pid = fork();
+    if (m_pid == 0)
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        close(log[0]);
+        close(release[1]);
+        g_Script = script;
+        g_LogFd = log[1];
+        g_ReleaseFd = release[0];
+        Serve(busAddress, ready[1]);
+    }
+    close(ready[1]);
+    close(log[1]);
+    close(release[0]);
+    m_iLogFd = log[0];
+    m_iReleaseFd = release[1];
+    pollfd wait = {ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool serving = m_pid > 0 && poll(&wait, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (!serving)
+    {
+        if (error)
+            *error = "the scripted kernel server did not start";
+        Stop();
+    }
+    return serving;
+}
+
+void CKernelTestServer::Stop()
+{
+    if (m_pid > 0)
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    for (int* fd : {&m_iLogFd, &m_iReleaseFd})
+        if (*fd >= 0)
+        {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+std::vector<std::string> CKernelTestServer::Calls()
+{
+    pollfd ready = {m_iLogFd, POLLIN, 0};
+    while (m_iLogFd >= 0 && poll(&ready, 1, 0) > 0)
+    {
+        char buffer[4096];
+        const ssize_t n = read(m_iLogFd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        m_sPartial.append(buffer, static_cast<size_t>(n));
+        size_t end;
+        while ((end = m_sPartial.find('\n')) != std::string::npos)
+        {
+            m_Calls.push_back(m_sPartial.substr(0, end));
+            m_sPartial.erase(0, end + 1);
+        }
+    }
+    return m_Calls;
+}
+
+bool CKernelTestServer::WaitForCalls(size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Calls().size() < count && std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd ready = {m_iLogFd, POLLIN, 0};
+        poll(&ready, 1, 50);
+    }
+    return m_Calls.size() >= count;
+}
+
+void CKernelTestServer::Release()
+{
+    if (m_iReleaseFd >= 0 && write(m_iReleaseFd, "G", 1) != 1)
+        return;
+}
