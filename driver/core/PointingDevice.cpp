@@ -66,6 +66,8 @@ int CPointingDevice::AddMuxSlave(CPointingDevice* slave)
 
 int CPointingDevice::IsKBCinMuxMode() { return 0; }
 
+uint32_t CPointingDevice::GetSkipDeviceDetectionMask() { return 0; }
+
 EPortType CPointingDevice::GetPortType() { return ePortPS2; }
 
 uint32_t CPointingDevice::GetPortNum() { return 0; }

@@ -41,6 +41,9 @@ public:
     // Puts slave into the first free of the three places: 1, or 0 when all are taken.
     int AddMuxSlave(CPointingDevice* slave);
     virtual int IsKBCinMuxMode();
+    // "SkipDeviceDetectionMask": a bit per port number whose device the port does not detect while
+    // the keyboard controller multiplexes.
+    virtual uint32_t GetSkipDeviceDetectionMask();
     // Set by the driver for a multiplexer port whose bit is in "IgnorePortDetection": detection
     // then reports the device found without asking the port.
     void SetSkipDetection(int skip) { m_bSkipDetection = skip ? 1 : 0; }
