@@ -1,5 +1,7 @@
 #include "DBusKernelClient.h"
 
+#include "DisplayBusName.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -47,14 +49,7 @@ CDBusKernelClient::~CDBusKernelClient() {}
 
 std::string CDBusKernelClient::Destination(const char* display)
 {
-    std::string number;
-    const char* colon = display ? std::strchr(display, ':') : nullptr;
-    if (colon)
-    {
-        number = colon + 1;
-        number = number.substr(0, number.find('.'));
-    }
-    return kDestinationPrefix + number;
+    return DisplayBusName(kDestinationPrefix, display);
 }
 
 bool CDBusKernelClient::Initialize(DBus::Connection& connection, std::string& error)

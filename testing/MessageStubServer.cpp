@@ -1,0 +1,323 @@
+#include "MessageStubServer.h"
+
+#include <dbus-c++/dbus.h>
+
+#include "CplAdaptor.h"
+#include "EnhAdaptor.h"
+// The wrong-reply variants declare the same interface classes: each gets a namespace of its own.
+namespace wrongreply
+{
+#include "CplWrongReplyAdaptor.h"
+#include "EnhWrongReplyAdaptor.h"
+}  // namespace wrongreply
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <ostream>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+const char* const kStubErrorName = "com.qelvaro.Test.Failed";
+
+namespace
+{
+const char* const kEnhPath = "/com/qelvaro/Enh/API";
+const char* const kCplPath = "/com/qelvaro/Cpl/API";
+
+// The child's state.
+SMessageStubScript g_Script;
+int g_LogFd = -1;
+int g_ReleaseFd = -1;
+
+void Log(const std::string& line)
+{
+    const std::string text = line + "\n";
+    if (write(g_LogFd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        _exit(3);
+}
+
+// Records the call, stalls as scripted; false when it is to be answered with an error.
+bool ReceiveFindWindow(DBus::Error& error)
+{
+    Log("F");
+    if (g_Script.reply == eStubError)
+        error.set(kStubErrorName, "scripted failure");
+    return !error.is_set();
+}
+
+bool ReceiveSendMessage(uint32_t msg, uint64_t wParam, int64_t lParam, DBus::Error& error)
+{
+    char line[96];
+    snprintf(line, sizeof line, "S %u %llu %lld", msg, static_cast<unsigned long long>(wParam),
+             static_cast<long long>(lParam));
+    Log(line);
+    if (g_Script.stallMessage && msg == g_Script.stallMessage)
+    {
+        char byte;
+        if (read(g_ReleaseFd, &byte, 1) != 1)
+            _exit(0);
+    }
+    if (g_Script.reply == eStubError)
+        error.set(kStubErrorName, "scripted failure");
+    return !error.is_set();
+}
+
+int32_t Answer(uint32_t msg, uint64_t wParam, int64_t lParam)
+{
+    if (g_Script.answer)
+        return g_Script.answer(msg, wParam, lParam);
+    auto found = g_Script.answers.find(msg);
+    return found != g_Script.answers.end() ? found->second : g_Script.otherwise;
+}
+
+class CEnhStub : public com::qelvaro::Enh::API_adaptor, public DBus::IntrospectableAdaptor, public DBus::ObjectAdaptor
+{
+public:
+    explicit CEnhStub(DBus::Connection& connection) : DBus::ObjectAdaptor(connection, kEnhPath) {}
+
+    uint64_t FindWindow(DBus::Error& error) override { return ReceiveFindWindow(error) ? g_Script.token : 0; }
+    int32_t SendMessage(const uint32_t& msg, const uint64_t& wParam, const int64_t& lParam, DBus::Error& error) override
+    {
+        return ReceiveSendMessage(msg, wParam, lParam, error) ? Answer(msg, wParam, lParam) : 0;
+    }
+};
+
+class CCplStub : public com::qelvaro::Cpl::API_adaptor, public DBus::IntrospectableAdaptor, public DBus::ObjectAdaptor
+{
+public:
+    explicit CCplStub(DBus::Connection& connection) : DBus::ObjectAdaptor(connection, kCplPath) {}
+
+    int32_t SendMessage(const uint32_t& msg, const uint64_t& wParam, const int64_t& lParam, DBus::Error& error) override
+    {
+        return ReceiveSendMessage(msg, wParam, lParam, error) ? Answer(msg, wParam, lParam) : 0;
+    }
+};
+
+class CEnhWrongReplyStub : public wrongreply::com::qelvaro::Enh::API_adaptor,
+                           public DBus::IntrospectableAdaptor,
+                           public DBus::ObjectAdaptor
+{
+public:
+    explicit CEnhWrongReplyStub(DBus::Connection& connection) : DBus::ObjectAdaptor(connection, kEnhPath) {}
+
+    uint32_t FindWindow(DBus::Error& error) override
+    {
+        return ReceiveFindWindow(error) ? static_cast<uint32_t>(g_Script.token) : 0;
+    }
+    uint32_t SendMessage(const uint32_t& msg, const uint64_t& wParam, const int64_t& lParam, DBus::Error& error) override
+    {
+        return ReceiveSendMessage(msg, wParam, lParam, error) ? static_cast<uint32_t>(Answer(msg, wParam, lParam)) : 0;
+    }
+};
+
+class CCplWrongReplyStub : public wrongreply::com::qelvaro::Cpl::API_adaptor,
+                           public DBus::IntrospectableAdaptor,
+                           public DBus::ObjectAdaptor
+{
+public:
+    explicit CCplWrongReplyStub(DBus::Connection& connection) : DBus::ObjectAdaptor(connection, kCplPath) {}
+
+    uint32_t SendMessage(const uint32_t& msg, const uint64_t& wParam, const int64_t& lParam, DBus::Error& error) override
+    {
+        return ReceiveSendMessage(msg, wParam, lParam, error) ? static_cast<uint32_t>(Answer(msg, wParam, lParam)) : 0;
+    }
+};
+
+std::string StubBusName(EMessageStubInterface kind, int display)
+{
+    const std::string prefix = kind == eStubEnh ? "com.qelvaro.Enh.Display" : "com.qelvaro.Cpl.Display";
+    return display < 0 ? prefix : prefix + std::to_string(display);
+}
+
+[[noreturn]] void Serve(const std::string& address, EMessageStubInterface kind, const std::string& busName,
+                        int readyFd)
+{
+    try
+    {
+        DBus::BusDispatcher dispatcher;
+        DBus::default_dispatcher = &dispatcher;
+        DBus::Connection connection(address.c_str(), true);
+        connection.register_bus();
+        connection.request_name(busName.c_str());
+        std::unique_ptr<DBus::ObjectAdaptor> object;
+        const bool wrong = g_Script.reply == eStubWrongType;
+        if (kind == eStubEnh)
+            object.reset(wrong ? static_cast<DBus::ObjectAdaptor*>(new CEnhWrongReplyStub(connection))
+                               : new CEnhStub(connection));
+        else
+            object.reset(wrong ? static_cast<DBus::ObjectAdaptor*>(new CCplWrongReplyStub(connection))
+                               : new CCplStub(connection));
+        if (write(readyFd, "R", 1) != 1)
+            _exit(3);
+        close(readyFd);
+        dispatcher.enter();
+    }
+    catch (const DBus::Error&)
+    {
+        _exit(2);
+    }
+    _exit(0);
+}
+
+bool ParseCall(const std::string& line, SMessageStubCall& call)
+{
+    if (line == "F")
+    {
+        call = FindWindowCall();
+        return true;
+    }
+    unsigned msg = 0;
+    unsigned long long wParam = 0;
+    long long lParam = 0;
+    if (sscanf(line.c_str(), "S %u %llu %lld", &msg, &wParam, &lParam) != 3)
+        return false;
+    call = SendMessageCall(msg, wParam, lParam);
+    return true;
+}
+}  // namespace
+
+SMessageStubCall FindWindowCall()
+{
+    SMessageStubCall call;
+    call.method = "FindWindow";
+    return call;
+}
+
+SMessageStubCall SendMessageCall(uint32_t msg, uint64_t wParam, int64_t lParam)
+{
+    SMessageStubCall call;
+    call.method = "SendMessage";
+    call.msg = msg;
+    call.wParam = wParam;
+    call.lParam = lParam;
+    return call;
+}
+
+std::ostream& operator<<(std::ostream& out, const SMessageStubCall& call)
+{
+    if (call.method != "SendMessage")
+        return out << call.method;
+    char text[96];
+    snprintf(text, sizeof text, "SendMessage(0x%X, 0x%llX, %lld)", call.msg, static_cast<unsigned long long>(call.wParam),
+             static_cast<long long>(call.lParam));
+    return out << text;
+}
+
+CMessageStubServer::~CMessageStubServer() { Stop(); }
+
+bool CMessageStubServer::Start(const std::string& busAddress, EMessageStubInterface kind,
+                               const SMessageStubScript& script, std::string* error)
+{
+    Stop();
+    m_Calls.clear();
+    m_sPartial.clear();
+    m_bLogEnded = false;
+    m_sBusName = StubBusName(kind, script.display);
+    int ready[2], log[2], release[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+    {
+        if (error)
+            *error = "pipe";
+        return false;
+    }
+    if (pipe2(log, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
+    {
+        close(ready[0]);
+        close(ready[1]);
+        if (error)
+            *error = "pipe";
+        return false;
+    }
+    m_pid = fork();
+    if (m_pid == 0)
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        close(log[0]);
+        close(release[1]);
+        g_Script = script;
+        g_LogFd = log[1];
+        g_ReleaseFd = release[0];
+        Serve(busAddress, kind, m_sBusName, ready[1]);
+    }
+    close(ready[1]);
+    close(log[1]);
+    close(release[0]);
+    m_iLogFd = log[0];
+    m_iReleaseFd = release[1];
+    pollfd wait = {ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool serving = m_pid > 0 && poll(&wait, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (!serving)
+    {
+        if (error)
+            *error = "the " + m_sBusName + " stub did not start";
+        Stop();
+    }
+    return serving;
+}
+
+void CMessageStubServer::Stop()
+{
+    if (m_pid > 0)
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    for (int* fd : {&m_iLogFd, &m_iReleaseFd})
+        if (*fd >= 0)
+        {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+std::vector<SMessageStubCall> CMessageStubServer::Calls()
+{
+    pollfd ready = {m_iLogFd, POLLIN, 0};
+    while (m_iLogFd >= 0 && poll(&ready, 1, 0) > 0)
+    {
+        char buffer[4096];
+        const ssize_t n = read(m_iLogFd, buffer, sizeof buffer);
+        if (n <= 0)
+        {
+            // The stub has ended: no more calls will come.
+            m_bLogEnded = n == 0;
+            break;
+        }
+        m_sPartial.append(buffer, static_cast<size_t>(n));
+        size_t end;
+        while ((end = m_sPartial.find('\n')) != std::string::npos)
+        {
+            SMessageStubCall call;
+            if (ParseCall(m_sPartial.substr(0, end), call))
+                m_Calls.push_back(call);
+            m_sPartial.erase(0, end + 1);
+        }
+    }
+    return m_Calls;
+}
+
+bool CMessageStubServer::WaitForCalls(size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Calls().size() < count && m_iLogFd >= 0 && !m_bLogEnded && std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd ready = {m_iLogFd, POLLIN, 0};
+        poll(&ready, 1, 50);
+    }
+    return m_Calls.size() >= count;
+}
+
+void CMessageStubServer::Release()
+{
+    if (m_iReleaseFd >= 0 && write(m_iReleaseFd, "G", 1) != 1)
+        return;
+}
