@@ -1,16 +1,22 @@
 #include "PointingDevice.h"
 
+#include "PDFilter.h"
+
 #include <cstring>
 
-// Placeholder bodies until the device's own work is built: a device that does nothing, has no
-// items and reports success for its state operations.
+// Placeholder bodies until the device's own states, control and items are built: a device that
+// does nothing, has no items and reports success for its state operations.
 
 CPDWMSwitcher CPointingDevice::m_sPDWMSwitcher;
 
 CPointingDevice::CPointingDevice()
     : m_pDriver(nullptr),
+      m_pPort(nullptr),
+      m_bRMI(0),
+      m_pFilter(nullptr),
       m_pParent(nullptr),
       m_pPassThruDevice(nullptr),
+      m_pParkedPassThruDevice(nullptr),
       m_pMuxMaster(nullptr),
       m_pMuxSlaves(),
       m_pPS2Companion(nullptr),
@@ -18,16 +24,44 @@ CPointingDevice::CPointingDevice()
       m_bActive(0),
       m_bSkipDetection(0),
       m_szPnPID(),
-      m_szConfigKeyName()
+      m_szConfigKeyName(),
+      m_ulDisableState(eDisableStateNotLoaded),
+      m_bPseudoSuspend(0),
+      m_ulConfigFlagsForKBCDisable(1),
+      m_bSendButtonsOnlyEvenDisabled(0),
+      m_bButtonsEnabledDisabledWithDevice(0),
+      m_ulDelayedPacketTypes(0),
+      m_bPacketGroupMode(0),
+      m_bUserPresent(0),
+      m_ulUserLeaveTime(0),
+      m_bTimeoutUserPresent(1),
+      m_ulSavedOwnButtons(0),
+      m_ulNewestSequence(0),
+      m_ulNewestGroup(0),
+      m_ulNewestGroupRecord(0),
+      m_lFillDepth(0),
+      m_bInterpolatedQueueUsed(0),
+      m_ulGroupSlots(0),
+      m_ulGroupSensors(0),
+      m_ulGroupGathered(0),
+      m_ulGroupTaken(0),
+      m_pSentOSPacketsLogger(new CKbcTransactionLogger(kDefaultLoggerSize)),
+      m_pControlLogger(new CKbcTransactionLogger(kDefaultLoggerSize))
 {
 }
 
 CPointingDevice::~CPointingDevice()
 {
+    // The filter's timer must not tick into a device that is going away.
+    delete m_pFilter;
+    m_pFilter = nullptr;
     if (m_pParent && m_pParent->m_pPassThruDevice == this)
         m_pParent->m_pPassThruDevice = nullptr;
-    if (m_pPassThruDevice && m_pPassThruDevice->m_pParent == this)
-        m_pPassThruDevice->m_pParent = nullptr;
+    if (m_pParent && m_pParent->m_pParkedPassThruDevice == this)
+        m_pParent->m_pParkedPassThruDevice = nullptr;
+    for (CPointingDevice* child : {m_pPassThruDevice, m_pParkedPassThruDevice})
+        if (child && child->m_pParent == this)
+            child->m_pParent = nullptr;
     if (m_pMuxMaster)
         for (CPointingDevice*& slave : m_pMuxMaster->m_pMuxSlaves)
             if (slave == this)
@@ -51,21 +85,6 @@ int CPointingDevice::Initialize(CTPDriver* driver, CosHardwareInfo* /*info*/, CP
     return 1;
 }
 
-void CPointingDevice::SetParent(CPointingDevice* /*parent*/, int /*flag*/) {}
-
-int CPointingDevice::AddMuxSlave(CPointingDevice* slave)
-{
-    for (CPointingDevice*& place : m_pMuxSlaves)
-        if (!place)
-        {
-            place = slave;
-            return 1;
-        }
-    return 0;
-}
-
-int CPointingDevice::IsKBCinMuxMode() { return 0; }
-
 uint32_t CPointingDevice::GetSkipDeviceDetectionMask() { return 0; }
 
 EPortType CPointingDevice::GetPortType() { return ePortPS2; }
@@ -84,6 +103,8 @@ int CPointingDevice::ResetDevice() { return 0; }
 void CPointingDevice::IdleDevice(int /*argument*/) {}
 
 void CPointingDevice::OnPollDevice(int /*argument*/) {}
+
+void CPointingDevice::DoLidOpenCloseAction(int /*lidClosed*/) {}
 
 uint32_t CPointingDevice::APIValidateItem(CAPI* api, uint32_t /*item*/, uint32_t& flags, uint32_t /*requestCode*/)
 {
@@ -104,21 +125,7 @@ uint32_t CPointingDevice::APILoadState(_EDefaultState /*state*/, int /*atStart*/
 
 uint32_t CPointingDevice::APISaveState() { return API_SUCCESS; }
 
-uint32_t CPointingDevice::APIDumpLogs() { return API_SUCCESS; }
-
 void CPointingDevice::OnApiClose(uint32_t /*connection*/) {}
-
-int CPointingDevice::SendPacket(SRawPacket* /*raw*/, uint32_t /*rawCount*/, SProcessedPacket* /*processed*/,
-                                uint32_t /*processedCount*/)
-{
-    return 0;
-}
-
-int CPointingDevice::SendOSPacket(SProcessedPacket* /*packet*/, int /*checkSuppression*/, int /*interpolated*/,
-                                  int /*relative*/)
-{
-    return 1;
-}
 
 int CPointingDevice::QueryKBCForDeviceState(uint32_t& /*value*/, uint8_t /*query*/) { return 0; }
 

@@ -1,35 +1,72 @@
 // One pointing device managed by the driver object: a touchpad, a stick or a control bar behind a
 // port, with its filter, packet queues and feeds.
 //
-// Stand-in: the operations and links that the driver object uses, with placeholder bodies. The
-// packet path and the device's states, control and items fill in the rest of this class; the
-// placeholders are virtual so that tests can script a device.
+// The packet path is here: raw packets from the port are dropped or trimmed by the device's
+// disable and lid state, numbered into a slot of the shared packet queue, filled by the device's
+// filter, announced to the feeds and posted to the X server through the controlling device's OS
+// side. The device's states, control and items fill in the rest of this class; until then their
+// operations are placeholders, virtual so that tests can script a device.
 #pragma once
 
 #include "Api.h"
+#include "CursorSuppress.h"
 #include "DeviceInfo.h"
+#include "Feed.h"
 #include "OsDriver.h"
 #include "OsPointingDevice.h"
+#include "OsThread.h"
+#include "OsTimer.h"
 #include "PDWMSwitcher.h"
+#include "Packets.h"
+#include "ProcessedItemQueue.h"
+#include "TransactionLog.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CTPDriver;
+class CPDFilter;
+class CPDPort;
+class CosPS2Port;
 struct CosHardwareInfo;
-struct SProcessedPacket;
-struct SRawPacket;
 
-class CPointingDevice : public CosPointingDevice, public CDeviceInfo
+// Bits of the disable state word. "Disabled" means a bit of eDisableStatesMask or the
+// pseudo-suspend flag.
+enum EDisableDeviceStates : uint32_t
+{
+    eDisabledBySetting = 0x01,         // "DisableDevice" or a touch zone
+    eDisabledByHotkey = 0x02,
+    eDisabledByExternalDevice = 0x04,  // set through the API
+    eDisableStateNotLoaded = 0x08,     // the initial value, and the value after idling
+    eDisabledByMask = 0x10,
+    eDisabledByLid = 0x20,
+    eDisabledByGpio = 0x40,
+    eDisableStatesMask = 0x57,
+};
+
+// Bits of the "DelayedPacketTypes" setting: any bit holds back packets, this one also makes
+// interpolated packets.
+constexpr uint32_t DELAYED_PACKET_INTERPOLATED = 0x2;
+
+class CPointingDevice : public CosThread, public CosTimer, public CosPointingDevice, public CDeviceInfo
 {
 public:
     // Places for multiplexed slaves on a keyboard controller in multiplexing mode.
     static const int kMuxSlaves = 3;
     // Size of the configuration key name, terminator included.
     static const size_t kConfigKeyNameSize = 256;
+    // Entries of each transaction logger until the device reads "KbcTransactionBufferSize".
+    static const uint32_t kDefaultLoggerSize = 16000;
+    // A present stick of type 5 sends a packet this long (ms) after its last one.
+    static const uint32_t kStickPresentTick = 50;
+    // Files of the device's logs.
+    static const char* const pszSentOSPacketsLog;
+    static const char* const pszControlLog;
+    static const char* const pszProcessedPacketsLog;
 
     CPointingDevice();
-    // Unties the device from its parent, child, mux master and mux slaves.
+    // Unties the device from its parent, child, mux master and mux slaves; frees the filter.
     ~CPointingDevice() override;
 
     // Creation, called by the driver object. The other device becomes the parent when the
@@ -38,12 +75,16 @@ public:
     virtual int Initialize(CTPDriver* driver, CosHardwareInfo* info, CPointingDevice* other, int passThrough);
     // Does nothing on this system.
     void SetParent(CPointingDevice* parent, int flag);
-    // Puts slave into the first free of the three places: 1, or 0 when all are taken.
+    // Puts slave into the first free of the three places and gives it this device's started flag:
+    // 1, or 0 when all are taken (or there is no slave).
     int AddMuxSlave(CPointingDevice* slave);
+    // Asks the port.
     virtual int IsKBCinMuxMode();
     // "SkipDeviceDetectionMask": a bit per port number whose device the port does not detect while
     // the keyboard controller multiplexes.
     virtual uint32_t GetSkipDeviceDetectionMask();
+    // The port's PS/2 byte port on a PS/2 device; none otherwise.
+    virtual CosPS2Port* GetPS2Port();
     // Set by the driver for a multiplexer port whose bit is in "IgnorePortDetection": detection
     // then reports the device found without asking the port.
     void SetSkipDetection(int skip) { m_bSkipDetection = skip ? 1 : 0; }
@@ -58,6 +99,7 @@ public:
     // Links to other devices.
     CPointingDevice* GetParent() const { return m_pParent; }
     CPointingDevice* GetPassThruDevice() const { return m_pPassThruDevice; }
+    CPointingDevice* GetParkedPassThruDevice() const { return m_pParkedPassThruDevice; }
     CPointingDevice* GetMuxMaster() const { return m_pMuxMaster; }
     // None for an index outside 0 to 2.
     CPointingDevice* GetMuxSlave(int index) const;
@@ -65,17 +107,45 @@ public:
     CPointingDevice* GetPS2Companion() const { return m_pPS2Companion; }
     // The device can carry a pass-through device (feature flag F13).
     int HasPassThruPort() const { return m_ulF13 != 0; }
+    int IsRMI() const { return m_bRMI; }
+    // Takes the pass-through device out of service (marked as detecting) and answers it.
+    CPointingDevice* ParkPassThruSlaveDevice();
+    // Puts the parked pass-through device back, or has the driver create one on this device. 1.
+    int UnparkPassThruSlaveDevice();
+    // The device whose OS side posts this device's events.
+    CPointingDevice* GetControllingPointingDevice();
+    // The first driver slot from first up to the last that holds a device of the type, with the
+    // device; -1 and none when there is none or first is negative.
+    int FindDevice(EDeviceType type, int first, CPointingDevice** device);
 
     // Parked: taken out of service (a parked pass-through device, or one under detection).
     int IsParked() const { return m_bDetecting; }
     // Present: detection found the device.
     int IsPresent() const { return m_bActive; }
 
+    // State words.
+    uint32_t GetDisableState() const { return m_ulDisableState; }
+    int IsPseudoSuspended() const { return m_bPseudoSuspend; }
+    // A bit of eDisableStatesMask, or pseudo-suspended.
+    int IsDisabled() const { return (m_ulDisableState & eDisableStatesMask) != 0 || m_bPseudoSuspend != 0; }
+    // A touchpad whose extended capabilities 4 name a Knapdeck pad.
+    int IsKnapdeck() const;
+    // A Knapdeck pad whose buttons are not at the standard place.
+    int IsNonStdLocKnapdeck() const { return m_ulNonStandardKnapdeck != 0; }
+    int IsPacketGroupMode() const { return m_bPacketGroupMode; }
+    uint32_t GetDelayedPacketTypes() const { return m_ulDelayedPacketTypes; }
+    int IsUserPresent() const { return m_bUserPresent; }
+    uint32_t GetSavedOwnButtons() const { return m_ulSavedOwnButtons; }
+    // 1 touchpad working, 2 stick working, 0 interim (the working-device switcher's state).
+    uint32_t CurrentWorkingState();
+
     // Device control.
     virtual int Detect(int option1, int option2, uint32_t* notificationBits);
     virtual int ResetDevice();
-    virtual void IdleDevice(int argument);
+    void IdleDevice(int argument) override;
     virtual void OnPollDevice(int argument);
+    // The lid keys while packets arrive with the lid closed.
+    virtual void DoLidOpenCloseAction(int lidClosed);
 
     // Driver API: the device's items and state.
     virtual uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, uint32_t requestCode);
@@ -85,17 +155,101 @@ public:
     virtual uint32_t APIEnd(CAPI* api);
     virtual uint32_t APILoadState(_EDefaultState state, int atStart);
     virtual uint32_t APISaveState();
+    // The port's logs (0xE0040001 when that fails), then, for a device in a driver slot, the
+    // sent-OS-packets and control logs, then the processed-packet log. 0x20040000.
     virtual uint32_t APIDumpLogs();
     // Forgets what the device keeps for the connection.
     virtual void OnApiClose(uint32_t connection);
 
-    // --- What the device's filter uses ---
+    // --- The packet path ---
 
-    // Hands packets to the device's packet path (raw packets go through the filter again; without
-    // raw packets each processed packet goes out unchanged); non-zero while every packet was taken.
+    // Entry of every packet, from the port, the timer tick, the filter and the injection items.
+    // Raw packets go through the filter; without raw packets each processed packet goes on
+    // unchanged. 1 when taken or dropped by the disable and lid rules, 0 when refused.
     virtual int SendPacket(SRawPacket* raw, uint32_t rawCount, SProcessedPacket* processed, uint32_t processedCount);
-    // Posts one processed packet to the X server at once; 1 when nothing is posted.
+    // One finger's packet; non-zero when it went on.
+    int SendFinger(SRawPacket* raw, SProcessedPacket* processed);
+    // Gathers packets into a group; 1 when they were gathered.
+    int SendGroup(SRawPacket* raw, uint32_t rawCount, SProcessedPacket* processed, uint32_t processedCount);
+    // 1 when the packet was put into the next group slot; 0 without buffers or with every slot
+    // taken.
+    int AddFingerDataToGroup(SRawPacket* raw);
+    int ShouldIncrementGroup(SRawPacket* raw, SProcessedPacket* processed);
+    // Runs the filter over the gathered group, queues and posts its packets and empties the
+    // buffers. 0 without filter or buffers, else 1.
+    int ProcessAndSendGroup();
+    // Posts one processed packet through the controlling device's OS side, with cursor
+    // suppression, delayed packets and the cooperating device's buttons; 1 when nothing is posted.
     virtual int SendOSPacket(SProcessedPacket* packet, int checkSuppression, int interpolated, int relative);
+    int ShouldSendPacketToOS(SRawPacket* raw, SProcessedPacket* processed);
+    int ShouldSendButtonsOnlyToOS();
+    void CalculateAndProcessInterpolatedPacket(SRawPacket* raw);
+    // Posts the queued interpolated packet in the slot's stead: 1 with the posting result in
+    // result, else 0.
+    int QueuedInterpolatedPacket(SProcessedPacket* slot, int* result);
+    void SendOtherInterpolatedPacket(SProcessedPacket* slot);
+    void OrCooperatingDeviceButtonsAndSaveMyButtons(SProcessedPacket* packet);
+    // The timer of a present stick of type 5: keeps its buttons alive while it is held still.
+    void OnTimerTick() override;
+
+    // --- What the filters use ---
+
+    // Cursor suppression; each asks the driver first to clear a holder that no longer lives.
+    int IsTapSuppressed();
+    int IsMotionSuppressed();
+    int OSReportsSuppressed();
+    int IsWheelSuppressed();
+    // Forwards to the filter while delayed packets are on (1), else 0.
+    int SetDelayedPacket(SProcessedPacket* packet, uint32_t which);
+    SProcessedPacket* GetDelayedPacket(uint32_t filter, uint32_t which);
+    // The buttons-only rule: the raw form trims absolute packets only; the processed form keeps
+    // the numbers, time stamp, button part of the state word, extended state and role.
+    void ZeroMotionAllowButtons(SRawPacket* raw);
+    void ZeroMotionAllowButtons(SProcessedPacket* packet);
+    // 0 without a filter.
+    int AreButtonActionsEnabled();
+    // Forward to the filter when "ButtonsEnabledDisabledWithDevice" is on, else 0.
+    int EnableButtonActions(int on);
+    int SaveEnableButtonActionState();
+    // The writer's newest numbers. While a packet is filled they already name it, as the header
+    // does only once the packet is complete: filters read them here, not from the header.
+    uint32_t GetNewestSequenceNumber() const { return m_ulNewestSequence; }
+    uint32_t GetNewestGroupNumber() const { return m_ulNewestGroup; }
+    // The packet queue's lookups, with 0 for the writer's newest.
+    SProcessedPacket* FindQPacket(uint32_t sequence);
+    SProcessedPacket* FindQPrimaryPacket(uint32_t sequence);
+    void ProcessFeeds(EFeedEvent event);
+    CPDFilter* GetFilter() const { return m_pFilter; }
+    CProcessedPacketQueue& GetPacketQueue() { return m_PacketQueue; }
+    CProcessedPacketQueue& GetInterpolatedQueue() { return m_InterpolatedQueue; }
+    CProcessedGroupQueue& GetGroupQueue() { return m_GroupQueue; }
+    CCursorSuppress& GetCursorSuppress() { return m_CursorSuppress; }
+    CFeedList& GetFeedList() { return m_FeedList; }
+    // Clears the packet and interpolated queues (and with groups the group queue) and starts the
+    // writer's numbers again at 0.
+    void ClearPacketQueues(int groups);
+    // Makes the group buffers anew, all zeroed: slots raw and processed packets, and two arrays of
+    // sensors values. Throws std::bad_alloc when memory runs out.
+    void MakeGroupBuffers(uint32_t slots, uint32_t sensors);
+    void FreeGroupBuffers();
+    uint32_t GetGroupSlotCount() const { return m_ulGroupSlots; }
+    uint32_t GetGatheredCount() const { return m_ulGroupGathered; }
+    uint32_t GetTakenCount() const { return m_ulGroupTaken; }
+
+    // OS-side hooks: the posted motion goes to the sent-OS-packets log; the button bits act on the
+    // controlling device's OS side.
+    void OnBeforeSendingOSPacket(short x, short y, unsigned short word3, unsigned short word4) override;
+    void SetAddButtonBitsToOS(unsigned int bits) override;
+    void SetDoNotSendButtonBitToOS(int flag) override;
+    int GetDoNotSendButtonBitToOS() override;
+
+    // Writes the queued packets to the processed-packet log, oldest first, then clears the queues.
+    void WriteProcessedPacketLog();
+    CKbcTransactionLogger* GetSentOSPacketsLogger() const { return m_pSentOSPacketsLogger.get(); }
+    CKbcTransactionLogger* GetControlLogger() const { return m_pControlLogger.get(); }
+
+    // --- What the device's filter uses besides ---
+
     // The port asks the keyboard controller for a device state it keeps (query 0xE0 the disable key,
     // 0xE4 the enable key); non-zero with the answer in value.
     virtual int QueryKBCForDeviceState(uint32_t& value, uint8_t query);
@@ -124,9 +278,21 @@ public:
     static CPDWMSwitcher m_sPDWMSwitcher;
 
 protected:
+    // The port's log dump; success while the device has no port.
+    virtual uint32_t DumpPortLogs();
+    // Writes the sent-OS-packets frame of one posting.
+    void LogOSPacket(short x, short y, unsigned short word3, unsigned short word4);
+    // The numbers of the header follow the writer's once the packet in hand is complete.
+    void PublishNewestNumbers();
+    void ClearGroupBuffers();
+
     CTPDriver* m_pDriver;
+    CPDPort* m_pPort;
+    int32_t m_bRMI;
+    CPDFilter* m_pFilter;
     CPointingDevice* m_pParent;
     CPointingDevice* m_pPassThruDevice;
+    CPointingDevice* m_pParkedPassThruDevice;
     CPointingDevice* m_pMuxMaster;
     CPointingDevice* m_pMuxSlaves[kMuxSlaves];
     CPointingDevice* m_pPS2Companion;
@@ -135,4 +301,45 @@ protected:
     int32_t m_bSkipDetection;
     char m_szPnPID[kPnPIDTextSize];
     char m_szConfigKeyName[kConfigKeyNameSize];
+
+    // State and settings the packet path reads.
+    uint32_t m_ulDisableState;
+    int32_t m_bPseudoSuspend;
+    uint32_t m_ulConfigFlagsForKBCDisable;
+    int32_t m_bSendButtonsOnlyEvenDisabled;
+    int32_t m_bButtonsEnabledDisabledWithDevice;
+    uint32_t m_ulDelayedPacketTypes;
+    int32_t m_bPacketGroupMode;
+    int32_t m_bUserPresent;
+    uint32_t m_ulUserLeaveTime;
+    int32_t m_bTimeoutUserPresent;
+    uint32_t m_ulSavedOwnButtons;
+
+    // Shared with the clients.
+    CProcessedPacketQueue m_PacketQueue;
+    CProcessedPacketQueue m_InterpolatedQueue;
+    CProcessedGroupQueue m_GroupQueue;
+    CCursorSuppress m_CursorSuppress;
+    CFeedList m_FeedList;
+
+    // The writer's newest numbers: the packet queue's sequence and group, the group queue's group.
+    uint32_t m_ulNewestSequence;
+    uint32_t m_ulNewestGroup;
+    uint32_t m_ulNewestGroupRecord;
+    // Nesting of filter runs: a packet sent from inside one is published with the outer packet.
+    int32_t m_lFillDepth;
+    int32_t m_bInterpolatedQueueUsed;
+
+    // Group assembly, present only in packet-group mode.
+    std::unique_ptr<SRawPacket[]> m_pGroupRawPackets;
+    std::unique_ptr<SProcessedPacket[]> m_pGroupPackets;
+    std::unique_ptr<int32_t[]> m_plForceValues;
+    std::unique_ptr<int32_t[]> m_plSecondValues;
+    uint32_t m_ulGroupSlots;
+    uint32_t m_ulGroupSensors;
+    uint32_t m_ulGroupGathered;
+    uint32_t m_ulGroupTaken;
+
+    std::unique_ptr<CKbcTransactionLogger> m_pSentOSPacketsLogger;
+    std::unique_ptr<CKbcTransactionLogger> m_pControlLogger;
 };
