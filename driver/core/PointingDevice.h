@@ -278,8 +278,6 @@ public:
     static CPDWMSwitcher m_sPDWMSwitcher;
 
 protected:
-    // The port's log dump; success while the device has no port.
-    virtual uint32_t DumpPortLogs();
     // Writes the sent-OS-packets frame of one posting.
     void LogOSPacket(short x, short y, unsigned short word3, unsigned short word4);
     // The numbers of the header follow the writer's once the packet in hand is complete.

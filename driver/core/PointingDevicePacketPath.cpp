@@ -10,6 +10,7 @@
 #include "KernelFile.h"
 #include "MillisecondClock.h"
 #include "PDFilter.h"
+#include "PDPort.h"
 #include "Paths.h"
 #include "TPDriver.h"
 
@@ -115,9 +116,9 @@ int CPointingDevice::AddMuxSlave(CPointingDevice* slave)
     return 0;
 }
 
-// The port's answers; a device without a port has no multiplexing controller and no PS/2 port.
-int CPointingDevice::IsKBCinMuxMode() { return 0; }
+int CPointingDevice::IsKBCinMuxMode() { return m_pPort ? m_pPort->IsKBCinMuxMode() : 0; }
 
+// The PS/2 device port does not hand out its byte port yet.
 CosPS2Port* CPointingDevice::GetPS2Port() { return nullptr; }
 
 CPointingDevice* CPointingDevice::ParkPassThruSlaveDevice()
@@ -906,11 +907,9 @@ int CPointingDevice::ProcessAndSendGroup()
 
 // --- Logs ---
 
-uint32_t CPointingDevice::DumpPortLogs() { return API_SUCCESS; }
-
 uint32_t CPointingDevice::APIDumpLogs()
 {
-    if (DumpPortLogs() != API_SUCCESS)
+    if (m_pPort && m_pPort->APIDumpLogs() != API_SUCCESS)
         return API_E_FAILED;
     const int handle = m_pDriver ? m_pDriver->GetDeviceHandle(this) : -1;
     if (handle != -1)

@@ -7,6 +7,7 @@
 #include "PDFilter.h"
 #include "PointingDevice.h"
 #include "TPDriverFixture.h"
+#include "../../ports/tests/TestPort.h"
 
 #include <gtest/gtest.h>
 
@@ -169,11 +170,15 @@ private:
     int m_Queued[kMaxFilters] = {};
 };
 
-// A device whose state, settings and links a test sets, with a port that answers the log dump.
+// A device whose state, settings, links and port a test sets.
 class CPacketPathDevice : public CPointingDevice
 {
 public:
     CPacketPathDevice() { SetXDevice(&m_XDevice); }
+    // The port belongs to the test.
+    ~CPacketPathDevice() override { m_pPort = nullptr; }
+
+    void SetPort(CPDPort* port) { m_pPort = port; }
 
     CTestFilter* MakeFilter()
     {
@@ -220,16 +225,12 @@ public:
     int Started() const { return m_bStarted; }
     int AddButtonBits() const { return static_cast<int>(m_ulAddButtonBits); }
     void* XDevice() { return &m_XDevice; }
+    SProcessedPacket* GroupPacket(uint32_t slot) { return slot < m_ulGroupSlots ? &m_pGroupPackets[slot] : nullptr; }
 
-    // The port's answer to the log dump.
-    uint32_t m_ulPortDumpStatus = API_SUCCESS;
     // The lid checks made, with their argument.
     std::vector<int> m_LidChecks;
 
     void DoLidOpenCloseAction(int lidClosed) override { m_LidChecks.push_back(lidClosed); }
-
-protected:
-    uint32_t DumpPortLogs() override { return m_ulPortDumpStatus; }
 
 private:
     int m_XDevice = 0;
