@@ -98,6 +98,112 @@ INSTANTIATE_TEST_SUITE_P(
                   0, false, false, 0, 1, 0, 1}),
     [](const ::testing::TestParamInfo<SRuleCase>& info) { return std::string(info.param.name); });
 
+struct SButtonsOnlyCase
+{
+    const char* name;
+    uint32_t state;
+    uint32_t configFlags;
+    int setting;
+    EDeviceType childType;  // edtNone: no child
+    uint32_t childState;
+    int childPseudoSuspend;
+    int knapdeck;
+    int expected;
+};
+
+void PrintTo(const SButtonsOnlyCase& c, std::ostream* out) { *out << c.name; }
+
+class ButtonsOnlyTest : public PacketPathTest, public ::testing::WithParamInterface<SButtonsOnlyCase>
+{
+};
+
+TEST_P(ButtonsOnlyTest, Answers)
+{
+    const SButtonsOnlyCase& c = GetParam();
+    CPacketPathDevice* device = MakeDevice(edtNublet, 1);
+    device->SetDisableState(c.state);
+    device->SetConfigFlagsForKBCDisable(c.configFlags);
+    device->SetSendButtonsOnlyEvenDisabled(c.setting);
+    device->m_ulNonStandardKnapdeck = static_cast<uint32_t>(c.knapdeck);
+    CPacketPathDevice child;
+    child.SetType(c.childType);
+    child.SetDisableState(c.childState);
+    child.SetPseudoSuspend(c.childPseudoSuspend);
+    device->SetPassThruLink(c.childType != edtNone ? &child : nullptr);
+    EXPECT_EQ(c.expected, device->ShouldSendButtonsOnlyToOS());
+    device->SetPassThruLink(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ButtonsOnlyTest,
+    ::testing::Values(SButtonsOnlyCase{"Enabled", 0, 1, 1, edtNone, 0, 0, 0, 0},
+                      SButtonsOnlyCase{"DisabledWithTheSetting", 0x1, 1, 1, edtNone, 0, 0, 0, 1},
+                      SButtonsOnlyCase{"DisabledWithoutTheSetting", 0x1, 1, 0, edtNone, 0, 0, 0, 0},
+                      SButtonsOnlyCase{"HotkeyKeptByTheController", 0x2, 1, 1, edtNone, 0, 0, 0, 0},
+                      SButtonsOnlyCase{"HotkeyKeptByTheDevice", 0x2, 0, 1, edtNone, 0, 0, 0, 1},
+                      SButtonsOnlyCase{"LidKeptByTheController", 0x20, 1, 1, edtNone, 0, 0, 0, 1},
+                      SButtonsOnlyCase{"WorkingStickChild", 0x1, 1, 0, edtOrvaneStick, 0, 0, 0, 1},
+                      SButtonsOnlyCase{"WorkingNubletChild", 0x1, 1, 0, edtNublet, 0x8, 0, 0, 1},
+                      SButtonsOnlyCase{"DisabledStickChild", 0x1, 1, 0, edtOrvaneStick, 0x2, 0, 0, 0},
+                      SButtonsOnlyCase{"PseudoSuspendedStickChild", 0x1, 1, 0, edtOrvaneStick, 0, 1, 0, 0},
+                      SButtonsOnlyCase{"MouseChild", 0x1, 1, 0, edtStandard, 0, 0, 0, 0},
+                      SButtonsOnlyCase{"KnapdeckWithAMouseChild", 0x1, 1, 0, edtStandard, 0, 0, 1, 1},
+                      SButtonsOnlyCase{"KnapdeckWithADisabledChild", 0x1, 1, 0, edtStandard, 0x40, 0, 1, 0}),
+    [](const ::testing::TestParamInfo<SButtonsOnlyCase>& info) { return std::string(info.param.name); });
+
+// Counts and arrays that do not go together carry only what is there.
+TEST_F(PacketPathTest, MissingArraysAndMismatchedCountsTakeOnlyWhatIsThere)
+{
+    CPacketPathDevice* device = MakeDevice();
+    device->SetUpQueues(8);
+    EXPECT_EQ(1, device->SendPacket(nullptr, 5, nullptr, 3));
+    SRawPacket raw = AbsolutePacket(0, 4, 4);
+    EXPECT_EQ(1, device->SendPacket(&raw, 0, nullptr, 2));
+    EXPECT_EQ(0u, device->GetPacketQueue().GetNewestSequence());
+
+    // Three processed packets, one raw packet: the raw packet goes with the first only.
+    SProcessedPacket processed[3] = {};
+    processed[1].X = 11;
+    EXPECT_EQ(1, device->SendPacket(&raw, 1, processed, 3));
+    EXPECT_EQ(3u, device->GetPacketQueue().GetNewestSequence());
+    EXPECT_EQ(11, device->GetPacketQueue().FindQPacket(2, 0)->X);
+    EXPECT_TRUE(device->Filter()->Seen().empty());
+
+    // A batch with a finger the device does not have is refused whole.
+    SRawPacket batch[2] = {AbsolutePacket(0, 1, 1), AbsolutePacket(2, 1, 1)};
+    EXPECT_EQ(0, device->SendPacket(batch, 2, nullptr, 0));
+    EXPECT_EQ(3u, device->GetPacketQueue().GetNewestSequence());
+
+    // Without packet-group mode or buffers nothing is gathered.
+    EXPECT_EQ(0, device->SendGroup(batch, 1, nullptr, 0));
+    EXPECT_EQ(0, device->ProcessAndSendGroup());
+}
+
+TEST_F(PacketPathTest, FilterServicesForwardOnlyWhileTheirSettingsAreOn)
+{
+    CPacketPathDevice* device = MakeDevice();
+    CTestFilter* filter = device->Filter();
+    EXPECT_EQ(1, device->AreButtonActionsEnabled());
+    EXPECT_EQ(0, device->EnableButtonActions(0));
+    EXPECT_EQ(1, filter->AreButtonActionsEnabled());
+    device->SetButtonsEnabledDisabledWithDevice(1);
+    EXPECT_EQ(1, device->EnableButtonActions(0));
+    EXPECT_EQ(0, device->AreButtonActionsEnabled());
+
+    SProcessedPacket packet{};
+    packet.DeltaX = 9;
+    EXPECT_EQ(0, device->SetDelayedPacket(&packet, 0));
+    EXPECT_EQ(0, device->GetDelayedPacket(0, 0)->DeltaX);
+    device->SetDelayedPacketTypes(1);
+    EXPECT_EQ(1, device->SetDelayedPacket(&packet, 0));
+    EXPECT_EQ(9, device->GetDelayedPacket(0, 0)->DeltaX);
+
+    device->DropFilter();
+    EXPECT_EQ(0, device->AreButtonActionsEnabled());
+    EXPECT_EQ(0, device->SetDelayedPacket(&packet, 0));
+    EXPECT_EQ(nullptr, device->GetDelayedPacket(0, 0));
+}
+
 TEST_F(PacketPathTest, FeedsAreToldOfQueuedPacketsButNotOfADisabledTouchpads)
 {
     CPacketPathDevice* device = MakeDevice();
