@@ -1,18 +1,14 @@
 // Clients read settings many items at a time through get requests: a 20-item get through the
 // request decoder against an interface that serves its items from a table.
+#include "AllocationCounter.h"
 #include "Api.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace
 {
-std::atomic<uint64_t> g_Allocations{0};
-
 const uint32_t kItems = 20;
 const uint32_t kFirstItem = 0x1000200;
 
@@ -66,21 +62,6 @@ private:
 };
 }
 
-// Counts every allocation of the program, so the benchmark can show that a request makes none.
-void* operator new(std::size_t size)
-{
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-// The compiler takes these replacements for mismatched pairs; they are the matching ones.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
-
 static void BM_GetRequest20Items(benchmark::State& state)
 {
     CTableInterface table;
@@ -88,7 +69,7 @@ static void BM_GetRequest20Items(benchmark::State& state)
     for (uint32_t i = 0; i < kItems; ++i)
         input.push_back(kFirstItem + i);
     std::vector<uint32_t> output(kItems);
-    uint64_t allocationsBefore = g_Allocations.load();
+    uint64_t allocationsBefore = AllocationCount();
     for (auto _ : state)
     {
         CAPI decoder(&table);
@@ -96,9 +77,7 @@ static void BM_GetRequest20Items(benchmark::State& state)
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(output.data());
     }
-    uint64_t allocations = g_Allocations.load() - allocationsBefore;
     state.SetItemsProcessed(state.iterations());
-    state.counters["allocations_per_request"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations() ? state.iterations() : 1));
+    ReportAllocations(state, allocationsBefore, "allocations_per_request");
 }
 BENCHMARK(BM_GetRequest20Items);

@@ -1,24 +1,21 @@
 // Every packet of a pointing device takes the packet path: numbered into the shared queue, filled
 // by the device's filter and posted to the X server. Here a filter that passes the raw packet's
 // motion and buttons on, a queue file in a temporary folder and the fake server.
+#include "AllocationCounter.h"
 #include "FakeXBridge.h"
 #include "PDFilter.h"
 #include "PointingDevice.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-std::atomic<uint64_t> g_Allocations{0};
-
 class CPassThroughFilter : public CPDFilter
 {
 public:
@@ -85,21 +82,6 @@ private:
 };
 }  // namespace
 
-// Counts every allocation of the program.
-void* operator new(std::size_t size)
-{
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-// The compiler takes these replacements for mismatched pairs; they are the matching ones.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
-
 // One absolute packet with motion, the left button changing every fourth packet.
 static void BM_SendPacket(benchmark::State& state)
 {
@@ -133,14 +115,12 @@ static void BM_SendPacket(benchmark::State& state)
                 CFakeXBridge::ClearPosts();
                 // Counting starts once the fake's storage has grown to its working size.
                 if (count == kWarmUp)
-                    before = g_Allocations.load();
+                    before = AllocationCount();
             }
         }
-        const uint64_t allocations = g_Allocations.load() - before;
         state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
         if (count > kWarmUp)
-            state.counters["allocations_per_packet"] =
-                benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(count - kWarmUp));
+            ReportAllocations(state, before, "allocations_per_packet", count - kWarmUp);
         CFakeXBridge::ClearPosts();
     }
 }

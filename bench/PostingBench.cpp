@@ -1,5 +1,6 @@
 // Every packet that reaches the X server goes through the driver's ballistics and the posting:
 // the acceleration on its own, and a whole packet posted against the fake server.
+#include "AllocationCounter.h"
 #include "FakeXBridge.h"
 #include "OsPointingDevice.h"
 #include "Packets.h"
@@ -7,40 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 namespace
 {
-std::atomic<uint64_t> g_Allocations{0};
-
-// Allocations per call over the timed loop; it should show 0.
-void ReportAllocations(benchmark::State& state, uint64_t before)
-{
-    uint64_t allocations = g_Allocations.load() - before;
-    state.counters["allocations_per_call"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations() ? state.iterations() : 1));
-}
-
 // Motion that walks through every segment of the curve and beyond it, both ways.
 int32_t NextMotion(int32_t dx) { return dx > 60 ? -60 : dx + 1; }
 }  // namespace
-
-// Counts every allocation of the program.
-void* operator new(std::size_t size)
-{
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-// The compiler takes these replacements for mismatched pairs; they are the matching ones.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 // One acceleration: the speed factor, the curve for the screen and the gain.
 static void BM_ComputeAcceleration(benchmark::State& state)
@@ -48,7 +20,7 @@ static void BM_ComputeAcceleration(benchmark::State& state)
     CPointerBallistics ballistics;
     ballistics.SetInputScale(CFixedPoint(4.0 / 3.0));
     int32_t dx = -60;
-    uint64_t before = g_Allocations.load();
+    uint64_t before = AllocationCount();
     for (auto _ : state)
     {
         CFixedPoint x(dx), y(7 - dx / 2);
@@ -103,11 +75,11 @@ static void BM_SendOSPacket(benchmark::State& state)
             CFakeXBridge::ClearPosts();
             // Counting starts once the fake's storage has grown to its working size.
             if (count == 4096)
-                before = g_Allocations.load();
+                before = AllocationCount();
         }
     }
     if (count > 4096)
-        ReportAllocations(state, before);
+        ReportAllocations(state, before, "allocations_per_call", count - 4096);
     CFakeXBridge::ClearPosts();
 }
 BENCHMARK(BM_SendOSPacket);
