@@ -86,28 +86,6 @@ bool ReadPhysicalLine(FILE* file, std::string& line)
     return true;
 }
 
-// Writes all of text to fd; false on any error.
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0)
-    {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0)
-            return false;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 void AppendHexByte(std::string& out, unsigned char byte)
 {
     static const char digits[] = "0123456789ABCDEF";

@@ -226,6 +226,27 @@ int CopyFile(const wchar_t* source, const wchar_t* destination, int sync, mode_t
     return result;
 }
 
+bool WriteAll(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0)
+    {
+        const ssize_t written = write(fd, data, left);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0)
+            return false;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
 void* MapSharedMemoryRegion(const char* path, size_t length, int create, int readOnly, mode_t mode)
 {
     if (!path || length == 0)

@@ -36,6 +36,9 @@ int QelStatPath(const wchar_t* path, struct stat* status);
 // the destination untouched.
 int CopyFile(const wchar_t* source, const wchar_t* destination, int sync, mode_t mode, int append);
 
+// Writes all of text to fd, going on after partial writes and interruptions; false on any error.
+bool WriteAll(int fd, const std::string& text);
+
 // Maps length bytes of the file at path shared; null on failure. Writable maps refuse links and
 // files owned by anyone but this user or root.
 void* MapSharedMemoryRegion(const char* path, size_t length, int create, int readOnly, mode_t mode);

@@ -1,5 +1,7 @@
 #include "StagedFile.h"
 
+#include "UserFiles.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,27 +13,6 @@ namespace
 {
 // Machine hive files are read by every user's daemon and control panel, written only by the installer.
 const mode_t kHiveFileMode = 0644;
-
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0)
-    {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0)
-            return false;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
 }  // namespace
 
 CStagedFile::CStagedFile(const std::string& path) : m_strPath(path) {}
