@@ -1,23 +1,28 @@
 // One pointing device managed by the driver object: a touchpad, a stick or a control bar behind a
 // port, with its filter, packet queues and feeds.
 //
-// The packet path is here: raw packets from the port are dropped or trimmed by the device's
-// disable and lid state, numbered into a slot of the shared packet queue, filled by the device's
-// filter, announced to the feeds and posted to the X server through the controlling device's OS
-// side. The device's states, control and items fill in the rest of this class; until then their
-// operations are placeholders, virtual so that tests can script a device.
+// The device owns its port (a pass-through device shares its parent's), chooses its filter and
+// configuration key after each detection, keeps the enable/disable state word, reacts to hot keys
+// and the lid, and runs its work items. The packet path: raw packets from the port are dropped or
+// trimmed by the disable and lid state, numbered into a slot of the shared packet queue, filled by
+// the filter, announced to the feeds and posted to the X server through the controlling device's
+// OS side. The device's API items and settings load fill in the rest of this class; until then
+// those operations are placeholders.
 #pragma once
 
 #include "Api.h"
 #include "CursorSuppress.h"
 #include "DeviceInfo.h"
+#include "DeviceState.h"
 #include "Feed.h"
 #include "OsDriver.h"
+#include "OsHardwareInfo.h"
 #include "OsPointingDevice.h"
 #include "OsThread.h"
 #include "OsTimer.h"
 #include "PDWMSwitcher.h"
 #include "Packets.h"
+#include "Parameter.h"
 #include "ProcessedItemQueue.h"
 #include "TransactionLog.h"
 
@@ -29,7 +34,6 @@ class CTPDriver;
 class CPDFilter;
 class CPDPort;
 class CosPS2Port;
-struct CosHardwareInfo;
 
 // Bits of the disable state word. "Disabled" means a bit of eDisableStatesMask or the
 // pseudo-suspend flag.
@@ -45,17 +49,59 @@ enum EDisableDeviceStates : uint32_t
     eDisableStatesMask = 0x57,
 };
 
+// Modifier bits of the hot-key words (bits 31..16) and of the keys held.
+enum EHotkeyModifiers : uint32_t
+{
+    eModifierShift = 0x01,
+    eModifierCtrl = 0x04,
+    eModifierAlt = 0x10,
+};
+
+// The device's work items, run through its thread.
+enum EPointingDeviceWork : uint32_t
+{
+    eWorkRecalibrate = 0,
+    eWorkUserPresent = 1,
+    eWorkUserGone = 2,
+    eWorkHotkeyDisable = 3,
+    eWorkHotkeyEnable = 4,
+    eWorkTouchZoneDisable = 5,
+    eWorkTouchZoneEnable = 6,
+    eWorkRecalculateDeviceInfo = 7,
+    eWorkCustomizedScancode = 8,
+    eWorkPseudoSuspendOn = 9,
+    eWorkPseudoSuspendOff = 10,
+    eWorkLidClosed = 11,
+    eWorkLidOpen = 12,
+    eWorkStart = 13,
+    eWorkDumpLogs = 14,
+};
+
+// Driver notifications the device sends.
+constexpr uint32_t NOTIFY_DEVICE_STATE = 0x1;
+constexpr uint32_t NOTIFY_DEVICE_REMOVED = 0x2;
+constexpr uint32_t NOTIFY_DEVICE_ARRIVED = 0x4;
+constexpr uint32_t NOTIFY_DEVICE_DISABLE_CHANGED = 0x200;
+constexpr uint32_t NOTIFY_CUSTOMIZED_SCANCODE = 0x800;
+
 // Bits of the "DelayedPacketTypes" setting: any bit holds back packets, this one also makes
 // interpolated packets.
 constexpr uint32_t DELAYED_PACKET_INTERPOLATED = 0x2;
 
-class CPointingDevice : public CosThread, public CosTimer, public CosPointingDevice, public CDeviceInfo
+class CPointingDevice : public CosThread,
+                        public CosTimer,
+                        public CosPointingDevice,
+                        public CDeviceInfo,
+                        public CDeviceState
 {
 public:
     // Places for multiplexed slaves on a keyboard controller in multiplexing mode.
     static const int kMuxSlaves = 3;
-    // Size of the configuration key name, terminator included.
+    // Sizes of the configuration key name and of the device name, terminators included.
     static const size_t kConfigKeyNameSize = 256;
+    static const size_t kNameSize = 256;
+    // The packet queue holds at least this many packets per finger.
+    static const uint32_t kMinFeedPacketQueueLength = 64;
     // Entries of each transaction logger until the device reads "KbcTransactionBufferSize".
     static const uint32_t kDefaultLoggerSize = 16000;
     // A present stick of type 5 sends a packet this long (ms) after its last one.
@@ -65,14 +111,22 @@ public:
     static const char* const pszControlLog;
     static const char* const pszProcessedPacketsLog;
 
+    // The disable word 0x08, the stick tables at their start values, the settings read at once and
+    // the two loggers.
     CPointingDevice();
-    // Unties the device from its parent, child, mux master and mux slaves; frees the filter.
+    // Unregisters the keyboard hook, unties the device from its parent, child, mux master, mux
+    // slaves and companions, frees the filter and deletes the port unless it is the parent's.
     ~CPointingDevice() override;
 
     // Creation, called by the driver object. The other device becomes the parent when the
     // pass-through flag is set (and the device its parent's pass-through device), else the mux
-    // master. 1 on success.
+    // master. Makes or shares the port, registers the keyboard hook of a PS/2 or bus-less RMI
+    // device, sends the OS control 2 and starts the device. 1 on success.
     virtual int Initialize(CTPDriver* driver, CosHardwareInfo* info, CPointingDevice* other, int passThrough);
+    // 1: a PS/2 device port; 6, 7, 8: an RMI device port (and the RMI flag); none for other types.
+    CPDPort* CreatePort(EPortType type);
+    // The notification I/O port, at address 0.
+    CosIOPort* CreateIOPort();
     // Does nothing on this system.
     void SetParent(CPointingDevice* parent, int flag);
     // Puts slave into the first free of the three places and gives it this device's started flag:
@@ -92,9 +146,14 @@ public:
     // The Plug and Play identifier text, kPnPIDTextSize bytes.
     char* GetPnPIDText() { return m_szPnPID; }
 
-    // The port the device sits on.
+    // The port the device sits on; without a port the OS side's port type, number 0 and no name.
     virtual EPortType GetPortType();
     virtual uint32_t GetPortNum();
+    const char* GetPortName();
+    CPDPort* GetPort() const { return m_pPort; }
+    // Whether the port is the parent's, shared by this pass-through device.
+    int SharesParentPort() const { return m_bSharedPort; }
+    const char* GetName() const { return m_szName; }
 
     // Links to other devices.
     CPointingDevice* GetParent() const { return m_pParent; }
@@ -105,6 +164,10 @@ public:
     CPointingDevice* GetMuxSlave(int index) const;
     // On an RMI device made for a PS/2 touchpad: the PS/2 device it came from.
     CPointingDevice* GetPS2Companion() const { return m_pPS2Companion; }
+    // On a PS/2 touchpad: the RMI device made for it.
+    CPointingDevice* GetRMICompanion() const { return m_pRMICompanion; }
+    // Ties an RMI device to the PS/2 touchpad it was made for (either may be none to untie).
+    static void LinkCompanions(CPointingDevice* ps2Device, CPointingDevice* rmiDevice);
     // The device can carry a pass-through device (feature flag F13).
     int HasPassThruPort() const { return m_ulF13 != 0; }
     int IsRMI() const { return m_bRMI; }
@@ -139,13 +202,95 @@ public:
     // 1 touchpad working, 2 stick working, 0 interim (the working-device switcher's state).
     uint32_t CurrentWorkingState();
 
-    // Device control.
+    // --- Device control ---
+
+    // Detects the device through its port; non-zero when it was found (a device told to skip
+    // detection counts as found). A call while one runs answers 0. Bits 2 and 4 of the
+    // notification word (or, without one, driver notifications 2 and 4) report a removal and an
+    // arrival.
     virtual int Detect(int option1, int option2, uint32_t* notificationBits);
     virtual int ResetDevice();
+    // Clears the lid bit, marks the device started, hands the port its information and starts it;
+    // then success by the start flags, for a pass-through device, or by detection.
+    int StartDevice(CosHardwareInfo* info) override;
+    // Work item 13.
+    int RequestStartDevice() override;
+    // Clears the active flag, tells the controller when it had disabled the device, resets the
+    // disable word to 0x08, idles the mux slaves, the child and the RMI companion, then the port.
     void IdleDevice(int argument) override;
+    // The port's, and the started flag is cleared.
+    void PowerDownDevice() override;
+    void StandbyDevice() override;
+    // The device type becomes -1 first.
+    void RemoveDevice() override;
+    virtual void ReconnectDevice(CosHardwareInfo* info);
+    virtual int QueryRemoveDevice();
+    virtual void OnSurpriseRemoval();
+    virtual void SetPortInfo(_SosPortInfo* info);
+    int SendOSControl(CosControlInfo* info) override;
     virtual void OnPollDevice(int argument);
-    // The lid keys while packets arrive with the lid closed.
+    // A PS/2 device stays; any other has the driver delete it (and its pass-through device).
+    virtual void CommitSuicide();
+    // Chooses the configuration key, the name, the ranges and scaling, and the filter.
+    void RecalculateDeviceInfo(EPortType port) override;
+    // Work item 7.
+    int RequestDeviceInfoRecalculation();
+    int RevertDeviceToPS2Mode() override;
+    // Types other than 0 and -1 only; else 0.
+    int SendDeviceState();
+    // Work item 0.
+    int RequestRecalibration();
+    // While the lid is closed 1 without doing anything; else work item 6 (enable) when the device is
+    // disabled by its setting, 5 (disable) otherwise.
+    int ToggleEnableDisableDeviceByTouchZone();
+    // Device-state defaults by device type; with send, the sleep flag cleared and, with feature
+    // flag F3, absolute mode.
+    void SetDeviceState(int send);
+    // Stores the value; with sendNow the result of SendDeviceState, else 1.
+    int SetReportRateHigh(uint32_t value, int sendNow);
+    // Each stores into the device state and answers 1 when the device has the capability, else 0.
+    int SetIlluminationState(uint32_t state);
+    int SetIlluminationTimeOnTouch(uint8_t time);
+    int SetButtonSensitivity(uint8_t value);
+    // 0xE0040011 when not allowed, 0xE0040012 when the port refuses, else 0x20040000.
+    uint32_t EnableFWLEDControl(int on);
+    // 0 idle, 2 user present, 3 user gone, else the disabled flag; an SMBus device made for a PS/2
+    // touchpad tells the controller through the touchpad's port.
+    void NotifyKBCDeviceStateChange(uint32_t state);
+    // A driver notification.
+    void Notify(uint32_t code);
+    // The stored board number, else the port's reading for a touchpad or control bar (on PS/2
+    // only from firmware 7.5).
+    uint32_t GetBoardNumber();
+    uint8_t GetBoardSubNumber();
+    // Fills the first two stick tables from "StickSI0".."StickSI8" and "StickPTSI0".."StickPTSI8";
+    // answers the last value read.
+    uint32_t ReadStickIndexValueFromReg();
+
+    // --- Disable state, hot keys and the lid ---
+
+    // Turns bits of the disable word on or off; with announce the state goes to the device and the
+    // clients, with tellController the keyboard controller learns the new state.
+    void DisableDevice(uint32_t bits, int on, int announce, int tellController);
+    // A key stroke (flag bit 0: released).
+    void ProcessHotkeys(uint32_t scanCode, uint32_t flags);
+    // The device's keyboard hook: the device, its pass-through device, its RMI companion and the
+    // mux slaves see the key. Always 1.
+    static int KeyboardHookCallback(uint32_t scanCode, uint32_t flags, uint32_t unused, void* device);
+    int IsHotkeyEnabledForDevice();
+    // Whether the last key is one of the customized scan codes (none while a modifier is held);
+    // the match is kept.
+    int SearchMatchedScancode();
+    // The lid keys, checked for every key and for every packet that arrives while the lid is closed.
     virtual void DoLidOpenCloseAction(int lidClosed);
+    uint32_t GetModifiers() const { return m_ulModifiers; }
+    uint32_t GetLastKey() const { return m_ulLastKey; }
+    uint32_t GetMatchedScancode() const { return m_ulMatchedScancode; }
+    HKEYBOARDHOOK GetKeyboardHook() const { return m_hKeyboardHook; }
+    void SetKeyboardHook(HKEYBOARDHOOK hook) { m_hKeyboardHook = hook; }
+
+    // Runs the work item named by the work code.
+    void ThreadFunction() override;
 
     // Driver API: the device's items and state.
     virtual uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, uint32_t requestCode);
@@ -158,7 +303,8 @@ public:
     // The port's logs (0xE0040001 when that fails), then, for a device in a driver slot, the
     // sent-OS-packets and control logs, then the processed-packet log. 0x20040000.
     virtual uint32_t APIDumpLogs();
-    // Forgets what the device keeps for the connection.
+    // Tells the port and the filter, releases a cursor suppression the connection's process holds
+    // and deletes the connection's feed.
     virtual void OnApiClose(uint32_t connection);
 
     // --- The packet path ---
@@ -278,6 +424,22 @@ public:
     static CPDWMSwitcher m_sPDWMSwitcher;
 
 protected:
+    // The port of a port type: the PS/2 and RMI device ports; tests supply scripted ports.
+    virtual CPDPort* NewPort(EPortType type);
+    // Driver values, under the configuration key when key is set and the device has one.
+    uint32_t ReadDriverValue(const char* name, uint32_t defaultValue, bool key) const;
+    uint32_t ReadUserValue(const char* name, uint32_t defaultValue) const;
+    // The key word matches the scan code and, unless modifiers are ignored, the modifier bits.
+    static bool KeyMatches(uint32_t keyWord, uint32_t scanCode, uint32_t modifiers, bool ignoreModifiers);
+    void BuildConfigKeyAndName();
+    void ReadRangesAndScaling();
+    void CreateFilter();
+    // Deletes the filter; the switcher forgets it.
+    void DeleteFilter();
+    void RunWorkItem(uint32_t item) { ScheduleThread(0, eThreadFlagsNone, item); }
+    // The port that notifies the keyboard controller: the PS/2 companion's on an SMBus device.
+    CPDPort* ControllerPort();
+
     // Writes the sent-OS-packets frame of one posting.
     void LogOSPacket(short x, short y, unsigned short word3, unsigned short word4);
     // The numbers of the header follow the writer's once the packet in hand is complete.
@@ -294,11 +456,55 @@ protected:
     CPointingDevice* m_pMuxMaster;
     CPointingDevice* m_pMuxSlaves[kMuxSlaves];
     CPointingDevice* m_pPS2Companion;
+    CPointingDevice* m_pRMICompanion;
+    // The port is the parent's: never deleted here.
+    int32_t m_bSharedPort;
+    // The pass-through device's last detection found it.
+    int32_t m_bPassThruFound;
     int32_t m_bDetecting;
     int32_t m_bActive;
     int32_t m_bSkipDetection;
     char m_szPnPID[kPnPIDTextSize];
     char m_szConfigKeyName[kConfigKeyNameSize];
+    char m_szName[kNameSize];
+
+    // Keyboard: held modifiers, the last key pressed (0 after a release), the lid keys and
+    // actions, the customized scan codes and the last one matched.
+    uint32_t m_ulModifiers;
+    uint32_t m_ulLastKey;
+    uint32_t m_ulLidCloseKey;
+    uint32_t m_ulLidOpenKey;
+    uint32_t m_ulLidCloseAction;
+    uint32_t m_ulLidOpenAction;
+    int32_t m_bCustomizedScancode;
+    CBinaryValue m_CustomizedScancodes;
+    uint32_t m_ulMatchedScancode;
+    HKEYBOARDHOOK m_hKeyboardHook;
+    CosIOPort* m_pNotificationIOPort;
+
+    // Settings read at construction.
+    int32_t m_bGlobalDisable;
+    int32_t m_bAlwaysEnableDeviceAtStart;
+    int32_t m_bIgnoreExternalDisable;
+    uint32_t m_ulSkipDeviceDetectionMask;
+    uint32_t m_ulSkipNotifyKBCAtIdleMask;
+    uint32_t m_ulFeedPacketQueueLength;
+    int32_t m_bUseHoardexIDAsConfigKey;
+    int32_t m_bUseSharedMemory;
+    int32_t m_bEnableKeyStrokeInputLog;
+    uint32_t m_ulDisableGestures;
+    uint32_t m_ulEnabledKernelGestures;
+    uint32_t m_ulDumpKernel;
+    // Settings of the state load.
+    int32_t m_bDisabledUntilSessionEnd;
+    int32_t m_bFirstLoadState;
+    int32_t m_bIgnoreDisableDeviceStateOptimization;
+    uint32_t m_ulNotificationIoPortAddress;
+    uint32_t m_ulNotificationByteOnEnable;
+    uint32_t m_ulNotificationByteOnDisable;
+    uint32_t m_ulAllowFWLEDEnable;
+    int32_t m_bEnableFWLEDControl;
+    uint32_t m_ulPutDeviceIntoSleepMode;
 
     // State and settings the packet path reads.
     uint32_t m_ulDisableState;
@@ -312,6 +518,20 @@ protected:
     uint32_t m_ulUserLeaveTime;
     int32_t m_bTimeoutUserPresent;
     uint32_t m_ulSavedOwnButtons;
+
+public:
+    // What the recalculation read for the filters and ports.
+    int32_t m_lOutOfBezelOffset;
+    uint32_t m_ulOutOfBezelZThreshold;
+    uint32_t m_ulClipCoordinates;
+    uint32_t m_ulScaleCoordinates;
+    uint32_t m_ulDPMNarrow;
+    uint32_t m_ulDPMWide;
+    uint32_t m_ulScaleDPM;
+    uint32_t m_ulScaleToTheSameXYDPM;
+    uint32_t m_ulUseMultiFingerFilter;
+
+protected:
 
     // Shared with the clients.
     CProcessedPacketQueue m_PacketQueue;

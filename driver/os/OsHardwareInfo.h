@@ -1,8 +1,7 @@
 // What the X side hands a device when it starts it: the port type, the descriptor of the device
-// file that the X server opened, and the file's path; and the port information that a device
-// hands its port.
-//
-// Least declaration of the hardware record: the fields the ports read so far; the X side fills it.
+// file that the X server opened, the file's path, the port information and the start flags; the
+// port information that a device hands its port; the control information a device sends its port;
+// and the I/O port to which a device's notification bytes go.
 #pragma once
 
 #include "DeviceInfo.h"
@@ -25,11 +24,50 @@ struct _SosPortInfo
 };
 static_assert(sizeof(_SosPortInfo) == 48, "the port information is five fields without padding");
 
+// The creator fills the port type, the descriptor and the path, and the port information that the
+// device's port takes when the device starts (its type, number and name); the flag words stay 0
+// unless the creator knows better:
+// - StartFlags[0]: the OS starts the device itself: creation ends after the OS control without a start;
+// - StartFlags[1]: a start counts as successful without detection;
+// - StartFlags[2]: a start counts as successful even when detection finds nothing.
 struct CosHardwareInfo
 {
     static const size_t kPathSize = 32;
+    static const int kStartFlags = 3;
 
     EPortType PortType;
     int Fd;
     char DevicePath[kPathSize];
+    _SosPortInfo PortInfo;
+    uint32_t StartFlags[kStartFlags];
+};
+
+// What a device tells its port through SendOSControl: the kind of control (2 after the device was
+// initialised, 4 when detection found nothing) and the OS device it concerns.
+struct CosControlInfo
+{
+    enum EControl : uint32_t
+    {
+        eControlInitialized = 2,
+        eControlNotDetected = 4,
+    };
+
+    uint32_t Control;
+    // The X server's input record bound to the device, none before the X side binds one.
+    void* XDevice;
+    // The device's driver slot, -1 when it has none.
+    int32_t DeviceHandle;
+};
+
+// An I/O port of the machine, known by its address; the notification bytes of a device are logged
+// as written to it.
+class CosIOPort
+{
+public:
+    explicit CosIOPort(uint32_t address = 0) : m_ulAddress(address) {}
+    uint32_t GetAddress() const { return m_ulAddress; }
+    void SetAddress(uint32_t address) { m_ulAddress = address; }
+
+private:
+    uint32_t m_ulAddress;
 };

@@ -47,7 +47,7 @@ void CPDPort::DeSynchronizeExecution() {}
 
 void CPDPort::ConnectSlavePointingDevice(CPointingDevice* /*device*/) {}
 
-int CPDPort::IdleDevice(CPointingDevice* /*device*/, int /*argument*/) { return 0; }
+int CPDPort::IdleDevice(CPointingDevice* /*device*/, int /*argument*/, int /*started*/) { return 0; }
 
 void CPDPort::PowerDownDevice() { m_PortInfo.Active = 0; }
 
@@ -223,7 +223,7 @@ int CPDPort::FullRMIBackdoor(CPointingDevice* /*device*/) { return 0; }
 
 int CPDPort::TurboRMIBackdoor(CPointingDevice* /*device*/) { return 0; }
 
-int CPDPort::EnableFWLEDControl(int /*on*/) { return 0; }
+int CPDPort::EnableFWLEDControl(int /*on*/, uint32_t /*allow*/) { return 0; }
 
 int CPDPort::ReadModeByte(CPointingDevice* /*device*/) { return 0; }
 

@@ -73,7 +73,8 @@ public:
     virtual void SynchronizeExecution();
     virtual void DeSynchronizeExecution();
     virtual void ConnectSlavePointingDevice(CPointingDevice* device);
-    virtual int IdleDevice(CPointingDevice* device, int argument);
+    // The device's started flag comes third; ports that do not need it may leave it out.
+    virtual int IdleDevice(CPointingDevice* device, int argument, int started = 0);
     // Marks the port inactive.
     virtual void PowerDownDevice();
     virtual void StandbyDevice();
@@ -128,7 +129,8 @@ public:
     virtual int CommitManufacturerCommands(CPointingDevice* device);
     virtual int FullRMIBackdoor(CPointingDevice* device);
     virtual int TurboRMIBackdoor(CPointingDevice* device);
-    virtual int EnableFWLEDControl(int on);
+    // allow: the device's "AllowFWLEDEnable" value.
+    virtual int EnableFWLEDControl(int on, uint32_t allow = 0);
     virtual int ReadModeByte(CPointingDevice* device);
     virtual int ReadTouchPadBoardNumber(CPointingDevice* device);
     virtual int CheckDeviceDisabledByGpio(int& disabled, int argument);

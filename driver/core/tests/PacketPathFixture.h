@@ -178,6 +178,13 @@ public:
     // The port belongs to the test.
     ~CPacketPathDevice() override { m_pPort = nullptr; }
 
+    // Only the links: the test gives the device its port, state and queues itself.
+    int Initialize(CTPDriver* driver, CosHardwareInfo* info, CPointingDevice* other, int passThrough) override
+    {
+        CPointingDevice::Initialize(driver, info, other, passThrough);
+        return 1;
+    }
+
     void SetPort(CPDPort* port) { m_pPort = port; }
 
     CTestFilter* MakeFilter()

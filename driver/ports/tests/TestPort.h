@@ -81,9 +81,10 @@ public:
     void SynchronizeExecution() override { Record("SynchronizeExecution", "", nullptr); }
     void DeSynchronizeExecution() override { Record("DeSynchronizeExecution", "", nullptr); }
     void ConnectSlavePointingDevice(CPointingDevice* device) override { Record("ConnectSlavePointingDevice", "", device); }
-    int IdleDevice(CPointingDevice* device, int argument) override
+    int IdleDevice(CPointingDevice* device, int argument, int started = 0) override
     {
-        return Answer("IdleDevice", Args({argument}), device, [&] { return CPDPort::IdleDevice(device, argument); });
+        return Answer("IdleDevice", Args({argument, started}), device,
+                      [&] { return CPDPort::IdleDevice(device, argument, started); });
     }
     void PowerDownDevice() override
     {
@@ -232,9 +233,10 @@ public:
     {
         return Answer("TurboRMIBackdoor", "", device, [&] { return CPDPort::TurboRMIBackdoor(device); });
     }
-    int EnableFWLEDControl(int on) override
+    int EnableFWLEDControl(int on, uint32_t allow = 0) override
     {
-        return Answer("EnableFWLEDControl", Args({on}), nullptr, [&] { return CPDPort::EnableFWLEDControl(on); });
+        return Answer("EnableFWLEDControl", Args({on, allow}), nullptr,
+                      [&] { return CPDPort::EnableFWLEDControl(on, allow); });
     }
     int ReadModeByte(CPointingDevice* device) override
     {

@@ -1,0 +1,6 @@
+#include "CBFilter.h"
+
+CCBFilter::CCBFilter(CTPDriver* driver, CPointingDevice* device) : CPDFilter(driver, device) {}
+
+CCBFilter::~CCBFilter() {}
+

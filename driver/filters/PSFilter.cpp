@@ -1,0 +1,6 @@
+#include "PSFilter.h"
+
+CPSFilter::CPSFilter(CTPDriver* driver, CPointingDevice* device) : CPDFilter(driver, device) {}
+
+CPSFilter::~CPSFilter() {}
+

@@ -1,0 +1,6 @@
+#include "TPFilter.h"
+
+CTPFilter::CTPFilter(CTPDriver* driver, CPointingDevice* device) : CPDFilter(driver, device) {}
+
+CTPFilter::~CTPFilter() {}
+
