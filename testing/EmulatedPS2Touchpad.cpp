@@ -610,3 +610,169 @@ int CEmulatedPS2Touchpad::GetResetCount() const
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_resetCount;
 }
+
+// --- Reports ---
+
+namespace
+{
+uint8_t B(bool bit, unsigned position) { return static_cast<uint8_t>(bit ? 1u << position : 0u); }
+bool Of(uint32_t value, unsigned bit) { return (value >> bit) & 1u; }
+
+// The six-byte layouts with W: the W bits in b1 and b4 and the two buttons, which b4 repeats in its
+// low bits unless a difference is asked for.
+void PlaceW(std::vector<uint8_t>& packet, uint8_t w, bool left, bool right, bool differ0, bool differ1)
+{
+    packet[0] = static_cast<uint8_t>(0x80 | B(Of(w, 3), 5) | B(Of(w, 2), 4) | B(Of(w, 1), 2) | B(right, 1) | B(left, 0));
+    packet[3] = static_cast<uint8_t>((packet[3] & 0x30) | 0xC0 | B(Of(w, 0), 2) | B(right != differ1, 1) | B(left != differ0, 0));
+}
+
+// The byte of a motion or wheel value; its sign, where the layout has one, goes elsewhere.
+uint8_t Low8(int32_t value) { return static_cast<uint8_t>(value & 0xFF); }
+}  // namespace
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::AbsoluteReport(const SAbsoluteReport& report)
+{
+    std::vector<uint8_t> packet(6);
+    packet[1] = static_cast<uint8_t>(((report.y >> 8) & 0x0F) << 4 | ((report.x >> 8) & 0x0F));
+    packet[2] = report.z;
+    packet[3] = static_cast<uint8_t>(B(Of(report.y, 12), 5) | B(Of(report.x, 12), 4));
+    packet[4] = static_cast<uint8_t>(report.x);
+    packet[5] = static_cast<uint8_t>(report.y);
+    uint8_t w = report.w;
+    if (report.wInPositionBits)
+    {
+        packet[4] = static_cast<uint8_t>((packet[4] & 0xFE) | B(Of(w, 0), 0));
+        packet[5] = static_cast<uint8_t>((packet[5] & 0xFE) | B(Of(w, 1), 0));
+        w &= 0x0C;
+    }
+    bool differ1 = report.differ1;
+    if (report.extendedButtonCount)
+    {
+        differ1 = true;
+        for (uint32_t i = 0; i < report.extendedButtonCount && i < 16; ++i)
+        {
+            uint8_t& byte = (i & 1) ? packet[5] : packet[4];
+            const unsigned bit = i / 2;
+            byte = static_cast<uint8_t>((byte & ~(1u << bit)) | B(Of(report.extendedButtons, i), bit));
+        }
+    }
+    PlaceW(packet, w, report.left, report.right, report.differ0, differ1);
+    return packet;
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::StickReport(const SStickReport& report)
+{
+    SAbsoluteReport absolute;
+    absolute.x = static_cast<uint32_t>(report.x) & 0x1FFF;
+    absolute.y = static_cast<uint32_t>(report.y) & 0x1FFF;
+    absolute.z = report.z;
+    absolute.w = report.w;
+    absolute.left = report.left;
+    absolute.right = report.right;
+    absolute.differ0 = report.differ0;
+    absolute.differ1 = report.differ1;
+    return AbsoluteReport(absolute);
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::ExtendedWReport(uint8_t b2, uint8_t b3, uint8_t b5, uint8_t b6)
+{
+    std::vector<uint8_t> packet = {0, b2, b3, 0, b5, b6};
+    PlaceW(packet, 2, false, false, false, false);
+    return packet;
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::SecondaryFingerReport(const SSecondaryFingerReport& report)
+{
+    std::vector<uint8_t> packet = ExtendedWReport(
+        static_cast<uint8_t>(report.x >> 1), static_cast<uint8_t>(report.y >> 1),
+        static_cast<uint8_t>(((report.y >> 9) & 0x0F) << 4 | ((report.x >> 9) & 0x0F)),
+        static_cast<uint8_t>(0x10 | ((report.z >> 1) & 0x0F)));
+    packet[3] = static_cast<uint8_t>(packet[3] | ((report.z >> 5) & 3) << 4);
+    PlaceW(packet, 2, report.left, report.right, false, false);
+    return packet;
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::FingerCountReport(const SFingerCountReport& report)
+{
+    std::vector<uint8_t> packet = ExtendedWReport(report.count & 0x0F, report.valueA, report.valueB, 0x20);
+    PlaceW(packet, 2, report.left, report.right, false, false);
+    return packet;
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::TrundixReport(const STrundixReport& report)
+{
+    std::vector<uint8_t> packet = ExtendedWReport(static_cast<uint8_t>(report.value), 0, report.data, 0x00);
+    PlaceW(packet, 2, report.left, report.right, false, false);
+    return packet;
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::GuestReport(const SGuestReport& report)
+{
+    std::vector<uint8_t> packet(6);
+    packet[1] = static_cast<uint8_t>(B(report.dy < 0, 5) | B(report.dx < 0, 4) | B(report.middle, 2) |
+                                     B(report.right, 1) | B(report.left, 0));
+    packet[2] = report.fiveButtons ? static_cast<uint8_t>((report.wheel & 0x0F) | B(report.button4, 4) | B(report.button5, 5))
+                                   : Low8(report.wheel);
+    packet[4] = Low8(report.dx);
+    packet[5] = Low8(report.dy);
+    PlaceW(packet, 3, report.padLeft, report.padRight, false, false);
+    return packet;
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::GuestStickReport(const SGuestStickReport& report)
+{
+    const uint32_t x = static_cast<uint32_t>(report.x) & 0x3FF;
+    const uint32_t y = static_cast<uint32_t>(report.y) & 0x3FF;
+    std::vector<uint8_t> packet(6);
+    packet[1] = static_cast<uint8_t>((y & 3) << 6 | (x & 3) << 4 | B(report.middle, 2) | B(report.right, 1) | B(report.left, 0));
+    packet[2] = report.z;
+    packet[4] = static_cast<uint8_t>(x >> 2);
+    packet[5] = static_cast<uint8_t>(y >> 2);
+    PlaceW(packet, 3, report.padLeft, report.padRight, false, false);
+    return packet;
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::OldAbsoluteReport(const SOldAbsoluteReport& report)
+{
+    return {static_cast<uint8_t>(0xC0 | ((report.z >> 6) & 3) << 4 | B(report.byte1Bit3, 3) | B(report.byte1Bit2, 2) |
+                                 B(report.right, 1) | B(report.left, 0)),
+            static_cast<uint8_t>(B(report.byte2Bit7, 7) | ((report.x >> 8) & 0x1F)),
+            static_cast<uint8_t>(report.x),
+            static_cast<uint8_t>(0x80 | (report.z & 0x3F)),
+            static_cast<uint8_t>(B(report.byte5Bit7, 7) | ((report.y >> 8) & 0x1F)),
+            static_cast<uint8_t>(report.y)};
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::RelativeReport(const SRelativeReport& report)
+{
+    return {static_cast<uint8_t>(B(report.yOverflow, 7) | B(report.xOverflow, 6) | B(report.dy < 0, 5) | B(report.dx < 0, 4) |
+                                 0x08 | B(report.middle, 2) | B(report.right, 1) | B(report.left, 0)),
+            Low8(report.dx), Low8(report.dy)};
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::WheelReport(const SRelativeReport& report)
+{
+    std::vector<uint8_t> packet = RelativeReport(report);
+    packet.push_back(report.fiveButtons
+                         ? static_cast<uint8_t>((report.wheel & 0x0F) | B(report.button4, 4) | B(report.button5, 5))
+                         : Low8(report.wheel));
+    return packet;
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::Stick4ByteReport(const SStick4ByteReport& report)
+{
+    const uint32_t x = static_cast<uint32_t>(report.x) & 0x3FF;
+    const uint32_t y = static_cast<uint32_t>(report.y) & 0x3FF;
+    return {static_cast<uint8_t>((y & 3) << 6 | (x & 3) << 4 | B(report.middle, 2) | B(report.right, 1) | B(report.left, 0)),
+            static_cast<uint8_t>(x >> 2), static_cast<uint8_t>(y >> 2), report.z};
+}
+
+std::vector<uint8_t> CEmulatedPS2Touchpad::ControlBarReport(const SControlBarReport& report)
+{
+    return {static_cast<uint8_t>(0x80 | (report.z & 0x3F)),
+            static_cast<uint8_t>(B(report.byte2Bit7, 7) | B(report.byte2Bit4, 4) | ((report.x >> 8) & 0x0F)),
+            static_cast<uint8_t>(report.x),
+            static_cast<uint8_t>(0xC0 | (report.value & 0x3F)),
+            static_cast<uint8_t>((report.buttons & 0x0F) << 4 | ((report.y >> 8) & 0x0F)),
+            static_cast<uint8_t>(report.y)};
+}

@@ -107,6 +107,166 @@ public:
     // Bytes the device sends on its own (packets, a hot plug); queued behind any pending answer.
     void SendToHost(const std::vector<uint8_t>& bytes);
 
+    // --- Reports: the bytes of one report in each packet layout the driver decodes ---
+    // Each encoder takes the fields of a report and places them bit for bit; values wider than
+    // their field are cut to it. b1 to b6 below are the packet bytes in the order they are sent.
+
+    // The touchpad's six-byte absolute report: b1 bits 7-6 are 10, b4 bits 7-6 are 11.
+    struct SAbsoluteReport
+    {
+        uint32_t x = 0;  // 13 bits: bit 12 in b4.4, bits 11-8 in b2 bits 3-0, bits 7-0 in b5
+        uint32_t y = 0;  // 13 bits: bit 12 in b4.5, bits 11-8 in b2 bits 7-4, bits 7-0 in b6
+        uint8_t z = 0;   // b3
+        // 4 bits: bit 0 in b4.2, bit 1 in b1.2, bit 2 in b1.4, bit 3 in b1.5. Without W mode b1.4,
+        // b1.5 and b4.2 are flags of their own: bits 2, 3 and 0 of w set them.
+        uint8_t w = 0;
+        // W in the position bits: bits 0 and 1 of w go to b5.0 and b6.0 (the lowest bits of x and
+        // y) and b4.2 and b1.2 stay clear.
+        bool wInPositionBits = false;
+        bool left = false;     // b1.0
+        bool right = false;    // b1.1
+        bool differ0 = false;  // b4.0 is the opposite of b1.0 (a middle or up button)
+        bool differ1 = false;  // b4.1 is the opposite of b1.1 (a down button, or extended buttons)
+        // With a count, differ1 is set and button i (bit i of extendedButtons) is b5 bit i/2 for
+        // even i and b6 bit i/2 for odd i, in place of those position bits.
+        uint32_t extendedButtonCount = 0;
+        uint32_t extendedButtons = 0;
+    };
+    static std::vector<uint8_t> AbsoluteReport(const SAbsoluteReport& report);
+
+    // The pointing stick's six-byte report: the absolute layout with x and y as 13-bit signed
+    // values (b4.4 and b4.5 are their signs).
+    struct SStickReport
+    {
+        int32_t x = 0;  // -4096 to 4095
+        int32_t y = 0;
+        uint8_t z = 0;
+        uint8_t w = 0;  // flags b4.2, b1.4 and b1.5 as in the absolute report
+        bool left = false;
+        bool right = false;
+        bool differ0 = false;
+        bool differ1 = false;
+    };
+    static std::vector<uint8_t> StickReport(const SStickReport& report);
+
+    // Reports with W = 2 (b1.2 set, b4.2, b1.4 and b1.5 clear); b6 bits 7-4 name the kind.
+    struct SSecondaryFingerReport  // kind 1
+    {
+        uint32_t x = 0;  // bits 12-1: bits 8-1 in b2, bits 12-9 in b5 bits 3-0 (bit 0 is not sent)
+        uint32_t y = 0;  // bits 8-1 in b3, bits 12-9 in b5 bits 7-4
+        uint8_t z = 0;   // bits 4-1 in b6 bits 3-0, bits 6-5 in b4 bits 5-4
+        bool left = false;
+        bool right = false;
+    };
+    static std::vector<uint8_t> SecondaryFingerReport(const SSecondaryFingerReport& report);
+    struct SFingerCountReport  // kind 2
+    {
+        uint8_t count = 0;   // b2 bits 3-0
+        uint8_t valueA = 0;  // b3
+        uint8_t valueB = 0;  // b5
+        bool left = false;
+        bool right = false;
+    };
+    static std::vector<uint8_t> FingerCountReport(const SFingerCountReport& report);
+    struct STrundixReport  // kind 0
+    {
+        int8_t value = 0;  // b2
+        uint8_t data = 0;  // b5
+        bool left = false;
+        bool right = false;
+    };
+    static std::vector<uint8_t> TrundixReport(const STrundixReport& report);
+    // Any b6 for the W = 2 layout, for reports of unknown kinds.
+    static std::vector<uint8_t> ExtendedWReport(uint8_t b2, uint8_t b3, uint8_t b5, uint8_t b6);
+
+    // A report of the guest behind the pass-through port, wrapped in a report with W = 3 (b1.2 and
+    // b4.2 set, b1.4 and b1.5 clear); left and right of the touchpad itself stay in b1.
+    struct SGuestReport  // a mouse or wheel mouse
+    {
+        int32_t dx = 0;  // -256 to 255: b5, sign in b2.4
+        int32_t dy = 0;  // b6, sign in b2.5
+        int32_t wheel = 0;         // b3 as a signed byte, or bits 3-0 with fiveButtons
+        bool fiveButtons = false;  // buttons 4 and 5 in b3.4 and b3.5
+        bool button4 = false;
+        bool button5 = false;
+        bool left = false;    // b2.0
+        bool right = false;   // b2.1
+        bool middle = false;  // b2.2
+        bool padLeft = false;
+        bool padRight = false;
+    };
+    static std::vector<uint8_t> GuestReport(const SGuestReport& report);
+    struct SGuestStickReport
+    {
+        int32_t x = 0;  // 10-bit signed: bits 9-2 in b5, bits 1-0 in b2 bits 5-4
+        int32_t y = 0;  // bits 9-2 in b6, bits 1-0 in b2 bits 7-6
+        uint8_t z = 0;  // b3
+        bool left = false;
+        bool right = false;
+        bool middle = false;
+        bool padLeft = false;
+        bool padRight = false;
+    };
+    static std::vector<uint8_t> GuestStickReport(const SGuestStickReport& report);
+
+    // The older six-byte absolute report: b1 bits 7-6 are 11, b4 bits 7-6 are 10.
+    struct SOldAbsoluteReport
+    {
+        uint32_t x = 0;  // 13 bits: bits 12-8 in b2 bits 4-0, bits 7-0 in b3
+        uint32_t y = 0;  // bits 12-8 in b5 bits 4-0, bits 7-0 in b6
+        uint8_t z = 0;   // bits 7-6 in b1 bits 5-4, bits 5-0 in b4 bits 5-0
+        bool left = false;   // b1.0
+        bool right = false;  // b1.1
+        bool byte1Bit2 = false;
+        bool byte1Bit3 = false;
+        bool byte2Bit7 = false;
+        bool byte5Bit7 = false;
+    };
+    static std::vector<uint8_t> OldAbsoluteReport(const SOldAbsoluteReport& report);
+
+    // The plain mouse's three-byte report, and the wheel mouse's four-byte one.
+    struct SRelativeReport
+    {
+        int32_t dx = 0;  // -256 to 255: b2, sign in b1.4
+        int32_t dy = 0;  // b3, sign in b1.5
+        bool left = false;    // b1.0
+        bool right = false;   // b1.1
+        bool middle = false;  // b1.2
+        bool xOverflow = false;  // b1.6
+        bool yOverflow = false;  // b1.7
+        int32_t wheel = 0;         // b4 as a signed byte, or bits 3-0 with fiveButtons
+        bool fiveButtons = false;  // buttons 4 and 5 in b4.4 and b4.5
+        bool button4 = false;
+        bool button5 = false;
+    };
+    static std::vector<uint8_t> RelativeReport(const SRelativeReport& report);
+    static std::vector<uint8_t> WheelReport(const SRelativeReport& report);
+
+    // The stick's four-byte report behind an RMI host.
+    struct SStick4ByteReport
+    {
+        int32_t x = 0;  // 10-bit signed: bits 9-2 in b2, bits 1-0 in b1 bits 5-4
+        int32_t y = 0;  // bits 9-2 in b3, bits 1-0 in b1 bits 7-6
+        uint8_t z = 0;  // b4
+        bool left = false;    // b1.0
+        bool right = false;   // b1.1
+        bool middle = false;  // b1.2
+    };
+    static std::vector<uint8_t> Stick4ByteReport(const SStick4ByteReport& report);
+
+    // The control bar's six-byte report, with the sync bits of the absolute report.
+    struct SControlBarReport
+    {
+        uint32_t x = 0;     // 12 bits: bits 11-8 in b2 bits 3-0, bits 7-0 in b3
+        uint32_t y = 0;     // bits 11-8 in b5 bits 3-0, bits 7-0 in b6
+        uint8_t z = 0;      // b1 bits 5-0
+        uint8_t value = 0;  // b4 bits 5-0
+        uint8_t buttons = 0;  // 4 bits in b5 bits 7-4
+        bool byte2Bit4 = false;
+        bool byte2Bit7 = false;  // marks a report the host must drop
+    };
+    static std::vector<uint8_t> ControlBarReport(const SControlBarReport& report);
+
     std::vector<uint8_t> Received() const;
     // True once at least count bytes have been received, false when the bound passes first.
     bool WaitForReceived(size_t count, std::chrono::milliseconds bound) const;

@@ -102,6 +102,19 @@ void CDeviceInfo::ClearDeviceInfo(int full)
     m_ulUntieStickButtons = 0;
 }
 
+bool CDeviceInfo::HasMultiFingerGestures() const
+{
+    switch (m_eDeviceType)
+    {
+    case edtRGBControlBar:
+        return (m_ulPortWords[kPortWordControlBarCapabilities] & 0x11) != 0;
+    case edtTouchPad:
+        return Bit(m_ulCapabilities, 1);
+    default:
+        return false;
+    }
+}
+
 void CDeviceInfo::RecalculateDeviceInfo(EPortType port)
 {
     switch (m_eDeviceType)

@@ -70,6 +70,10 @@ enum EFWRevisionOperations : uint32_t
     eFWOlderOrEqual = 2,
 };
 
+// Which of the port words holds what.
+const int kPortWordControlBarCapabilities = 0;
+const int kPortWordStickCapabilities = 1;
+
 class CDeviceInfo
 {
 public:
@@ -95,6 +99,9 @@ public:
     int SetForceCapabilities(uint32_t reported, const char* configName);
     // Reads the per-device flags; the selector is not used. API_SUCCESS.
     uint32_t APILoadState(int defaultState, const char* configName);
+
+    // An RGB control bar whose capability byte has bit 0 or 4, or a touchpad with capability bit 1.
+    bool HasMultiFingerGestures() const;
 
     // False for everything while extended capabilities 1 has bit 9.
     bool FWRevisionCheck(EFWRevisionOperations operation, uint32_t value, uint32_t mask = 0xFFFFFFFF) const;
@@ -177,7 +184,9 @@ public:
     uint32_t m_ulReserved[4] = {};
     uint32_t m_ulModeFields[3] = {0, 0xFFFFFFFF, 0xFFFFFFFF};
     uint32_t m_ulResolutionFlags = 0;
-    uint32_t m_ulPortWords[3] = {};  // cleared only by a full clear
+    // Cleared only by a full clear. The first holds the RGB control bar's capability byte, the second
+    // the stick's low byte of extended capabilities 1.
+    uint32_t m_ulPortWords[3] = {};
     uint32_t m_ulSensorValues[5] = {240, 160, 0, 0, 4096};  // driver items 0x1000328 to 0x100032C
     int32_t m_lTwoWords[2] = {-1, 8};
     uint32_t m_ulNonStandardKnapdeck = 0;  // driver item 0x1000362

@@ -398,4 +398,135 @@ TEST(EmulatedPS2TouchpadTest, OutlivesTheHostAndStopsWithUnreadOutput)
     Touchpad flooded;
     flooded.SendToHost(Bytes(256 * 1024, 0x80));
 }
+// Each report encoder against bytes written out by hand from the bit layouts.
+TEST(EmulatedPS2TouchpadTest, ReportsPlaceEveryFieldWhereItsLayoutKeepsIt)
+{
+    struct SCase
+    {
+        const char* name;
+        Bytes bytes;
+        Bytes expected;
+    };
+    Touchpad::SAbsoluteReport plain;
+    plain.x = 0x1234;
+    plain.y = 0x0ABC;
+    plain.z = 0x50;
+    plain.left = true;
+    Touchpad::SAbsoluteReport wMode;
+    wMode.z = 0x20;
+    wMode.w = 0xB;
+    wMode.right = true;
+    wMode.differ0 = true;
+    Touchpad::SAbsoluteReport lowBits;
+    lowBits.x = 0x100;
+    lowBits.y = 0x201;
+    lowBits.z = 0x10;
+    lowBits.w = 0x7;
+    lowBits.wInPositionBits = true;
+    Touchpad::SAbsoluteReport extended;
+    extended.x = 0xFF;
+    extended.y = 0xFF;
+    extended.extendedButtonCount = 4;
+    extended.extendedButtons = 0xA;
+    Touchpad::SStickReport stick;
+    stick.x = -5;
+    stick.y = 7;
+    stick.z = 9;
+    Touchpad::SSecondaryFingerReport secondary;
+    secondary.x = 0x1A46;
+    secondary.y = 0x0102;
+    secondary.z = 0x56;
+    secondary.left = true;
+    Touchpad::SFingerCountReport count;
+    count.count = 3;
+    count.valueA = 0x11;
+    count.valueB = 0x22;
+    Touchpad::STrundixReport trundix;
+    trundix.value = -3;
+    trundix.data = 0x05;
+    Touchpad::SGuestReport guest;
+    guest.dx = -2;
+    guest.dy = 5;
+    guest.left = true;
+    guest.middle = true;
+    guest.padRight = true;
+    Touchpad::SGuestReport fiveButtons;
+    fiveButtons.fiveButtons = true;
+    fiveButtons.wheel = -1;
+    fiveButtons.button5 = true;
+    Touchpad::SGuestStickReport guestStick;
+    guestStick.x = -3;
+    guestStick.y = 10;
+    guestStick.z = 0x30;
+    guestStick.right = true;
+    Touchpad::SOldAbsoluteReport old;
+    old.x = 0x1ABC;
+    old.y = 0x0123;
+    old.z = 0xC5;
+    old.left = true;
+    old.byte5Bit7 = true;
+    Touchpad::SRelativeReport relative;
+    relative.dx = -1;
+    relative.dy = 255;
+    relative.yOverflow = true;
+    relative.right = true;
+    Touchpad::SRelativeReport wheel;
+    wheel.dx = 3;
+    wheel.dy = -4;
+    wheel.wheel = -2;
+    wheel.middle = true;
+    Touchpad::SRelativeReport wheel5;
+    wheel5.wheel = 3;
+    wheel5.fiveButtons = true;
+    wheel5.button4 = true;
+    Touchpad::SStick4ByteReport stick4;
+    stick4.x = -200;
+    stick4.y = 100;
+    stick4.z = 0x40;
+    stick4.middle = true;
+    Touchpad::SControlBarReport bar;
+    bar.x = 0xABC;
+    bar.y = 0x123;
+    bar.z = 0x3F;
+    bar.value = 0x15;
+    bar.buttons = 0x9;
+    bar.byte2Bit4 = true;
+
+    const SCase cases[] = {
+        {"absolute", Touchpad::AbsoluteReport(plain), {0x81, 0xA2, 0x50, 0xD1, 0x34, 0xBC}},
+        {"W mode", Touchpad::AbsoluteReport(wMode), {0xA6, 0x00, 0x20, 0xC7, 0x00, 0x00}},
+        {"W in the position bits", Touchpad::AbsoluteReport(lowBits), {0x90, 0x21, 0x10, 0xC0, 0x01, 0x01}},
+        {"extended buttons", Touchpad::AbsoluteReport(extended), {0x80, 0x00, 0x00, 0xC2, 0xFC, 0xFF}},
+        {"stick", Touchpad::StickReport(stick), {0x80, 0x0F, 0x09, 0xD0, 0xFB, 0x07}},
+        {"secondary finger", Touchpad::SecondaryFingerReport(secondary), {0x85, 0x23, 0x81, 0xE1, 0x0D, 0x1B}},
+        {"finger count", Touchpad::FingerCountReport(count), {0x84, 0x03, 0x11, 0xC0, 0x22, 0x20}},
+        {"Trundix", Touchpad::TrundixReport(trundix), {0x84, 0xFD, 0x00, 0xC0, 0x05, 0x00}},
+        {"W 2 of any kind", Touchpad::ExtendedWReport(1, 2, 3, 0x70), {0x84, 0x01, 0x02, 0xC0, 0x03, 0x70}},
+        {"guest mouse", Touchpad::GuestReport(guest), {0x86, 0x15, 0x00, 0xC6, 0xFE, 0x05}},
+        {"guest five buttons", Touchpad::GuestReport(fiveButtons), {0x84, 0x00, 0x2F, 0xC4, 0x00, 0x00}},
+        {"guest stick", Touchpad::GuestStickReport(guestStick), {0x84, 0x92, 0x30, 0xC4, 0xFF, 0x02}},
+        {"old absolute", Touchpad::OldAbsoluteReport(old), {0xF1, 0x1A, 0xBC, 0x85, 0x81, 0x23}},
+        {"relative", Touchpad::RelativeReport(relative), {0x9A, 0xFF, 0xFF}},
+        {"wheel", Touchpad::WheelReport(wheel), {0x2C, 0x03, 0xFC, 0xFE}},
+        {"five-button wheel", Touchpad::WheelReport(wheel5), {0x08, 0x00, 0x00, 0x13}},
+        {"four-byte stick", Touchpad::Stick4ByteReport(stick4), {0x04, 0xCE, 0x19, 0x40}},
+        {"control bar", Touchpad::ControlBarReport(bar), {0xBF, 0x1A, 0xBC, 0xD5, 0x91, 0x23}},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(c.expected, c.bytes) << c.name;
+}
+
+// A report reaches the host as it was built, behind any answer still on its way.
+TEST(EmulatedPS2TouchpadTest, ReportsGoToTheHostInOrder)
+{
+    Touchpad pad;
+    CHost host(pad.SlavePath());
+    Touchpad::SRelativeReport first;
+    first.dx = 1;
+    Touchpad::SRelativeReport second;
+    second.dy = -1;
+    pad.SendToHost(Touchpad::RelativeReport(first));
+    pad.SendToHost(Touchpad::RelativeReport(second));
+    EXPECT_EQ(Bytes({0x08, 0x01, 0x00, 0x28, 0x00, 0xFF}), host.Read(6));
+}
 }
