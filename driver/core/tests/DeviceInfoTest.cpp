@@ -665,3 +665,27 @@ TEST_F(DeviceInfoParameterTest, LoadStateReadsTheDeviceFlagsAsZeroOrOne)
     EXPECT_EQ(0u, info.m_ulNonStandardKnapdeck);
     EXPECT_EQ(0u, info.m_ulUntieStickButtons);
 }
+
+TEST(DeviceInfoTest, MultiFingerGesturesByKindAndCapability)
+{
+    struct
+    {
+        EDeviceType type;
+        uint32_t capabilities;
+        uint32_t controlBarCapabilities;
+        bool expected;
+    } const cases[] = {
+        {edtTouchPad, 0x2, 0, true},          {edtTouchPad, 0xFFFFFFFD, 0x11, false},
+        {edtRGBControlBar, 0, 0x01, true},    {edtRGBControlBar, 0, 0x10, true},
+        {edtRGBControlBar, 0x2, 0xEE, false}, {edtControlBar, 0x2, 0x11, false},
+        {edtNublet, 0x2, 0x11, false},        {edtUnknown, 0x2, 0x11, false},
+    };
+    for (const auto& c : cases)
+    {
+        CDeviceInfo info;
+        info.m_eDeviceType = c.type;
+        info.m_ulCapabilities = c.capabilities;
+        info.m_ulPortWords[kPortWordControlBarCapabilities] = c.controlBarCapabilities;
+        EXPECT_EQ(c.expected, info.HasMultiFingerGestures()) << c.type << " " << c.capabilities;
+    }
+}
