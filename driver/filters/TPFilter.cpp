@@ -1,6 +1,4 @@
 #include "TPFilter.h"
 
-CTPFilter::CTPFilter(CTPDriver* driver, CPointingDevice* device) : CPDFilter(driver, device) {}
-
-CTPFilter::~CTPFilter() {}
-
+// Stand-in until the pipeline's modifier-key state comes: every key passes on.
+int CTPFilter::KeyboardHook(uint32_t /*scanCode*/, uint32_t /*flags*/, uint32_t /*time*/, void* /*userData*/) { return 1; }

@@ -1,14 +1,557 @@
 // The single-finger touchpad filter: fingers, pointer motion, taps, scrolling areas and the rest of
-// a touchpad's features.
+// a touchpad's features. Under the multi-finger filter one of these follows each finger.
 //
-// Shell: the filter base does all the work until this filter's own is built.
+// The class spans several files, one per feature: TPFilter.cpp (the packet pipeline and the
+// keyboard hook), TPFilterSettings.cpp (construction, defaults and the geometry derived from the
+// settings, and the settings' load and save), and the feature files that follow (taps, buttons,
+// motion, momentum, ...). Members are kept below in the groups of those features.
+//
+// Every tunable is a named parameter with a default, copied into a plain member by the defaults
+// and the load: the packet path never reads the registry store, and whatever the pad's geometry
+// gives (usable area, border, exit and corner lines, centres, aspect ratio) is computed once by
+// SetDerivedMembers. Every entry point runs under the driver API lock; the only state shared by
+// all touchpad filters is the keyboard hook and its instance count.
 #pragma once
 
+#include "AxisInformation.h"
+#include "Int64.h"
+#include "OsDriver.h"
+#include "OsThread.h"
 #include "PDFilter.h"
+#include "ZoneManager.h"
 
-class CTPFilter : public CPDFilter
+#include <atomic>
+#include <cstdint>
+
+class CTPFilter : public CPDFilter, public CosThread
 {
 public:
+    // The touchpad's parameters, in the order of their groups below: 170 named ones, then two
+    // without a name.
+    enum ETPParameter
+    {
+        // Geometry, orientation and rim.
+        eTPInvertX,
+        eTPInvertY,
+        eTPAutoAdjustingBezel,
+        eTPRimLeftOffsetFWCoord,
+        eTPRimRightOffsetFWCoord,
+        eTPRimBottomOffsetFWCoord,
+        eTPRimTopOffsetFWCoord,
+        eTPProxOffsetTop,
+        eTPProxOffsetBottom,
+        eTPProxOffsetLeft,
+        eTPProxOffsetRight,
+        eTPLinearityXLowBandLow,
+        eTPLinearityXLowBandHigh,
+        eTPLinearityXHighBandLow,
+        eTPLinearityXHighBandHigh,
+        eTPLinearityYLowBandLow,
+        eTPLinearityYLowBandHigh,
+        eTPLinearityYHighBandLow,
+        eTPLinearityYHighBandHigh,
+        // Edges, borders, corners and edge motion.
+        eTPLeftBorderWidth,
+        eTPRightBorderWidth,
+        eTPTopBorderHeight,
+        eTPBottomBorderHeight,
+        eTPTopBorderHeightVert,
+        eTPBottomBorderHeightVert,
+        eTPRimdriftDisableFlags,
+        eTPRimdrift,
+        eTPRimdriftSpeed,
+        eTPTopLeftCornerWidth,
+        eTPTopLeftCornerHeight,
+        eTPTopLeftCornerAction,
+        eTPTopRightCornerWidth,
+        eTPTopRightCornerHeight,
+        eTPTopRightCornerAction,
+        eTPBottomLeftCornerWidth,
+        eTPBottomLeftCornerHeight,
+        eTPBottomLeftCornerAction,
+        eTPBottomRightCornerWidth,
+        eTPBottomRightCornerHeight,
+        eTPBottomRightCornerAction,
+        eTPTopLeftCornerFlag,
+        eTPTopRightCornerFlag,
+        eTPBottomLeftCornerFlag,
+        eTPBottomRightCornerFlag,
+        eTPXScrollStartThreshold,
+        eTPYScrollStartThreshold,
+        // Clickable-pad button areas and press actions.
+        eTPKnapdeckButtonMode,
+        eTPLeftButtonZoneL,
+        eTPLeftButtonZoneR,
+        eTPLeftButtonZoneT,
+        eTPLeftButtonZoneB,
+        eTPLeftButtonZoneFlags,
+        eTPRightButtonZoneL,
+        eTPRightButtonZoneR,
+        eTPRightButtonZoneT,
+        eTPRightButtonZoneB,
+        eTPRightButtonZoneFlags,
+        eTPMiddleButtonZoneL,
+        eTPMiddleButtonZoneR,
+        eTPMiddleButtonZoneT,
+        eTPMiddleButtonZoneB,
+        eTPMiddleButtonZoneFlags,
+        eTPSlaveLeftButtonZoneL,
+        eTPSlaveLeftButtonZoneR,
+        eTPSlaveLeftButtonZoneT,
+        eTPSlaveLeftButtonZoneB,
+        eTPSlaveLeftButtonZoneFlags,
+        eTPSlaveRightButtonZoneL,
+        eTPSlaveRightButtonZoneR,
+        eTPSlaveRightButtonZoneT,
+        eTPSlaveRightButtonZoneB,
+        eTPSlaveRightButtonZoneFlags,
+        eTPSlaveMiddleButtonZoneL,
+        eTPSlaveMiddleButtonZoneR,
+        eTPSlaveMiddleButtonZoneT,
+        eTPSlaveMiddleButtonZoneB,
+        eTPSlaveMiddleButtonZoneFlags,
+        eTP1FingerPressButtonAction,
+        eTP2FingerPressButtonAction,
+        eTP3FingerPressButtonAction,
+        eTPLeftRightSideZoneWidth,
+        eTPPhysButtonForCornerClick,
+        eTPPhysButtonForRightClick,
+        // Clickable-pad click processing.
+        eTPKnapdeckDebounceTime,
+        eTPKnapdeckButtonUnrollMoveLimit,
+        eTPKnapdeckButtonUnrollPacketLimit,
+        eTPKnapdeckButtonNoMotionPacketCount,
+        eTPKnapdeckButtonNoMotionPacketThreshold,
+        eTPKnapdeckButtonPacketSuppressLimit,
+        eTPFingerDownPacketSuppressLimit,
+        eTPEnable2BtnKnapdeckFingerInBtnZoneCheck,
+        eTPKnapdeckLeftClickWithNoFinger,
+        eTPForce2FClickTo1FClickOrNoClick,
+        eTPMaxValidDistanceOfTwoFingersFor2FClicking,
+        eTPMaxMotionAllowedForStationaryFinger,
+        eTPSuppressMotionWhenFingerInButtonZoneWithHighZ,
+        eTPMaxMotionAllowedForHighZButtonZoneFinger,
+        eTPHighZThresholdAllowedForHighZButtonZoneFinger,
+        eTPInitialMotionDistanceThreshold,
+        eTPInitialMotionDistanceInButtonZoneThreshold,
+        eTPSuppressCursorInButtonZone,
+        eTPMinMotionInButtonZone,
+        // Tapping, dragging and gestures.
+        eTPGestures,
+        eTPSecGestures,
+        eTPTappingSpeed,
+        eTPTapAbsDelta,
+        eTPTappingMotionMickeysLimit,
+        eTPTouchThreshold,
+        eTPFingerUpThreshold,
+        eTPFingerUpTapHoldoff,
+        eTP2FingerTapAction,
+        eTP3FingerTapAction,
+        eTPMultiFingerTapFlags,
+        eTPMultifingerTapsDebounceTime,
+        eTPAllow2FTapWithRestingFinger,
+        eTPDragLockAutoReleaseTime,
+        eTPForceReleaseDragLockAutoReleaseTime,
+        eTPEnableImmediateDragLockRelease,
+        eTPTouchHoldToDragTimeOut,
+        eTPAllowDragWith2ndFinger,
+        eTPMaxFastDragXRadiusMicrons,
+        eTPMaxFastDragYRadiusMicrons,
+        eTPAllowDoubleTapDisable,
+        eTPDoubleTapOnOffDeviceWhenTapDisabled,
+        eTPEnableTapFor5BCPPegletModeState,
+        eTPTouchZoneTimeOut,
+        // Pointer motion and momentum.
+        eTPPointerMotionSpeed,
+        eTPCursorMotion,
+        eTPCursorSpeed,
+        eTPModKeyCursorSpeed,
+        eTPModKeyCursorConstrainXY,
+        eTPTW3Transform,
+        eTPTW3CoefficientA,
+        eTPTW3CoefficientB,
+        eTPTW3CoefficientC,
+        eTPTW3CoefficientD,
+        eTPMomentumMotion,
+        eTPMomentumMotionFriction,
+        eTPMomentumBounceSpeed,
+        eTPMomentumMotionBufferSize,
+        eTPMomentumMotionThreshold,
+        // Noise, jitter, jumps and recalibration.
+        eTPJitterSuppressPixels,
+        eTPJitterEdgeBound,
+        eTPZNoiseThreshold,
+        eTPMaxInterpacketDistance,
+        eTPMaxSnappedAxisDistance,
+        eTPMaxNonJumpDistance,
+        eTPSuppressPossibleJumps,
+        eTPPossibleJumpDistance,
+        eTPPossibleJumpSpeed,
+        eTPFingerCountChangeSuppressPackets,
+        eTPContinuouslyFilterOutProxZPacket,
+        eTPAllowZGapBetweenNearTwoPackets,
+        eTPFWFilterEnable,
+        eTPSuppressMoisture,
+        eTPForceHasBounceBack,
+        eTPAutoRecalibration,
+        eTPAutoRecalibrationRotBug,
+        // Device state, illumination and enabling by strokes.
+        eTPReportRate,
+        eTPBtnSensitivity,
+        eTPIlluminationState,
+        eTPIlluminationLoginTime,
+        eTPIlluminationTimeOnTouch,
+        eTPDeviceEnableStrokeDirectionChangeThreshold,
+        eTPDeviceEnableStrokeMotionDistanceThreshold,
+        eTPDeviceEnableStrokeVMotionDistanceThreshold,
+        eTPDeviceEnableStrokeSpeedThreshold,
+        eTPDeviceEnableStrokeQualifiedCountThreshold,
+        eTPDeviceEnableStrokeQualifiedTimeoutFactor,
+        eTPDeviceEnabledByStrokesFlag,
+        eTPNamedParamCount,
+        // Without a name: one that nothing reads, and the side-zone pressure threshold, whose load
+        // always gives its default 0.
+        eTPUnnamed = eTPNamedParamCount,
+        eTPSideZonePressureThreshold,
+        eTPParamCount,
+    };
+
+    // What a parameter is made of: name (none for the two unnamed ones), default without the
+    // device's conditions, access class, and the driver API item that serves it (0 for none).
+    struct SParameterDefinition
+    {
+        const char* name;
+        uint32_t defaultValue;
+        int32_t accessClass;
+        uint32_t item;
+    };
+    static const SParameterDefinition s_ParameterDefinitions[eTPParamCount];
+
+    // Extended capability word 4 under this mask: 0x100000 or 0x100 on a clickable pad.
+    static constexpr uint32_t kExtCaps4ClickPadMask = 0x100100;
+    // "KnapdeckButtonMode" bits read here: buttons decoded by finger count, and the Y centre taken
+    // between the top of the usable area and the top of the left button area.
+    static constexpr uint32_t kKnapdeckModeFingerCount = 0x4;
+    static constexpr uint32_t kKnapdeckModeCenterAboveButtons = 0x80;
+    // "SuppressPossibleJumps" bits that hold each processed packet back by one.
+    static constexpr uint32_t kSuppressJumpsDelayBits = 0x37;
+    // Border exit lines lie this far inside their border lines.
+    static constexpr int32_t kBorderExitDistance = 160;
+
     CTPFilter(CTPDriver* driver, CPointingDevice* device);
+    // The last touchpad filter unregisters the keyboard hook.
     ~CTPFilter() override;
+
+    // Every member fed by a parameter takes that parameter's default as a load would store it,
+    // with the fixed values the Part's defaults give some of them.
+    void SetConfigurableDefaults() override;
+    // The runtime state cleared, the axes reset, then SetDerivedMembers.
+    void SetNonConfigurableDefaults() override;
+    // The enable-by-strokes members: distances and speed in device units, the rest as they are.
+    void SetDeviceEnableByStrokesConfigurableDefaults();
+    // The axes' sources, scaling, usable area and centres, the border, exit and corner lines, the
+    // aspect ratio and the flags that follow the device; also the device's bounce-back and
+    // packet-delay flags. Runs after any change of the rotation, rims, borders, corners,
+    // "KnapdeckButtonMode" or the device's geometry.
+    void SetDerivedMembers();
+
+    // The keyboard hook that the first touchpad filter registers for all of them. Its user data is
+    // that first filter, which may be gone: the hook keeps class-wide state only.
+    static int KeyboardHook(uint32_t scanCode, uint32_t flags, uint32_t time, void* userData);
+    // Touchpad filters alive, and the hook they share (none while no filter lives).
+    static int32_t GetInstanceCount() { return s_lRefCount.load(); }
+    static HKEYBOARDHOOK GetKeyboardHookHandle() { return s_hKeyboardHook; }
+
+    // A resolution in dots per metre as the driver items serve it: dots per inch, rounded,
+    // (m * 254 + 5000) / 10000 in unsigned 32-bit arithmetic.
+    static uint32_t CountsPerMeterToDotsPerInch(uint32_t countsPerMeter);
+    // The X axis's resolution in dots per inch, as item 0x10001F8 serves it.
+    uint32_t GetXDotsPerInch() const;
+    // A stroke threshold in device units: value * (X dots per inch) / 1000, unsigned 32-bit.
+    uint32_t StrokeThresholdInDeviceUnits(uint32_t value) const;
+    // "PointerMotionSpeed" as it is kept: 256 as it is, any other v as (v + 8) with the low four
+    // bits cleared.
+    static uint32_t RoundPointerMotionSpeed(uint32_t value);
+
+    // The report rate the pipeline counts time in: the device's high rate while it runs at it and
+    // the full-rate flag is set, else its low rate; 0 without a device.
+    uint32_t CurrentReportRate() const;
+
+    // The flag words split into their members (gets pack them back, with the settings items).
+    void SetGesturesFlags(uint32_t value);
+    void SetSecGesturesFlags(uint32_t value);
+    void SetRimdriftFlags(uint32_t value);
+    void SetCursorMotionFlags(uint32_t value);
+
+    CParameter& GetTPParameter(ETPParameter index) { return m_TPParameters[index]; }
+    CButtonZoneManager& GetButtonZoneManager() { return m_ButtonZoneManager; }
+    CRestingFingerZoneManager& GetRestingFingerZoneManager() { return m_RestingFingerZoneManager; }
+    const CAxisInformation& GetXAxis() const { return m_XAxis; }
+    const CAxisInformation& GetYAxis() const { return m_YAxis; }
+
+protected:
+    // A clickable pad: extended capability word 4 under kExtCaps4ClickPadMask is 0x100000 or 0x100.
+    int IsClickPad() const;
+    // The device has been switched back from RMI to its PS/2 side.
+    int IsRevertedToPS2() const;
+    // The defaults that depend on the device, set into the parameters at construction.
+    void SetConditionalDefaults();
+    // The rim offsets as the filter sees the pad, from the four settings as the pad reports them.
+    void SetRotatedRimOffsets(uint32_t left, uint32_t right, uint32_t bottom, uint32_t top);
+
+    // --- Geometry, orientation and rim ---
+    uint32_t m_ulInvertX = 0;
+    uint32_t m_ulInvertY = 0;
+    uint32_t m_ulAutoAdjustingBezel = 0;
+    // The rim offsets after the rotation: left, right, bottom and top as the filter sees the pad.
+    uint32_t m_ulRimLeftOffset = 0;
+    uint32_t m_ulRimRightOffset = 0;
+    uint32_t m_ulRimBottomOffset = 0;
+    uint32_t m_ulRimTopOffset = 0;
+    // Landing offsets.
+    uint32_t m_ulProxOffsetTop = 0;
+    uint32_t m_ulProxOffsetBottom = 0;
+    uint32_t m_ulProxOffsetLeft = 0;
+    uint32_t m_ulProxOffsetRight = 0;
+
+    // --- Edges, borders, corners and edge motion ---
+    uint32_t m_ulLeftBorderWidth = 0;
+    uint32_t m_ulRightBorderWidth = 0;
+    uint32_t m_ulTopBorderHeight = 0;
+    uint32_t m_ulBottomBorderHeight = 0;
+    uint32_t m_ulTopBorderHeightVert = 0;
+    uint32_t m_ulBottomBorderHeightVert = 0;
+    uint32_t m_ulRimdriftDisableFlags = 0;
+    // "Rimdrift": on (bit 0 or 1), also while moving (bit 1), speed follows pressure (bit 2),
+    // never applied (bit 3), modes follow buttons and drags (bit 4).
+    uint32_t m_bRimdrift = 0;
+    uint32_t m_bRimdriftWhileMoving = 0;
+    uint32_t m_bRimdriftPressureSpeed = 0;
+    uint32_t m_bRimdriftNever = 0;
+    uint32_t m_bRimdriftFollowButtons = 0;
+    uint32_t m_ulRimdriftSpeed = 0;
+    uint32_t m_ulTopLeftCornerWidth = 0;
+    uint32_t m_ulTopLeftCornerHeight = 0;
+    uint32_t m_ulTopLeftCornerAction = 0;
+    uint32_t m_ulTopRightCornerWidth = 0;
+    uint32_t m_ulTopRightCornerHeight = 0;
+    uint32_t m_ulTopRightCornerAction = 0;
+    uint32_t m_ulBottomLeftCornerWidth = 0;
+    uint32_t m_ulBottomLeftCornerHeight = 0;
+    uint32_t m_ulBottomLeftCornerAction = 0;
+    uint32_t m_ulBottomRightCornerWidth = 0;
+    uint32_t m_ulBottomRightCornerHeight = 0;
+    uint32_t m_ulBottomRightCornerAction = 0;
+    uint32_t m_ulTopLeftCornerFlag = 0;
+    uint32_t m_ulTopRightCornerFlag = 0;
+    uint32_t m_ulBottomLeftCornerFlag = 0;
+    uint32_t m_ulBottomRightCornerFlag = 0;
+    uint32_t m_ulXScrollStartThreshold = 0;
+    uint32_t m_ulYScrollStartThreshold = 0;
+
+    // --- Clickable-pad button areas and press actions (bounds in pad units, -1 an open side) ---
+    uint32_t m_ulKnapdeckButtonMode = 0;
+    uint32_t m_ulLeftButtonZoneL = 0;
+    uint32_t m_ulLeftButtonZoneR = 0;
+    uint32_t m_ulLeftButtonZoneT = 0;
+    uint32_t m_ulLeftButtonZoneB = 0;
+    uint32_t m_ulLeftButtonZoneFlags = 0;
+    uint32_t m_ulRightButtonZoneL = 0;
+    uint32_t m_ulRightButtonZoneR = 0;
+    uint32_t m_ulRightButtonZoneT = 0;
+    uint32_t m_ulRightButtonZoneB = 0;
+    uint32_t m_ulRightButtonZoneFlags = 0;
+    uint32_t m_ulMiddleButtonZoneL = 0;
+    uint32_t m_ulMiddleButtonZoneR = 0;
+    uint32_t m_ulMiddleButtonZoneT = 0;
+    uint32_t m_ulMiddleButtonZoneB = 0;
+    uint32_t m_ulMiddleButtonZoneFlags = 0;
+    uint32_t m_ulSlaveLeftButtonZoneL = 0;
+    uint32_t m_ulSlaveLeftButtonZoneR = 0;
+    uint32_t m_ulSlaveLeftButtonZoneT = 0;
+    uint32_t m_ulSlaveLeftButtonZoneB = 0;
+    uint32_t m_ulSlaveLeftButtonZoneFlags = 0;
+    uint32_t m_ulSlaveRightButtonZoneL = 0;
+    uint32_t m_ulSlaveRightButtonZoneR = 0;
+    uint32_t m_ulSlaveRightButtonZoneT = 0;
+    uint32_t m_ulSlaveRightButtonZoneB = 0;
+    uint32_t m_ulSlaveRightButtonZoneFlags = 0;
+    uint32_t m_ulSlaveMiddleButtonZoneL = 0;
+    uint32_t m_ulSlaveMiddleButtonZoneR = 0;
+    uint32_t m_ulSlaveMiddleButtonZoneT = 0;
+    uint32_t m_ulSlaveMiddleButtonZoneB = 0;
+    uint32_t m_ulSlaveMiddleButtonZoneFlags = 0;
+    uint32_t m_ul1FingerPressButtonAction = 0;
+    uint32_t m_ul2FingerPressButtonAction = 0;
+    uint32_t m_ul3FingerPressButtonAction = 0;
+    uint32_t m_ulLeftRightSideZoneWidth = 0;
+    uint32_t m_ulPhysButtonForCornerClick = 0;
+    uint32_t m_ulPhysButtonForRightClick = 0;
+
+    // --- Clickable-pad click processing ---
+    uint32_t m_ulKnapdeckDebounceTime = 0;
+    uint32_t m_ulKnapdeckButtonUnrollMoveLimit = 0;
+    uint32_t m_ulKnapdeckButtonUnrollPacketLimit = 0;
+    uint32_t m_ulKnapdeckButtonNoMotionPacketCount = 0;
+    uint32_t m_ulKnapdeckButtonNoMotionPacketThreshold = 0;
+    // Never 0: a stored 0 is kept as 1.
+    uint32_t m_ulKnapdeckButtonPacketSuppressLimit = 0;
+    uint32_t m_ulFingerDownPacketSuppressLimit = 0;
+    uint32_t m_bEnable2BtnKnapdeckFingerInBtnZoneCheck = 0;
+    uint32_t m_bKnapdeckLeftClickWithNoFinger = 0;
+    uint32_t m_ulForce2FClickTo1FClickOrNoClick = 0;
+    uint32_t m_ulMaxValidDistanceOfTwoFingersFor2FClicking = 0;
+    uint32_t m_ulMaxMotionAllowedForStationaryFinger = 0;
+    uint32_t m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = 0;
+    uint32_t m_ulMaxMotionAllowedForHighZButtonZoneFinger = 0;
+    uint32_t m_ulHighZThresholdAllowedForHighZButtonZoneFinger = 0;
+    uint32_t m_ulInitialMotionDistanceThreshold = 0;
+    uint32_t m_ulInitialMotionDistanceInButtonZoneThreshold = 0;
+    uint32_t m_ulSuppressCursorInButtonZone = 0;
+    uint32_t m_ulMinMotionInButtonZone = 0;
+
+    // --- Tapping, dragging and gestures ---
+    // "Gestures": tapping (bit 0), tap-and-hold drag (bit 1), locking drag (bit 2), bits 3, 8, 9.
+    uint32_t m_bGestureTapping = 0;
+    uint32_t m_bGestureTapAndHoldDrag = 0;
+    uint32_t m_bGestureLockingDrag = 0;
+    uint32_t m_bGestureBit3 = 0;
+    uint32_t m_bGestureBit8 = 0;
+    uint32_t m_bGestureBit9 = 0;
+    // "SecGestures" bit 0: corner taps and corner touches.
+    uint32_t m_bSecGestures = 0;
+    uint32_t m_ulTappingSpeed = 0;
+    uint32_t m_ulTapAbsDelta = 0;
+    uint32_t m_ulTappingMotionMickeysLimit = 0;
+    uint8_t m_ucTouchThreshold = 0;
+    // 255 turns each off.
+    uint8_t m_ucFingerUpThreshold = 0;
+    uint8_t m_ucFingerUpTapHoldoff = 0;
+    uint32_t m_ul2FingerTapAction = 0;
+    uint32_t m_ul3FingerTapAction = 0;
+    uint32_t m_ulMultiFingerTapFlags = 0;
+    uint32_t m_ulMultifingerTapsDebounceTime = 0;
+    uint32_t m_bAllow2FTapWithRestingFinger = 0;
+    uint32_t m_ulDragLockAutoReleaseTime = 0;
+    uint32_t m_ulForceReleaseDragLockAutoReleaseTime = 0;
+    uint32_t m_ulEnableImmediateDragLockRelease = 0;
+    uint32_t m_ulTouchHoldToDragTimeOut = 0;
+    uint32_t m_bAllowDragWith2ndFinger = 0;
+    uint32_t m_ulMaxFastDragXRadiusMicrons = 0;
+    uint32_t m_ulMaxFastDragYRadiusMicrons = 0;
+    uint32_t m_bAllowDoubleTapDisable = 0;
+    uint32_t m_ulDoubleTapOnOffDeviceWhenTapDisabled = 0;
+    uint32_t m_ulEnableTapFor5BCPPegletModeState = 0;
+    uint32_t m_ulTouchZoneTimeOut = 0;
+
+    // --- Pointer motion and momentum ---
+    uint32_t m_ulPointerMotionSpeed = 0;
+    // "CursorMotion": cursor-speed scaling always (bit 0), dominant-axis motion (bit 1), lock to
+    // the first axis (bit 2).
+    uint32_t m_bCursorSpeedAlways = 0;
+    uint32_t m_bDominantAxisMotion = 0;
+    uint32_t m_bLockToFirstAxis = 0;
+    uint32_t m_ulCursorSpeed = 0;
+    uint32_t m_ulModKeyCursorSpeed = 0;
+    uint32_t m_ulModKeyCursorConstrainXY = 0;
+    uint32_t m_ulTW3Transform = 0;
+    int64 m_TW3CoefficientA = {};
+    int64 m_TW3CoefficientB = {};
+    int64 m_TW3CoefficientC = {};
+    int64 m_TW3CoefficientD = {};
+    uint32_t m_ulMomentumMotion = 0;
+    uint32_t m_ulMomentumMotionFriction = 0;
+    // The per-axis gain override (items 0x1000249 to 0x100024B) and its scales, 8192 = 1.0.
+    uint32_t m_bGainOverride = 0;
+    uint32_t m_ulXGainScale = 0;
+    uint32_t m_ulYGainScale = 0;
+
+    // --- Noise, jitter, jumps and recalibration ---
+    uint32_t m_ulJitterSuppressPixels = 0;
+    uint32_t m_ulJitterEdgeBound = 0;
+    uint32_t m_ulZNoiseThreshold = 0;
+    uint32_t m_ulMaxInterpacketDistance = 0;
+    uint32_t m_ulMaxSnappedAxisDistance = 0;
+    uint32_t m_ulMaxNonJumpDistance = 0;
+    uint32_t m_ulSuppressPossibleJumps = 0;
+    uint32_t m_ulPossibleJumpDistance = 0;
+    uint32_t m_ulPossibleJumpSpeed = 0;
+    uint32_t m_ulFingerCountChangeSuppressPackets = 0;
+    uint32_t m_ulContinuouslyFilterOutProxZPacket = 0;
+    uint32_t m_ulAllowZGapBetweenNearTwoPackets = 0;
+    uint32_t m_ulFWFilterEnable = 0;
+    uint32_t m_ulSuppressMoisture = 0;
+    uint32_t m_ulForceHasBounceBack = 0;
+    uint32_t m_ulAutoRecalibration = 0;
+    uint32_t m_ulAutoRecalibrationRotBug = 0;
+
+    // --- Device state, illumination and enabling by strokes ---
+    // ("ReportRate", "BtnSensitivity", "IlluminationState" and "IlluminationTimeOnTouch" live in
+    // the device.)
+    uint32_t m_ulIlluminationLoginTime = 0;
+    // Distances and speed in device units.
+    uint32_t m_ulDeviceEnableStrokeDirectionChangeThreshold = 0;
+    uint32_t m_ulDeviceEnableStrokeMotionDistanceThreshold = 0;
+    uint32_t m_ulDeviceEnableStrokeVMotionDistanceThreshold = 0;
+    uint32_t m_ulDeviceEnableStrokeSpeedThreshold = 0;
+    uint32_t m_ulDeviceEnableStrokeQualifiedCountThreshold = 0;
+    uint32_t m_ulDeviceEnableStrokeQualifiedTimeoutFactor = 0;
+    uint32_t m_ulDeviceEnabledByStrokesFlag = 0;
+    // The Z that the side-zone tests compare against; its setting has no name, so it stays 0.
+    uint32_t m_ulSideZonePressureThreshold = 0;
+
+    // --- Geometry derived by SetDerivedMembers ---
+    CAxisInformation m_XAxis;
+    CAxisInformation m_YAxis;
+    // Corner lines, never below 0.
+    int32_t m_lTopLeftCornerX = 0;
+    int32_t m_lTopLeftCornerY = 0;
+    int32_t m_lTopRightCornerX = 0;
+    int32_t m_lTopRightCornerY = 0;
+    int32_t m_lBottomLeftCornerX = 0;
+    int32_t m_lBottomLeftCornerY = 0;
+    int32_t m_lBottomRightCornerX = 0;
+    int32_t m_lBottomRightCornerY = 0;
+    // Usable X span * 256 / usable Y span; 1 for an empty Y span.
+    uint32_t m_ulAspectRatio = 0;
+    uint32_t m_bMoistureSuppression = 0;
+    uint32_t m_bRecalibration = 0;
+    // The device's bounce-back flag, which "ForceHasBounceBack" 0 and 1 force.
+    uint32_t m_bHasBounceBack = 0;
+
+    // --- Packet pipeline ---
+    CHistoryBuffer m_XHistory;
+    CHistoryBuffer m_YHistory;
+    CHistoryBuffer m_ZHistory;
+    CHistoryBuffer m_ZChangeHistory;
+    // The pipeline counts time at the device's high report rate while it runs at it.
+    uint32_t m_bFullRate = 0;
+    // 8 times the report rate the pipeline counts in.
+    uint32_t m_ulPacketRate = 0;
+
+    // --- Finger packets and finger swap ---
+    // A swap by finger position may start (a packet with a finger count other than two was seen).
+    uint32_t m_bSwapArmed = 0;
+
+    // --- Finger down and up, tapping and dragging ---
+    // Packets since lift.
+    uint32_t m_ulUpPackets = 0;
+    // Longest time (ms) between the two taps of a touch-zone double tap.
+    uint32_t m_ulDoubleTapWindow = 0;
+
+    // --- Physical buttons, button areas and click-motion rollback ---
+    uint32_t m_bUnrollArmed = 0;
+    uint32_t m_ulUnrollMethod = 0;
+
+    // --- Kernel zones ---
+    CButtonZoneManager m_ButtonZoneManager;
+    CRestingFingerZoneManager m_RestingFingerZoneManager;
+
+    CParameter m_TPParameters[eTPParamCount];
+
+    // Touchpad filters alive; the first registers the keyboard hook, the last unregisters it.
+    static std::atomic<int32_t> s_lRefCount;
+    static HKEYBOARDHOOK s_hKeyboardHook;
+    // The driver the hook is registered with.
+    static CTPDriver* s_pHookDriver;
 };
