@@ -712,10 +712,11 @@ void CTPFilter::SetNonConfigurableDefaults()
 void CTPFilter::SetDeviceEnableByStrokesConfigurableDefaults()
 {
     auto def = [this](ETPParameter index) { return m_TPParameters[index].GetDefault(); };
-    m_ulDeviceEnableStrokeDirectionChangeThreshold = StrokeThresholdInDeviceUnits(def(eTPDeviceEnableStrokeDirectionChangeThreshold));
-    m_ulDeviceEnableStrokeMotionDistanceThreshold = StrokeThresholdInDeviceUnits(def(eTPDeviceEnableStrokeMotionDistanceThreshold));
-    m_ulDeviceEnableStrokeVMotionDistanceThreshold = StrokeThresholdInDeviceUnits(def(eTPDeviceEnableStrokeVMotionDistanceThreshold));
-    m_ulDeviceEnableStrokeSpeedThreshold = StrokeThresholdInDeviceUnits(def(eTPDeviceEnableStrokeSpeedThreshold));
+    auto inDeviceUnits = [&](ETPParameter index) { return StrokeThresholdInDeviceUnits(def(index)); };
+    m_ulDeviceEnableStrokeDirectionChangeThreshold = inDeviceUnits(eTPDeviceEnableStrokeDirectionChangeThreshold);
+    m_ulDeviceEnableStrokeMotionDistanceThreshold = inDeviceUnits(eTPDeviceEnableStrokeMotionDistanceThreshold);
+    m_ulDeviceEnableStrokeVMotionDistanceThreshold = inDeviceUnits(eTPDeviceEnableStrokeVMotionDistanceThreshold);
+    m_ulDeviceEnableStrokeSpeedThreshold = inDeviceUnits(eTPDeviceEnableStrokeSpeedThreshold);
     m_ulDeviceEnableStrokeQualifiedCountThreshold = def(eTPDeviceEnableStrokeQualifiedCountThreshold);
     m_ulDeviceEnableStrokeQualifiedTimeoutFactor = def(eTPDeviceEnableStrokeQualifiedTimeoutFactor);
     m_ulDeviceEnabledByStrokesFlag = def(eTPDeviceEnabledByStrokesFlag);

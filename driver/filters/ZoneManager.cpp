@@ -78,8 +78,9 @@ void CRestingFingerZoneManager::APILoadState(const char* key, _EDefaultState sta
         SParameterValue value;
         value.type = eParamBinary;
         value.binary = &bytes;
-        const uint32_t found = state == eCurrentState ? zoneSpec.GetUserParameter(entry.c_str(), value, eDriverKeySoftware)
-                                                      : zoneSpec.GetDriverParameter(entry.c_str(), value, eDriverKeySoftware);
+        const char* name = entry.c_str();
+        const uint32_t found = state == eCurrentState ? zoneSpec.GetUserParameter(name, value, eDriverKeySoftware)
+                                                      : zoneSpec.GetDriverParameter(name, value, eDriverKeySoftware);
         if (found == 0)
             break;
         m_bLoaded = 1;

@@ -35,6 +35,9 @@ struct SDeviceSetup
     uint32_t extCaps4 = 0;
     int absoluteMode = 0;
     std::string configKey = "StdMouse";
+    // The device's own filter, which its packet path runs; without one the recording filter base
+    // stands beside the device.
+    CPDFilter* (*makeFilter)(CTPDriver* driver, CPointingDevice* device) = nullptr;
     // Keyboard-controller answers by query; a query without one is not answered.
     std::map<uint8_t, uint32_t> kbcAnswers;
 };
@@ -61,19 +64,34 @@ public:
         m_bActive = 1;
         SetConfigKeyName(setup.configKey.c_str());
     }
-    ~CRecordingDevice() override { delete m_pFilter; }
+    // A filter the device owns goes with the device base.
+    ~CRecordingDevice() override
+    {
+        if (CPointingDevice::m_pFilter != m_pFilter)
+            delete m_pFilter;
+    }
 
     // The filter comes with the device, as the device's information is known by then.
     int Initialize(CTPDriver* driver, CosHardwareInfo* info, CPointingDevice* other, int passThrough) override
     {
         CPointingDevice::Initialize(driver, info, other, passThrough);
-        m_pFilter = new CPDFilter(driver, this);
+        if (m_Setup.makeFilter)
+        {
+            // A filter of the setup's own is the device's filter, as the device's packet path and
+            // zone queries find it.
+            m_pFilter = m_Setup.makeFilter(driver, this);
+            CPointingDevice::m_pFilter = m_pFilter;
+        }
+        else
+            m_pFilter = new CPDFilter(driver, this);
         return 1;
     }
 
     CPDFilter& Filter() { return *m_pFilter; }
     void SetParentForTest(CPointingDevice* parent) { m_pParent = parent; }
     void SetAbsoluteMode(int on) { m_Setup.absoluteMode = on; }
+    void SetPacketGroupMode(int on) { m_bPacketGroupMode = on; }
+    void SetDelayedPacketTypes(uint32_t types) { m_ulDelayedPacketTypes = types; }
     std::vector<uint8_t>& Queries() { return m_Queries; }
 
     EPortType GetPortType() override { return m_Setup.portType; }
@@ -176,6 +194,7 @@ public:
     // Value names written to the store, in order; a write of m_FailWrite fails.
     std::vector<std::string>& Writes() { return m_Writes; }
     void FailWritesOf(const std::string& name) { m_FailWrite = name; }
+    int32_t KeyboardHookCount() { return m_KeyboardHooks.GetCount(); }
 
     int RegWrite(int rootCode, const std::wstring& keyPath, const wchar_t* valueName, SParameterValue& value) override
     {
