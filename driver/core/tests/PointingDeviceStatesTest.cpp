@@ -754,7 +754,9 @@ TEST_F(DeviceStatesTest, DestructionDeletesAnOwnPortOnlyAndUntiesChildAndParent)
     EXPECT_EQ(0u, CStatesPort::Alive().count(shared));
     EXPECT_EQ(nullptr, stick->GetPort());
     EXPECT_EQ(nullptr, stick->GetParent());
-    EXPECT_EQ(hooks - 1, Driver().HookCount());
+    // The pad's own hook goes, and with the pad's touchpad filter, the last one, the hook that all
+    // touchpad filters share.
+    EXPECT_EQ(hooks - 2, Driver().HookCount());
     // A key stroke after that reaches no device that is gone.
     m_pDriver->DispatchKeyboardHooks(0x3B, 0);
     ASSERT_EQ(1, m_pDriver->DeletePointingDevice(stick));
