@@ -310,7 +310,7 @@ bool CEmulatedPS2Touchpad::CompleteRMI(const SCommand& command)
             if (m_rmiRegister == RMI_PAGE_REGISTER)
                 m_rmiPage = argument;
             else
-                m_rmiRegisters[static_cast<uint16_t>(m_rmiPage << 8 | m_rmiRegister)] = argument;
+                m_rmiRegisters.Write(static_cast<uint16_t>(m_rmiPage << 8 | m_rmiRegister), argument);
         }
         else
             return false;
@@ -340,8 +340,7 @@ void CEmulatedPS2Touchpad::ReplyRMIRead(uint8_t reg)
             m_outbound.push_back(m_rmiPage);
             continue;
         }
-        const auto entry = m_rmiRegisters.find(static_cast<uint16_t>(m_rmiPage << 8 | r));
-        m_outbound.push_back(entry != m_rmiRegisters.end() ? entry->second : 0);
+        m_outbound.push_back(m_rmiRegisters.Read(static_cast<uint16_t>(m_rmiPage << 8 | r)));
     }
 }
 
@@ -441,14 +440,19 @@ void CEmulatedPS2Touchpad::SetCommandHandler(uint8_t command, bool takesArgument
 void CEmulatedPS2Touchpad::SetRMIRegister(uint16_t address, uint8_t value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_rmiRegisters[address] = value;
+    m_rmiRegisters.Set(address, value);
 }
 
 uint8_t CEmulatedPS2Touchpad::GetRMIRegister(uint16_t address) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto entry = m_rmiRegisters.find(address);
-    return entry != m_rmiRegisters.end() ? entry->second : 0;
+    return m_rmiRegisters.Get(address);
+}
+
+void CEmulatedPS2Touchpad::EditRMIRegisters(const std::function<void(CRMIRegisterSpace&)>& edit)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    edit(m_rmiRegisters);
 }
 
 uint8_t CEmulatedPS2Touchpad::GetRMIPage() const

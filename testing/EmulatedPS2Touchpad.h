@@ -25,6 +25,8 @@
 // Every byte received is recorded, faulted ones included.
 #pragma once
 
+#include "RMIRegisterSpace.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -81,10 +83,14 @@ public:
     // Takes over a command byte, built in or not.
     void SetCommandHandler(uint8_t command, bool takesArgument, CommandHandler handler);
 
-    // RMI registers by page << 8 | register; all 0 at first.
+    // RMI registers by page << 8 | register; all 0 at first. Reads through the escape clear the
+    // interrupt status registers as the device does.
     void SetRMIRegister(uint16_t address, uint8_t value);
     uint8_t GetRMIRegister(uint16_t address) const;
     uint8_t GetRMIPage() const;
+    // Runs edit on the register space with the emulator locked (page description tables,
+    // interrupts); edit must not call the emulator.
+    void EditRMIRegisters(const std::function<void(CRMIRegisterSpace&)>& edit);
 
     // The guest: a plain PS/2 device that acknowledges every byte (and an argument after 0xE8 and
     // 0xF3), answers 0xFF with 0xFA 0xAA 0x00, 0xF2 with 0xFA 0x00, and 0xE9 with 0xFA and its query
@@ -353,7 +359,7 @@ private:
     ERMIEscape m_rmiEscape = eRMINone;
     uint8_t m_rmiRegister = 0;
     uint8_t m_rmiPage = 0;
-    std::map<uint16_t, uint8_t> m_rmiRegisters;
+    CRMIRegisterSpace m_rmiRegisters;
     SGuest m_guest;
 
     std::map<uint8_t, uint32_t> m_queries;

@@ -529,4 +529,23 @@ TEST(EmulatedPS2TouchpadTest, ReportsGoToTheHostInOrder)
     pad.SendToHost(Touchpad::RelativeReport(second));
     EXPECT_EQ(Bytes({0x08, 0x01, 0x00, 0x28, 0x00, 0xFF}), host.Read(6));
 }
+
+TEST(EmulatedPS2TouchpadTest, RMIInterruptStatusIsClearedWhenReadThroughTheEscape)
+{
+    Touchpad pad;
+    pad.EditRMIRegisters([](CRMIRegisterSpace& registers) {
+        CRMIRegisterSpace::SFunction control;
+        control.number = 0x01;
+        control.dataBase = 0x05;
+        control.sources = 2;
+        registers.AddFunction(0, control);
+        registers.RaiseInterrupt(0x02);
+    });
+    CHost host(pad.SlavePath());
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0x00, 0x02, 0x00}), host.Exchange({0xE7, 0xF3, 0x05, 0xE9}, 7));
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0x00, 0x00, 0x00}), host.Exchange({0xE7, 0xF3, 0x05, 0xE9}, 7));
+    // The page description entry the function left at the top of page 0.
+    EXPECT_EQ(0x01, pad.GetRMIRegister(0x00EE));
+    EXPECT_EQ(0x02, pad.GetRMIRegister(0x00ED));
+}
 }

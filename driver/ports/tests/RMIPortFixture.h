@@ -1,0 +1,185 @@
+// The RMI bus ports and the RMI device port against the simulated RMI touchpad: the bus ports'
+// transfers go to the simulated sensor in place of the device file's ioctl; a working driver
+// object reads the driver parameters from a real hive file in the test's own root and records the
+// names of the values it looks up.
+#pragma once
+
+#include "ForeignPDMonitor.h"
+#include "MillisecondClock.h"
+#include "OsHardwareInfo.h"
+#include "PointingDevice.h"
+#include "RMIPDPort.h"
+#include "RMIPort.h"
+#include "RegistryHive.h"
+#include "SimulatedRMIBus.h"
+#include "TPDriver.h"
+#include "TempRoot.h"
+#include "XBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+using Function = CRMIRegisterSpace::SFunction;
+
+// A driver object that records the value names of its registry lookups, once per lookup.
+class CRecordingDriver : public CTPDriver
+{
+public:
+    int RegQuery(int rootCode, const std::wstring& keyPath, const wchar_t* valueName, SParameterValue& value) const override
+    {
+        const std::string name(valueName, valueName + wcslen(valueName));
+        if (m_Names.empty() || m_Names.back() != name)
+            m_Names.push_back(name);
+        return CTPDriver::RegQuery(rootCode, keyPath, valueName, value);
+    }
+    mutable std::vector<std::string> m_Names;
+};
+
+// The RMI device port with the operations that starting, interrupts and the device-information
+// read supply left inert, and its register-map state in view.
+class CTestRMIPDPort : public ChwRMIPDPort
+{
+public:
+    using ChwRMIPDPort::ChwRMIPDPort;
+
+    int SendOSControl(CosControlInfo*) override { return 1; }
+    int PortState() override { return 0; }
+    int OnConfigurePortForCommands() override { return 1; }
+    int OnConfigurePortForData(int) override { return 1; }
+    int OnConfigurePortForIdle(int) override { return 1; }
+    int OnConfigurePortForDiag() override { return 1; }
+    int OnDetectDeviceStandard(CPointingDevice*) override { return 0; }
+    int OnDetectDeviceWheelmouse(CPointingDevice*) override { return 0; }
+    int OnDetectDeviceStick(CPointingDevice*) override { return 0; }
+    EDeviceType OnDetectDeviceQelvaro(CPointingDevice*) override { return edtUnknown; }
+    int ReadDeviceInfoTouchPad(CPointingDevice*) override { return 0; }
+    int ReadDeviceInfoNublet(CPointingDevice*) override { return 0; }
+    int ReadDeviceInfoControlBar(CPointingDevice*) override { return 0; }
+    int OnDetectDevice5BtnWheelmouse(CPointingDevice*) override { return 0; }
+    int OnResetDevice(CPointingDevice*) override { return 0; }
+    int OnRecalibrateDevice(CPointingDevice*) override { return 0; }
+    int OnSendDeviceState(CPointingDevice*) override { return 0; }
+    CPointingDevice* GetPointingDevice() override { return m_pDevice; }
+    int SendPacket(SRawPacket*, uint32_t) override { return 0; }
+
+    RMIFuncDesc& Desc(int slot) { return m_FuncDesc[slot]; }
+    std::vector<uint8_t> Found() const { return {m_ucFoundFunctions, m_ucFoundFunctions + m_ulFoundFunctionCount}; }
+
+    using ChwRMIPDPort::m_bDisableDeviceViaGpio;
+    using ChwRMIPDPort::m_bIgnoreQuery27;
+    using ChwRMIPDPort::m_bPollInterrupts;
+    using ChwRMIPDPort::m_ePortType;
+    using ChwRMIPDPort::m_ucDisablePassthruDeviceMask;
+    using ChwRMIPDPort::m_ucDisableTPDeviceMask;
+    using ChwRMIPDPort::m_ulF34BlockSize;
+    using ChwRMIPDPort::m_ulInterruptEnableMask;
+    using ChwRMIPDPort::m_ulInterruptIndex;
+    using ChwRMIPDPort::m_ulInterruptSources;
+    using ChwRMIPDPort::m_ulKBCNotifyConfig;
+    using ChwRMIPDPort::m_ulPollInterval;
+    using ChwRMIPDPort::m_ulPS2FIFOSize;
+};
+
+// The entries of a log since the last call: "S193" and "E193" for opening and closing marks,
+// "CW 01" for a command-port write.
+inline std::vector<std::string> LogEntries(CKbcTransactionLogger* log)
+{
+    std::vector<std::string> entries;
+    uint32_t word;
+    while (log && log->GetKTLControlData(word))
+    {
+        const uint32_t data = word & 0xFF;
+        const uint32_t port = word >> 8 & 3;
+        const bool second = (word >> 10 & 1) != 0;
+        char text[16];
+        if (port == CKbcTransactionInfo::ePortEvent)
+            snprintf(text, sizeof(text), "%s%u", second ? "S" : "E", data);
+        else
+            snprintf(text, sizeof(text), "%s%s %02X", port == CKbcTransactionInfo::ePortCommand ? "C" : "", second ? "R" : "W", data);
+        entries.push_back(text);
+    }
+    return entries;
+}
+
+class RMIPortTestBase : public TempRootTest
+{
+protected:
+    // The descriptor the simulated sensor's device file has.
+    static constexpr int kFd = 5;
+
+    void SetUp() override
+    {
+        int ends[2];
+        ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends));
+        m_iKernelSocket = ends[0];
+        // The driver object's monitor listens here in place of netlink.
+        CosForeignPDMonitor::SetEventSocketForTesting(ends[1]);
+        m_MachineHive = Prepare("/opt/Qelvaro/HKLM_Kernel");
+        m_UserHive = Prepare("/var/lib/Qelvaro/u.1/HKCU-Kernel-u.1");
+        WriteWholeFile(m_MachineHive, "");
+        WriteWholeFile(m_UserHive, "");
+        ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryKernel, m_UserHive.c_str()));
+        m_pDriver.reset(new CRecordingDriver);
+    }
+
+    void TearDown() override
+    {
+        SetMillisecondClockForTesting(nullptr);
+        // Drivers go under the server's input lock, as the module unloads them.
+        const int inputState = XBridgeBlockSIGIO();
+        m_pDriver.reset();
+        XBridgeUnblockSIGIO(inputState);
+        CosForeignPDMonitor::SetEventSocketForTesting(-1);
+        delete CRegistryHive::s_pcPrevRegistryHive;
+        delete CRegistryHive::s_pcRegistryHive;
+        CRegistryHive::s_pcPrevRegistryHive = nullptr;
+        CRegistryHive::s_pcRegistryHive = nullptr;
+        close(m_iKernelSocket);
+    }
+
+    // A DWORD driver parameter below "Parameters" or a subkey of it, loaded at once.
+    void SetParameter(const std::string& subkey, const char* name, uint32_t value)
+    {
+        std::string path = "System\\CurrentControlSet\\Services\\Ravlin\\Parameters";
+        if (!subkey.empty())
+            path += "\\" + subkey;
+        m_Lines += "HKLM," + path + "," + name + ",0x00010001," + std::to_string(value) + "\n";
+        WriteWholeFile(m_MachineHive, m_Lines);
+        EXPECT_EQ(API_SUCCESS, m_pDriver->APILoadState(eCurrentState));
+    }
+
+    // Starts a bus port on the simulated sensor.
+    template <class Port>
+    Port& Attach(Port& port)
+    {
+        port.SetTransfer(&m_Bus);
+        CosHardwareInfo info{};
+        info.Fd = kFd;
+        EXPECT_EQ(1, port.StartDevice(&info));
+        return port;
+    }
+
+    // The first register of each read that reached the registers, in order.
+    std::vector<uint16_t> ReadAddresses() const
+    {
+        std::vector<uint16_t> addresses;
+        for (const CSimulatedRMIBus::STransfer& transfer : m_Bus.Transfers())
+            if ((transfer.request == eRMIBusI2CRead || transfer.request == eRMIBusSMBBlockRead) && transfer.address >= 0)
+                addresses.push_back(static_cast<uint16_t>(transfer.address));
+        return addresses;
+    }
+
+    CSimulatedRMIBus m_Bus;
+    std::unique_ptr<CRecordingDriver> m_pDriver;
+    std::string m_MachineHive;
+    std::string m_UserHive;
+    std::string m_Lines;
+    int m_iKernelSocket = -1;
+};
