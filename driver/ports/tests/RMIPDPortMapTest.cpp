@@ -351,7 +351,7 @@ TEST_F(RMIPDPortMapTest, ScanReadsEntriesDownwardsAndStopsAtAnEmptyPage)
         m_Bus.ClearTransfers();
         EXPECT_EQ(1, port.LoadRMIRegisterMap(0));
         EXPECT_EQ(std::vector<uint16_t>({0x00E9, 0x00E3, 0x00DD, 0x00D7, 0x01E9}), ReadAddresses());
-        const std::vector<std::string> log = LogEntries(port.GetControlLogger());
+        const std::vector<std::string> log = BusLogEntries(port.GetControlLogger());
         ASSERT_FALSE(log.empty());
         EXPECT_EQ("S193", log.front());
         EXPECT_EQ("E193", log.back());

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
@@ -87,9 +88,9 @@ public:
     using ChwRMIPDPort::m_ulPS2FIFOSize;
 };
 
-// The entries of a log since the last call: "S193" and "E193" for opening and closing marks,
+// The entries of a bus port's log since the last call: "S193" and "E193" for opening and closing marks,
 // "CW 01" for a command-port write.
-inline std::vector<std::string> LogEntries(CKbcTransactionLogger* log)
+inline std::vector<std::string> BusLogEntries(CKbcTransactionLogger* log)
 {
     std::vector<std::string> entries;
     uint32_t word;

@@ -415,7 +415,7 @@ TEST_F(RMIBusTest, RetryEmptiesTheTableAndMarksEachLookup)
     std::vector<std::string> expected;
     for (const auto& entries : lookup)
         expected.insert(expected.end(), entries.begin(), entries.end());
-    EXPECT_EQ(expected, LogEntries(port.GetTransactionLogger()));
+    EXPECT_EQ(expected, BusLogEntries(port.GetTransactionLogger()));
 }
 
 TEST_F(RMIBusTest, ModeSwitchReadsTheModeByteOnlyOnSMBus)
@@ -429,7 +429,7 @@ TEST_F(RMIBusTest, ModeSwitchReadsTheModeByteOnlyOnSMBus)
     EXPECT_EQ(0x5A, value);
     EXPECT_EQ(0, smb.WriteSMBByte(0xFD, 1));
     EXPECT_TRUE(Transfers().empty());
-    EXPECT_EQ(std::vector<std::string>({"S192", "E192"}), LogEntries(smb.GetTransactionLogger()));
+    EXPECT_EQ(std::vector<std::string>({"S192", "E192"}), BusLogEntries(smb.GetTransactionLogger()));
 
     struct Case
     {
