@@ -26,6 +26,13 @@ const uint8_t CMD_STATUS_REQUEST = 0xE9;
 const uint8_t CMD_SET_RESOLUTION = 0xE8;
 const uint8_t CMD_SET_SCALING_21 = 0xE7;
 const uint8_t CMD_SET_SCALING_11 = 0xE6;
+const uint8_t CMD_READ_CHANNEL = 0x5A;
+const uint8_t CMD_STICK_IDENTIFY = 0xE1;
+const uint8_t CMD_STICK_RAM = 0xE2;
+
+// Identifiers a mouse takes after its knock of rates.
+const uint8_t WHEEL_MOUSE_ID = 0x03;
+const uint8_t FIVE_BUTTON_MOUSE_ID = 0x04;
 
 // The rate that carries a byte to the guest behind the pass-through port.
 const uint8_t PASS_THROUGH_RATE = 0x28;
@@ -201,7 +208,9 @@ void CEmulatedPS2Touchpad::ProcessCommand(uint8_t byte)
     }
     const auto handler = m_handlers.find(byte);
     const bool takesArgument = handler != m_handlers.end() ? handler->second.takesArgument
-                                                           : byte == CMD_SET_RESOLUTION || byte == CMD_SET_SAMPLE_RATE;
+                                                           : byte == CMD_SET_RESOLUTION || byte == CMD_SET_SAMPLE_RATE ||
+                                                                 (!m_channels.empty() && byte == CMD_READ_CHANNEL) ||
+                                                                 (m_stick && byte == CMD_STICK_RAM);
     if (takesArgument)
     {
         m_pending = command;
@@ -257,6 +266,7 @@ void CEmulatedPS2Touchpad::Complete(const SCommand& command)
     case CMD_SET_SAMPLE_RATE:
         m_sampleRate = argument;
         m_sampleRates.push_back({argument, command.encodedArgument});
+        Knock(argument);
         Reply({ACK});
         if (argument == PASS_THROUGH_RATE && command.encodedArgument >= 0 && m_guest.attached)
             for (uint8_t answer : GuestAnswer(static_cast<uint8_t>(command.encodedArgument)))
@@ -266,8 +276,24 @@ void CEmulatedPS2Touchpad::Complete(const SCommand& command)
             }
         return;
     case CMD_READ_DEVICE_TYPE:
-        Reply({ACK, m_deviceId});
+        Reply({ACK, m_knockedId >= 0 ? static_cast<uint8_t>(m_knockedId) : m_deviceId});
         return;
+    case CMD_READ_CHANNEL:
+    {
+        if (m_channels.empty())
+            break;
+        const auto entry = m_channels.find(argument);
+        const uint16_t value = entry != m_channels.end() ? entry->second : 0;
+        Reply({ACK, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
+        return;
+    }
+    case CMD_STICK_IDENTIFY:
+        if (m_stick)
+        {
+            Reply({ACK, m_stickIdentity[0], m_stickIdentity[1]});
+            return;
+        }
+        break;
     case CMD_STATUS_REQUEST:
     {
         const auto entry = command.encodedArgument >= 0 ? m_queries.find(static_cast<uint8_t>(command.encodedArgument))
@@ -397,8 +423,23 @@ std::vector<uint8_t> CEmulatedPS2Touchpad::PassThroughPacket(uint8_t byte)
     return {0x84, byte, 0x00, 0xC4, 0x00, 0x00};
 }
 
+void CEmulatedPS2Touchpad::Knock(uint8_t rate)
+{
+    m_rates[0] = m_rates[1];
+    m_rates[1] = m_rates[2];
+    m_rates[2] = rate;
+    if (m_mouseKind == eMousePlain || m_rates[0] != 200 || m_rates[2] != 80)
+        return;
+    if (m_rates[1] == 100)
+        m_knockedId = WHEEL_MOUSE_ID;
+    else if (m_rates[1] == 200 && m_mouseKind == eMouseFiveButton && m_knockedId == WHEEL_MOUSE_ID)
+        m_knockedId = FIVE_BUTTON_MOUSE_ID;
+}
+
 void CEmulatedPS2Touchpad::ResetState()
 {
+    m_knockedId = -1;
+    m_rates[0] = m_rates[1] = m_rates[2] = 0;
     m_rmiEscape = eRMINone;
     m_rmiPage = 0;
     m_enabled = false;
@@ -426,6 +467,37 @@ void CEmulatedPS2Touchpad::SetDeviceId(uint8_t id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_deviceId = id;
+}
+
+uint32_t CEmulatedPS2Touchpad::IdentifyReply(uint8_t kind, uint8_t major, uint8_t minor, uint8_t modelCode)
+{
+    return static_cast<uint32_t>(minor) << 16 | static_cast<uint32_t>(kind) << 8 | (modelCode & 0x0Fu) << 4 | (major & 0x0Fu);
+}
+
+void CEmulatedPS2Touchpad::SetMouseKind(EMouseKind kind)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mouseKind = kind;
+}
+
+void CEmulatedPS2Touchpad::SetChannel(uint8_t channel, uint16_t value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_channels[channel] = value;
+}
+
+void CEmulatedPS2Touchpad::SetStickIdentity(uint8_t first, uint8_t second)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stick = true;
+    m_stickIdentity[0] = first;
+    m_stickIdentity[1] = second;
+}
+
+void CEmulatedPS2Touchpad::ClearStickIdentity()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stick = false;
 }
 
 void CEmulatedPS2Touchpad::SetCommandHandler(uint8_t command, bool takesArgument, CommandHandler handler)
@@ -564,6 +636,15 @@ std::vector<CEmulatedPS2Touchpad::SSampleRate> CEmulatedPS2Touchpad::SampleRates
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_sampleRates;
+}
+
+int CEmulatedPS2Touchpad::LastSettingByte(uint8_t rate) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_sampleRates.rbegin(); it != m_sampleRates.rend(); ++it)
+        if (it->rate == rate && it->encodedArgument >= 0)
+            return it->encodedArgument;
+    return -1;
 }
 
 std::vector<uint8_t> CEmulatedPS2Touchpad::Queries() const

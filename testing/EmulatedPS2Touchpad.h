@@ -11,6 +11,11 @@
 //   for it (or, without one, the plain status bytes), 0xF3 records the rate with the encoded byte;
 // - 0xF2 answers 0xFA and the device identifier; 0xF4, 0xF5, 0xE6, 0xE7, 0xF6 change the state
 //   they name;
+// - a wheel mouse takes the identifier 0x03 after the rates 200, 100, 80, and a five-button mouse
+//   that is a wheel mouse already 0x04 after 200, 200, 80; a reset forgets both;
+// - a device with channels takes a channel number after 0x5A and answers 0xFA and the channel's
+//   16-bit value, high byte first;
+// - an OEM stick answers 0xE1 with 0xFA and its two identity bytes, and 0xE2 takes an argument;
 // - a fault injected for a byte value replaces the answer to that byte (0xFE, 0xFC, silence, or
 //   0xAA 0x00 with a return to the power-on state) and leaves the device's state as it was, so a
 //   resent byte is processed normally;
@@ -80,6 +85,22 @@ public:
     void SetQueryReply(uint8_t query, uint32_t reply);
     void RemoveQueryReply(uint8_t query);
     void SetDeviceId(uint8_t id);
+    // The identify reply (query 0): the minor version in bits 23-16, the kind in bits 15-8, the
+    // model code in bits 7-4 and the major version in bits 3-0.
+    static uint32_t IdentifyReply(uint8_t kind, uint8_t major, uint8_t minor, uint8_t modelCode = 0);
+    // What the rates make of the device's identifier.
+    enum EMouseKind
+    {
+        eMousePlain,        // keeps its identifier
+        eMouseWheel,        // 0x03 after 200, 100, 80
+        eMouseFiveButton,   // also 0x04 after 200, 200, 80 once it answers 0x03
+    };
+    void SetMouseKind(EMouseKind kind);
+    // Gives the device channels: the value 0x5A answers for a channel, 0 for a channel not set.
+    void SetChannel(uint8_t channel, uint16_t value);
+    // Makes the device an OEM stick with these identity bytes, and no stick again.
+    void SetStickIdentity(uint8_t first, uint8_t second);
+    void ClearStickIdentity();
     // Takes over a command byte, built in or not.
     void SetCommandHandler(uint8_t command, bool takesArgument, CommandHandler handler);
 
@@ -280,6 +301,8 @@ public:
     // the guest are among them only as the arguments they carry.
     std::vector<SCommand> Commands() const;
     std::vector<SSampleRate> SampleRates() const;
+    // The last byte the host carried with the rate (a setting byte), -1 when there is none.
+    int LastSettingByte(uint8_t rate) const;
     // The encoded arguments of the status requests that carried one.
     std::vector<uint8_t> Queries() const;
     void ClearRecords();
@@ -325,6 +348,8 @@ private:
     void ProcessCommand(uint8_t byte);
     void Complete(const SCommand& command);
     void ResetState();
+    // A sample rate, as part of the knock that turns a mouse into a wheel or five-button mouse.
+    void Knock(uint8_t rate);
     // False when the command is no part of an RMI register access; else the answer is queued.
     bool CompleteRMI(const SCommand& command);
     std::vector<uint8_t> GuestAnswer(uint8_t byte);
@@ -350,6 +375,12 @@ private:
     uint8_t m_resolution = 2;
     uint8_t m_sampleRate = 100;
     uint8_t m_deviceId = 0x00;
+    EMouseKind m_mouseKind = eMousePlain;
+    int m_knockedId = -1;  // the identifier the rates gave, -1 for none
+    uint8_t m_rates[3] = {};
+    std::map<uint8_t, uint16_t> m_channels;
+    bool m_stick = false;
+    uint8_t m_stickIdentity[2] = {};
     int m_resetCount = 0;
     uint8_t m_encoded = 0;
     int m_encodedCount = 0;

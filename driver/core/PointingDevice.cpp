@@ -8,6 +8,7 @@
 #include "MillisecondClock.h"
 #include "PDFilter.h"
 #include "PDPort.h"
+#include "PS2PDPort.h"
 #include "PSFilter.h"
 #include "QNFilter.h"
 #include "RegistryHive.h"
@@ -313,9 +314,14 @@ CPDPort* CPointingDevice::CreatePort(EPortType type)
     return nullptr;
 }
 
-// Stand-in: the PS/2 and RMI device ports come with their own work; until then a device gets a
-// port only from a test's factory.
-CPDPort* CPointingDevice::NewPort(EPortType /*type*/) { return nullptr; }
+// The RMI device port comes with its own work; until then an RMI device gets a port only from a
+// test's factory.
+CPDPort* CPointingDevice::NewPort(EPortType type)
+{
+    if (type == ePortPS2)
+        return new ChwPS2PDPort(m_pDriver, this);
+    return nullptr;
+}
 
 CosIOPort* CPointingDevice::CreateIOPort() { return new CosIOPort(0); }
 

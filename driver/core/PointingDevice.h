@@ -171,6 +171,8 @@ public:
     // The device can carry a pass-through device (feature flag F13).
     int HasPassThruPort() const { return m_ulF13 != 0; }
     int IsRMI() const { return m_bRMI; }
+    // "UseHoardexIDAsConfigKey": the port reads the device's identifier for its configuration key.
+    int GetUseHoardexIDAsConfigKey() const { return m_bUseHoardexIDAsConfigKey; }
     // Takes the pass-through device out of service (marked as detecting) and answers it.
     CPointingDevice* ParkPassThruSlaveDevice();
     // Puts the parked pass-through device back, or has the driver create one on this device. 1.

@@ -11,6 +11,7 @@
 #include "MillisecondClock.h"
 #include "PDFilter.h"
 #include "PDPort.h"
+#include "PS2PDPort.h"
 #include "Paths.h"
 #include "TPDriver.h"
 
@@ -118,8 +119,11 @@ int CPointingDevice::AddMuxSlave(CPointingDevice* slave)
 
 int CPointingDevice::IsKBCinMuxMode() { return m_pPort ? m_pPort->IsKBCinMuxMode() : 0; }
 
-// The PS/2 device port does not hand out its byte port yet.
-CosPS2Port* CPointingDevice::GetPS2Port() { return nullptr; }
+CosPS2Port* CPointingDevice::GetPS2Port()
+{
+    ChwPS2PDPort* port = dynamic_cast<ChwPS2PDPort*>(m_pPort);
+    return port ? port->GetPS2Port() : nullptr;
+}
 
 CPointingDevice* CPointingDevice::ParkPassThruSlaveDevice()
 {

@@ -1,18 +1,280 @@
 // The PS/2 device port: the device port of every pointing device behind the keyboard controller's
-// auxiliary channel. Its PS/2 byte port hands it the packets the packetizer cut and names it in the
-// alerts it raises.
+// auxiliary channel (a touchpad, the maker's stick, an OEM stick, a control bar, a wheel mouse or a
+// plain mouse). It is the device port of its pointing device and the packetizer of its byte
+// stream, and it drives the hardware through one PS/2 byte port, which an RMI companion made for a
+// PS/2 touchpad shares with the touchpad's own port.
 //
-// Least declaration: only what the PS/2 byte port calls on it so far. Detection, configuration and
-// packet forwarding fill in the rest of this class.
+// Detection finds out what sits on the channel and reads its identity into the device's
+// information: reset, the identify, model, compilation-date, serial-number and identifier queries,
+// the stick and wheel-mouse probes, the chip family and the gear-shift firmware settings.
+//
+// Operations report 1 for success and 0 for failure; nothing throws but the allocation of the byte
+// port. The port takes no lock of its own: its callers hold the driver API lock.
 #pragma once
 
-struct SRawPacket;
+#include "OsPS2Port.h"
+#include "PDPort.h"
+#include "PS2Packetizer.h"
 
-class ChwPS2PDPort
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CPointingDevice;
+
+// Control-log event marks of the device port. The detection mark gets the byte port's selected
+// auxiliary device added.
+constexpr EEvent eEventDetectStandard = static_cast<EEvent>(2);
+constexpr EEvent eEventDetectStick = static_cast<EEvent>(3);
+constexpr EEvent eEventDetectWheelmouse = static_cast<EEvent>(4);
+constexpr EEvent eEventDetect5BtnWheelmouse = static_cast<EEvent>(7);
+constexpr EEvent eEventResetDevice = static_cast<EEvent>(34);
+constexpr EEvent eEventReadModelId = static_cast<EEvent>(49);
+constexpr EEvent eEventReadCompilationDate = static_cast<EEvent>(50);
+constexpr EEvent eEventReadCapabilities = static_cast<EEvent>(51);
+constexpr EEvent eEventReadSerialNumber = static_cast<EEvent>(52);
+constexpr EEvent eEventReadResolutions = static_cast<EEvent>(53);
+constexpr EEvent eEventSetDefaultsRaw = static_cast<EEvent>(54);
+constexpr EEvent eEventDeduceASICType = static_cast<EEvent>(55);
+constexpr EEvent eEventResetDevicePolled = static_cast<EEvent>(76);
+constexpr EEvent eEventDetectDevice = static_cast<EEvent>(81);           // + device, without a host
+constexpr EEvent eEventDetectDeviceWithHost = static_cast<EEvent>(117);  // + device, behind a host
+constexpr EEvent eEventDetectQelvaro = static_cast<EEvent>(127);
+constexpr EEvent eEventIdentifyQelvaro = static_cast<EEvent>(128);
+constexpr EEvent eEventReadDeviceInfoTouchPad = static_cast<EEvent>(129);
+constexpr EEvent eEventReadDeviceInfoNublet = static_cast<EEvent>(130);
+constexpr EEvent eEventReadDeviceInfoControlBar = static_cast<EEvent>(131);
+constexpr EEvent eEventReadCoordinates = static_cast<EEvent>(141);
+constexpr EEvent eEventReadModeByte = static_cast<EEvent>(154);
+constexpr EEvent eEventReadHoardexID = static_cast<EEvent>(160);
+
+// Status-request queries of the device.
+enum EPS2Query : uint8_t
+{
+    ePS2QueryIdentify = 0,
+    ePS2QueryModes = 1,
+    ePS2QueryCapabilities = 2,
+    ePS2QueryModelId = 3,
+    ePS2QueryCompilationDate = 4,
+    ePS2QuerySerialPrefix = 6,
+    ePS2QuerySerialSuffix = 7,
+    ePS2QueryResolutions = 8,
+    ePS2QueryExtCapabilities1 = 9,
+    ePS2QueryHoardexID = 10,
+    ePS2QueryExtCapabilities4 = 12,
+    ePS2QueryCoordinates = 13,
+    ePS2QueryLowCoordinates = 15,
+};
+
+class ChwPS2PDPort : public CPDPort, public ChwPS2Packetizer
 {
 public:
-    virtual ~ChwPS2PDPort() {}
+    // Port status: what an external mouse did to the channel.
+    enum EPortStatus : uint32_t
+    {
+        ePortStatusNormal = 0,
+        ePortStatusMousePresent = 1,      // an external mouse took the channel
+        ePortStatusTouchPadDisabled = 2,  // and the touchpad is switched off for it
+    };
 
+    // Reset: the windows in which an unacknowledged Reset is sent again, the pause between the
+    // tries, and the budget of the self-test wait with what a time-out and a stray byte cost.
+    static const uint32_t kResetWindow = 1350;
+    static const uint32_t kResetWindowBehindHost = 2400;
+    static const uint32_t kResetRetryPause = 50;
+    static const uint32_t kResetBudget = 100000;
+    static const uint32_t kResetTimeoutCost = 10000;
+    static const uint32_t kResetStrayByteCost = 1;
+    static const uint32_t kResetStrayBytePauseMicroseconds = 50;
+    static const int kResetAttempts = 3;
+
+    // Builds the device port and the packetizer, reads the parameters and picks the byte port: the
+    // creating device's when the owner was made by another device, a new one when the owner has no
+    // pass-through host or a host that is no RMI device, none behind an RMI host (the port is then
+    // not valid). Allocation failure of the byte port throws std::bad_alloc.
+    ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device);
+    // Drops this port's share of the byte port; the last user destroys it.
+    ~ChwPS2PDPort() override;
+
+    // --- Device port slots ---
+
+    // False without a byte port.
+    int IsValid() override;
+    // Lifts the RMI write blocks; a port made by another device's port starts with nothing more,
+    // any other starts the base and then the byte port (which takes the device file).
+    int StartDevice(CosHardwareInfo* info) override;
+    // 1 without reading the information.
+    int SendOSControl(CosControlInfo* info) override;
+    // The byte port's answers.
+    int IsVirtual() override;
+    int IsKBCinMuxMode() override;
+    // Remembers the guest behind the pass-through port (none to forget it).
+    void ConnectSlavePointingDevice(CPointingDevice* device) override;
+    uint32_t GetPortStatus() override;
+    // The byte port's transfer blocked for the own auxiliary port; 0 without a byte port.
+    int IsRMIActive() override;
+    // The byte port's state as a port state (EPortState), 0 for none.
+    int PortState() override;
+    int OnConfigurePortForCommands() override;
+    int OnConfigurePortForData(int enableReporting) override;
+    int OnConfigurePortForIdle(int sendDisable) override;
+    int OnConfigurePortForDiag() override;
+    int OnConfigurePortDisable(int rmiActive) override;
+    // The detection pass: status, the controller's step, glass pass for a guest, the identifier and
+    // the reply cache around the base's type decision, then the companion and the 20-ms pause.
+    int OnDetectDevice(CPointingDevice* device, int redetect, int statusFlag) override;
+    int OnDetectDeviceStandard(CPointingDevice* device) override;
+    int OnDetectDeviceWheelmouse(CPointingDevice* device) override;
+    int OnDetectDeviceStick(CPointingDevice* device) override;
+    EDeviceType OnDetectDeviceQelvaro(CPointingDevice* device) override;
+    int ReadDeviceInfoTouchPad(CPointingDevice* device) override;
+    int ReadDeviceInfoNublet(CPointingDevice* device) override;
+    int ReadDeviceInfoControlBar(CPointingDevice* device) override;
+    int OnDetectDevice5BtnWheelmouse(CPointingDevice* device) override;
+    // Success without traffic while RMI is active; else the polled reset.
+    int OnResetDevice(CPointingDevice* device) override;
+    int OnRecalibrateDevice(CPointingDevice* device) override;
+    int OnSendDeviceState(CPointingDevice* device) override;
+    // Set Resolution with argument 3.
+    int SetDefaultsRaw(CPointingDevice* device) override;
+    // The byte port's control log; none without a byte port.
+    CKbcTransactionLogger* GetControlLogger() override;
+
+    // --- Packetizer hooks ---
+
+    CPointingDevice* GetPointingDevice() override { return m_pDevice; }
+    void SynchronizeExecution() override;
+    void DeSynchronizeExecution() override;
+    // Through the byte port to SendPacketDeferred.
+    int SendPacket(SRawPacket* packet, int fromGuest) override;
+    void SendAlert(EAlert alert) override;
+    int DataByteError(uint8_t data, uint8_t status, int32_t& parityError, int32_t& timeoutError) override;
+    int PotentialHotPlug(uint8_t data, uint8_t status, uint8_t previous) override;
     // Hands a raw packet on: to the owner device, or to the guest device when fromGuest is set.
-    virtual int SendPacketDeferred(SRawPacket* packet, int fromGuest) = 0;
+    virtual int SendPacketDeferred(SRawPacket* packet, int fromGuest);
+
+    // --- Identification ---
+
+    // Query 0: the device type it names (firmware revision and model code stored), or -1.
+    EDeviceType IdentifyQelvaro(CPointingDevice* device);
+    // Query 3 into the model fields.
+    int ReadModelId(CPointingDevice* device);
+    // Query 4: the reply, 0 when the query fails.
+    uint32_t ReadCompilationDate(CPointingDevice* device);
+    // Queries 6 and 7 into the serial number; none for a touchpad before firmware 4.0.
+    int ReadSerialNumber(CPointingDevice* device);
+    // Query 10, never from the reply cache, into the device's identifier; -1 on failure.
+    int QelDevReadHoardexID(CPointingDevice* device);
+    // The identifier, when the driver caches replies or the device keys its configuration by it,
+    // and the device is one of the maker's.
+    int ReadHoardexID(CPointingDevice* device);
+    // Reset and self-test, with the retries the parameters ask for.
+    int ResetDevicePolled(CPointingDevice* device);
+    // 0 unknown, 1 or 2: the chip family of a firmware 3.1 touchpad, from its channels.
+    uint32_t DeduceASICType(CPointingDevice* device);
+    // A channel's 16-bit value, first byte high.
+    int ReadChannel(CPointingDevice* device, uint8_t channel, uint16_t& value);
+    // The device registers that "ForceGearShift" asks for.
+    int NukeGearShifting(CPointingDevice* device);
+    // A guest is reached through its host's tunnel unless glass pass is on.
+    int UsePassThroughTunnel(CPointingDevice* device);
+    // Runs the owner's detection with the byte port's deferred processing held off.
+    int Detect(int option1, int option2);
+
+    // Capabilities, resolutions, coordinate ranges and the mode query.
+    int ReadCapabilities(CPointingDevice* device);
+    int ReadResolutions(CPointingDevice* device);
+    int ReadCoordinates(CPointingDevice* device);
+    int ReadModeByte(CPointingDevice* device) override;
+
+    // --- Pass-through and the controller ---
+
+    // One command byte to the device, through the tunnel when asked and glass pass is off.
+    int SendAuxDeviceByte(uint8_t byte, int tunnel, int resetMark);
+    // One reply byte with the byte port's default time-out.
+    int ReceiveAuxDeviceByte(uint8_t& byte, int tunnel);
+    // Controllers that can switch the internal touchpad off while a mouse is plugged in.
+    int KBCCanDisableInternalTPIfMousePresent(uint32_t controller);
+    int SetPS2GlassPassMode(int on);
+
+    // --- What the port keeps ---
+
+    CosPS2Port* GetPS2Port() const { return m_pPS2Port.get(); }
+    // The byte port with its shared ownership.
+    const std::shared_ptr<CosPS2Port>& GetSharedPS2Port() const { return m_pPS2Port; }
+    uint32_t GetAuxPortNumber() const { return m_ulAuxPort; }
+    CPointingDevice* GetGuest() const { return m_pGuest; }
+    CPointingDevice* GetRMICompanion() const { return m_pRMICompanion; }
+    int GetEnableAfterConfigure() const { return m_bEnableAfterConfigure; }
+    int Get20msFlag() const { return m_b20ms; }
+    int GetGlassPass() const { return m_bGlassPass; }
+    int GetRMIStartFailed() const { return m_bRMIStartFailed; }
+    int GetGearShiftFirmware() const { return m_bGearShiftFirmware; }
+
+    // The parameters read by the constructor.
+    uint32_t GetForceThreeButtonOnError() const { return m_ulForceThreeButtonOnError; }
+    uint32_t GetPollForDeviceRemoval() const { return m_ulPollForDeviceRemoval; }
+    uint32_t GetRedetectPassThruOnResume() const { return m_ulRedetectPassThruOnResume; }
+    uint32_t GetRMIRevertToPS2WhenIdleDevice() const { return m_ulRMIRevertToPS2WhenIdleDevice; }
+    uint32_t GetRetryTimeoutsDuringDetection() const { return m_ulRetryTimeoutsDuringDetection; }
+    uint32_t GetRetryTimeoutsDuringReset() const { return m_ulRetryTimeoutsDuringReset; }
+    uint32_t GetSendAuxResetWrapMode() const { return m_ulSendAuxResetWrapMode; }
+    uint32_t GetForceGearShift() const { return m_ulForceGearShift; }
+    uint32_t GetKBCNotifyConfig() const { return m_ulKBCNotifyConfig; }
+    uint32_t GetSendDribblePacketsEnable() const { return m_ulSendDribblePacketsEnable; }
+    uint32_t GetSendModeBytesWithGlassPass() const { return m_ulSendModeBytesWithGlassPass; }
+    uint32_t GetKBCNotificationCommand() const { return m_ulKBCNotificationCommand; }
+
+protected:
+    // A port on the byte port given (none: not valid), for a byte port of the caller's kind.
+    ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device, std::shared_ptr<CosPS2Port> ps2Port);
+
+    // Pauses of the reset; tests pass them at once.
+    virtual void WaitMilliseconds(uint32_t milliseconds);
+    virtual void WaitMicroseconds(uint32_t microseconds);
+
+    // A status request keyed by the device's identifier and tunnelled as the device needs.
+    int Query(CPointingDevice* device, uint8_t query, uint32_t& reply);
+    // Each byte acknowledged in turn; stops at the first that is not.
+    int SendBytes(CPointingDevice* device, const uint8_t* bytes, size_t count, int tunnel);
+    // The reply-cache mode of the byte port.
+    int IsReplyCacheMode() const;
+    void SetReplyCacheMode(int on);
+    // The self-test after an acknowledged Reset: 1 done, 0 this attempt failed, -1 the device
+    // refused the reset.
+    int AwaitSelfTest(int tunnel);
+    // The host the device is reached through; none for a device of its own.
+    static CPointingDevice* Host(CPointingDevice* device);
+
+    std::shared_ptr<CosPS2Port> m_pPS2Port;
+    uint32_t m_ulAuxPort;
+    CPointingDevice* m_pGuest;
+    CPointingDevice* m_pRMICompanion;
+    // Set after construction; cleared when a reset cannot even be sent: the data switch then sends
+    // no Enable.
+    int32_t m_bEnableAfterConfigure;
+    // Touchpads with capability bit 7 want a 20 ms pause after each switch to commands.
+    int32_t m_b20ms;
+    int32_t m_bRMIStartFailed;
+    int32_t m_bGlassPass;
+    int32_t m_bGearShiftFirmware;
+    // The port status: at most one is set.
+    int32_t m_bMousePresent;
+    int32_t m_bTouchPadDisabled;
+    int32_t m_bStarted;
+    // The owner was made by another device, whose byte port this port shares.
+    int32_t m_bCreatedByDevice;
+
+    uint32_t m_ulForceThreeButtonOnError;
+    uint32_t m_ulPollForDeviceRemoval;
+    uint32_t m_ulRedetectPassThruOnResume;
+    uint32_t m_ulRMIRevertToPS2WhenIdleDevice;
+    uint32_t m_ulRetryTimeoutsDuringDetection;
+    uint32_t m_ulRetryTimeoutsDuringReset;
+    uint32_t m_ulSendAuxResetWrapMode;
+    uint32_t m_ulForceGearShift;
+    uint32_t m_ulKBCNotifyConfig;
+    uint32_t m_ulSendDribblePacketsEnable;
+    uint32_t m_ulSendModeBytesWithGlassPass;
+    uint32_t m_ulKBCNotificationCommand;
 };

@@ -303,6 +303,65 @@ TEST(EmulatedPS2TouchpadTest, HandlersExtendTheCommandSet)
     EXPECT_EQ(Bytes({0xFA, 0x00}), host.Exchange({0xF2}, 2));
 }
 
+TEST(EmulatedPS2TouchpadTest, MiceChangeTheirIdentifierByTheirKnocks)
+{
+    const Bytes wheelKnock = {0xF3, 200, 0xF3, 100, 0xF3, 80, 0xF2};
+    const Bytes fiveButtonKnock = {0xF3, 200, 0xF3, 200, 0xF3, 80, 0xF2};
+    struct Case
+    {
+        Touchpad::EMouseKind kind;
+        uint8_t afterWheelKnock;
+        uint8_t afterFiveButtonKnock;
+    };
+    const Case cases[] = {
+        {Touchpad::eMousePlain, 0x00, 0x00},
+        {Touchpad::eMouseWheel, 0x03, 0x03},
+        {Touchpad::eMouseFiveButton, 0x03, 0x04},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Touchpad pad;
+        pad.SetMouseKind(c.kind);
+        CHost host(pad.SlavePath());
+        // The five-button knock alone is not enough: the mouse must be a wheel mouse first.
+        EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0x00}), host.Exchange(fiveButtonKnock, 8));
+        EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, c.afterWheelKnock}), host.Exchange(wheelKnock, 8));
+        EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, c.afterFiveButtonKnock}),
+                  host.Exchange(fiveButtonKnock, 8));
+        // A reset makes it a plain mouse again.
+        EXPECT_EQ(Bytes({0xFA, 0xAA, 0x00}), host.Exchange({0xFF}, 3));
+        EXPECT_EQ(Bytes({0xFA, 0x00}), host.Exchange({0xF2}, 2));
+        EXPECT_TRUE(host.NothingStray());
+    }
+}
+
+TEST(EmulatedPS2TouchpadTest, ChannelsStickIdentityAndSettingBytes)
+{
+    Touchpad pad;
+    pad.SetChannel(12, 0x1234);
+    CHost host(pad.SlavePath());
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0x12, 0x34}), host.Exchange({0x5A, 12}, 4));
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0x00, 0x00}), host.Exchange({0x5A, 13}, 4));
+    // A touchpad acknowledges the stick's commands like any other.
+    EXPECT_EQ(Bytes({0xFA, 0xFA}), host.Exchange({0xE1, 0xE2}, 2));
+
+    pad.SetStickIdentity(0x01, 0x0E);
+    EXPECT_EQ(Bytes({0xFA, 0x01, 0x0E}), host.Exchange({0xE1}, 3));
+    EXPECT_EQ(Bytes({0xFA, 0xFA}), host.Exchange({0xE2, 0x40}, 2));
+
+    // Setting bytes: the byte four set-resolutions carry before the rate.
+    EXPECT_EQ(-1, pad.LastSettingByte(0x14));
+    Bytes setting = {0xE8, 2, 0xE8, 0, 0xE8, 0, 0xE8, 1, 0xF3, 0x14};
+    EXPECT_EQ(Bytes(10, 0xFA), host.Exchange(setting, 10));
+    setting[7] = 0;
+    EXPECT_EQ(Bytes(10, 0xFA), host.Exchange(setting, 10));
+    EXPECT_EQ(0x80, pad.LastSettingByte(0x14));
+    EXPECT_EQ(-1, pad.LastSettingByte(0x0A));
+    EXPECT_EQ(0x00234754u, Touchpad::IdentifyReply(0x47, 4, 0x23, 5));
+    EXPECT_TRUE(host.NothingStray());
+}
+
 TEST(EmulatedPS2TouchpadTest, RMIRegistersBehindTheScalingEscape)
 {
     Touchpad pad;

@@ -55,7 +55,7 @@ TEST_F(PS2PortTest, ErrorAnswerRaisesAlertSevenOnlyWhenAskedTo)
         {
             ASSERT_EQ(1u, Port().m_Alerts.size());
             EXPECT_EQ(eAlertDeviceError, Port().m_Alerts[0].first);
-            EXPECT_EQ(&m_PDPort, Port().m_Alerts[0].second);
+            EXPECT_EQ(m_pPDPort.get(), Port().m_Alerts[0].second);
             // Every later read fails at once and says why.
             uint8_t byte;
             Log();
@@ -79,7 +79,7 @@ TEST_F(PS2PortTest, DeviceAnnouncingItselfDuringACommandFailsEveryLaterRead)
     EXPECT_EQ(1, Port().HasDeviceError());
     ASSERT_EQ(1u, Port().m_Alerts.size());
     EXPECT_EQ(eAlertHotPlug, Port().m_Alerts[0].first);
-    EXPECT_EQ(&m_PDPort, Port().m_Alerts[0].second);
+    EXPECT_EQ(m_pPDPort.get(), Port().m_Alerts[0].second);
     EXPECT_EQ(std::vector<std::string>({"W F4", "S206", "R AA", "R 00", "E206"}), Log());
 
     // Even with bytes waiting, nothing is read any more.
@@ -545,13 +545,13 @@ TEST_F(PS2PortTest, ReceivedBytesAreLoggedByPortStateAndDumpedToTheirFiles)
 TEST_F(PS2PortTest, PacketsGoToTheDevicePortAndStartingTakesTheDescriptor)
 {
     SRawPacket packet{};
-    EXPECT_EQ(7, Port().SendPacket(&m_PDPort, &packet, 1));
-    ASSERT_EQ(1u, m_PDPort.m_Packets.size());
-    EXPECT_EQ(&packet, m_PDPort.m_Packets[0].first);
-    EXPECT_EQ(1, m_PDPort.m_Packets[0].second);
+    EXPECT_EQ(7, Port().SendPacket(m_pPDPort.get(), &packet, 1));
+    ASSERT_EQ(1u, m_pPDPort->m_Packets.size());
+    EXPECT_EQ(&packet, m_pPDPort->m_Packets[0].first);
+    EXPECT_EQ(1, m_pPDPort->m_Packets[0].second);
     EXPECT_EQ(0, Port().SendPacket(nullptr, &packet, 0));
 
-    EXPECT_EQ(&m_PDPort, Port().GetConnectedPDPort());
+    EXPECT_EQ(m_pPDPort.get(), Port().GetConnectedPDPort());
     EXPECT_EQ(1, Port().StartDevice(nullptr));
     EXPECT_EQ(m_iFd, Port().GetFd());
     // The logs take their size from "KbcTransactionBufferSize" below "Debug".

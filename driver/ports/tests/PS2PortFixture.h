@@ -30,10 +30,12 @@
 using Bytes = std::vector<uint8_t>;
 using Touchpad = CEmulatedPS2Touchpad;
 
-// The device port: records the packets and their guest flag.
+// The device port: records the packets and their guest flag. It is made without an owner device,
+// after the driver object, so that it reads its parameters from the test's hive.
 class CRecordingPDPort : public ChwPS2PDPort
 {
 public:
+    CRecordingPDPort() : ChwPS2PDPort(nullptr, nullptr) {}
     int SendPacketDeferred(SRawPacket* packet, int fromGuest) override
     {
         m_Packets.push_back({packet, fromGuest});
@@ -124,6 +126,7 @@ protected:
         WriteWholeFile(m_UserHive, "");
         ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryKernel, m_UserHive.c_str()));
         m_pDriver.reset(new CTPDriver);
+        m_pPDPort.reset(new CRecordingPDPort);
         m_iFd = open(m_Pad.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(m_iFd, 0);
     }
@@ -131,6 +134,7 @@ protected:
     void TearDown() override
     {
         m_pPort.reset();
+        m_pPDPort.reset();
         close(m_iFd);
         // Drivers go under the server's input lock, as the module unloads them.
         const int inputState = XBridgeBlockSIGIO();
@@ -176,7 +180,7 @@ protected:
             info.PortType = ePortPS2;
             info.Fd = m_iFd;
             EXPECT_EQ(1, m_pPort->StartDevice(&info));
-            EXPECT_EQ(0, m_pPort->ConnectPDPort(&m_PDPort));
+            EXPECT_EQ(0, m_pPort->ConnectPDPort(m_pPDPort.get()));
             m_pPort->SetPS2PortState(CPS2Port::ePS2PortCommand);
         }
         return *m_pPort;
@@ -184,7 +188,7 @@ protected:
     std::vector<std::string> Log() { return LogEntries(Port().GetControlLogger()); }
 
     Touchpad m_Pad;
-    CRecordingPDPort m_PDPort;
+    std::unique_ptr<CRecordingPDPort> m_pPDPort;
     std::unique_ptr<CTPDriver> m_pDriver;
     std::unique_ptr<CRecordingPS2Port> m_pPort;
     int m_iFd = -1;
