@@ -115,7 +115,10 @@ int ChwPS2PDPort::OnConfigurePortDisable(int /*rmiActive*/)
     return 1;
 }
 
-CKbcTransactionLogger* ChwPS2PDPort::GetControlLogger() { return m_pPS2Port ? m_pPS2Port->GetControlLogger() : nullptr; }
+CKbcTransactionLogger* ChwPS2PDPort::GetControlLogger()
+{
+    return m_pPS2Port ? m_pPS2Port->GetControlLogger() : nullptr;
+}
 
 // --- Packetizer hooks ---
 
@@ -197,8 +200,20 @@ int ChwPS2PDPort::ReceiveAuxDeviceByte(uint8_t& byte, int tunnel)
     return m_pPS2Port->GetAuxDeviceByte(byte, tunnel && !m_bGlassPass ? 1 : 0, -1, 0, 0);
 }
 
-// Glass pass comes with the pass-through work; until then the guest is always tunnelled.
+// Glass pass, the LED through the RMI back door and the OEM stick's settings come with the
+// pass-through and RMI work; until then the guest is always tunnelled, the LED byte through the
+// back door is not sent and the stick keeps its settings.
 int ChwPS2PDPort::SetPS2GlassPassMode(int /*on*/) { return 0; }
+
+int ChwPS2PDPort::SetLEDThruRMIBackdoor(uint32_t /*led*/) { return 0; }
+
+int ChwPS2PDPort::SendStickRAMSettings(CPointingDevice* /*device*/) { return 1; }
+
+void ChwPS2PDPort::ForgetLEDRegisters()
+{
+    m_ulLEDMask = kLEDUnknownMask;
+    m_ulLEDRegister[0] = m_ulLEDRegister[1] = kLEDUnknownRegister;
+}
 
 // --- Pauses ---
 

@@ -29,6 +29,7 @@ constexpr EEvent eEventDetectStick = static_cast<EEvent>(3);
 constexpr EEvent eEventDetectWheelmouse = static_cast<EEvent>(4);
 constexpr EEvent eEventDetect5BtnWheelmouse = static_cast<EEvent>(7);
 constexpr EEvent eEventResetDevice = static_cast<EEvent>(34);
+constexpr EEvent eEventSendDeviceState = static_cast<EEvent>(36);
 constexpr EEvent eEventReadModelId = static_cast<EEvent>(49);
 constexpr EEvent eEventReadCompilationDate = static_cast<EEvent>(50);
 constexpr EEvent eEventReadCapabilities = static_cast<EEvent>(51);
@@ -44,9 +45,29 @@ constexpr EEvent eEventIdentifyQelvaro = static_cast<EEvent>(128);
 constexpr EEvent eEventReadDeviceInfoTouchPad = static_cast<EEvent>(129);
 constexpr EEvent eEventReadDeviceInfoNublet = static_cast<EEvent>(130);
 constexpr EEvent eEventReadDeviceInfoControlBar = static_cast<EEvent>(131);
+constexpr EEvent eEventQuickSendModeBytes = static_cast<EEvent>(137);  // + port
 constexpr EEvent eEventReadCoordinates = static_cast<EEvent>(141);
+constexpr EEvent eEventCommitManufacturerCommands = static_cast<EEvent>(146);  // + port
 constexpr EEvent eEventReadModeByte = static_cast<EEvent>(154);
 constexpr EEvent eEventReadHoardexID = static_cast<EEvent>(160);
+constexpr EEvent eEventEnableFWLEDControl = static_cast<EEvent>(162);
+constexpr EEvent eEventSendOEMCommand = static_cast<EEvent>(163);
+constexpr EEvent eEventReadTouchPadBoardNumber = static_cast<EEvent>(166);  // + port
+
+// Rates of the set-sample-rate sequences that carry a byte of the device state: what the byte is.
+enum EPS2SettingRate : uint8_t
+{
+    ePS2RateFirstSetting = 0x0A,  // also the LED byte
+    ePS2RateModeByte = 0x14,
+    ePS2RateSecondSetting = 0x28,
+    ePS2RateThirdSetting = 0x3C,
+    ePS2RateRecalibrate = 0x50,
+    ePS2RateButtons = 0xC8,
+};
+
+// The device information's port word that keeps the middle byte of the capability reply of
+// firmware 7.5 and newer.
+const int kPortWordCapabilitiesMiddleByte = 2;
 
 // Status-request queries of the device.
 enum EPS2Query : uint8_t
@@ -79,14 +100,17 @@ public:
 
     // Reset: the windows in which an unacknowledged Reset is sent again, the pause between the
     // tries, and the budget of the self-test wait with what a time-out and a stray byte cost.
-    static const uint32_t kResetWindow = 1350;
-    static const uint32_t kResetWindowBehindHost = 2400;
-    static const uint32_t kResetRetryPause = 50;
-    static const uint32_t kResetBudget = 100000;
-    static const uint32_t kResetTimeoutCost = 10000;
-    static const uint32_t kResetStrayByteCost = 1;
-    static const uint32_t kResetStrayBytePauseMicroseconds = 50;
-    static const int kResetAttempts = 3;
+    static constexpr uint32_t kResetWindow = 1350;
+    static constexpr uint32_t kResetWindowBehindHost = 2400;
+    static constexpr uint32_t kResetRetryPause = 50;
+    static constexpr uint32_t kResetBudget = 100000;
+    static constexpr uint32_t kResetTimeoutCost = 10000;
+    static constexpr uint32_t kResetStrayByteCost = 1;
+    static constexpr uint32_t kResetStrayBytePauseMicroseconds = 50;
+    static constexpr int kResetAttempts = 3;
+    // Where the RMI LED lives while it is not known.
+    static constexpr uint32_t kLEDUnknownMask = 0xFFFFFFFF;
+    static constexpr uint32_t kLEDUnknownRegister = 0xFFFF;
 
     // Builds the device port and the packetizer, reads the parameters and picks the byte port: the
     // creating device's when the owner was made by another device, a new one when the owner has no
@@ -181,11 +205,32 @@ public:
     // Runs the owner's detection with the byte port's deferred processing held off.
     int Detect(int option1, int option2);
 
-    // Capabilities, resolutions, coordinate ranges and the mode query.
+    // --- Capabilities, mode bytes and the device state ---
+
+    // Queries 2, 9 and 12 into the capability words; none for a touchpad before firmware 4.0.
     int ReadCapabilities(CPointingDevice* device);
+    // Query 8 into the resolutions (touchpads from 4.0) or the RGB control bar's capability byte;
+    // three invalid replies keep what was there.
     int ReadResolutions(CPointingDevice* device);
+    // Queries 13 and 15 into the reported coordinate range.
     int ReadCoordinates(CPointingDevice* device);
+    // Query 1: the RGB control bar's command limits, or the board number of a touchpad from 8.0.
     int ReadModeByte(CPointingDevice* device) override;
+    // The mode query between the switches to commands and to data with Enable.
+    int ReadTouchPadBoardNumber(CPointingDevice* device) override;
+    uint8_t CalculateModeByte2(CPointingDevice* device);
+    // The mode byte (bit 31; bit 30 adds 0x20) and up to three further bytes by their selectors in
+    // bits 24-29, each 1 rate 0x0A, 2 rate 0x3C, 3 rate 0xC8, between Disable and Enable.
+    int QuickSendDeluxeModeBytes(CPointingDevice* device, uint32_t word) override;
+    // Keeps a manufacturer command (opcode in bits 24-31, argument in bits 0-7) for the next commit.
+    int CacheManufacturerCommand(CPointingDevice* device, uint32_t word) override;
+    int CommitManufacturerCommands(CPointingDevice* device) override;
+    // The bytes of the test command, each acknowledged.
+    int RecalibrateUsingTestCommand();
+    int EnableFWLEDControl(int on, uint32_t allow = 0) override;
+    int SendOEMCommand(uint8_t command);
+    // The manufacturer commands waiting to be sent.
+    uint32_t GetPendingManufacturerCommands() const;
 
     // --- Pass-through and the controller ---
 
@@ -196,6 +241,10 @@ public:
     // Controllers that can switch the internal touchpad off while a mouse is plugged in.
     int KBCCanDisableInternalTPIfMousePresent(uint32_t controller);
     int SetPS2GlassPassMode(int on);
+    // The LED byte through the RMI back door.
+    int SetLEDThruRMIBackdoor(uint32_t led);
+    // The OEM stick's settings that changed.
+    int SendStickRAMSettings(CPointingDevice* device);
 
     // --- What the port keeps ---
 
@@ -210,6 +259,11 @@ public:
     int GetGlassPass() const { return m_bGlassPass; }
     int GetRMIStartFailed() const { return m_bRMIStartFailed; }
     int GetGearShiftFirmware() const { return m_bGearShiftFirmware; }
+    int GetRMIBackdoor() const { return m_bRMIBackdoor; }
+    int GetDribblePending() const { return m_bDribblePending; }
+    // The RMI LED: the mask and the two registers (page << 8 | register), unknown until found.
+    uint32_t GetLEDMask() const { return m_ulLEDMask; }
+    uint32_t GetLEDRegister(int index) const { return m_ulLEDRegister[index]; }
 
     // The parameters read by the constructor.
     uint32_t GetForceThreeButtonOnError() const { return m_ulForceThreeButtonOnError; }
@@ -232,6 +286,17 @@ protected:
     // Pauses of the reset; tests pass them at once.
     virtual void WaitMilliseconds(uint32_t milliseconds);
     virtual void WaitMicroseconds(uint32_t microseconds);
+
+    // A setting byte with its rate, tunnelled as the device needs, with the scaling prefix on the
+    // first attempt.
+    int SendSetting(CPointingDevice* device, uint8_t rate, uint8_t value);
+    // The command bracket of the quick mode bytes and manufacturer commands: the port mutex, the
+    // command state on the own auxiliary device and the device-interrupt response; the end flushes
+    // the packetizer and sends Enable when asked, then returns to data.
+    void BeginCommandRun();
+    int EndCommandRun(int enable);
+    // Forgets where the RMI LED lives.
+    void ForgetLEDRegisters();
 
     // A status request keyed by the device's identifier and tunnelled as the device needs.
     int Query(CPointingDevice* device, uint8_t query, uint32_t& reply);
@@ -264,6 +329,17 @@ protected:
     int32_t m_bStarted;
     // The owner was made by another device, whose byte port this port shares.
     int32_t m_bCreatedByDevice;
+    // RMI over PS/2: the back door the capability reply offers, and where the LED lives.
+    int32_t m_bRMIBackdoor;
+    uint32_t m_ulLEDMask;
+    uint32_t m_ulLEDRegister[2];
+    // An LED byte went to the device: the data switch may send dribble packets.
+    int32_t m_bDribblePending;
+    // The manufacturer commands waiting for a commit: kManufacturerSlots words, one kept free.
+    static constexpr uint32_t kManufacturerSlots = 17;
+    std::unique_ptr<uint32_t[]> m_pManufacturerRing;
+    uint32_t m_ulManufacturerWrite;
+    uint32_t m_ulManufacturerRead;
 
     uint32_t m_ulForceThreeButtonOnError;
     uint32_t m_ulPollForDeviceRemoval;

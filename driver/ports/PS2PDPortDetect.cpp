@@ -80,8 +80,7 @@ uint32_t Bit(uint32_t word, unsigned bit) { return word >> bit & 1; }
 
 // --- Construction ---
 
-ChwPS2PDPort::ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device)
-    : ChwPS2PDPort(driver, device, nullptr)
+ChwPS2PDPort::ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device) : ChwPS2PDPort(driver, device, nullptr)
 {
     // A device made by another device (the RMI companion of a PS/2 touchpad) talks over its
     // creator's channel; a guest behind an RMI host has no PS/2 channel of its own.
@@ -114,7 +113,13 @@ ChwPS2PDPort::ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device, std::shar
       m_bMousePresent(0),
       m_bTouchPadDisabled(0),
       m_bStarted(0),
-      m_bCreatedByDevice(0)
+      m_bCreatedByDevice(0),
+      m_bRMIBackdoor(0),
+      m_ulLEDMask(kLEDUnknownMask),
+      m_ulLEDRegister{kLEDUnknownRegister, kLEDUnknownRegister},
+      m_bDribblePending(0),
+      m_ulManufacturerWrite(0),
+      m_ulManufacturerRead(0)
 {
     m_ulForceThreeButtonOnError = ReadParameter("ForceThreeButtonOnError", 0);
     m_ulPollForDeviceRemoval = ReadParameter("PollForDeviceRemoval", 1);
@@ -140,6 +145,7 @@ ChwPS2PDPort::ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device, std::shar
 
 ChwPS2PDPort::~ChwPS2PDPort()
 {
+    m_pManufacturerRing.reset();
     // A byte port that outlives this port must not name it in its alerts any more.
     if (m_pPS2Port && m_pPS2Port->GetConnectedPDPort() == this)
         m_pPS2Port->ConnectPDPort(nullptr);
@@ -183,8 +189,9 @@ int ChwPS2PDPort::OnDetectDevice(CPointingDevice* device, int redetect, int stat
     if (!device || !m_pPS2Port)
         return 0;
     const uint8_t selected = m_pPS2Port->GetPS2PortAuxDevice();
-    CEventLogger scope(GetControlLogger(),
-                       static_cast<EEvent>((Host(device) ? eEventDetectDeviceWithHost : eEventDetectDevice) + selected));
+    CEventLogger scope(
+        GetControlLogger(),
+        static_cast<EEvent>((Host(device) ? eEventDetectDeviceWithHost : eEventDetectDevice) + selected));
 
     if (statusFlag && GetPortStatus() == ePortStatusMousePresent)
     {
@@ -389,7 +396,8 @@ int ChwPS2PDPort::ReadModelId(CPointingDevice* device)
     device->m_ucGeometryCode = static_cast<uint8_t>(reply & 0x0F);
     device->m_ucASICCode = static_cast<uint8_t>(reply >> 13 & 0x07);
     const uint32_t date = ReadCompilationDate(device);
-    device->m_ulFirmwareRevision = (device->m_ulFirmwareRevision & ~0x7F00u) | (reply >> 9 & 0x0F) << 8 | (date >> 13 & 0x07) << 12;
+    device->m_ulFirmwareRevision =
+        (device->m_ulFirmwareRevision & ~0x7F00u) | (reply >> 9 & 0x0F) << 8 | (date >> 13 & 0x07) << 12;
     return 1;
 }
 
@@ -512,8 +520,8 @@ int ChwPS2PDPort::ReadChannel(CPointingDevice* /*device*/, uint8_t channel, uint
 {
     uint8_t high = 0;
     uint8_t low = 0;
-    if (!SendAuxDeviceByte(kCmdReadChannel, 0, 0) || !SendAuxDeviceByte(channel, 0, 0) || !ReceiveAuxDeviceByte(high, 0) ||
-        !ReceiveAuxDeviceByte(low, 0))
+    if (!SendAuxDeviceByte(kCmdReadChannel, 0, 0) || !SendAuxDeviceByte(channel, 0, 0) ||
+        !ReceiveAuxDeviceByte(high, 0) || !ReceiveAuxDeviceByte(low, 0))
         return 0;
     value = static_cast<uint16_t>(high << 8 | low);
     return 1;
@@ -573,8 +581,8 @@ int ChwPS2PDPort::OnDetectDeviceWheelmouse(CPointingDevice* device)
     if (!ReadParameter("DetectWheelmouse", 1))
         return 0;
     const int tunnel = UsePassThroughTunnel(device);
-    const uint8_t knock[] = {PS2_CMD_SET_SAMPLE_RATE, 200, PS2_CMD_SET_SAMPLE_RATE, 100, PS2_CMD_SET_SAMPLE_RATE, 80,
-                             kCmdReadDeviceType};
+    const uint8_t knock[] = {PS2_CMD_SET_SAMPLE_RATE, 200, PS2_CMD_SET_SAMPLE_RATE, 100,
+                             PS2_CMD_SET_SAMPLE_RATE, 80,  kCmdReadDeviceType};
     uint8_t id = 0;
     if (SendBytes(device, knock, sizeof(knock), tunnel) && ReceiveAuxDeviceByte(id, tunnel) && id == kWheelmouseId)
         return 1;
@@ -590,8 +598,8 @@ int ChwPS2PDPort::OnDetectDevice5BtnWheelmouse(CPointingDevice* device)
     if (!m_pPS2Port || m_pPS2Port->GetKBC() == kKBCMultiKey6)
         return 0;
     const int tunnel = UsePassThroughTunnel(device);
-    const uint8_t knock[] = {PS2_CMD_SET_SAMPLE_RATE, 200, PS2_CMD_SET_SAMPLE_RATE, 200, PS2_CMD_SET_SAMPLE_RATE, 80,
-                             kCmdReadDeviceType};
+    const uint8_t knock[] = {PS2_CMD_SET_SAMPLE_RATE, 200, PS2_CMD_SET_SAMPLE_RATE, 200,
+                             PS2_CMD_SET_SAMPLE_RATE, 80,  kCmdReadDeviceType};
     uint8_t id = 0;
     if (!SendBytes(device, knock, sizeof(knock), tunnel) || !ReceiveAuxDeviceByte(id, tunnel))
         return 0;

@@ -123,8 +123,10 @@ TEST_F(PS2PDPortTest, TouchPadDetectionRunsItsStepsInOrder)
 
     EXPECT_EQ(1, port.OnDetectDevice(m_pDevice, 0, 0));
     EXPECT_EQ(edtTouchPad, m_pDevice->m_eDeviceType);
-    EXPECT_EQ(Join({{0xFF}, Q(0), Q(3), Q(4), Q(10), {0xE8, 0x03}}), m_Pad.Received());
+    EXPECT_EQ(Join({{0xFF}, Q(0), Q(3), Q(4), Q(2), Q(8), Q(10), {0xE8, 0x03}}), m_Pad.Received());
     EXPECT_EQ(1, m_Pad.GetResetCount());
+    EXPECT_EQ(85000u, m_pDevice->m_ulXResolution);
+    EXPECT_EQ(94000u, m_pDevice->m_ulYResolution);
     // Identify: 7.2 and the model code; the model identifier and the compilation date.
     EXPECT_EQ(0x07027800u, m_pDevice->m_ulFirmwareRevision);
     EXPECT_EQ(1, m_pDevice->m_ucModelCode);
@@ -157,14 +159,31 @@ TEST_F(PS2PDPortTest, DetectionByKindOnItsOwnAndBehindAHost)
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        {"the maker's stick", 0x46, false, 1, edtNublet,
+        {"the maker's stick",
+         0x46,
+         false,
+         1,
+         edtNublet,
          {"S81", "S160", "S2", "S76", "S127", "S128", "S130", "S49", "S50", "S51", "S54"}},
-        {"control bar", 0x44, false, 1, edtControlBar,
+        {"control bar",
+         0x44,
+         false,
+         1,
+         edtControlBar,
          {"S81", "S160", "S2", "S76", "S127", "S128", "S131", "S49", "S51", "S53", "S154", "S54"}},
-        {"the maker's stick behind a touchpad", 0x46, true, 1, edtNublet,
+        {"the maker's stick behind a touchpad",
+         0x46,
+         true,
+         1,
+         edtNublet,
          {"S117", "S160", "S2", "S76", "S127", "S128", "S130", "S49", "S50", "S51", "S54"}},
         {"a touchpad behind a touchpad", 0x47, true, 0, edtNone, {"S117", "S160", "S2", "S76", "S127", "S128", "S54"}},
-        {"a control bar behind a touchpad", 0x43, true, 0, edtNone, {"S117", "S160", "S2", "S76", "S127", "S128", "S54"}},
+        {"a control bar behind a touchpad",
+         0x43,
+         true,
+         0,
+         edtNone,
+         {"S117", "S160", "S2", "S76", "S127", "S128", "S54"}},
     };
     for (const Case& c : cases)
     {
@@ -257,7 +276,11 @@ TEST_F(PS2PDPortTest, OtherKindGoesOnToTheStickAndWheelMouseProbes)
     EXPECT_EQ(edtWheelmouse, m_pDevice->m_eDeviceType);
     // The stick probe's identify is not answered, so the wheel-mouse knock follows; the five-button
     // knock finds a wheel mouse only, which takes the defaults.
-    EXPECT_EQ(Join({{0xFF}, Q(0), {0xE1}, {0xF3, 200, 0xF3, 100, 0xF3, 80, 0xF2}, {0xF3, 200, 0xF3, 200, 0xF3, 80, 0xF2},
+    EXPECT_EQ(Join({{0xFF},
+                    Q(0),
+                    {0xE1},
+                    {0xF3, 200, 0xF3, 100, 0xF3, 80, 0xF2},
+                    {0xF3, 200, 0xF3, 200, 0xF3, 80, 0xF2},
                     {0xE8, 0x03}}),
               m_Pad.Received());
     EXPECT_EQ((std::vector<std::string>{"S81", "S160", "S2", "S76", "S127", "S128", "S3", "S4", "S7", "S54"}),
@@ -514,13 +537,14 @@ TEST_F(PS2PDPortTest, SecondDetectionRunsFromTheReplyCache)
     m_Pad.ClearRecords();
     EXPECT_EQ(1, port.OnDetectDevice(m_pDevice, 0, 0));
     EXPECT_EQ(edtTouchPad, m_pDevice->m_eDeviceType);
-    EXPECT_EQ(Join({Q(0), Q(10), {0xFF}, Q(0), Q(3), Q(4), Q(10), {0xE8, 0x03}}), m_Pad.Received());
+    EXPECT_EQ(Join({Q(0), Q(10), {0xFF}, Q(0), Q(3), Q(4), Q(2), Q(8), Q(10), {0xE8, 0x03}}), m_Pad.Received());
     // The replies are kept under the identifier, which keys itself for the next detection.
     const std::string key = std::to_string(0x123456);
     EXPECT_EQ(0x123456u, ReadParameter(key.c_str(), "ExtraCapabilities2"));
     EXPECT_EQ(Touchpad::IdentifyReply(0x47, 7, 2, 1), ReadParameter(key.c_str(), "IdentifyQelvaro"));
     EXPECT_EQ(0x010000u, ReadParameter(key.c_str(), "ModelID"));
     EXPECT_EQ(0x00E000u, ReadParameter(key.c_str(), "CompilationDate"));
+    EXPECT_EQ(0x55805Eu, ReadParameter(key.c_str(), "Resolutions"));
     EXPECT_EQ(0, port.GetPS2Port()->GetStatusCacheEnabled());
 
     // The device now answers other model bytes: the cache, not the device, fills the model.
@@ -536,7 +560,7 @@ TEST_F(PS2PDPortTest, SecondDetectionRunsFromTheReplyCache)
     // A re-detection asks the device again.
     m_Pad.ClearRecords();
     EXPECT_EQ(1, port.OnDetectDevice(m_pDevice, 1, 0));
-    EXPECT_EQ(Join({Q(0), Q(10), {0xFF}, Q(0), Q(3), Q(4), Q(10), {0xE8, 0x03}}), m_Pad.Received());
+    EXPECT_EQ(Join({Q(0), Q(10), {0xFF}, Q(0), Q(3), Q(4), Q(2), Q(8), Q(10), {0xE8, 0x03}}), m_Pad.Received());
 }
 
 TEST_F(PS2PDPortTest, ChipFamilyProbeOfFirmwareThreeOne)
@@ -606,9 +630,9 @@ TEST_F(PS2PDPortTest, GearShiftingByItsSetting)
     const std::vector<std::string> setBit = {"read 18", "write 18=20", "read FD", "write FD=23F"};
     const std::vector<std::string> clearBit = {"read 18", "write 18=20", "read FD", "write FD=3F"};
     const Case cases[] = {
-        {0, false, clearBit, true},  {1, false, setBit, true},   {2, false, {}, false},       {2, true, clearBit, true},
-        {3, false, {}, false},       {3, true, setBit, true},    {4, true, {}, false},        {5, true, {}, false},
-        {6, false, clearBit, false}, {7, false, setBit, false},  {8, true, {}, false},
+        {0, false, clearBit, true},  {1, false, setBit, true},  {2, false, {}, false}, {2, true, clearBit, true},
+        {3, false, {}, false},       {3, true, setBit, true},   {4, true, {}, false},  {5, true, {}, false},
+        {6, false, clearBit, false}, {7, false, setBit, false}, {8, true, {}, false},
     };
     for (const Case& c : cases)
     {

@@ -15,16 +15,10 @@
 #include <utility>
 #include <vector>
 
-// A pointing device whose host and bus the test sets; the port stays the test's.
+// A pointing device whose links, bus and presence the test sets; the port stays the test's.
 class CTestPointingDevice : public CPointingDevice
 {
 public:
-    ~CTestPointingDevice() override
-    {
-        m_pParent = nullptr;
-        m_pPS2Companion = nullptr;
-        m_pPort = nullptr;
-    }
     void SetHost(CPointingDevice* host) { m_pParent = host; }
     void SetRMI(int rmi) { m_bRMI = rmi; }
     // The port the device sits on, not owned by it.
@@ -34,7 +28,20 @@ public:
         m_bSharedPort = 1;
     }
     void SetCreator(CPointingDevice* creator) { m_pPS2Companion = creator; }
+    // Detection found the device, or is running (or the device is a parked guest).
+    void SetPresent(int present) { m_bActive = present; }
+    void SetDetecting(int detecting) { m_bDetecting = detecting; }
+    void SetGuest(CPointingDevice* guest) { m_pPassThruDevice = guest; }
+    ~CTestPointingDevice() override;
 };
+
+inline CTestPointingDevice::~CTestPointingDevice()
+{
+    m_pParent = nullptr;
+    m_pPassThruDevice = nullptr;
+    m_pPS2Companion = nullptr;
+    m_pPort = nullptr;
+}
 
 // The byte port with a chosen controller type and the device-register and manufacturer-command
 // access recorded (the byte port leaves both to the controller, with no bytes on the wire).
@@ -42,6 +49,7 @@ class CRecordingRegistersPS2Port : public CosPS2Port
 {
 public:
     uint32_t GetKBC() override { return m_ulKBC; }
+    int IsWriteDisabled(uint32_t) override { return m_bWriteDisabled; }
     int ReadTPRegister(uint32_t reg, uint32_t& value, int passThrough, int timeout) override
     {
         m_Calls.push_back("read " + Hex(reg));
@@ -74,6 +82,7 @@ public:
     }
 
     uint32_t m_ulKBC = 0xFF;
+    int m_bWriteDisabled = 0;
     std::vector<std::string> m_Calls;
     uint32_t m_ulReads = 0;
     uint32_t m_ulFailedReads = 0;
@@ -99,6 +108,14 @@ public:
         : ChwPS2PDPort(driver, device, std::move(ps2Port))
     {
     }
+    void SetRMIStartFailed(int failed) { m_bRMIStartFailed = failed; }
+    void SetRMIBackdoor(int backdoor) { m_bRMIBackdoor = backdoor; }
+    void SetLEDRegisters(uint32_t mask, uint32_t first, uint32_t second)
+    {
+        m_ulLEDMask = mask;
+        m_ulLEDRegister[0] = first;
+        m_ulLEDRegister[1] = second;
+    }
     void SetPortStatus(uint32_t status)
     {
         m_bMousePresent = status == ePortStatusMousePresent;
@@ -123,6 +140,33 @@ inline Bytes QueryBytes(uint8_t query) { return Join({CarryBytes(query), {0xE9}}
 inline Bytes SettingBytes(uint8_t value, uint8_t rate, bool scaling = true)
 {
     return Join({CarryBytes(value, scaling), {0xF3, rate}});
+}
+
+// The setting bytes in a byte stream as (rate, byte): the byte four set-resolution commands carry
+// right before a set-sample-rate command.
+inline std::vector<std::pair<uint8_t, uint8_t>> DecodeSettings(const Bytes& bytes)
+{
+    std::vector<std::pair<uint8_t, uint8_t>> settings;
+    int count = 0;
+    uint8_t value = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (bytes[i] == 0xE8 && i + 1 < bytes.size())
+        {
+            value = static_cast<uint8_t>(value << 2 | (bytes[++i] & 3));
+            ++count;
+            continue;
+        }
+        if (bytes[i] == 0xF3 && i + 1 < bytes.size())
+        {
+            const uint8_t rate = bytes[++i];
+            if (count >= 4)
+                settings.push_back({rate, value});
+        }
+        count = 0;
+        value = 0;
+    }
+    return settings;
 }
 
 // The opening marks of the device port's own events in a control log, in order (the byte port's
@@ -223,12 +267,15 @@ protected:
     CTestPS2PDPort& PDPort() { return *m_pPDPort2; }
     std::vector<std::string> PortLog() { return LogEntries(PDPort().GetControlLogger()); }
 
-    // The emulated device as the maker's touchpad: firmware major.minor and the model identifier.
+    // The emulated device as the maker's touchpad: firmware major.minor and the model identifier,
+    // no capabilities, 85 and 94 dots per millimetre.
     void TouchPad(uint8_t major, uint8_t minor, uint32_t modelId = 0x010000, uint8_t modelCode = 1)
     {
         m_Pad.SetQueryReply(ePS2QueryIdentify, Touchpad::IdentifyReply(0x47, major, minor, modelCode));
         m_Pad.SetQueryReply(ePS2QueryModelId, modelId);
         m_Pad.SetQueryReply(ePS2QueryCompilationDate, 0x00E000);
+        m_Pad.SetQueryReply(ePS2QueryCapabilities, 0x000000);
+        m_Pad.SetQueryReply(ePS2QueryResolutions, 0x55805E);
         m_Pad.SetQueryReply(ePS2QueryHoardexID, 0x123456);
     }
 
