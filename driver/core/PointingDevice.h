@@ -199,6 +199,8 @@ public:
     int IsNonStdLocKnapdeck() const { return m_ulNonStandardKnapdeck != 0; }
     int IsPacketGroupMode() const { return m_bPacketGroupMode; }
     uint32_t GetDelayedPacketTypes() const { return m_ulDelayedPacketTypes; }
+    // The touchpad filter holds packets back for its jump suppression.
+    void SetDelayedPacketTypes(uint32_t types) { m_ulDelayedPacketTypes = types; }
     int IsUserPresent() const { return m_bUserPresent; }
     uint32_t GetSavedOwnButtons() const { return m_ulSavedOwnButtons; }
     // 1 touchpad working, 2 stick working, 0 interim (the working-device switcher's state).
@@ -412,6 +414,8 @@ public:
     uint32_t m_ulButtonSkipMask = 0;
     // The up and down buttons produce button actions.
     int32_t m_bUpDownButtons = 0;
+    // The device can change between its low and its high report rate.
+    int32_t m_bCanSwitchReportRate = 1;
     // Hot-key words (scan code in bits 15..0, modifier bits in 31..16) and the hot-key enable mask
     // (a byte per port number); the filter loads, saves and serves them.
     uint32_t m_ulEnableKey = 0;

@@ -29,6 +29,8 @@ public:
     uint32_t CurrentWorkingState() const { return m_ulWorkingState; }
     // The user-presence check of the packet path counts a device in use while the switcher is on.
     int IsEnabled() const { return m_bEnabled; }
+    // The touchpad filter turns the switcher on for a pad whose buttons also serve a stick.
+    void SetEnabled(int enabled) { m_bEnabled = enabled ? 1 : 0; }
     // The filter of the device whose filter was made last; not owned.
     CPDFilter* GetFilter() const { return m_pFilter; }
     void SetFilter(CPDFilter* filter) { m_pFilter = filter; }

@@ -12,7 +12,11 @@ CPalmDetect::CPalmDetect()
     : m_pDriver(nullptr),
       m_pFilter(nullptr),
       m_PalmDetectConfig("PalmDetectConfig", kDefaultPalmDetectConfig, 7),
-      m_ulDetectionFlags(0)
+      m_PalmRT("PalmRT", kDefaultPalmRejectThreshold, 7),
+      m_PalmRejectAlways("PalmRejectAlways", 0, 7),
+      m_ulDetectionFlags(0),
+      m_ulPalmRejectLevel(kDefaultPalmRejectThreshold),
+      m_bPalmRejectAlways(0)
 {
 }
 
@@ -71,6 +75,19 @@ uint32_t CPalmDetect::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state)
 uint32_t CPalmDetect::APISetItem(CAPI* api, uint32_t item) { return OnAPISetItem(api, item); }
 
 void CPalmDetect::DisableACMFilters() { s_bEnableSysKeyComboFilter = 0; }
+
+int CPalmDetect::IsTapViolation() { return 0; }
+
+uint32_t CPalmDetect::GetPalmRejectThreshold() { return m_ulPalmRejectLevel; }
+
+uint32_t CPalmDetect::SetPalmRejectThreshold(uint32_t value)
+{
+    // The level indexes tables of eight.
+    m_ulPalmRejectLevel = value < kMaxPalmRejectLevel ? value : kMaxPalmRejectLevel;
+    return m_ulPalmRejectLevel;
+}
+
+uint32_t CPalmDetect::GetPalmRejectAlways() { return m_bPalmRejectAlways; }
 
 CPalmDetectWithACM2::CPalmDetectWithACM2(int rmi) : m_bRMI(rmi ? 1 : 0) {}
 

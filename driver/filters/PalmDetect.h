@@ -2,8 +2,10 @@
 // palm or a typing hand, and tells the filter what to suppress.
 //
 // For now a pass-through: it keeps its detection flags ("PalmDetectConfig") with their load and
-// save, the process-wide switch that the driver object sets, and the hooks through which its own
-// work will add tests, settings and items. It suppresses nothing and has no items of its own.
+// save, the palm rejection level ("PalmRT") and the reject-always flag ("PalmRejectAlways") that
+// the filters serve as their items, the process-wide switch that the driver object sets, and the
+// hooks through which its own work will add tests, settings and items. It suppresses nothing and
+// has no items of its own.
 #pragma once
 
 #include "Api.h"
@@ -19,6 +21,9 @@ class CPalmDetect
 public:
     // Default of "PalmDetectConfig": detection on, with the tap and stroke tests.
     static constexpr uint32_t kDefaultPalmDetectConfig = 3;
+    // Default of "PalmRT", and the highest level the tables know.
+    static constexpr uint32_t kDefaultPalmRejectThreshold = 4;
+    static constexpr uint32_t kMaxPalmRejectLevel = 7;
 
     CPalmDetect();
     virtual ~CPalmDetect();
@@ -52,10 +57,21 @@ public:
     // Turns the object-classification filters off, the system-key-combination filter with them.
     void DisableACMFilters();
 
+    // Whether a tap now would be a palm's or a typing hand's; never while nothing is detected.
+    virtual int IsTapViolation();
+    // The palm rejection level, 0 to 7; a set keeps at most 7 and answers the level kept.
+    virtual uint32_t GetPalmRejectThreshold();
+    uint32_t SetPalmRejectThreshold(uint32_t value);
+    // The reject-always flag, 0 or 1; any non-zero value sets it.
+    virtual uint32_t GetPalmRejectAlways();
+    void SetPalmRejectAlways(uint32_t value) { m_bPalmRejectAlways = value != 0 ? 1 : 0; }
+
     // The detection flags ("PalmDetectConfig"); 0 until the filter gives them their default.
     uint32_t GetDetectionFlags() const { return m_ulDetectionFlags; }
     void SetDetectionFlags(uint32_t flags) { m_ulDetectionFlags = flags; }
     CParameter& GetPalmDetectConfigParameter() { return m_PalmDetectConfig; }
+    CParameter& GetPalmRejectThresholdParameter() { return m_PalmRT; }
+    CParameter& GetPalmRejectAlwaysParameter() { return m_PalmRejectAlways; }
     CPDFilter* GetOwnerFilter() const { return m_pFilter; }
     CTPDriver* GetDriver() const { return m_pDriver; }
 
@@ -66,7 +82,11 @@ protected:
     CTPDriver* m_pDriver;
     CPDFilter* m_pFilter;
     CParameter m_PalmDetectConfig;
+    CParameter m_PalmRT;
+    CParameter m_PalmRejectAlways;
     uint32_t m_ulDetectionFlags;
+    uint32_t m_ulPalmRejectLevel;
+    uint32_t m_bPalmRejectAlways;
 };
 
 // The detector for devices that classify each contact themselves.

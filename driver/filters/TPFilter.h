@@ -3,7 +3,8 @@
 //
 // The class spans several files, one per feature: TPFilter.cpp (the packet pipeline and the
 // keyboard hook), TPFilterSettings.cpp (construction, defaults and the geometry derived from the
-// settings, and the settings' load and save), and the feature files that follow (taps, buttons,
+// settings, and the settings' load and save), TPFilterAttributes.cpp (the settings' current
+// values as the items read and store them), and the feature files that follow (taps, buttons,
 // motion, momentum, ...). Members are kept below in the groups of those features.
 //
 // Every tunable is a named parameter with a default, copied into a plain member by the defaults
@@ -22,6 +23,15 @@
 
 #include <atomic>
 #include <cstdint>
+
+// Items that the touchpad filter serves besides its own settings: the palm detector's level and
+// reject-always flag, the base filter's rotation angle, the palm detector's tap verdict and the X
+// axis's resolution in dots per inch.
+constexpr uint32_t ITEM_PALM_REJECT_THRESHOLD = 0x1000132;
+constexpr uint32_t ITEM_ROTATION_ANGLE = 0x1000134;
+constexpr uint32_t ITEM_PALM_REJECT_ALWAYS = 0x100013A;
+constexpr uint32_t ITEM_TAP_VIOLATION = 0x100013C;
+constexpr uint32_t ITEM_X_DOTS_PER_INCH = 0x10001F8;
 
 class CTPFilter : public CPDFilter, public CosThread
 {
@@ -255,6 +265,28 @@ public:
     // "KnapdeckButtonMode" or the device's geometry.
     void SetDerivedMembers();
 
+    // The settings into their members, after the base filter and its palm detector: state 0 the
+    // user's settings, 1 the driver defaults (nothing is written); any other state gives 0 to the
+    // item and user settings. Answers the base filter's load.
+    uint32_t APILoadState(_EDefaultState state) override;
+    // The settings as their items serve them, written as the user's values, then the base
+    // filter's: 0x20040000, or 0xE004000E after every write was tried when a read or write failed.
+    uint32_t APISaveState() override;
+
+    // The current value of an item: the member (packed, device-held or forwarded), the X
+    // resolution in dots per inch or the palm detector's tap verdict. An item not served here
+    // answers 0xE0040009 with the value 0.
+    uint32_t GetAttributes(uint32_t item, uint32_t* value) override;
+    // Stores an item's value as its member keeps it, with what the change sets off; 0xE0040001
+    // for an item not known here (or a device-held one without a device), 0xE0040011 when the
+    // device refuses the value.
+    uint32_t SetAttributes(uint32_t item, uint32_t value) override;
+    // The setting behind an item under the device key: the user's value (state 0) or the driver
+    // default (state 1); 0 for other states and for items without a setting.
+    uint32_t GetParameter(uint32_t item, _EDefaultState state);
+    // The touchpad parameter that an item serves; -1 for none.
+    static int ParameterOfItem(uint32_t item);
+
     // The keyboard hook that the first touchpad filter registers for all of them. Its user data is
     // that first filter, which may be gone: the hook keeps class-wide state only.
     static int KeyboardHook(uint32_t scanCode, uint32_t flags, uint32_t time, void* userData);
@@ -298,6 +330,18 @@ protected:
     void SetConditionalDefaults();
     // The rim offsets as the filter sees the pad, from the four settings as the pad reports them.
     void SetRotatedRimOffsets(uint32_t left, uint32_t right, uint32_t bottom, uint32_t top);
+
+    // The member that keeps a settings item's value as it is given; none for the items that are
+    // packed into flags, rounded, cut to a byte or kept in the device.
+    uint32_t* PlainMemberOfParameter(ETPParameter index);
+    // A setting read by the load: as its item (GetParameter, then SetAttributes, whose failure
+    // the load passes over), as a user setting (the driver default for state 1, 0 for other
+    // states), or as a driver value whatever the state.
+    void LoadItem(ETPParameter index, _EDefaultState state);
+    uint32_t LoadUserSetting(ETPParameter index, const char* key, _EDefaultState state);
+    uint32_t LoadDriverSetting(ETPParameter index, const char* key, _EDriverKey driverKey);
+    // The three button areas as the placement of the button zones sees them.
+    void PlaceButtonZones();
 
     // --- Geometry, orientation and rim ---
     uint32_t m_ulInvertX = 0;

@@ -1,9 +1,11 @@
-// The touchpad filter's settings: its parameters, construction, the defaults and the geometry
-// derived from the settings and the device.
+// The touchpad filter's settings: its parameters, construction, the defaults, the geometry derived
+// from the settings and the device, and the settings' load and save.
 #include "TPFilter.h"
 
 #include "PointingDevice.h"
 #include "TPDriver.h"
+
+#include <initializer_list>
 
 namespace
 {
@@ -143,14 +145,6 @@ void FillAxis(CAxisInformation& axis, const SAxisSource& source, uint32_t scaleC
     axis.TargetDotsPerMeter = source.targetDotsPerMeter;
     axis.PrecalculateScaling(scaleCoordinates, scaleDPM);
 }
-
-// The device keeps its delayed-packet types behind its own interface, which has no way yet to add
-// one; the touchpad filter is the one writer outside it (the one-packet delay of jump
-// suppression).
-struct SDelayedPacketTypesAccess : CPointingDevice
-{
-    static uint32_t CPointingDevice::*Member() { return &SDelayedPacketTypesAccess::m_ulDelayedPacketTypes; }
-};
 }  // namespace
 
 std::atomic<int32_t> CTPFilter::s_lRefCount{0};
@@ -822,8 +816,323 @@ void CTPFilter::SetDerivedMembers()
 
     if ((m_ulSuppressPossibleJumps & kSuppressJumpsDelayBits) && device && device->m_eDeviceType == edtTouchPad)
     {
-        uint32_t& delayed = device->*SDelayedPacketTypesAccess::Member();
+        const uint32_t delayed = device->GetDelayedPacketTypes();
         if (!(delayed & 0x1))
-            delayed |= 0x1;
+            device->SetDelayedPacketTypes(delayed | 0x1);
     }
+}
+
+// --- Load and save ---
+
+namespace
+{
+using P = CTPFilter::ETPParameter;
+
+// The settings a save writes as the user's values, in their order; "DeviceEnabledByStrokesFlag"
+// follows them. "CursorMotion" is loaded but never saved.
+const P kSavedParameters[] = {
+    P::eTPReportRate,
+    P::eTPGestures,
+    P::eTPSecGestures,
+    P::eTPRimdrift,
+    P::eTPRimdriftSpeed,
+    P::eTPPointerMotionSpeed,
+    P::eTPMomentumMotion,
+    P::eTPMomentumMotionFriction,
+    P::eTPIlluminationState,
+    P::eTPIlluminationLoginTime,
+    P::eTPIlluminationTimeOnTouch,
+    P::eTPCursorSpeed,
+    P::eTPTappingSpeed,
+    P::eTPModKeyCursorSpeed,
+    P::eTPModKeyCursorConstrainXY,
+    P::eTPTouchZoneTimeOut,
+    P::eTPTouchHoldToDragTimeOut,
+    P::eTPTouchThreshold,
+    P::eTPBtnSensitivity,
+    P::eTPLeftBorderWidth,
+    P::eTPRightBorderWidth,
+    P::eTPTopBorderHeight,
+    P::eTPBottomBorderHeight,
+    P::eTPRimdriftDisableFlags,
+    P::eTPTopBorderHeightVert,
+    P::eTPBottomBorderHeightVert,
+    P::eTPTopLeftCornerWidth,
+    P::eTPTopLeftCornerHeight,
+    P::eTPTopLeftCornerAction,
+    P::eTPTopRightCornerWidth,
+    P::eTPTopRightCornerHeight,
+    P::eTPTopRightCornerAction,
+    P::eTPBottomLeftCornerWidth,
+    P::eTPBottomLeftCornerHeight,
+    P::eTPBottomLeftCornerAction,
+    P::eTPBottomRightCornerWidth,
+    P::eTPBottomRightCornerHeight,
+    P::eTPBottomRightCornerAction,
+    P::eTPTopLeftCornerFlag,
+    P::eTPTopRightCornerFlag,
+    P::eTPBottomLeftCornerFlag,
+    P::eTPBottomRightCornerFlag,
+    P::eTPLeftButtonZoneL,
+    P::eTPLeftButtonZoneR,
+    P::eTPLeftButtonZoneT,
+    P::eTPLeftButtonZoneB,
+    P::eTPLeftButtonZoneFlags,
+    P::eTPRightButtonZoneL,
+    P::eTPRightButtonZoneR,
+    P::eTPRightButtonZoneT,
+    P::eTPRightButtonZoneB,
+    P::eTPRightButtonZoneFlags,
+    P::eTPKnapdeckButtonMode,
+    P::eTP1FingerPressButtonAction,
+    P::eTP2FingerPressButtonAction,
+    P::eTP3FingerPressButtonAction,
+    P::eTPLeftRightSideZoneWidth,
+    P::eTP2FingerTapAction,
+    P::eTP3FingerTapAction,
+    P::eTPMultiFingerTapFlags,
+    P::eTPSlaveLeftButtonZoneL,
+    P::eTPSlaveLeftButtonZoneR,
+    P::eTPSlaveLeftButtonZoneT,
+    P::eTPSlaveLeftButtonZoneB,
+    P::eTPSlaveLeftButtonZoneFlags,
+    P::eTPSlaveRightButtonZoneL,
+    P::eTPSlaveRightButtonZoneR,
+    P::eTPSlaveRightButtonZoneT,
+    P::eTPSlaveRightButtonZoneB,
+    P::eTPSlaveRightButtonZoneFlags,
+    P::eTPMiddleButtonZoneL,
+    P::eTPMiddleButtonZoneR,
+    P::eTPMiddleButtonZoneT,
+    P::eTPMiddleButtonZoneB,
+    P::eTPMiddleButtonZoneFlags,
+    P::eTPSlaveMiddleButtonZoneL,
+    P::eTPSlaveMiddleButtonZoneR,
+    P::eTPSlaveMiddleButtonZoneT,
+    P::eTPSlaveMiddleButtonZoneB,
+    P::eTPSlaveMiddleButtonZoneFlags,
+};
+
+// The button areas whose button zones are placed against them.
+const uint32_t kLeftButtonZoneID = 1;
+const uint32_t kRightButtonZoneID = 2;
+const uint32_t kMiddleButtonZoneID = 3;
+
+CButtonZone ButtonArea(uint32_t id, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom)
+{
+    CButtonZone area;
+    area.SetZoneID(id);
+    area.SetBounds(left, top, right, bottom);
+    return area;
+}
+}  // namespace
+
+void CTPFilter::LoadItem(ETPParameter index, _EDefaultState state)
+{
+    const uint32_t item = s_ParameterDefinitions[index].item;
+    // A value the device refuses leaves the device as it was; the load goes on.
+    SetAttributes(item, GetParameter(item, state));
+}
+
+uint32_t CTPFilter::LoadUserSetting(ETPParameter index, const char* key, _EDefaultState state)
+{
+    SParameterValue value;
+    if (state == eCurrentState)
+        return m_TPParameters[index].GetUserParameter(key, value, eDriverKeySoftware);
+    if (state == eDefaultState)
+        return m_TPParameters[index].GetDriverParameter(key, value, eDriverKeySoftware);
+    return 0;
+}
+
+uint32_t CTPFilter::LoadDriverSetting(ETPParameter index, const char* key, _EDriverKey driverKey)
+{
+    SParameterValue value;
+    return m_TPParameters[index].GetDriverParameter(key, value, driverKey);
+}
+
+void CTPFilter::PlaceButtonZones()
+{
+    const CButtonZone left =
+        ButtonArea(kLeftButtonZoneID, m_ulLeftButtonZoneL, m_ulLeftButtonZoneT, m_ulLeftButtonZoneR, m_ulLeftButtonZoneB);
+    const CButtonZone right = ButtonArea(kRightButtonZoneID, m_ulRightButtonZoneL, m_ulRightButtonZoneT,
+                                         m_ulRightButtonZoneR, m_ulRightButtonZoneB);
+    const CButtonZone middle = ButtonArea(kMiddleButtonZoneID, m_ulMiddleButtonZoneL, m_ulMiddleButtonZoneT,
+                                          m_ulMiddleButtonZoneR, m_ulMiddleButtonZoneB);
+    m_ButtonZoneManager.CalculateButtonZoneSize(left, right, middle);
+}
+
+uint32_t CTPFilter::APILoadState(_EDefaultState state)
+{
+    const uint32_t result = CPDFilter::APILoadState(state);
+    const char* key = DeviceKey();
+
+    auto item = [&](std::initializer_list<P> indices) {
+        for (P index : indices)
+            LoadItem(index, state);
+    };
+    auto itemRange = [&](P first, P last) {
+        for (int index = first; index <= last; ++index)
+            LoadItem(static_cast<P>(index), state);
+    };
+    auto user = [&](P index) { return LoadUserSetting(index, key, state); };
+    auto userNoKey = [&](P index) { return LoadUserSetting(index, nullptr, state); };
+    auto drv = [&](P index) { return LoadDriverSetting(index, key, eDriverKeySoftware); };
+    auto drvNoKey = [&](P index) { return LoadDriverSetting(index, nullptr, eDriverKeySoftware); };
+    auto svc = [&](P index) { return LoadDriverSetting(index, nullptr, eDriverKeyParameters); };
+    auto coefficient = [&](P index) { return MakeInt64(static_cast<int32_t>(drv(index))); };
+
+    // Device state, gestures and motion; the report rate switches the device's rate.
+    item({eTPReportRate, eTPGestures, eTPSecGestures, eTPRimdrift, eTPRimdriftSpeed, eTPPointerMotionSpeed,
+          eTPMomentumMotion, eTPMomentumMotionFriction, eTPCursorMotion, eTPCursorSpeed, eTPTappingSpeed,
+          eTPModKeyCursorSpeed, eTPModKeyCursorConstrainXY, eTPTouchZoneTimeOut, eTPTouchHoldToDragTimeOut,
+          eTPTouchThreshold, eTPBtnSensitivity});
+    m_ucFingerUpThreshold = static_cast<uint8_t>(drv(eTPFingerUpThreshold));
+    m_ucFingerUpTapHoldoff = static_cast<uint8_t>(drv(eTPFingerUpTapHoldoff));
+    item({eTPIlluminationState, eTPIlluminationLoginTime, eTPIlluminationTimeOnTouch});
+
+    m_ulInvertX = drv(eTPInvertX);
+    m_ulInvertY = drv(eTPInvertY);
+    m_ulSuppressMoisture = drv(eTPSuppressMoisture);
+    m_ulForceHasBounceBack = drv(eTPForceHasBounceBack);
+    m_ulAutoRecalibration = drv(eTPAutoRecalibration);
+    m_ulAutoRecalibrationRotBug = drv(eTPAutoRecalibrationRotBug);
+    m_TW3CoefficientA = coefficient(eTPTW3CoefficientA);
+    m_TW3CoefficientB = coefficient(eTPTW3CoefficientB);
+    m_TW3CoefficientC = coefficient(eTPTW3CoefficientC);
+    m_TW3CoefficientD = coefficient(eTPTW3CoefficientD);
+    m_ulTW3Transform = drv(eTPTW3Transform);
+
+    m_ulJitterSuppressPixels = drvNoKey(eTPJitterSuppressPixels);
+    m_ulJitterEdgeBound = drvNoKey(eTPJitterEdgeBound);
+    m_ulZNoiseThreshold = drvNoKey(eTPZNoiseThreshold);
+    m_ulTapAbsDelta = drvNoKey(eTPTapAbsDelta);
+    m_ulTappingMotionMickeysLimit = drv(eTPTappingMotionMickeysLimit);
+    m_ulXScrollStartThreshold = drvNoKey(eTPXScrollStartThreshold);
+    m_ulYScrollStartThreshold = drvNoKey(eTPYScrollStartThreshold);
+    m_ulAutoAdjustingBezel = drv(eTPAutoAdjustingBezel);
+
+    // The rims as the pad reports them, turned by the rotation the base filter has just read.
+    const uint32_t rimLeft = drv(eTPRimLeftOffsetFWCoord);
+    const uint32_t rimRight = drv(eTPRimRightOffsetFWCoord);
+    const uint32_t rimBottom = drv(eTPRimBottomOffsetFWCoord);
+    const uint32_t rimTop = drv(eTPRimTopOffsetFWCoord);
+    SetRotatedRimOffsets(rimLeft, rimRight, rimBottom, rimTop);
+
+    // Borders, corners and the left and right button areas, read once: areas stored overlapping
+    // stay as the user stored them.
+    itemRange(eTPLeftBorderWidth, eTPBottomBorderHeight);
+    item({eTPRimdriftDisableFlags, eTPTopBorderHeightVert, eTPBottomBorderHeightVert});
+    itemRange(eTPTopLeftCornerWidth, eTPBottomRightCornerFlag);
+    itemRange(eTPLeftButtonZoneL, eTPRightButtonZoneFlags);
+    item({eTPKnapdeckButtonMode});
+    itemRange(eTP1FingerPressButtonAction, eTPLeftRightSideZoneWidth);
+    item({eTP2FingerTapAction, eTP3FingerTapAction, eTPMultiFingerTapFlags});
+    itemRange(eTPMiddleButtonZoneL, eTPSlaveMiddleButtonZoneFlags);
+
+    m_ulDragLockAutoReleaseTime = user(eTPDragLockAutoReleaseTime);
+    m_ulForceReleaseDragLockAutoReleaseTime = user(eTPForceReleaseDragLockAutoReleaseTime);
+    m_ulEnableImmediateDragLockRelease = user(eTPEnableImmediateDragLockRelease);
+    const uint32_t bufferSize = user(eTPMomentumMotionBufferSize);
+    const uint32_t momentumThreshold = user(eTPMomentumMotionThreshold);
+    const uint32_t bounceSpeed = drv(eTPMomentumBounceSpeed);
+    for (CAxisInformation* axis : {&m_XAxis, &m_YAxis})
+    {
+        axis->MomentumHistoryLength = static_cast<uint8_t>(bufferSize);
+        axis->MomentumMotionThreshold = momentumThreshold;
+        axis->MomentumBounceSpeed = bounceSpeed;
+    }
+    m_ulFingerCountChangeSuppressPackets = user(eTPFingerCountChangeSuppressPackets);
+
+    m_ulMaxInterpacketDistance = svc(eTPMaxInterpacketDistance);
+    m_ulMaxSnappedAxisDistance = svc(eTPMaxSnappedAxisDistance);
+    m_ulMaxNonJumpDistance = svc(eTPMaxNonJumpDistance);
+    m_ulSuppressPossibleJumps = svc(eTPSuppressPossibleJumps);
+    m_ulPossibleJumpDistance = svc(eTPPossibleJumpDistance);
+    m_ulPossibleJumpSpeed = svc(eTPPossibleJumpSpeed);
+    m_ulMaxValidDistanceOfTwoFingersFor2FClicking = svc(eTPMaxValidDistanceOfTwoFingersFor2FClicking);
+    m_ulMaxMotionAllowedForStationaryFinger = svc(eTPMaxMotionAllowedForStationaryFinger);
+    m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = svc(eTPSuppressMotionWhenFingerInButtonZoneWithHighZ);
+    m_ulMaxMotionAllowedForHighZButtonZoneFinger = svc(eTPMaxMotionAllowedForHighZButtonZoneFinger);
+    m_ulHighZThresholdAllowedForHighZButtonZoneFinger = svc(eTPHighZThresholdAllowedForHighZButtonZoneFinger);
+    m_ulInitialMotionDistanceThreshold = svc(eTPInitialMotionDistanceThreshold);
+    m_ulInitialMotionDistanceInButtonZoneThreshold = svc(eTPInitialMotionDistanceInButtonZoneThreshold);
+    m_ulKnapdeckDebounceTime = svc(eTPKnapdeckDebounceTime);
+    m_ulMultifingerTapsDebounceTime = svc(eTPMultifingerTapsDebounceTime);
+
+    m_ulKnapdeckButtonUnrollMoveLimit = user(eTPKnapdeckButtonUnrollMoveLimit);
+    m_ulKnapdeckButtonUnrollPacketLimit = user(eTPKnapdeckButtonUnrollPacketLimit);
+    m_ulKnapdeckButtonNoMotionPacketCount = user(eTPKnapdeckButtonNoMotionPacketCount);
+    m_ulKnapdeckButtonNoMotionPacketThreshold = user(eTPKnapdeckButtonNoMotionPacketThreshold);
+    const uint32_t suppressLimit = user(eTPKnapdeckButtonPacketSuppressLimit);
+    m_ulKnapdeckButtonPacketSuppressLimit = suppressLimit ? suppressLimit : 1;
+
+    // The side-zone threshold's setting has no name: it reads as its default 0.
+    m_ulSideZonePressureThreshold = drv(eTPSideZonePressureThreshold);
+    m_bEnable2BtnKnapdeckFingerInBtnZoneCheck = AsFlag(svc(eTPEnable2BtnKnapdeckFingerInBtnZoneCheck));
+    m_bKnapdeckLeftClickWithNoFinger = AsFlag(svc(eTPKnapdeckLeftClickWithNoFinger));
+    m_bAllow2FTapWithRestingFinger = AsFlag(user(eTPAllow2FTapWithRestingFinger));
+    m_ulFingerDownPacketSuppressLimit = user(eTPFingerDownPacketSuppressLimit);
+
+    m_ulForce2FClickTo1FClickOrNoClick = svc(eTPForce2FClickTo1FClickOrNoClick);
+    m_ulFWFilterEnable = svc(eTPFWFilterEnable);
+    m_ulContinuouslyFilterOutProxZPacket = svc(eTPContinuouslyFilterOutProxZPacket);
+    m_ulAllowZGapBetweenNearTwoPackets = svc(eTPAllowZGapBetweenNearTwoPackets);
+    m_ulPhysButtonForCornerClick = userNoKey(eTPPhysButtonForCornerClick);
+    m_ulPhysButtonForRightClick = userNoKey(eTPPhysButtonForRightClick);
+    m_ulSuppressCursorInButtonZone = svc(eTPSuppressCursorInButtonZone);
+    m_ulMaxFastDragXRadiusMicrons = user(eTPMaxFastDragXRadiusMicrons);
+    m_ulMaxFastDragYRadiusMicrons = user(eTPMaxFastDragYRadiusMicrons);
+
+    SetDerivedMembers();
+
+    // The stroke distances in device units, at the resolution the scaling just derived.
+    item({eTPDeviceEnabledByStrokesFlag});
+    m_ulDeviceEnableStrokeDirectionChangeThreshold =
+        StrokeThresholdInDeviceUnits(user(eTPDeviceEnableStrokeDirectionChangeThreshold));
+    m_ulDeviceEnableStrokeSpeedThreshold = StrokeThresholdInDeviceUnits(user(eTPDeviceEnableStrokeSpeedThreshold));
+    m_ulDeviceEnableStrokeQualifiedTimeoutFactor = user(eTPDeviceEnableStrokeQualifiedTimeoutFactor);
+    m_ulDeviceEnableStrokeQualifiedCountThreshold = user(eTPDeviceEnableStrokeQualifiedCountThreshold);
+
+    m_ButtonZoneManager.APILoadState(key, state);
+    m_RestingFingerZoneManager.APILoadState(key, state);
+    PlaceButtonZones();
+
+    // Only the Y axis's linearity is tuned per pad.
+    m_YAxis.LinearityDownLow = drv(eTPLinearityYLowBandLow);
+    m_YAxis.LinearityDownHigh = drv(eTPLinearityYLowBandHigh);
+    m_YAxis.LinearityUpLow = drv(eTPLinearityYHighBandLow);
+    m_YAxis.LinearityUpHigh = drv(eTPLinearityYHighBandHigh);
+
+    m_bAllowDragWith2ndFinger = AsFlag(svc(eTPAllowDragWith2ndFinger));
+    m_bAllowDoubleTapDisable = AsFlag(svc(eTPAllowDoubleTapDisable));
+    m_ulProxOffsetTop = drv(eTPProxOffsetTop);
+    m_ulProxOffsetBottom = drv(eTPProxOffsetBottom);
+    m_ulProxOffsetLeft = drv(eTPProxOffsetLeft);
+    m_ulProxOffsetRight = drv(eTPProxOffsetRight);
+    m_ulDoubleTapOnOffDeviceWhenTapDisabled = drv(eTPDoubleTapOnOffDeviceWhenTapDisabled);
+    m_ulEnableTapFor5BCPPegletModeState = drv(eTPEnableTapFor5BCPPegletModeState);
+    return result;
+}
+
+uint32_t CTPFilter::APISaveState()
+{
+    const char* key = DeviceKey();
+    // Every value is read and written even after a failure; nothing is rolled back.
+    auto save = [&](P index) {
+        uint32_t current = 0;
+        if (GetAttributes(s_ParameterDefinitions[index].item, &current) != API_SUCCESS)
+            return false;
+        SParameterValue value;
+        value.number = current;
+        return m_TPParameters[index].SetUserParameter(key, value) != 0;
+    };
+    bool saved = true;
+    for (P index : kSavedParameters)
+        if (!save(index))
+            saved = false;
+    if (!save(eTPDeviceEnabledByStrokesFlag))
+        saved = false;
+    if (CPDFilter::APISaveState() != API_SUCCESS)
+        saved = false;
+    return saved ? API_SUCCESS : API_E_SAVE_FAILED;
 }

@@ -91,7 +91,6 @@ public:
     void SetParentForTest(CPointingDevice* parent) { m_pParent = parent; }
     void SetAbsoluteMode(int on) { m_Setup.absoluteMode = on; }
     void SetPacketGroupMode(int on) { m_bPacketGroupMode = on; }
-    void SetDelayedPacketTypes(uint32_t types) { m_ulDelayedPacketTypes = types; }
     std::vector<uint8_t>& Queries() { return m_Queries; }
 
     EPortType GetPortType() override { return m_Setup.portType; }
