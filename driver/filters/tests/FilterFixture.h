@@ -91,6 +91,8 @@ public:
     void SetParentForTest(CPointingDevice* parent) { m_pParent = parent; }
     void SetAbsoluteMode(int on) { m_Setup.absoluteMode = on; }
     void SetPacketGroupMode(int on) { m_bPacketGroupMode = on; }
+    // A port of the test's own, which the device then owns.
+    void TakePort(CPDPort* port) { m_pPort = port; }
     std::vector<uint8_t>& Queries() { return m_Queries; }
 
     EPortType GetPortType() override { return m_Setup.portType; }
