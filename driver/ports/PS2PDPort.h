@@ -164,6 +164,37 @@ public:
     // The byte port's control log; none without a byte port.
     CKbcTransactionLogger* GetControlLogger() override;
 
+    // --- Keyboard controller ---
+
+    // "KBCNotificationCommand" with the state's data byte, when "KBCNotifyConfig" asks for the
+    // state: 0 and 1 (bit 0), 2 and 3 (bit 5).
+    void NotifyKBCOfDeviceStateChange(uint32_t state) override;
+    // Query 0 only notifies and answers false; 0xE0 and 0xE4 read two bytes from the controller.
+    int QueryKBCForDeviceState(uint32_t& value, uint8_t query) override;
+    int IgnoreModifierFromHotkey() override;
+    int NotifyKBCOfDisableStateAfterHotkeyReceived() override;
+    // An external mouse that left makes the status normal again, with a new detection.
+    void OnPollDevice(int argument) override;
+    // The command byte (as a command-port write) and the data byte in the control log.
+    void WriteKBCNotificationCmdToLogBuf(uint8_t command, uint8_t data);
+    // The multi-key controllers' index, bits, variables and memory; the old index is read first
+    // when asked for.
+    int MultiKeySetIndex(uint8_t index, uint8_t* oldIndex);
+    int MultiKeyWriteBit(uint8_t index, uint8_t bit, int value);
+    int MultiKeyReadVariable(uint8_t index, uint8_t& value);
+    int MultiKeyReadMemory(uint8_t index, uint8_t& value);
+    int MultiKeyEnableInternalAux(int on);
+    int MultiKeyIsExternalDevicePresent();
+    // True also when the controller does not answer.
+    int MultiKeyIsInternalDeviceEnabled();
+    // The byte port's controller type; 0xFF without a byte port.
+    uint32_t GetKBCType();
+    // Feature 2: the internal device can be switched; 3: the external device can be polled.
+    int AssertKBCinValidSet(uint32_t controller, uint32_t feature);
+    int ShouldPollForExternalDeviceRemoval();
+    // Sets the port status (EPortStatus), with a new detection when asked; answers the status now.
+    virtual uint32_t SetPortStatus(uint32_t status, int argument, int redetect);
+
     // --- Packetizer hooks ---
 
     CPointingDevice* GetPointingDevice() override { return m_pDevice; }
@@ -308,6 +339,18 @@ protected:
     // The self-test after an acknowledged Reset: 1 done, 0 this attempt failed, -1 the device
     // refused the reset.
     int AwaitSelfTest(int tunnel);
+    // The controller's share of detection: the internal device on, or off for an external mouse.
+    void PrepareControllerForDetection();
+    // A wheel-mouse probe that found none: with an external device on a controller that can, the
+    // device is reset once more with the internal one switched off. True when that happened.
+    int SwitchInternalDeviceForExternalMouse(CPointingDevice* device);
+    // The notification's high nibble: the auxiliary port, plus 4 behind a host.
+    uint8_t KBCNotificationPort() const;
+    // The notification command and its data byte; the data byte only when the command was taken.
+    int SendKBCNotification(uint8_t data);
+    int ReadControllerByte(uint8_t& byte);
+    // Index, command, one byte read, index restored.
+    int MultiKeyRead(uint8_t command, uint8_t index, uint8_t& value);
     // The host the device is reached through; none for a device of its own.
     static CPointingDevice* Host(CPointingDevice* device);
 

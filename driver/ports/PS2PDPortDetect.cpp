@@ -36,10 +36,8 @@ const uint8_t kChannelA = 11;
 const uint8_t kChannelB = 12;
 const uint8_t kChannelC = 13;
 
-// Controller types.
+// The controller type that takes no five-button probe.
 const uint32_t kKBCMultiKey6 = 6;
-const uint32_t kKBCMultiKey18 = 18;
-const uint32_t kKBCMultiKey20 = 20;
 
 // Thread requests during which the reply cache is not used: recovery and the re-detections the
 // byte port asks for.
@@ -199,8 +197,7 @@ int ChwPS2PDPort::OnDetectDevice(CPointingDevice* device, int redetect, int stat
         m_bTouchPadDisabled = 0;
     }
 
-    // The controller's own step only matters where it can switch the internal touchpad off; the
-    // multi-key commands it needs come with the keyboard-controller work.
+    PrepareControllerForDetection();
 
     CPointingDevice* host = Host(device);
     if (host && (host->m_ulExtCapabilities1 & kExtCaps1GlassPass))
@@ -587,8 +584,7 @@ int ChwPS2PDPort::OnDetectDeviceWheelmouse(CPointingDevice* device)
     if (SendBytes(device, knock, sizeof(knock), tunnel) && ReceiveAuxDeviceByte(id, tunnel) && id == kWheelmouseId)
         return 1;
     OnResetDevice(device);
-    // Switching the internal touchpad off for an external mouse needs the controller's multi-key
-    // commands, which come with the keyboard-controller work.
+    SwitchInternalDeviceForExternalMouse(device);
     return 0;
 }
 
@@ -618,13 +614,6 @@ int ChwPS2PDPort::SetDefaultsRaw(CPointingDevice* device)
     CEventLogger scope(GetControlLogger(), eEventSetDefaultsRaw);
     const uint8_t defaults[] = {PS2_CMD_SET_RESOLUTION, kDefaultsResolution};
     return SendBytes(device, defaults, sizeof(defaults), UsePassThroughTunnel(device));
-}
-
-int ChwPS2PDPort::KBCCanDisableInternalTPIfMousePresent(uint32_t controller)
-{
-    if (controller == kKBCMultiKey6 || controller == kKBCMultiKey20)
-        return 1;
-    return controller == kKBCMultiKey18 && ReadParameter("OEMVendorNameENum", 0) == 1 ? 1 : 0;
 }
 
 int ChwPS2PDPort::Detect(int option1, int option2)

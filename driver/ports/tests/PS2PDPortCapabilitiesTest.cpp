@@ -489,7 +489,8 @@ TEST_F(PS2PDPortStateTest, GuestStateThroughTheTunnelThenTheHosts)
         if (setting.first != PS2_PASS_THROUGH_RATE)
             own.push_back(setting);
     EXPECT_EQ((Settings{{0x0A, 0x3B}, {0x14, 0x82}}), own);
-    EXPECT_EQ((std::vector<std::string>{"S36", "S36"}), PortEvents(PortLog()));
+    // The touchpad, which has no host, asks the controller first.
+    EXPECT_EQ((std::vector<std::string>{"S36", "S36", "S151"}), PortEvents(PortLog()));
 }
 
 TEST_F(PS2PDPortStateTest, QuickModeBytes)

@@ -116,6 +116,7 @@ public:
         m_ulLEDRegister[0] = first;
         m_ulLEDRegister[1] = second;
     }
+    using ChwPS2PDPort::SetPortStatus;
     void SetPortStatus(uint32_t status)
     {
         m_bMousePresent = status == ePortStatusMousePresent;
