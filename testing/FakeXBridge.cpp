@@ -1,6 +1,8 @@
 #include "FakeXBridge.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <csignal>
 #include <map>
 #include <mutex>
@@ -161,6 +163,17 @@ extern "C" int XBridgeBlockSignalsForThread(void)
     return result;
 }
 
+extern "C" void XBridgeInitialize(void) { Record("XBridgeInitialize"); }
+
+extern "C" void XBridgeSleepForNanoseconds(long nanoseconds)
+{
+    Record("XBridgeSleepForNanoseconds");
+    timespec left{0, nanoseconds};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR)
+    {
+    }
+}
+
 extern "C" void XBridgeLogError(const char* text)
 {
     Record("XBridgeLogError");
@@ -217,6 +230,13 @@ extern "C" void XBridgeSetAccelerationValues(void* device, int numerator, int de
     Record("XBridgeSetAccelerationValues");
     std::lock_guard<std::mutex> guard(TableLock());
     AccelerationOf(device) = SFakeAcceleration{numerator, denominator, threshold};
+}
+
+extern "C" int XBridgeGetThreshold(void* device)
+{
+    Record("XBridgeGetThreshold");
+    std::lock_guard<std::mutex> guard(TableLock());
+    return AccelerationOf(device).threshold;
 }
 
 extern "C" void XBridgeDisableAcceleration(void* device)

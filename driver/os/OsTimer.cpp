@@ -19,6 +19,9 @@ int CosTimer::s_aiWakeupPipe[2] = {-1, -1};
 pthread_t CosTimer::s_tScheduler{};
 bool CosTimer::s_bSchedulerStarted = false;
 CosTimer* CosTimer::s_pPendingTick = nullptr;
+std::atomic<bool> CosTimer::s_bTicksHeld{false};
+
+void CosTimer::HoldTicks(bool hold) { s_bTicksHeld = hold; }
 
 namespace
 {
@@ -240,7 +243,7 @@ void CosTimer::Deliver(CosTimer* timer)
         deliver = s_pPendingTick == timer;
         s_pPendingTick = nullptr;
     }
-    if (deliver && api)
+    if (deliver && api && !s_bTicksHeld)
         timer->OnTimerTick();
     if (api)
         api->UnlockAPI();

@@ -4,6 +4,7 @@
 // requests and may start, stop or restart any timer, their own included.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 
@@ -36,6 +37,10 @@ public:
     // The scheduler clock: milliseconds of the monotonic clock.
     static uint64_t Now();
 
+    // While held, expiries pass without their ticks: the driver holds them while no working driver
+    // object exists, since the scheduler thread outlives every stop.
+    static void HoldTicks(bool hold);
+
     // Tests: the scheduler reads its clock from clock (null: the monotonic clock again), and
     // WakeScheduler makes it look at the list now, as after a clock change.
     static void SetClockForTesting(uint64_t (*clock)());
@@ -65,4 +70,5 @@ protected:
     // The timer whose expiry the scheduler is about to tick; any start, stop or destruction of
     // that timer meanwhile clears it, so a stale tick is never delivered.
     static CosTimer* s_pPendingTick;
+    static std::atomic<bool> s_bTicksHeld;
 };

@@ -61,6 +61,9 @@ public:
     // Set by a hot plug, or an error answer with "ForceResetAndRedetectForPS2Error" on: every read
     // fails from then on.
     int HasDeviceError() const { return m_bDeviceError; }
+    // Puts the device-error flag, the held-back byte and its flag and the reset-sent flag back to
+    // their constructed values, so a re-detection starts on a clean channel.
+    void ResetDetectionState();
     ChwPS2PDPort* GetConnectedPDPort() const { return m_pPDPort; }
     uint32_t GetDefaultTimeout() const { return m_ulDefaultTimeout; }
 

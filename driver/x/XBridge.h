@@ -14,6 +14,9 @@ extern "C" {
  *  - descriptor form: the server notifies per registered descriptor, readMask is null and result
  *    holds that descriptor's readiness flags (XBRIDGE_READY_*).
  * Handlers accept both and act only when their own descriptor is readable. */
+/* Prepares the bridge; the module's setup calls it once before any other bridge call. */
+void XBridgeInitialize(void);
+
 typedef void (*XBridgeWakeupHandlerProc)(void* data, int result, void* readMask);
 typedef void (*XBridgeBlockHandlerProc)(void* data, void* timeout, void* readMask);
 
@@ -38,6 +41,9 @@ int XBridgeBlockSignalsForThread(void);
 /* Writes text to the server's log at the error level. */
 void XBridgeLogError(const char* text);
 
+/* Sleeps for nanoseconds (below one second), going on after a signal for the time left. */
+void XBridgeSleepForNanoseconds(long nanoseconds);
+
 /* The server's display number ("0" for display :0). */
 int XBridgeGetDisplayNumber(void);
 
@@ -56,6 +62,8 @@ int XBridgeGetButtonMapping(void* device);
  * out-pointers may be null. */
 void XBridgeGetAccelerationValues(void* device, int* numerator, int* denominator, int* threshold);
 void XBridgeSetAccelerationValues(void* device, int numerator, int denominator, int threshold);
+/* The device's pointer-feedback threshold. */
+int XBridgeGetThreshold(void* device);
 /* Sets the numerator to 0, so the server adds no acceleration of its own. */
 void XBridgeDisableAcceleration(void* device);
 

@@ -1,0 +1,376 @@
+// The built module in a real headless Xorg with the dummy video driver, on the emulated PS/2 device
+// behind a pseudo-terminal, with the private bus: loading, the device's classes, the driver's start,
+// pointer motion and buttons end to end, the kernel interface and PreInit's choices of device.
+#include "EmulatedPS2Touchpad.h"
+#include "HeadlessXorg.h"
+#include "PrivateBus.h"
+#include "TempRoot.h"
+
+#include "Api.h"
+#include "KernelProxy.h"
+#include "TPDriver.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <dbus-c++/dbus.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using Touchpad = CEmulatedPS2Touchpad;
+using Clock = std::chrono::steady_clock;
+
+const char* const kDeviceName = "Touchpad";
+const int kEventWaitMs = 5000;
+
+struct SDisplayCloser
+{
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, SDisplayCloser>;
+
+class CKernelClient : public com::qelvaro::XDriver::Kernel_proxy,
+                      public DBus::IntrospectableProxy,
+                      public DBus::ObjectProxy
+{
+public:
+    CKernelClient(DBus::Connection& connection, const std::string& name)
+        : DBus::ObjectProxy(connection, "/com/qelvaro/XDriver/Kernel", name.c_str())
+    {
+    }
+};
+
+// What an XI2 listener on the root window saw.
+struct SRawEvents
+{
+    int motions = 0;
+    double x = 0;  // sums of the raw motion values
+    double y = 0;
+    std::vector<std::pair<int, bool>> buttons;  // button, pressed
+};
+
+std::string Hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%X", value);
+    return text;
+}
+
+}  // namespace
+
+class XorgModuleTest : public TempRootTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!CHeadlessXorg::CanRun(&why))
+            GTEST_SKIP() << why;
+        // The driver waits for the bus socket at its start: the bus comes first.
+        std::string error;
+        ASSERT_TRUE(m_Bus.Start(&error)) << error;
+    }
+
+    SXorgOptions Options(const std::string& device)
+    {
+        SXorgOptions options;
+        options.moduleFolder = QELVARO_XMODULE_DIR;
+        options.inputDevices.push_back(SXorgInputDevice::Ravlin(kDeviceName, device));
+        options.startMilliseconds = 30000;
+        return options;
+    }
+
+    void Start(const SXorgOptions& options)
+    {
+        std::string error;
+        ASSERT_TRUE(m_Xorg.Start(options, &error)) << error;
+        m_pDisplay.reset(XOpenDisplay(m_Xorg.DisplayName().c_str()));
+        ASSERT_TRUE(m_pDisplay) << m_Xorg.DisplayName();
+        int event = 0;
+        int error2 = 0;
+        ASSERT_TRUE(XQueryExtension(m_pDisplay.get(), "XInputExtension", &m_iXIOpcode, &event, &error2));
+    }
+    void Start() { Start(Options(m_Pad.SlavePath())); }
+
+    std::string Log() const { return m_Xorg.LogText(); }
+
+    // The X device of our input device, -1 when the server has none.
+    int DeviceId(int* buttons = nullptr, int* relativeAxes = nullptr)
+    {
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(m_pDisplay.get(), XIAllDevices, &count);
+        int id = -1;
+        for (int i = 0; i < count; ++i)
+        {
+            if (std::strcmp(devices[i].name, kDeviceName) != 0)
+                continue;
+            id = devices[i].deviceid;
+            if (buttons)
+                *buttons = 0;
+            if (relativeAxes)
+                *relativeAxes = 0;
+            for (int c = 0; c < devices[i].num_classes; ++c)
+            {
+                const XIAnyClassInfo* any = devices[i].classes[c];
+                if (any->type == XIButtonClass && buttons)
+                    *buttons = reinterpret_cast<const XIButtonClassInfo*>(any)->num_buttons;
+                if (any->type == XIValuatorClass && relativeAxes &&
+                    reinterpret_cast<const XIValuatorClassInfo*>(any)->mode == XIModeRelative)
+                    ++*relativeAxes;
+            }
+        }
+        XIFreeDeviceInfo(devices);
+        return id;
+    }
+
+    void ListenForRawEvents()
+    {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawMotion);
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XIEventMask mask{XIAllDevices, static_cast<int>(sizeof(bits)), bits};
+        XISelectEvents(m_pDisplay.get(), DefaultRootWindow(m_pDisplay.get()), &mask, 1);
+        XSync(m_pDisplay.get(), False);
+    }
+
+    // Gathers raw events of our device until done says so or the bound passes.
+    template <class Done>
+    SRawEvents Collect(Done done)
+    {
+        Display* display = m_pDisplay.get();
+        const int device = DeviceId();
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kEventWaitMs);
+        while (!done(m_Events) && Clock::now() < deadline)
+        {
+            if (!XPending(display))
+            {
+                fd_set readable;
+                FD_ZERO(&readable);
+                FD_SET(ConnectionNumber(display), &readable);
+                timeval wait{0, 20000};
+                select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &wait);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            XGenericEventCookie* cookie = &event.xcookie;
+            if (cookie->type != GenericEvent || cookie->extension != m_iXIOpcode || !XGetEventData(display, cookie))
+                continue;
+            const XIRawEvent* raw = static_cast<const XIRawEvent*>(cookie->data);
+            if (raw->deviceid == device)
+            {
+                if (cookie->evtype == XI_RawMotion)
+                {
+                    ++m_Events.motions;
+                    const double* value = raw->raw_values;
+                    for (int axis = 0; axis < raw->valuators.mask_len * 8 && axis < 2; ++axis)
+                    {
+                        if (!XIMaskIsSet(raw->valuators.mask, axis))
+                            continue;
+                        (axis == 0 ? m_Events.x : m_Events.y) += *value++;
+                    }
+                }
+                else
+                {
+                    m_Events.buttons.emplace_back(raw->detail, cookie->evtype == XI_RawButtonPress);
+                }
+            }
+            XFreeEventData(display, cookie);
+        }
+        SRawEvents seen = m_Events;
+        m_Events = SRawEvents();
+        return seen;
+    }
+
+    void PointerPosition(int* x, int* y)
+    {
+        Window root;
+        Window child;
+        int winX;
+        int winY;
+        unsigned int mask;
+        XQueryPointer(m_pDisplay.get(), DefaultRootWindow(m_pDisplay.get()), &root, &child, x, y, &winX, &winY, &mask);
+    }
+
+    // A plain mouse report: dx right, dy up, as the device sends it.
+    static std::vector<uint8_t> Mouse(int dx, int dy, bool left = false, bool right = false)
+    {
+        Touchpad::SRelativeReport report;
+        report.dx = dx;
+        report.dy = dy;
+        report.left = left;
+        report.right = right;
+        return Touchpad::RelativeReport(report);
+    }
+
+    std::string KernelBusName() const { return "com.qelvaro.XDriver.Display" + std::to_string(m_Xorg.DisplayNumber()); }
+
+    CPrivateBus m_Bus;
+    Touchpad m_Pad;
+    CHeadlessXorg m_Xorg;
+    DisplayPtr m_pDisplay;
+    int m_iXIOpcode = 0;
+    SRawEvents m_Events;
+};
+
+TEST_F(XorgModuleTest, TheModuleLoadsAndItsDeviceHasEightButtonsAndTwoRelativeAxes)
+{
+    // The timing file the driver opens at its start.
+    const std::string timing = Root() + "/timing.txt";
+    WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"),
+                   "HKLM,System\\CurrentControlSet\\Services\\Ravlin\\Parameters,RecordPacketTimingFile,0x00000000,\"" +
+                       timing + "\"\n");
+    Start();
+    const std::string log = Log();
+    const size_t module = log.find("Module ravlin: vendor=\"Qelvaro Inc.\"");
+    ASSERT_NE(std::string::npos, module) << log;
+    // The server writes its version as 1.21.1.7 for 21.1.7.
+    const std::string record = log.substr(module, 400);
+    EXPECT_NE(std::string::npos, record.find("compiled for 1.21.1.7, module version = 1.0.0")) << record;
+    EXPECT_NE(std::string::npos, record.find("Module class: X.Org XInput Driver")) << record;
+    EXPECT_NE(std::string::npos, record.find("ABI class: X.Org XInput driver, version 24.4")) << record;
+    EXPECT_NE(std::string::npos, log.find(std::string(kDeviceName) + ": Qelvaro Pointing Device Driver 17.0.5.1 16Jul13"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find(std::string(kDeviceName) + ": device: " + m_Pad.SlavePath())) << log;
+
+    int buttons = 0;
+    int axes = 0;
+    ASSERT_GE(DeviceId(&buttons, &axes), 0) << log;
+    EXPECT_EQ(8, buttons);
+    EXPECT_EQ(2, axes);
+
+    // The driver started in full: its folder, the timing file and the kernel interface on the bus.
+    EXPECT_TRUE(FileExists(Root() + "/opt/Qelvaro"));
+    EXPECT_TRUE(FileExists(timing));
+    const SDBusSendResult owner = m_Bus.Send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                              "org.freedesktop.DBus.NameHasOwner", "string:" + KernelBusName()});
+    EXPECT_NE(std::string::npos, owner.output.find("boolean true")) << owner.output;
+}
+
+TEST_F(XorgModuleTest, StrokesMoveThePointerWithYNegatedAndButtonsArriveAsXButtons)
+{
+    Start();
+    ASSERT_GE(DeviceId(), 0) << Log();
+    ListenForRawEvents();
+    int startX = 0;
+    int startY = 0;
+    PointerPosition(&startX, &startY);
+
+    // Up and to the right on the device: right and up on the screen.
+    for (int i = 0; i < 4; ++i)
+        m_Pad.SendToHost(Mouse(5, 5));
+    const SRawEvents motion = Collect([](const SRawEvents& seen) { return seen.motions >= 4; });
+    EXPECT_GE(motion.motions, 1) << Log();
+    EXPECT_GT(motion.x, 0);
+    EXPECT_LT(motion.y, 0);
+    int x = 0;
+    int y = 0;
+    PointerPosition(&x, &y);
+    EXPECT_GT(x, startX);
+    EXPECT_LT(y, startY);
+
+    m_Pad.SendToHost(Mouse(0, 0, true));
+    m_Pad.SendToHost(Mouse(0, 0, false));
+    m_Pad.SendToHost(Mouse(0, 0, false, true));
+    m_Pad.SendToHost(Mouse(0, 0, false, false));
+    const SRawEvents clicks = Collect([](const SRawEvents& seen) { return seen.buttons.size() >= 4; });
+    const std::vector<std::pair<int, bool>> expected = {{1, true}, {1, false}, {3, true}, {3, false}};
+    EXPECT_EQ(expected, clicks.buttons) << Log();
+}
+
+TEST_F(XorgModuleTest, ABurstLongerThanOneReadArrivesWhole)
+{
+    Start();
+    ASSERT_GE(DeviceId(), 0) << Log();
+    ListenForRawEvents();
+    // 24 reports of 3 bytes: 72 bytes, more than one read of 64 takes; the last comes with the next.
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 24; ++i)
+    {
+        const std::vector<uint8_t> report = Mouse(1, 0);
+        burst.insert(burst.end(), report.begin(), report.end());
+    }
+    m_Pad.SendToHost(burst);
+    m_Pad.SendToHost(Mouse(0, 0, true));
+    m_Pad.SendToHost(Mouse(0, 0, false));
+    const SRawEvents seen = Collect([](const SRawEvents& s) { return s.buttons.size() >= 2; });
+    ASSERT_EQ(2u, seen.buttons.size()) << Log();
+    EXPECT_GT(seen.x, 0);
+}
+
+TEST_F(XorgModuleTest, KernelInterfaceAnswersTheDriverVersionAndScrollsWithButtonEvents)
+{
+    Start();
+    ASSERT_GE(DeviceId(), 0) << Log();
+    ListenForRawEvents();
+
+    DBus::BusDispatcher dispatcher;
+    DBus::default_dispatcher = &dispatcher;
+    {
+        DBus::Connection connection(m_Bus.Address().c_str(), true);
+        connection.register_bus();
+        CKernelClient kernel(connection, KernelBusName());
+        uint32_t handle = 0;
+        bool opened = false;
+        kernel.CreateConnection(static_cast<uint32_t>(getpid()), handle, opened);
+        ASSERT_TRUE(opened);
+        const uint32_t items[] = {ITEM_DRIVER_VERSION};
+        std::vector<uint8_t> input(sizeof items);
+        std::memcpy(input.data(), items, sizeof items);
+        std::vector<uint8_t> output;
+        uint32_t status = 0;
+        kernel.DeviceIoControl(handle, API_REQUEST_GET, input, sizeof items, output, status);
+        EXPECT_EQ(Hex(API_SUCCESS), Hex(status));
+        ASSERT_GE(output.size(), 4u);
+        uint32_t version = 0;
+        std::memcpy(&version, output.data(), 4);
+        EXPECT_EQ(Hex(0x11000501), Hex(version));
+
+        kernel.ScrollWithButtonEvents(4, 3, 0, 0);
+        kernel.CloseConnection(handle);
+        connection.disconnect();
+    }
+    DBus::default_dispatcher = nullptr;
+
+    const SRawEvents seen = Collect([](const SRawEvents& s) { return s.buttons.size() >= 6; });
+    const std::vector<std::pair<int, bool>> expected = {{4, true}, {4, false}, {4, true},
+                                                        {4, false}, {4, true}, {4, false}};
+    EXPECT_EQ(expected, seen.buttons) << Log();
+}
+
+TEST_F(XorgModuleTest, OffThenOnWorksAndBadBytesLeaveTheServerRunning)
+{
+    Start();
+    const int id = DeviceId();
+    ASSERT_GE(id, 0) << Log();
+    ListenForRawEvents();
+
+    // Garbage first: ignored, the server runs on.
+    m_Pad.SendToHost({0xFF, 0x00, 0x13, 0x37, 0xAA, 0x00, 0x55});
+    Atom enabled = XInternAtom(m_pDisplay.get(), "Device Enabled", False);
+    unsigned char off = 0;
+    unsigned char on = 1;
+    XIChangeProperty(m_pDisplay.get(), id, enabled, XA_INTEGER, 8, PropModeReplace, &off, 1);
+    XSync(m_pDisplay.get(), False);
+    XIChangeProperty(m_pDisplay.get(), id, enabled, XA_INTEGER, 8, PropModeReplace, &on, 1);
+    XSync(m_pDisplay.get(), False);
+    EXPECT_TRUE(m_Xorg.IsRunning());
+
+    m_Pad.SendToHost(Mouse(0, 0, true));
+    m_Pad.SendToHost(Mouse(0, 0, false));
+    const SRawEvents seen = Collect([](const SRawEvents& s) { return s.buttons.size() >= 2; });
+    const std::vector<std::pair<int, bool>> expected = {{1, true}, {1, false}};
+    EXPECT_EQ(expected, seen.buttons) << Log();
+    EXPECT_TRUE(m_Xorg.IsRunning());
+}
