@@ -376,15 +376,22 @@ extern "C" int QelvBridgeReadDevicePathFile(char* out, size_t size)
     }
     char line[kDevicePathLineMax + 2] = {};
     const bool read = std::fgets(line, static_cast<int>(kDevicePathLineMax + 1), stream) != nullptr;
+    std::string path = read ? line : "";
+    // A line cut at the limit would name another file than the one meant.
+    const bool whole = path.empty() || path.back() == '\n' || std::fgetc(stream) == EOF;
     std::fclose(stream);
-    if (!read || line[0] == '\0' || line[0] == '\n')
+    if (!whole)
+    {
+        LogError("Error: the first line of the device-path file \"" + file + "\" is too long; not used\n");
+        return -1;
+    }
+    if (!path.empty() && path.back() == '\n')
+        path.pop_back();
+    if (path.empty())
     {
         LogError("Error: the device-path file \"" + file + "\" names no device\n");
         return -1;
     }
-    std::string path = line;
-    if (!path.empty() && path.back() == '\n')
-        path.pop_back();
 
     const std::string folder = QelvaroPath(kDeviceFolder) + "/";
     if (path.compare(0, folder.size(), folder) != 0 || path.size() == folder.size() || HasUnsafeParts(path) ||

@@ -16,6 +16,8 @@
 #include <dbus-c++/dbus.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -256,6 +258,12 @@ TEST_F(XorgModuleTest, TheModuleLoadsAndItsDeviceHasEightButtonsAndTwoRelativeAx
     const SDBusSendResult owner = m_Bus.Send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                                               "org.freedesktop.DBus.NameHasOwner", "string:" + KernelBusName()});
     EXPECT_NE(std::string::npos, owner.output.find("boolean true")) << owner.output;
+
+    // The server closes the device and stops the driver on its way out, cleanly.
+    m_pDisplay.reset();
+    m_Xorg.Stop();
+    EXPECT_EQ(std::string::npos, Log().find("Backtrace")) << Log();
+    EXPECT_NE(std::string::npos, Log().find("Server terminated successfully")) << Log();
 }
 
 TEST_F(XorgModuleTest, StrokesMoveThePointerWithYNegatedAndButtonsArriveAsXButtons)
@@ -373,4 +381,137 @@ TEST_F(XorgModuleTest, OffThenOnWorksAndBadBytesLeaveTheServerRunning)
     const std::vector<std::pair<int, bool>> expected = {{1, true}, {1, false}};
     EXPECT_EQ(expected, seen.buttons) << Log();
     EXPECT_TRUE(m_Xorg.IsRunning());
+}
+
+TEST_F(XorgModuleTest, PreInitRefusesDevicesItCannotUseAndTheServerRunsOn)
+{
+    SXorgOptions options = Options(m_Pad.SlavePath());
+    SXorgInputDevice none;
+    none.identifier = "NoDevice";
+    none.driver = "ravlin";
+    none.layoutRole = "SendCoreEvents";
+    SXorgInputDevice folder = none;
+    folder.identifier = "Folder";
+    folder.options = {{"Device", Root()}};
+    SXorgInputDevice longPath = none;
+    longPath.identifier = "LongPath";
+    longPath.options = {{"Device", "/dev/" + std::string(40, 'p')}};
+    options.inputDevices.insert(options.inputDevices.end(), {none, folder, longPath});
+    Start(options);
+
+    const std::string log = Log();
+    EXPECT_NE(std::string::npos,
+              log.find("Error: cannot open \"/etc/X11/xorg.conf\" at line [222] of file [XDriver]"))
+        << "without the configuration file the device-path file is not read";
+    EXPECT_NE(std::string::npos, log.find("NoDevice: no input device specified.")) << log;
+    EXPECT_NE(std::string::npos, log.find("Folder: cannot open input device: " + Root() + ": Is a directory")) << log;
+    EXPECT_NE(std::string::npos, log.find("LongPath: the device path is longer than 31 characters")) << log;
+    EXPECT_TRUE(m_Xorg.IsRunning());
+    ASSERT_GE(DeviceId(), 0);
+
+    ListenForRawEvents();
+    m_Pad.SendToHost(Mouse(0, 0, true));
+    m_Pad.SendToHost(Mouse(0, 0, false));
+    const SRawEvents seen = Collect([](const SRawEvents& s) { return s.buttons.size() >= 2; });
+    EXPECT_EQ(2u, seen.buttons.size());
+}
+
+TEST_F(XorgModuleTest, TheDevicePathFileNamesTheDeviceOnceItAppears)
+{
+    WriteWholeFile(Prepare("/etc/X11/xorg.conf"), "");
+    const std::string device = Prepare("/dev/t");
+    ASSERT_LE(device.size(), 31u);
+    ASSERT_EQ(0, symlink(m_Pad.SlavePath().c_str(), device.c_str()));
+    const std::string file = Prepare("/tmp/qelset.rawdev");
+    // The file comes only once PreInit waits for it; the configured device is replaced.
+    const std::string logPath = m_Xorg.LogPath();
+    std::thread writer([&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (ReadWholeFile(logPath).find("Using input driver 'ravlin'") == std::string::npos && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WriteWholeFile(file + ".new", device + "\n");
+        rename((file + ".new").c_str(), file.c_str());
+    });
+    Start(Options("/dev/null"));
+    writer.join();
+    EXPECT_NE(std::string::npos, Log().find(std::string(kDeviceName) + ": device: " + device + "\n")) << Log();
+    ASSERT_GE(DeviceId(), 0);
+
+    ListenForRawEvents();
+    m_Pad.SendToHost(Mouse(0, 0, true));
+    m_Pad.SendToHost(Mouse(0, 0, false));
+    const SRawEvents seen = Collect([](const SRawEvents& s) { return s.buttons.size() >= 2; });
+    EXPECT_EQ(2u, seen.buttons.size()) << Log();
+}
+
+TEST_F(XorgModuleTest, AnUntrustedDevicePathFileIsNotUsed)
+{
+    WriteWholeFile(Prepare("/etc/X11/xorg.conf"), "");
+    // Names a device outside the device folder.
+    WriteWholeFile(Prepare("/tmp/qelset.rawdev"), "/etc/shadow\n");
+    Start();
+    EXPECT_NE(std::string::npos, Log().find("names \"/etc/shadow\", which is not below")) << Log();
+    EXPECT_NE(std::string::npos, Log().find(std::string(kDeviceName) + ": device: " + m_Pad.SlavePath())) << Log();
+    EXPECT_GE(DeviceId(), 0);
+}
+
+TEST_F(XorgModuleTest, AMissingDeviceFileIsAwaitedThenSwitchingOnFails)
+{
+    // PreInit waits its hundred tries for the file, then the server runs on without the device.
+    Start(Options("/dev/qelvaro-absent"));
+    EXPECT_NE(std::string::npos, Log().find(std::string(kDeviceName) + ": Cannot open input device!!")) << Log();
+    EXPECT_TRUE(m_Xorg.IsRunning());
+}
+
+TEST_F(XorgModuleTest, InputAndKernelRequestsTogetherLeaveTheServerResponsive)
+{
+    Start();
+    ASSERT_GE(DeviceId(), 0) << Log();
+    ListenForRawEvents();
+    std::atomic<bool> stop{false};
+    std::thread input([&] {
+        while (!stop)
+        {
+            m_Pad.SendToHost(Mouse(1, -1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    DBus::BusDispatcher dispatcher;
+    DBus::default_dispatcher = &dispatcher;
+    int answered = 0;
+    {
+        DBus::Connection connection(m_Bus.Address().c_str(), true);
+        connection.register_bus();
+        CKernelClient kernel(connection, KernelBusName());
+        uint32_t handle = 0;
+        bool opened = false;
+        kernel.CreateConnection(static_cast<uint32_t>(getpid()), handle, opened);
+        const uint32_t items[] = {ITEM_DRIVER_VERSION, ITEM_DEVICES_PRESENT};
+        std::vector<uint8_t> request(sizeof items);
+        std::memcpy(request.data(), items, sizeof items);
+        for (int i = 0; i < 200; ++i)
+        {
+            std::vector<uint8_t> output;
+            uint32_t status = 0;
+            kernel.DeviceIoControl(handle, API_REQUEST_GET, request, sizeof items, output, status);
+            answered += status == API_SUCCESS;
+            if (i % 20 == 0)
+                kernel.ScrollWithButtonEvents(5, 1, 0, 0);
+        }
+        kernel.CloseConnection(handle);
+        connection.disconnect();
+    }
+    DBus::default_dispatcher = nullptr;
+    stop = true;
+    input.join();
+    EXPECT_EQ(200, answered);
+    XSync(m_pDisplay.get(), False);
+    m_Pad.SendToHost(Mouse(0, 0, true));
+    m_Pad.SendToHost(Mouse(0, 0, false));
+    const std::pair<int, bool> released(1, false);
+    const SRawEvents seen = Collect([&](const SRawEvents& s) {
+        return std::find(s.buttons.begin(), s.buttons.end(), released) != s.buttons.end();
+    });
+    EXPECT_NE(seen.buttons.end(), std::find(seen.buttons.begin(), seen.buttons.end(), released)) << Log();
+    EXPECT_GT(seen.motions, 0);
 }
