@@ -119,7 +119,17 @@ static void XDriverReadInput(InputInfoPtr pInfo)
         return;
     count = read(pInfo->fd, bytes, sizeof(bytes));
     if (count <= 0)
+    {
+        /* A device that hung up stays readable for ever: the input thread would spin on it. It is
+         * no longer watched; switching it off or closing it tidies up the rest. */
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        {
+            xf86Msg(X_ERROR, "%s: the input device is gone: %s\n", pInfo->name,
+                    count == 0 ? "end of file" : strerror(errno));
+            xf86RemoveEnabledDevice(pInfo);
+        }
         return;
+    }
     for (i = 0; i < count; ++i)
         QelvBridgeProcessData(pInfo->private, bytes[i]);
 }

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <thread>
@@ -514,4 +515,22 @@ TEST_F(XorgModuleTest, InputAndKernelRequestsTogetherLeaveTheServerResponsive)
     });
     EXPECT_NE(seen.buttons.end(), std::find(seen.buttons.begin(), seen.buttons.end(), released)) << Log();
     EXPECT_GT(seen.motions, 0);
+}
+
+TEST_F(XorgModuleTest, AHungUpDeviceIsNoLongerReadAndTheServerRunsOn)
+{
+    auto pad = std::make_unique<Touchpad>();
+    Start(Options(pad->SlavePath()));
+    ASSERT_GE(DeviceId(), 0) << Log();
+    pad.reset();
+    EXPECT_TRUE(m_Xorg.WaitForLogText(std::string(kDeviceName) + ": the input device is gone: ", kEventWaitMs)) << Log();
+    XSync(m_pDisplay.get(), False);
+    EXPECT_TRUE(m_Xorg.IsRunning());
+    // Switched off and on again, it finds no device.
+    const int id = DeviceId();
+    Atom enabled = XInternAtom(m_pDisplay.get(), "Device Enabled", False);
+    unsigned char off = 0;
+    XIChangeProperty(m_pDisplay.get(), id, enabled, XA_INTEGER, 8, PropModeReplace, &off, 1);
+    XSync(m_pDisplay.get(), False);
+    EXPECT_TRUE(m_Xorg.IsRunning());
 }
