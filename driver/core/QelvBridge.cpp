@@ -54,6 +54,15 @@ void LogError(const std::string& text) { XBridgeLogError(text.c_str()); }
 
 CPointingDevice* Device(void* device) { return static_cast<CPointingDevice*>(device); }
 
+// The device when the working driver still holds it. With two input devices of this driver, closing
+// one stops the driver and deletes the other's master device while the server may still read it:
+// the handle is only compared, never followed, until it is known to be alive.
+CPointingDevice* LiveDevice(void* device)
+{
+    CPointingDevice* target = Device(device);
+    return s_pDriver && target && s_pDriver->GetDeviceHandle(target) >= 0 ? target : nullptr;
+}
+
 ChwPS2PDPort* PS2PortOf(CPointingDevice* device)
 {
     return device ? dynamic_cast<ChwPS2PDPort*>(device->GetPort()) : nullptr;
@@ -201,15 +210,15 @@ extern "C" void* QelvBridgeCreateMasterPointingDevice(void* record, const char* 
 
 extern "C" void QelvBridgeDeleteMasterPointingDevice(void* device)
 {
-    if (s_pDriver && device)
-        s_pDriver->DeletePointingDevices(Device(device));
+    if (CPointingDevice* master = LiveDevice(device))
+        s_pDriver->DeletePointingDevices(master);
 }
 
 extern "C" void QelvBridgeIdleDevices(void* device, const char* path)
 {
     if (!s_pDriver)
         return;
-    CPointingDevice* master = Device(device);
+    CPointingDevice* master = LiveDevice(device);
     const int fd = path ? open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
     if (fd >= 0)
     {
@@ -251,9 +260,9 @@ extern "C" void QelvBridgeClearRMIInterruptStatus(void* /*device*/)
 
 extern "C" void QelvBridgeProcessData(void* device, unsigned char byte)
 {
-    CPointingDevice* target = Device(device);
     if (!QelvBridgeLockAPI())
         return;
+    CPointingDevice* target = LiveDevice(device);
     if (ChwPS2PDPort* port = PS2PortOf(target))
     {
         if (CosPS2Port* bytePort = port->GetPS2Port())
@@ -301,7 +310,7 @@ extern "C" int QelvBridgeRedetectDevice(void* device)
 {
     if (!QelvBridgeLockAPI())
         return 0;
-    CPointingDevice* target = Device(device);
+    CPointingDevice* target = LiveDevice(device);
     int found = 0;
     if (target)
     {

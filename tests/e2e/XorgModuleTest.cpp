@@ -260,6 +260,18 @@ TEST_F(XorgModuleTest, TheModuleLoadsAndItsDeviceHasEightButtonsAndTwoRelativeAx
                                               "org.freedesktop.DBus.NameHasOwner", "string:" + KernelBusName()});
     EXPECT_NE(std::string::npos, owner.output.find("boolean true")) << owner.output;
 
+    // Every post is timed around the server call.
+    ListenForRawEvents();
+    m_Pad.SendToHost(Mouse(0, 0, true));
+    m_Pad.SendToHost(Mouse(0, 0, false));
+    EXPECT_EQ(2u, Collect([](const SRawEvents& s) { return s.buttons.size() >= 2; }).buttons.size());
+    const std::string lines = ReadWholeFile(timing);
+    const size_t calling = lines.find("] Calling xf86PostButtonEvent\n");
+    ASSERT_NE(std::string::npos, calling) << lines;
+    EXPECT_NE(std::string::npos, lines.find("] Completed xf86PostButtonEvent\n", calling)) << lines;
+    EXPECT_EQ('[', lines[0]);
+    EXPECT_EQ(' ', lines[1]) << "the time takes ten places";
+
     // The server closes the device and stops the driver on its way out, cleanly.
     m_pDisplay.reset();
     m_Xorg.Stop();
@@ -533,4 +545,26 @@ TEST_F(XorgModuleTest, AHungUpDeviceIsNoLongerReadAndTheServerRunsOn)
     XIChangeProperty(m_pDisplay.get(), id, enabled, XA_INTEGER, 8, PropModeReplace, &off, 1);
     XSync(m_pDisplay.get(), False);
     EXPECT_TRUE(m_Xorg.IsRunning());
+}
+
+TEST_F(XorgModuleTest, TwoDevicesOfTheDriverWorkAndCloseCleanly)
+{
+    Touchpad second;
+    SXorgOptions options = Options(m_Pad.SlavePath());
+    SXorgInputDevice other = SXorgInputDevice::Ravlin("Second", second.SlavePath());
+    other.layoutRole = "SendCoreEvents";
+    options.inputDevices.push_back(other);
+    Start(options);
+    ASSERT_GE(DeviceId(), 0) << Log();
+    ListenForRawEvents();
+    m_Pad.SendToHost(Mouse(0, 0, true));
+    m_Pad.SendToHost(Mouse(0, 0, false));
+    EXPECT_EQ(2u, Collect([](const SRawEvents& s) { return s.buttons.size() >= 2; }).buttons.size()) << Log();
+
+    // Closing the first stops the driver under the second, which must not be followed any more.
+    m_pDisplay.reset();
+    second.SendToHost(Mouse(3, 3));
+    m_Xorg.Stop();
+    EXPECT_EQ(std::string::npos, Log().find("Backtrace")) << Log();
+    EXPECT_NE(std::string::npos, Log().find("Server terminated successfully")) << Log();
 }

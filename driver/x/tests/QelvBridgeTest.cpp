@@ -243,8 +243,17 @@ TEST_F(QelvBridgeTest, TheMasterDeviceIsAPS2DeviceBoundToTheRecord)
     EXPECT_NE(nullptr, dynamic_cast<ChwPS2PDPort*>(Master()->GetPort()));
 
     QelvBridgeDeleteMasterPointingDevice(m_pDevice);
+    void* gone = m_pDevice;
     m_pDevice = nullptr;
     EXPECT_EQ(nullptr, Instance()->GetPointingDevice(0));
+    // A handle the driver no longer holds is never followed: bytes, idling, re-detection and a
+    // second deletion find nothing to do.
+    CFakeXBridge::ClearPosts();
+    QelvBridgeProcessData(gone, 0x09);
+    QelvBridgeIdleDevices(gone, nullptr);
+    EXPECT_EQ(0, QelvBridgeRedetectDevice(gone));
+    QelvBridgeDeleteMasterPointingDevice(gone);
+    EXPECT_TRUE(CFakeXBridge::ButtonEvents().empty());
 }
 
 TEST_F(QelvBridgeTest, ADevicePathLongerThanItsFieldIsRefused)
