@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xf86.h>
@@ -296,10 +297,15 @@ static int XDriverPreInit(InputDriverPtr drv, InputInfoPtr pInfo, int flags)
             xf86CloseSerial(fd);
             return Success;
         }
-        if (errno != ENOENT)
         {
-            xf86Msg(X_ERROR, "%s: cannot open input device: %s: %s\n", pInfo->name, device, strerror(errno));
-            return BadValue;
+            /* The server logs the failure before it returns, which may leave another errno. */
+            const int error = errno;
+            struct stat status;
+            if (error != ENOENT && !(stat(device, &status) != 0 && errno == ENOENT))
+            {
+                xf86Msg(X_ERROR, "%s: cannot open input device: %s: %s\n", pInfo->name, device, strerror(error));
+                return BadValue;
+            }
         }
         if (attempt + 1 < XDRIVER_OPEN_ATTEMPTS)
             XBridgeSleepForNanoseconds(XDRIVER_RETRY_NANOSECONDS);

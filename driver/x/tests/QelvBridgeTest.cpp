@@ -256,6 +256,24 @@ TEST_F(QelvBridgeTest, TheMasterDeviceIsAPS2DeviceBoundToTheRecord)
     EXPECT_TRUE(CFakeXBridge::ButtonEvents().empty());
 }
 
+TEST_F(QelvBridgeTest, TheMachineHiveNamesThePortType)
+{
+    // Port type 2 has no device port of this driver: the device made has no PS/2 port. (The value
+    // sits directly below the root, where only a relative line puts it.)
+    WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"), "HKR,,QelPortType,0x00010001,2\n");
+    Start();
+    uint32_t type = 0;
+    ASSERT_EQ(1, CRegistryHive::s_pcRegistryHive->GetDWORD(HKEY_LOCAL_MACHINE, "\\QELPORTTYPE", type));
+    ASSERT_EQ(2u, type);
+    m_iFd = open(m_Pad.SlavePath().c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+    m_pDevice = QelvBridgeCreateMasterPointingDevice(&m_iRecord, m_Pad.SlavePath().c_str(), m_iFd);
+    if (m_pDevice)
+    {
+        EXPECT_EQ(nullptr, dynamic_cast<ChwPS2PDPort*>(Master()->GetPort()));
+    }
+    EXPECT_TRUE(m_Pad.Received().empty()) << "nothing was sent to a PS/2 device";
+}
+
 TEST_F(QelvBridgeTest, ADevicePathLongerThanItsFieldIsRefused)
 {
     Start();
