@@ -191,6 +191,8 @@ public:
     int32_t m_lTwoWords[2] = {-1, 8};
     uint32_t m_ulNonStandardKnapdeck = 0;  // driver item 0x1000362
     uint32_t m_ulUntieStickButtons = 0;    // driver item 0x1000366
+    // The sensor reports Z at twice the touchpad filter's scale.
+    uint32_t m_ulHalfZ = 0;
 
 private:
     void SetPadStyleFromCapabilities();

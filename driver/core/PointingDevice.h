@@ -536,6 +536,8 @@ public:
     uint32_t m_ulScaleDPM;
     uint32_t m_ulScaleToTheSameXYDPM;
     uint32_t m_ulUseMultiFingerFilter;
+    // Momentum motion is not to run on this device.
+    int32_t m_bBlockMomentum = 0;
 
 protected:
 

@@ -178,6 +178,13 @@ public:
     CFeedList& GetFeedList() { return m_FeedList; }
     CNotificationRing& GetNotificationRing() { return m_Notifications; }
 
+    // The stick's activity as the stick filter records it (time of its last button change, moving
+    // and button-down flags), and the time the touchpad's stick-button filter last looked.
+    uint32_t m_ulStickLastButtonTime = 0;
+    int32_t m_bStickActive = 0;
+    int32_t m_bStickButtonDown = 0;
+    uint32_t m_ulCurrentTime = 0;
+
 protected:
     // Makes the object of step one of a device creation; tests make scripted devices here.
     virtual CPointingDevice* NewPointingDevice();

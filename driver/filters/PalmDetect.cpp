@@ -1,6 +1,7 @@
 #include "PalmDetect.h"
 
 int32_t CPalmDetect::s_bEnableSysKeyComboFilter = 0;
+int32_t CPalmDetect::s_bSystemCtrlKeyDown = 0;
 
 namespace
 {

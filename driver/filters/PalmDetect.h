@@ -77,6 +77,9 @@ public:
 
     // "EnableSysKeyComboFilter", 0 or 1.
     static int32_t s_bEnableSysKeyComboFilter;
+    // The system Ctrl key is held, as the detectors' keyboard state records it.
+    static int IsSystemCtrlKeyDown() { return s_bSystemCtrlKeyDown; }
+    static int32_t s_bSystemCtrlKeyDown;
 
 protected:
     CTPDriver* m_pDriver;

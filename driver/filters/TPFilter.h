@@ -245,6 +245,9 @@ public:
     static constexpr uint32_t kKnapdeckModeCenterAboveButtons = 0x80;
     // "SuppressPossibleJumps" bits that hold each processed packet back by one.
     static constexpr uint32_t kSuppressJumpsDelayBits = 0x37;
+    // Extended capability word 1: finger-count packets; no upper X clip and no X scaling.
+    static constexpr uint32_t kExtCaps1FingerCounts = 0x200;
+    static constexpr uint32_t kExtCaps1NoUpperXClip = 0x10000;
     // Border exit lines lie this far inside their border lines.
     static constexpr int32_t kBorderExitDistance = 160;
 
@@ -309,6 +312,116 @@ public:
     // the full-rate flag is set, else its low rate; 0 without a device.
     uint32_t CurrentReportRate() const;
 
+    // --- Packet pipeline ---
+
+    // The pipeline: finger swap (not in a finger filter), normalisation, then by packet type the
+    // extended-W, Trundix or absolute steps, or the base filter. 0 drops the packet.
+    int ProcessPacket(SRawPacket* raw, SProcessedPacket* packet) override;
+    using CPDFilter::ProcessPacket;
+    // The steps of an absolute packet in their fixed order; always 1.
+    int ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* packet);
+    // The firmware Z filter: the first packets of a light touch and a packet whose Z jumps from
+    // the last one while a finger is there.
+    bool IsPacketShouldBeSkipedByFWFilter(SRawPacket* raw);
+    // Keeps a touchpad packet (1) unless it clicks or drags while a stick button is down or was
+    // released too recently.
+    int FilterTouchPadForStickButtons(SRawPacket* raw, SProcessedPacket* packet);
+    // Inside the landing offsets: the finger-down bit; outside: the proximity bit.
+    bool IsPacketLanded(SProcessedPacket* packet);
+    void SetPacketFingerCountAndContactID(uint32_t count, SProcessedPacket* packet);
+    void SetPacketFingerInfo(uint32_t count, SProcessedPacket* packet);
+
+    int IsFinger(uint8_t z) override;
+    virtual int IsFingerProximity(uint8_t z);
+    int IsFingerDown() override;
+    int IsMomentumActive() override;
+    uint32_t GetGestureTimerCounter() override;
+    int AreButtonActionsEnabled() override;
+    virtual void RequestRecal();
+    // The absolute mapping ends with its owner's connection.
+    void OnApiClose(uint32_t connection) override;
+    // Deferred work: 0 saves the rim offsets as the pad reports them, 1 ends a locking drag.
+    virtual void ThreadFunction(uint32_t workCode);
+    void ThreadFunction() override;
+
+    uint32_t GetDecodedButtons() override { return m_ulDecodedButtons; }
+    void SetDecodedButtons(uint32_t buttons) override { m_ulDecodedButtons = buttons; }
+    uint32_t GetKnapdeckState() override { return m_ulKnapdeckState; }
+    void SetKnapdeckState(uint32_t state) override { m_ulKnapdeckState = state; }
+    uint32_t GetMultiFingerDebounceStartTime() override { return m_ulMultiFingerDebounceStartTime; }
+    void SetMultiFingerDebounceStartTime(uint32_t time) override { m_ulMultiFingerDebounceStartTime = time; }
+    uint32_t GetFingerInitDownTime() override { return m_ulFingerInitDownTime; }
+    void SetFingerInitDownTime(uint32_t time) override { m_ulFingerInitDownTime = time; }
+    uint32_t GetMaxFingerCountInButtonClicking() override { return m_ulMaxFingerCountInButtonClicking; }
+    void SetMaxFingerCountInButtonClicking(uint32_t count) override { m_ulMaxFingerCountInButtonClicking = count; }
+    uint32_t GetLastButtonChangeSeqNo() override { return m_ulLastButtonChangeSeqNo; }
+    uint32_t GetLastButtonChangeGrpNo() override { return m_ulLastButtonChangeGrpNo; }
+    uint32_t GetLastButtonUpToDownSeqNo() override { return m_ulLastButtonUpToDownSeqNo; }
+    void SetLastButtonChangeSeqNo(uint32_t sequence) override { m_ulLastButtonChangeSeqNo = sequence; }
+    void SetLastButtonChangeGrpNo(uint32_t group) override { m_ulLastButtonChangeGrpNo = group; }
+    void SetLastButtonUpToDownSeqNo(uint32_t sequence) override { m_ulLastButtonUpToDownSeqNo = sequence; }
+
+    // The recent-packet search of the button and motion code: the queue entries of sequence - 1
+    // back to sequence - count; the first of the finger whose ExtendedState has every bit of the
+    // mask, else the entry looked at last (none when count is 0), which the caller tests again.
+    SProcessedPacket* FindRecentPacket(uint32_t count, uint32_t sequence, int32_t finger, uint32_t mask);
+    // The button areas as the button and motion code test them (a bound of -1 is an open side).
+    int IsInButtonZone(SProcessedPacket* packet, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom);
+    int IsInLeftButtonZone(SProcessedPacket* packet, int thisFingerOnly);
+    int IsInRightButtonZone(SProcessedPacket* packet, int thisFingerOnly);
+    int IsInSlaveLeftButtonZone(SProcessedPacket* packet);
+    int IsInSlaveRightButtonZone(SProcessedPacket* packet);
+    int IsInSlaveMiddleButtonZone(SProcessedPacket* packet);
+    int IsInAnyButtonZone(SProcessedPacket* packet);
+
+    // --- Coordinate normalisation ---
+
+    // Half Z, rotation, Y linearisation, clipping, scaling and inversion, in that order.
+    void NormalizePacketData(int32_t& x, int32_t& y, uint8_t& z);
+    void NormalizeAbsolutePacket(SAbsolutePacket* raw) override;
+    void NormalizeSecondaryFingerPacket(SSecondaryFingerPacket* raw) override;
+    // Moves an older sensor's origin while the belief in its low coordinate band is positive.
+    void ModernizeAbsPacket(SAbsolutePacket* raw);
+    // True when the belief changed its sign.
+    bool UpdateASICBelief(SAbsolutePacket* raw);
+    // The radial angle of the filtered position around the centre, in 1/32 degree.
+    void CalcRadialCoords();
+    int32_t GetASICBelief() const { return m_lASICBelief; }
+    uint32_t GetRadialAngle() const { return m_ulRadialAngle; }
+
+    // --- Steps of later features (finger packets, taps, buttons, motion, momentum, artifacts) ---
+
+    int ProcessExtendedWModePacket(SExtendedWModePacket* raw, SProcessedPacket* packet);
+    int ProcessSecondaryFingerPacket(SSecondaryFingerPacket* raw, SProcessedPacket* packet);
+    int ProcessFingerCountPacket(SFingerCountPacket* raw, SProcessedPacket* packet);
+    int ProcessTrundixPacket(STrundixPacket* raw, SProcessedPacket* packet);
+    void SwapPrimaryAndSecondaryFingerPacket(SRawPacket* raw);
+    void FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCount);
+    void FingerUpProcessing(SProcessedPacket* packet);
+    void ProcessGestButtons(SProcessedPacket* packet);
+    void CancelLockingDrag(int send);
+    using CPDFilter::ProcessPhysicalButtons;
+    using CPDFilter::SetButtonStateBits;
+    void ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* packet);
+    void SetButtonStateBits(SProcessedPacket* packet);
+    int ShouldPlaybackMotion();
+    void PlayBackClickMotion();
+    void ProcessConstrainMotion();
+    void CalculatePointerMotion(SProcessedPacket* packet);
+    void ApplyAntiJitterAlgorithm(SProcessedPacket* packet);
+    void SuppressMotionOnCurrentPacket(SProcessedPacket* packet);
+    void SetOrthDistance(int32_t dx, int32_t dy, int flag);
+    void MomentumMotionStop(int send);
+    void DoMomentum();
+    // The momentum inputs of an axis for its history.
+    int32_t MomentumMotionInput(CAxisInformation& axis);
+    int bSuppressArtifact();
+    void EnableDevicebyStrokes(SProcessedPacket* packet);
+
+    // Modifier keys held, as the keyboard hook keeps them: Shift 0x1 (left) and 0x2 (right),
+    // Ctrl 0x4 (left) and 0x8 (right), Alt 0x10 (left) and 0x20 (right).
+    static uint32_t s_bmkState;
+
     // The flag words split into their members (gets pack them back, with the settings items).
     void SetGesturesFlags(uint32_t value);
     void SetSecGesturesFlags(uint32_t value);
@@ -328,6 +441,18 @@ protected:
     int IsRevertedToPS2() const;
     // The defaults that depend on the device, set into the parameters at construction.
     void SetConditionalDefaults();
+    // The packet's point (X, else RawX; Y, else RawY) in an area whose bound -1 is an open side;
+    // only with Z above 7.
+    int PointInArea(const SProcessedPacket* packet, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) const;
+    // The device's sub-type from extended capability word 1.
+    uint32_t DeviceSubType() const;
+    // The palm detector's and the working-device switcher's parts of the pipeline.
+    void PalmUpdateFromAbsolutePacket(const SAbsolutePacket* raw);
+    uint32_t PalmButtonsInViolation();
+    void PalmCheckForMultipleButtonViolations(uint32_t mask, const SAbsolutePacket* raw);
+    void PalmUpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t status);
+    void SwitcherStickWorking();
+    void SwitcherProcessPacket(SProcessedPacket* packet);
     // The rim offsets as the filter sees the pad, from the four settings as the pad reports them.
     void SetRotatedRimOffsets(uint32_t left, uint32_t right, uint32_t bottom, uint32_t top);
 
@@ -573,6 +698,63 @@ protected:
     // 8 times the report rate the pipeline counts in.
     uint32_t m_ulPacketRate = 0;
 
+    // Raw Z of the current packet, the smoothed Z and its value at the previous packet.
+    uint8_t m_ucZ = 0;
+    uint32_t m_ulSmoothedZ = 0;
+    uint32_t m_ulPrevSmoothedZ = 0;
+    // 1 unless the device reports more than one finger in this packet.
+    uint32_t m_bOneFinger = 1;
+    uint32_t m_ulPacketCount = 0;
+    // Consecutive light wide touches, for the recalibration by Z.
+    uint32_t m_ulLightTouchCount = 0;
+    // The last finger-count word (count in the low byte), 0 for none.
+    uint32_t m_ulFingerCountWord = 0;
+    SAbsolutePacket m_LastAbsPacket = {};
+    uint32_t m_ulLastAbsStatus = 0;
+    // Where the finger last landed, and the two landing flags.
+    SProcessedPacket m_LandedPacket = {};
+    uint32_t m_bLanded = 0;
+    uint32_t m_bLandedLatch = 0;
+    // A finger filter of a multi-finger filter, and its index there.
+    uint32_t m_bFingerFilter = 0;
+    uint32_t m_ulFingerFilterIndex = 0;
+    // The packet in hand was produced with primary and secondary finger exchanged.
+    uint32_t m_bSwapped = 0;
+    // The firmware Z filter's last Z and run of low-Z packets.
+    uint8_t m_ucFWLastZ = 0;
+    uint32_t m_ulFWLowZRun = 0;
+    // The absolute mapping: mode (bit 0 on), the connection that owns it, its two corners, and
+    // the last mapped position and OSButtons.
+    uint32_t m_ulAbsoluteMode = 0;
+    uint32_t m_ulAbsoluteModeOwner = 0;
+    uint32_t m_ulMappingX1 = 0;
+    uint32_t m_ulMappingY1 = 0;
+    uint32_t m_ulMappingX2 = 0;
+    uint32_t m_ulMappingY2 = 0;
+    int32_t m_lLastMappedX = 0;
+    int32_t m_lLastMappedY = 0;
+    uint32_t m_ulLastAbsOSButtons = 0;
+    // Click state kept for the button decoding of this or the multi-finger filter.
+    uint32_t m_ulDecodedButtons = 0;
+    uint32_t m_ulKnapdeckState = 0;
+    uint32_t m_ulMultiFingerDebounceStartTime = 0;
+    uint32_t m_ulFingerInitDownTime = 0;
+    uint32_t m_ulMaxFingerCountInButtonClicking = 0;
+    uint32_t m_ulLastButtonChangeSeqNo = 0;
+    uint32_t m_ulLastButtonChangeGrpNo = 0;
+    uint32_t m_ulLastButtonUpToDownSeqNo = 0;
+
+    // The click-motion playback latched the motion suppression.
+    uint32_t m_bPlaybackLatch = 0;
+    // The device's sub-type, the low byte of extended capability word 1 (0 above 15).
+    uint32_t m_ulDeviceSubType = 0;
+
+    // --- Coordinate normalisation ---
+    // Belief that the sensor reports the older low coordinate band, -32766..32767.
+    int32_t m_lASICBelief = 0;
+    // 1/32 degree, clockwise from 135 degrees.
+    uint32_t m_ulRadialAngle = 0;
+
     // --- Finger packets and finger swap ---
     // A swap by finger position may start (a packet with a finger count other than two was seen).
     uint32_t m_bSwapArmed = 0;
@@ -582,9 +764,47 @@ protected:
     uint32_t m_ulUpPackets = 0;
     // Longest time (ms) between the two taps of a touch-zone double tap.
     uint32_t m_ulDoubleTapWindow = 0;
+    // Finger-down latch; the touch's largest finger count; the touch may still become a tap.
+    uint32_t m_bFingerDown = 0;
+    uint32_t m_ulMaxFingers = 0;
+    uint32_t m_bTapCandidate = 0;
+    // Packets left before a tap's click is reported, and during which it is reported.
+    uint32_t m_ulTapDelayPackets = 0;
+    uint32_t m_ulTapClickPackets = 0;
+    uint32_t m_bTapPending = 0;
+    // FingerState bits the tap's click carries.
+    uint32_t m_ulTapActionBits = 0;
+    // A tap decoded during an unlocked drag waits for the drag to end.
+    uint32_t m_bDeferredTap = 0;
+    // The last tap was blocked by an edge-tap violation.
+    uint32_t m_bEdgeTapViolated = 0;
+    // Finger count of the previous packet.
+    uint32_t m_ulPrevFingerCount = 0;
 
     // --- Physical buttons, button areas and click-motion rollback ---
     uint32_t m_bUnrollArmed = 0;
+    uint32_t m_bTwoFingerRestLatch = 0;
+    uint32_t m_bRestingFingerInArea = 0;
+
+    // --- Motion suppression and pointer motion ---
+    uint32_t m_ulFingerDownSuppressCount = 0;
+    uint32_t m_ulFingerCountChangeCount = 0;
+    // Running average of the speed (32 at touch-down).
+    uint32_t m_ulSpeedAvg = 32;
+    uint32_t m_ulJumpAvgX = 0;
+    uint32_t m_ulJumpAvgY = 0;
+    uint32_t m_ulJumpAvgZ = 0;
+
+    // --- Momentum ---
+    uint32_t m_bMomentumTimerRunning = 0;
+    // A resting momentum (a finger resting on a button area of a clickable pad) runs.
+    uint32_t m_bRestingMomentum = 0;
+
+    // --- Artifacts ---
+    // Enabling the device by strokes was given up for this touch.
+    uint32_t m_bStrokeEnableGivenUp = 0;
+    uint8_t m_ucArtifactState = 0;
+    uint32_t m_ulArtifactZFloor = 0;
     uint32_t m_ulUnrollMethod = 0;
 
     // --- Kernel zones ---
