@@ -63,8 +63,8 @@ void CTPFilter::ModernizeAbsPacket(SAbsolutePacket* raw)
         changed = UpdateASICBelief(raw);
     if (m_lASICBelief > 0)
     {
-        raw->X += kOldOriginX;
-        raw->Y += kOldOriginY;
+        raw->X = static_cast<int32_t>(static_cast<uint32_t>(raw->X) + kOldOriginX);
+        raw->Y = static_cast<int32_t>(static_cast<uint32_t>(raw->Y) + kOldOriginY);
     }
     // The origin moved: no motion comes of it.
     if (changed)
@@ -107,23 +107,24 @@ void CTPFilter::NormalizePacketData(int32_t& x, int32_t& y, uint8_t& z)
     if (device && device->m_ulHalfZ)
         z = static_cast<uint8_t>(z / 2);
 
-    const int32_t xSum = static_cast<int32_t>(m_XAxis.DeviceHigh + m_XAxis.DeviceLow);
-    const int32_t ySum = static_cast<int32_t>(m_YAxis.DeviceHigh + m_YAxis.DeviceLow);
-    const int32_t x0 = x;
-    const int32_t y0 = y;
+    // Coordinates wrap as the device's words do: a wild packet must not overflow.
+    const uint32_t xSum = m_XAxis.DeviceHigh + m_XAxis.DeviceLow;
+    const uint32_t ySum = m_YAxis.DeviceHigh + m_YAxis.DeviceLow;
+    const uint32_t x0 = static_cast<uint32_t>(x);
+    const uint32_t y0 = static_cast<uint32_t>(y);
     switch (m_ulRotationAngle)
     {
     case 180:
-        x = xSum - x0;
-        y = ySum - y0;
+        x = static_cast<int32_t>(xSum - x0);
+        y = static_cast<int32_t>(ySum - y0);
         break;
     case 270:
-        x = y0;
-        y = ySum - x0;
+        x = static_cast<int32_t>(y0);
+        y = static_cast<int32_t>(ySum - x0);
         break;
     case 90:
-        x = xSum - y0;
-        y = x0;
+        x = static_cast<int32_t>(xSum - y0);
+        y = static_cast<int32_t>(x0);
         break;
     default:
         break;
@@ -162,9 +163,9 @@ void CTPFilter::NormalizePacketData(int32_t& x, int32_t& y, uint8_t& z)
     }
 
     if (m_ulInvertX)
-        x = static_cast<int32_t>(m_XAxis.ScaledHigh + m_XAxis.ScaledLow) - x;
+        x = static_cast<int32_t>(m_XAxis.ScaledHigh + m_XAxis.ScaledLow - static_cast<uint32_t>(x));
     if (m_ulInvertY)
-        y = static_cast<int32_t>(m_YAxis.ScaledHigh + m_YAxis.ScaledLow) - y;
+        y = static_cast<int32_t>(m_YAxis.ScaledHigh + m_YAxis.ScaledLow - static_cast<uint32_t>(y));
 }
 
 void CTPFilter::CalcRadialCoords()

@@ -1,0 +1,36 @@
+// The touchpad filter's pipeline per absolute packet over a one-finger stroke: the filter alone,
+// and the device's whole packet path around it (numbering into the queue, the feeds, posting).
+#include "AllocationCounter.h"
+#include "TouchPadStroke.h"
+
+#include <benchmark/benchmark.h>
+
+static void BM_ProcessPacket_OneFingerStroke(benchmark::State& state)
+{
+    CStrokeTouchPad device;
+    SProcessedPacket packet{};
+    uint32_t i = 0;
+    const uint64_t before = AllocationCount();
+    for (auto _ : state)
+    {
+        SRawPacket raw = StrokePacket(i++);
+        benchmark::DoNotOptimize(device.Filter().ProcessPacket(&raw, &packet));
+        benchmark::DoNotOptimize(packet);
+    }
+    ReportAllocations(state, before, "allocations_per_packet");
+}
+BENCHMARK(BM_ProcessPacket_OneFingerStroke);
+
+static void BM_SendPacket_OneFingerStroke(benchmark::State& state)
+{
+    CStrokeTouchPad device;
+    uint32_t i = 0;
+    const uint64_t before = AllocationCount();
+    for (auto _ : state)
+    {
+        SRawPacket raw = StrokePacket(i++);
+        benchmark::DoNotOptimize(device.SendPacket(&raw, 1, nullptr, 0));
+    }
+    ReportAllocations(state, before, "allocations_per_packet");
+}
+BENCHMARK(BM_SendPacket_OneFingerStroke);

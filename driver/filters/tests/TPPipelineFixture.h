@@ -1,0 +1,205 @@
+// A touchpad filter on a real pointing device: raw packets go through the device's SendPacket into
+// its packet queue (private memory, or files in the test's root), the driver object records the
+// notifications and work items, and a probe opens the pipeline's members to the tests.
+#pragma once
+
+#include "TPFilterFixture.h"
+
+#include <cstring>
+#include <vector>
+
+class CPipelineFilter : public CTPFilterProbe
+{
+public:
+    using CTPFilterProbe::CTPFilterProbe;
+
+    using CTPFilter::m_bDeferredTap;
+    using CTPFilter::m_bEdgeTapViolated;
+    using CTPFilter::m_bFingerDown;
+    using CTPFilter::m_bFingerFilter;
+    using CTPFilter::m_bLanded;
+    using CTPFilter::m_bLandedLatch;
+    using CTPFilter::m_bOneFinger;
+    using CTPFilter::m_bSwapped;
+    using CTPFilter::m_bTapCandidate;
+    using CTPFilter::m_bTapPending;
+    using CTPFilter::m_lASICBelief;
+    using CTPFilter::m_LandedPacket;
+    using CTPFilter::m_ulAbsoluteMode;
+    using CTPFilter::m_ulAbsoluteModeOwner;
+    using CTPFilter::m_ulAllowZGapBetweenNearTwoPackets;
+    using CTPFilter::m_ulContinuouslyFilterOutProxZPacket;
+    using CTPFilter::m_ulFingerCountWord;
+    using CTPFilter::m_ulFWFilterEnable;
+    using CTPFilter::m_ulLeftButtonZoneB;
+    using CTPFilter::m_ulLeftButtonZoneL;
+    using CTPFilter::m_ulLeftButtonZoneR;
+    using CTPFilter::m_ulLightTouchCount;
+    using CTPFilter::m_ulRightButtonZoneB;
+    using CTPFilter::m_ulRightButtonZoneL;
+    using CTPFilter::m_ulRightButtonZoneR;
+    using CTPFilter::m_ulRightButtonZoneT;
+    using CTPFilter::m_ulMappingX1;
+    using CTPFilter::m_ulMappingX2;
+    using CTPFilter::m_ulMappingY1;
+    using CTPFilter::m_ulMappingY2;
+    using CTPFilter::m_ulMaxFingers;
+    using CTPFilter::m_ulPrevFingerCount;
+    using CTPFilter::m_ulProxOffsetBottom;
+    using CTPFilter::m_ulProxOffsetLeft;
+    using CTPFilter::m_ulProxOffsetRight;
+    using CTPFilter::m_ulProxOffsetTop;
+    using CTPFilter::m_ulSmoothedZ;
+    using CTPFilter::m_ulTapActionBits;
+    using CTPFilter::m_ulTapClickPackets;
+    using CTPFilter::m_ulTapDelayPackets;
+    using CTPFilter::m_ulTW3Transform;
+    using CTPFilter::m_ulZNoiseThreshold;
+    using CTPFilter::m_XAxis;
+    using CTPFilter::m_YAxis;
+    using CTPFilter::m_ZChangeHistory;
+};
+
+class CPipelineDevice : public CPointingDevice
+{
+public:
+    CPipelineDevice() { SetXDevice(&m_XDevice); }
+
+    // Only the links: the test gives the device its words, queues and filter.
+    int Initialize(CTPDriver* driver, CosHardwareInfo* info, CPointingDevice* other, int passThrough) override
+    {
+        CPointingDevice::Initialize(driver, info, other, passThrough);
+        return 1;
+    }
+
+    // The device owns the filter from now on.
+    void InstallFilter(CPDFilter* filter)
+    {
+        delete m_pFilter;
+        m_pFilter = filter;
+    }
+
+    void SetUpQueues(uint32_t capacity, int shared)
+    {
+        const int handle = m_pDriver ? m_pDriver->GetDeviceHandle(this) : 0;
+        ASSERT_EQ(1, m_PacketQueue.Initialize(capacity, handle, shared, 0, eQueuePackets));
+        ASSERT_EQ(1, m_InterpolatedQueue.Initialize(capacity, handle, shared, 0, eQueueInterpolatedPackets));
+        ASSERT_EQ(1, m_CursorSuppress.Initialize(handle, shared, 0, 1));
+    }
+
+    void SetDisableState(uint32_t state) { m_ulDisableState = state; }
+    void SetPassThruLink(CPointingDevice* child) { m_pPassThruDevice = child; }
+    void SetNonStandardKnapdeck(uint32_t on) { m_ulNonStandardKnapdeck = on; }
+    void* XDevice() { return &m_XDevice; }
+
+    // The device's work items, in order.
+    std::vector<uint32_t> m_Work;
+
+    void ThreadFunction() override
+    {
+        m_Work.push_back(m_ulWorkCode);
+        CPointingDevice::ThreadFunction();
+    }
+
+private:
+    int m_XDevice = 0;
+};
+
+class CPipelineDriver : public CFilterTestDriver
+{
+public:
+    std::vector<uint32_t>& Notifications() { return m_Notifications; }
+
+    void Notify(uint32_t code) override
+    {
+        m_Notifications.push_back(code);
+        CFilterTestDriver::Notify(code);
+    }
+
+protected:
+    CPointingDevice* NewPointingDevice() override { return new CPipelineDevice; }
+
+private:
+    std::vector<uint32_t> m_Notifications;
+};
+
+// Raw absolute packets as the decoders make them.
+inline SRawPacket AbsoluteRaw(int32_t x, int32_t y, uint8_t z, uint32_t time = 1000, uint32_t status = 0,
+                              uint32_t w = 4)
+{
+    SRawPacket raw;
+    std::memset(&raw, 0, sizeof raw);
+    raw.PacketType = ePacketAbsolute;
+    raw.Absolute.X = x;
+    raw.Absolute.Y = y;
+    raw.Absolute.Z = z;
+    raw.Absolute.W = w;
+    raw.Absolute.TimeStamp = time;
+    raw.Absolute.Status = status;
+    return raw;
+}
+
+class TPPipelineTest : public TPFilterTest
+{
+protected:
+    void SetUp() override
+    {
+        TPFilterTest::SetUp();
+        const int inputState = XBridgeBlockSIGIO();
+        delete m_pDriver;
+        XBridgeUnblockSIGIO(inputState);
+        m_pPipelineDriver = new CPipelineDriver;
+        m_pDriver = m_pPipelineDriver;
+        Prepare("/tmp/RavlinPointingMemMap.0");
+        CPalmDetect::s_bSystemCtrlKeyDown = 0;
+        CTPFilter::s_bmkState = 0;
+    }
+
+    void TearDown() override
+    {
+        CPalmDetect::s_bSystemCtrlKeyDown = 0;
+        CTPFilter::s_bmkState = 0;
+        TPFilterTest::TearDown();
+    }
+
+    // A touchpad (in place of the last one) with the standard geometry whose words the hook sets before its filter is made;
+    // its queues hold 64 packets, in private memory unless shared.
+    CPipelineFilter& MakePipeline(const std::function<void(CPipelineDevice&)>& words = nullptr, int shared = 0)
+    {
+        // One device at a time: the driver has ten slots.
+        if (m_pDevice)
+            m_pDriver->DeletePointingDevice(m_pDevice);
+        m_pDevice = static_cast<CPipelineDevice*>(m_pDriver->CreatePointingDevice(nullptr, nullptr, nullptr));
+        EXPECT_NE(nullptr, m_pDevice);
+        CPipelineDevice& device = *m_pDevice;
+        device.m_eDeviceType = edtTouchPad;
+        device.SetConfigKeyName(kTouchPadKey);
+        device.SetDisableState(0);
+        SetGeometry(device, STouchPadGeometry());
+        if (words)
+            words(device);
+        device.SetUpQueues(64, shared);
+        m_pPipeline = new CPipelineFilter(m_pDriver, &device);
+        device.InstallFilter(m_pPipeline);
+        // What making the device set off is not the test's.
+        device.m_Work.clear();
+        m_pPipelineDriver->Notifications().clear();
+        return *m_pPipeline;
+    }
+
+    // One raw packet through the device; the result of SendPacket.
+    int Send(SRawPacket raw) { return m_pDevice->SendPacket(&raw, 1, nullptr, 0); }
+    uint32_t Newest() { return m_pDevice->GetNewestSequenceNumber(); }
+    // The queue entry of the newest packet.
+    SProcessedPacket Last() { return *m_pDevice->FindQPacket(Newest()); }
+    // One raw packet straight through the filter, into a packet the test fills first.
+    SProcessedPacket Filter(SRawPacket raw, SProcessedPacket packet = SProcessedPacket())
+    {
+        m_iLastResult = m_pPipeline->ProcessPacket(&raw, &packet);
+        return packet;
+    }
+
+    CPipelineDriver* m_pPipelineDriver = nullptr;
+    CPipelineDevice* m_pDevice = nullptr;
+    CPipelineFilter* m_pPipeline = nullptr;
+};
