@@ -69,6 +69,15 @@ inline int32_t InterlockedIncrement(volatile int32_t* value) { return __atomic_a
 
 inline int32_t InterlockedDecrement(volatile int32_t* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
 
+// Status words of the COM-style objects.
+typedef int32_t HRESULT;
+#ifndef S_OK
+#define S_OK ((HRESULT)0)
+#endif
+#ifndef E_INVALIDARG
+#define E_INVALIDARG ((HRESULT)0x80070057)
+#endif
+
 // Base of the COM-style objects: a reference count right after the table pointer, 0 after construction.
 class IUnknown
 {

@@ -1,0 +1,173 @@
+#include "QelPacket.h"
+
+#include <cstring>
+
+namespace
+{
+const int kFirstProperty = QEL_PACKET_DEVICE;
+const int kLastProperty = QEL_PACKET_WORD_30;
+
+const int kFingerStateWord = 5;
+const int kExtendedStateWord = 20;
+// Composed properties have no word of their own.
+const int kComposed = -1;
+
+// Record word of each property from 0x10000301 on.
+const int kPropertyWords[kLastProperty - kFirstProperty + 1] = {
+    0,          // device number
+    3,          // SequenceNumber
+    4,          // TimeStamp
+    15,         // RawX
+    16,         // RawY
+    17,         // RawZ
+    18,         // RawW
+    6,          // width
+    7,          // X
+    8,          // Y
+    9,          // Z
+    10,         // MotionX
+    11,         // MotionY
+    12,         // MotionZ
+    13,         // DeltaX
+    14,         // DeltaY
+    5,          // FingerState, whole
+    kComposed,  // FingerState without the button bits
+    20,         // ExtendedState
+    kComposed,  // ButtonState
+    19,         // finger word
+    21,         // WheelDelta
+    22,         // finger index
+    23,
+    24,         // GroupSequenceNumber
+    25,         // PacketKind
+    26,         // SuppressFlags
+    27,
+    28,
+    29,
+    30,
+};
+
+// The button state is written after the masked finger state and before the whole word, so the
+// whole word wins and only the extended state's exclusive-or bits are recomputed.
+const int kCopyOrder[] = {
+    QEL_PACKET_DEVICE,         QEL_PACKET_SEQUENCE_NUMBER, QEL_PACKET_TIME_STAMP,
+    QEL_PACKET_RAW_X,          QEL_PACKET_RAW_Y,           QEL_PACKET_RAW_Z,
+    QEL_PACKET_RAW_W,          QEL_PACKET_WIDTH,           QEL_PACKET_X,
+    QEL_PACKET_Y,              QEL_PACKET_Z,               QEL_PACKET_MOTION_X,
+    QEL_PACKET_MOTION_Y,       QEL_PACKET_MOTION_Z,        QEL_PACKET_DELTA_X,
+    QEL_PACKET_DELTA_Y,        QEL_PACKET_WHEEL_DELTA,     QEL_PACKET_FINGER_STATE,
+    QEL_PACKET_EXTENDED_STATE, QEL_PACKET_SUPPRESS_FLAGS,  QEL_PACKET_BUTTON_STATE,
+    QEL_PACKET_FINGER_STATE_WORD, QEL_PACKET_FINGERS,      QEL_PACKET_FINGER_INDEX,
+    QEL_PACKET_WORD_23,        QEL_PACKET_GROUP_SEQUENCE_NUMBER, QEL_PACKET_KIND,
+    QEL_PACKET_WORD_27,        QEL_PACKET_WORD_28,         QEL_PACKET_WORD_29,
+    QEL_PACKET_WORD_30,
+};
+static_assert(sizeof(kCopyOrder) / sizeof(kCopyOrder[0]) == 31, "every packet property is copied");
+
+inline uint32_t Bits(uint32_t value, int first, int count)
+{
+    return (value >> first) & ((1u << count) - 1);
+}
+}  // namespace
+
+CQelPacket::CQelPacket()
+{
+    memset(m_Record, 0, sizeof(m_Record));
+}
+
+uint32_t CQelPacket::ComposeButtonState(uint32_t s, uint32_t e)
+{
+    uint32_t result = Bits(s, 0, 3)               // left, right and middle
+                      | Bits(s, 28, 2) << 4       //
+                      | Bits(e, 10, 2) << 6       //
+                      | Bits(e, 0, 8) << 8        // extended buttons
+                      | Bits(s, 6, 3) << 16       //
+                      | Bits(e, 14, 1) << 19      //
+                      | Bits(e, 15, 1) << 24;
+    result |= (Bits(result, 0, 3) ^ Bits(result, 16, 3)) << 20;
+    result |= (Bits(result, 6, 1) ^ Bits(result, 19, 1)) << 23;
+    result |= (Bits(result, 7, 1) ^ Bits(result, 24, 1)) << 25;
+    return result;
+}
+
+void CQelPacket::SplitButtonState(uint32_t v, uint32_t& s, uint32_t& e)
+{
+    s = (s & 0xCFFFFE00) | Bits(v, 0, 3) | Bits(v, 4, 2) << 28 | Bits(v, 16, 3) << 6 | Bits(v, 20, 3) << 3;
+    e = (e & 0xFFFF0300) | Bits(v, 8, 8) | Bits(v, 6, 2) << 10 | Bits(v, 23, 1) << 12 | Bits(v, 25, 1) << 13 |
+        Bits(v, 19, 1) << 14 | Bits(v, 24, 1) << 15;
+}
+
+int CQelPacket::RecordWord(int id)
+{
+    if (id < kFirstProperty || id > kLastProperty)
+        return -1;
+    return kPropertyWords[id - kFirstProperty];
+}
+
+HRESULT CQelPacket::GetProperty(int id, int* value)
+{
+    if (id < kFirstProperty || id > kLastProperty || !value)
+        return E_INVALIDARG;
+    uint32_t result;
+    switch (id)
+    {
+    case QEL_PACKET_FINGER_STATE:
+        result = m_Record[kFingerStateWord] & ~kButtonBitsOfFingerState;
+        break;
+    case QEL_PACKET_BUTTON_STATE:
+        result = ComposeButtonState(m_Record[kFingerStateWord], m_Record[kExtendedStateWord]);
+        break;
+    default:
+        result = m_Record[kPropertyWords[id - kFirstProperty]];
+        break;
+    }
+    *value = static_cast<int>(result);
+    return S_OK;
+}
+
+HRESULT CQelPacket::SetProperty(int id, int value)
+{
+    if (id < kFirstProperty || id > kLastProperty)
+        return E_INVALIDARG;
+    const uint32_t v = static_cast<uint32_t>(value);
+    switch (id)
+    {
+    case QEL_PACKET_FINGER_STATE:
+        m_Record[kFingerStateWord] = v | (m_Record[kFingerStateWord] & kButtonBitsOfFingerState);
+        break;
+    case QEL_PACKET_BUTTON_STATE:
+        SplitButtonState(v, m_Record[kFingerStateWord], m_Record[kExtendedStateWord]);
+        break;
+    default:
+        m_Record[kPropertyWords[id - kFirstProperty]] = v;
+        break;
+    }
+    return S_OK;
+}
+
+HRESULT CQelPacket::GetStringProperty(int, char*, int*)
+{
+    return E_INVALIDARG;
+}
+
+HRESULT CQelPacket::Copy(IQelPacket* source)
+{
+    if (!source)
+        return E_INVALIDARG;
+    for (int id : kCopyOrder)
+    {
+        int value;
+        if (source->GetProperty(id, &value) < 0)
+            continue;
+        SetProperty(id, value);
+    }
+    return S_OK;
+}
+
+void ReleasePacketRef(IQelPacket*& packet)
+{
+    if (!packet)
+        return;
+    packet->Release();
+    packet = nullptr;
+}
