@@ -6,3 +6,5 @@
 int CTPFilter::bSuppressArtifact() { return 0; }
 
 void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* /*packet*/) {}
+
+void CTPFilter::TrackBezelExtremes() {}

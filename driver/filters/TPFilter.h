@@ -248,6 +248,10 @@ public:
     // Extended capability word 1: finger-count packets; no upper X clip and no X scaling.
     static constexpr uint32_t kExtCaps1FingerCounts = 0x200;
     static constexpr uint32_t kExtCaps1NoUpperXClip = 0x10000;
+    // The minimum speed of mode 2 of "SuppressCursorInButtonZone" (no setting loads it).
+    static constexpr uint32_t kMinButtonZoneSpeed = 40;
+    // The word of an axis's auxiliary words that holds its speed (counts per packet).
+    static constexpr int kAxisSpeed = 0;
     // Border exit lines lie this far inside their border lines.
     static constexpr int32_t kBorderExitDistance = 160;
 
@@ -407,10 +411,17 @@ public:
     int ShouldPlaybackMotion();
     void PlayBackClickMotion();
     void ProcessConstrainMotion();
+    // Whether this packet's motion is to be suppressed; a packet held back is marked and gets 0.
+    int ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCount);
+    // A jump over the finger's last packets in the queue (the delayed packet's motion is cleared).
+    int ShouldSuppressMotionByMultiplePacketsCheck(SProcessedPacket* packet, uint32_t fingerCount, int afterLift);
     void CalculatePointerMotion(SProcessedPacket* packet);
     void ApplyAntiJitterAlgorithm(SProcessedPacket* packet);
     void SuppressMotionOnCurrentPacket(SProcessedPacket* packet);
     void SetOrthDistance(int32_t dx, int32_t dy, int flag);
+    int IsScrollPacketTransition(SProcessedPacket* packet);
+    void ApplyEdgeMotion(SProcessedPacket* packet);
+    void TrackBezelExtremes();
     void MomentumMotionStop(int send);
     void DoMomentum();
     // The momentum inputs of an axis for its history.
@@ -444,6 +455,23 @@ protected:
     // The packet's point (X, else RawX; Y, else RawY) in an area whose bound -1 is an open side;
     // only with Z above 7.
     int PointInArea(const SProcessedPacket* packet, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) const;
+    // A time in ms as packets at the report rate in use.
+    uint32_t MsToPackets(uint32_t ms) const;
+    // Distance in microns of a step in counts per axis.
+    uint32_t DistanceMicrons(int32_t dx, int32_t dy) const;
+    // The motion between two packets per axis: |step| * 2 * dt / 25, dt clamped to 12..16 ms
+    // unless told otherwise.
+    static void ScaledMotion(const SProcessedPacket& a, const SProcessedPacket& b, bool clampTime, uint32_t& x,
+                             uint32_t& y);
+    // The packet before this one in the queue (this filter's last packet without a queue).
+    SProcessedPacket* PreviousPacket(SProcessedPacket* packet);
+    // The touch-down's button areas: the left area, button zone 1, the right area, button zone 2,
+    // or a side strip.
+    int IsInLandingArea(SProcessedPacket* packet);
+    // One finger in the left area, button zone 1 or the right area (this finger only).
+    int IsInLeftOrRightArea(SProcessedPacket* packet);
+    // The smoothing and gain step of a continuing touch, and the end of its motion step.
+    void SmoothAndScaleMotion(SProcessedPacket* packet, uint32_t fingerCount);
     // The device's sub-type from extended capability word 1.
     uint32_t DeviceSubType() const;
     // The palm detector's and the working-device switcher's parts of the pipeline.
@@ -778,6 +806,21 @@ protected:
     uint32_t m_bDeferredTap = 0;
     // The last tap was blocked by an edge-tap violation.
     uint32_t m_bEdgeTapViolated = 0;
+    // Packets since touch-down (0 while no finger), and the touch before it in packets.
+    uint32_t m_ulDownPackets = 0;
+    uint32_t m_ulLastTouchPackets = 0;
+    uint32_t m_ulGapBeforeTouch = 0;
+    // The touch-down packet's sequence number (0 after lift) and time.
+    uint32_t m_ulTouchDownSeq = 0;
+    uint32_t m_ulTouchDownTime = 0;
+    uint32_t m_bTouchZonePending = 0;
+    uint32_t m_bHoldoffPending = 0;
+    // The touch began in a button area, button zone 1 or 2, or a side strip.
+    uint32_t m_bLandedInButtonZone = 0;
+    // The last position taken as the lift position.
+    uint32_t m_ulLiftX = 0;
+    uint32_t m_ulLiftY = 0;
+    uint32_t m_bDragActive = 0;
     // Finger count of the previous packet.
     uint32_t m_ulPrevFingerCount = 0;
 
@@ -794,6 +837,34 @@ protected:
     uint32_t m_ulJumpAvgX = 0;
     uint32_t m_ulJumpAvgY = 0;
     uint32_t m_ulJumpAvgZ = 0;
+
+    // The stroke passed its initial distance.
+    uint32_t m_bMotionStarted = 0;
+    // The device reported its motion suppressed during this touch, and when that was first seen.
+    uint32_t m_bMotionSuppressedLatch = 0;
+    uint32_t m_ulMotionSuppressedSeq = 0;
+    uint32_t m_ulSpeedSum = 0;
+    uint32_t m_ulPrevSpeedAvg = 32;
+    uint8_t m_ucGainIndex = 16;
+    // Z of the last packet the position filter saw.
+    uint8_t m_ucPositionFilterZ = 0;
+    // Anti-jitter: last step and running sum per axis (for the sums), last step and run per axis
+    // (for the runs).
+    int32_t m_lJitterPrevDX = 0;
+    int32_t m_lJitterPrevDY = 0;
+    uint32_t m_ulJitterSumX = 0;
+    uint32_t m_ulJitterSumY = 0;
+    int32_t m_lJitterLastDX = 0;
+    int32_t m_lJitterLastDY = 0;
+    uint32_t m_ulJitterRunX = 0;
+    uint32_t m_ulJitterRunY = 0;
+    // Axis constraint: 0 undecided, 1 X only, 2 Y only, and the motion summed while undecided.
+    uint32_t m_ulConstrainAxis = 0;
+    int32_t m_lConstrainSumX = 0;
+    int32_t m_lConstrainSumY = 0;
+    // The speed below which a resting finger in a button area holds still in mode 2 of
+    // "SuppressCursorInButtonZone".
+    uint32_t m_ulMinButtonZoneSpeed = kMinButtonZoneSpeed;
 
     // --- Momentum ---
     uint32_t m_bMomentumTimerRunning = 0;

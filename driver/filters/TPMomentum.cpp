@@ -1,6 +1,7 @@
 // Momentum and edge motion of the touchpad filter.
 //
-// Until momentum comes, none runs and the axes give no momentum input.
+// Until momentum and edge motion come, none runs, the axes give no momentum input and no
+// scrolling packet starts a new touch.
 #include "TPFilter.h"
 
 void CTPFilter::MomentumMotionStop(int /*send*/) { m_bMomentumTimerRunning = 0; }
@@ -8,3 +9,7 @@ void CTPFilter::MomentumMotionStop(int /*send*/) { m_bMomentumTimerRunning = 0; 
 void CTPFilter::DoMomentum() {}
 
 int32_t CTPFilter::MomentumMotionInput(CAxisInformation& /*axis*/) { return 0; }
+
+int CTPFilter::IsScrollPacketTransition(SProcessedPacket* /*packet*/) { return 0; }
+
+void CTPFilter::ApplyEdgeMotion(SProcessedPacket* /*packet*/) {}

@@ -58,6 +58,24 @@ public:
     using CTPFilter::m_XAxis;
     using CTPFilter::m_YAxis;
     using CTPFilter::m_ZChangeHistory;
+    // Motion suppression and pointer motion.
+    using CTPFilter::m_bMotionStarted;
+    using CTPFilter::m_ulFingerDownSuppressCount;
+    using CTPFilter::m_ulDownPackets;
+    using CTPFilter::m_ulTouchDownSeq;
+    using CTPFilter::m_bLandedInButtonZone;
+    using CTPFilter::m_ulSpeedAvg;
+    using CTPFilter::m_ucGainIndex;
+    using CTPFilter::m_ulSpeedSum;
+    using CTPFilter::m_ulPrevSpeedAvg;
+    using CTPFilter::m_ulConstrainAxis;
+    using CTPFilter::m_lConstrainSumX;
+    using CTPFilter::m_lConstrainSumY;
+    using CTPFilter::m_bRestingFingerInArea;
+    using CTPFilter::m_ulFingerCountChangeCount;
+    using CTPFilter::m_ulMinButtonZoneSpeed;
+    using CTPFilter::m_bDragActive;
+    using CTPFilter::m_ulJumpAvgX;
 };
 
 class CPipelineDevice : public CPointingDevice

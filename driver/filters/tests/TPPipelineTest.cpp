@@ -155,27 +155,31 @@ TEST_F(TPPipelineTest, FingerCountAndOneFingerFollowTheDeviceAndTheStatus)
         {"a lift with one finger by status", 0x20, 0, 0, false, 0x8, 0, 0, 1, 0},
         {"a lift of three", 0x20, 0, 0, false, 0x800, 0, 2, 1, 2},
         {"a lift of fingers in their own packets", 0x20, 1, 0, false, 0x400, 0, 2, 1, 2},
-        {"a swapped lift with no count", 0x20, 0, 0x01000000, true, 0x400, 0, 0x01000000, 1, 2},
+        // After lift no touch is a tap candidate: the word keeps its low 16 bits.
+        {"a swapped lift with no count", 0x20, 0, 0x01000000, true, 0x400, 0, 0, 1, 2},
     };
     uint32_t time = 1000;
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // Each case on a touch of its own.
+        Send(AbsoluteRaw(3000, 3000, 0, time += 12));
         m_pDevice->m_ulCapabilities = c.capabilities;
         m_pDevice->m_ulPacketGroups = c.perFinger;
         m_pDevice->m_ulExtCapabilities1 = c.countWord ? CTPFilter::kExtCaps1FingerCounts : 0;
         filter.m_ulFingerCountWord = c.countWord;
         filter.m_bSwapped = c.swapped ? 1 : 0;
-        filter.m_bTapCandidate = 1;
         Send(AbsoluteRaw(3000, 3000, c.z, time += 12, c.status));
         EXPECT_EQ(c.extraFingerState, Last().ExtraFingerState);
         EXPECT_EQ(c.oneFinger, filter.m_bOneFinger);
         EXPECT_EQ(c.kept, filter.m_ulPrevFingerCount);
     }
-    // Without a tap candidate the touch's largest finger count rides in bits 8..15.
+    // Once the touch is no tap candidate, its largest finger count rides in bits 8..15.
     filter.m_ulFingerCountWord = 0;
     m_pDevice->m_ulExtCapabilities1 = 0;
     filter.m_bSwapped = 0;
+    Send(AbsoluteRaw(3000, 3000, 40, time += 12, 0x400));
+    EXPECT_EQ(2u, Last().ExtraFingerState);
     filter.m_bTapCandidate = 0;
     filter.m_ulMaxFingers = 3;
     Send(AbsoluteRaw(3000, 3000, 40, time += 12, 0x400));
@@ -261,35 +265,48 @@ TEST_F(TPPipelineTest, TheProcessedPacketCarriesTheRawFieldsAndTheFilteredOnes)
 TEST_F(TPPipelineTest, MotionMarksTheStateWordsAndSumsWithinTheirRange)
 {
     CPipelineFilter& filter = MakePipeline();
+    filter.m_ulPointerMotionSpeed = 256;
+    uint32_t time = 1000;
+    // A touch that has settled and started its stroke.
+    for (int i = 0; i < 6; ++i)
+        Send(AbsoluteRaw(3000, 3000, 40, time += 12));
+    // A step of the accumulators in pointer counts, on a packet where the finger holds still.
+    auto step = [&](int32_t dx, int32_t dy, uint32_t status = 0, int32_t x = 3000) {
+        filter.m_bMotionStarted = 1;
+        filter.m_XAxis.Motion = 16 * dx;
+        filter.m_YAxis.Motion = 16 * dy;
+        filter.m_XAxis.PreviousMotion = dx;
+        filter.m_YAxis.PreviousMotion = dy;
+        Send(AbsoluteRaw(x, 3000, 40, time += 12, status));
+        return Last();
+    };
     struct SCase
     {
         const char* name;
         int32_t dx, dy;
+        int32_t deltaX;
         int32_t sumX;
         uint32_t motionBits;
     } cases[] = {
-        {"no motion", 0, 0, 0, 0},
-        {"a small step", 1, -1, 1, 0x400000},
-        {"above two", 2, 1, 3, 0xC00000},
-        {"the sum stops at 255", 400, 0, 255, 0xC00000},
-        {"and at -255", -600, 0, -255, 0xC00000},
+        {"no motion", 0, 0, 0, 0, 0},
+        {"a small step", 1, -1, 1, 1, 0x400000},
+        {"above two", 2, 1, 2, 3, 0xC00000},
+        {"the sum stops at 255", 300, 0, 255, 255, 0xC00000},
+        {"and comes back", -255, 0, -255, 0, 0xC00000},
+        {"down to -255", -255, 0, -255, -255, 0xC00000},
+        {"where it stops", -255, 0, -255, -255, 0xC00000},
     };
-    uint32_t time = 1000;
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SProcessedPacket moved{};
-        moved.DeltaX = c.dx;
-        moved.DeltaY = c.dy;
-        const SProcessedPacket packet = Filter(AbsoluteRaw(3000, 3000, 40, time += 12), moved);
+        const SProcessedPacket packet = step(c.dx, c.dy);
+        EXPECT_EQ(c.deltaX, packet.DeltaX);
         EXPECT_EQ(c.sumX, filter.GetXAxis().MotionSum);
         EXPECT_EQ(c.motionBits, packet.FingerState & 0xC00000u);
     }
 
     // No position: no motion and only the buttons.
-    SProcessedPacket moved{};
-    moved.DeltaX = 5;
-    const SProcessedPacket mark = Filter(AbsoluteRaw(8176, 3000, 40, time += 12, eRawLeftButton), moved);
+    const SProcessedPacket mark = step(5, 0, eRawLeftButton, 8176);
     EXPECT_EQ(0x100u, mark.ExtendedState & 0x100u);
     EXPECT_EQ(0, mark.DeltaX);
     EXPECT_EQ(0u, mark.FingerState & ~0x300001C7u);
