@@ -1,27 +1,54 @@
 // The touchpad pipeline allocates nothing per packet, counted with the benchmarks' allocation
-// counter (no timing here).
+// counter (no timing here). The fake server records the posts: a warm-up of as many packets as
+// are counted gives its records their room first.
 #include "AllocationCounter.h"
+#include "FakeXBridge.h"
 #include "TouchPadStroke.h"
 
 #include <gtest/gtest.h>
 
-TEST(TPPipelineAllocationTest, AStrokeThroughTheFilterAndThePacketPathAllocatesNothing)
+namespace
 {
-    CStrokeTouchPad device;
-    SProcessedPacket packet{};
-    // The first packets may set up what lasts.
-    for (uint32_t i = 0; i < 220; ++i)
-    {
-        SRawPacket raw = StrokePacket(i);
-        device.SendPacket(&raw, 1, nullptr, 0);
-    }
+const uint32_t kPackets = 1100;
+
+uint64_t AllocationsOfStrokes(CStrokeTouchPad& device, bool alongEdge, bool filterOnly)
+{
+    auto run = [&](uint32_t first) {
+        SProcessedPacket packet{};
+        for (uint32_t i = first; i < first + kPackets; ++i)
+        {
+            SRawPacket raw = StrokePacket(i, alongEdge);
+            if (filterOnly)
+                device.Filter().ProcessPacket(&raw, &packet);
+            else
+                device.SendPacket(&raw, 1, nullptr, 0);
+        }
+    };
+    run(0);
+    CFakeXBridge::ClearPosts();
     const uint64_t before = AllocationCount();
-    for (uint32_t i = 220; i < 1320; ++i)
+    run(kPackets);
+    return AllocationCount() - before;
+}
+}  // namespace
+
+TEST(TPPipelineAllocationTest, StrokesThroughTheFilterAndThePacketPathAllocateNothing)
+{
+    struct SCase
     {
-        SRawPacket raw = StrokePacket(i);
-        ASSERT_EQ(1, device.Filter().ProcessPacket(&raw, &packet));
-        raw = StrokePacket(i);
-        device.SendPacket(&raw, 1, nullptr, 0);
+        const char* name;
+        bool guarded;
+        bool alongEdge;
+        bool filterOnly;
+    } cases[] = {
+        {"the filter alone", false, false, true},
+        {"the packet path", false, false, false},
+        {"with the motion guards along an edge", true, true, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CStrokeTouchPad device(c.guarded);
+        EXPECT_EQ(0u, AllocationsOfStrokes(device, c.alongEdge, c.filterOnly));
     }
-    EXPECT_EQ(0u, AllocationCount() - before);
 }

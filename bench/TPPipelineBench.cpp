@@ -1,5 +1,6 @@
 // The touchpad filter's pipeline per absolute packet over a one-finger stroke: the filter alone,
-// and the device's whole packet path around it (numbering into the queue, the feeds, posting).
+// and the device's whole packet path around it (numbering into the queue, the feeds, posting),
+// also along an edge with the motion guards on.
 #include "AllocationCounter.h"
 #include "TouchPadStroke.h"
 
@@ -34,3 +35,18 @@ static void BM_SendPacket_OneFingerStroke(benchmark::State& state)
     ReportAllocations(state, before, "allocations_per_packet");
 }
 BENCHMARK(BM_SendPacket_OneFingerStroke);
+
+// Along the bottom edge with the motion guards on: suppression, smoothing, gain and anti-jitter.
+static void BM_SendPacket_GuardedStrokeAlongAnEdge(benchmark::State& state)
+{
+    CStrokeTouchPad device(true);
+    uint32_t i = 0;
+    const uint64_t before = AllocationCount();
+    for (auto _ : state)
+    {
+        SRawPacket raw = StrokePacket(i++, true);
+        benchmark::DoNotOptimize(device.SendPacket(&raw, 1, nullptr, 0));
+    }
+    ReportAllocations(state, before, "allocations_per_packet");
+}
+BENCHMARK(BM_SendPacket_GuardedStrokeAlongAnEdge);

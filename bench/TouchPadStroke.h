@@ -7,10 +7,29 @@
 
 #include <cstring>
 
+// A touchpad filter whose motion guards are on: jump tests, the touch-down window, the
+// inter-packet distance and the anti-jitter rule near the edges.
+class CGuardedTPFilter : public CTPFilter
+{
+public:
+    CGuardedTPFilter(CTPDriver* driver, CPointingDevice* device) : CTPFilter(driver, device)
+    {
+        m_ulSuppressPossibleJumps = 0x1 | 0x8 | 0x20 | 0x80 | 0x100;
+        m_ulPossibleJumpSpeed = 10;
+        m_ulPossibleJumpDistance = 450;
+        m_ulMaxNonJumpDistance = 300;
+        m_ulMaxInterpacketDistance = 400;
+        m_ulFingerDownPacketSuppressLimit = 3;
+        m_ulInitialMotionDistanceThreshold = 500;
+        m_ulJitterSuppressPixels = 2;
+        m_ulJitterEdgeBound = 200;
+    }
+};
+
 class CStrokeTouchPad : public CPointingDevice
 {
 public:
-    CStrokeTouchPad()
+    explicit CStrokeTouchPad(bool guarded = false)
     {
         m_eDeviceType = edtTouchPad;
         m_ulDisableState = 0;
@@ -19,13 +38,14 @@ public:
         m_ulXResolution = 85000;
         m_ulYResolution = 94000;
         m_PacketQueue.Initialize(640, 0, 0, 0);
-        m_pFilter = new CTPFilter(nullptr, this);
+        m_pFilter = guarded ? new CGuardedTPFilter(nullptr, this) : new CTPFilter(nullptr, this);
     }
     CTPFilter& Filter() { return *static_cast<CTPFilter*>(m_pFilter); }
 };
 
-// Packet i of a stroke of 100 packets, 12 ms apart: down, across and up again, then a lift.
-inline SRawPacket StrokePacket(uint32_t i)
+// Packet i of a stroke of 100 packets, 12 ms apart: down, across and up again, then a lift. Along
+// the edge, it runs just above the bottom of the pad with a wobble of one count.
+inline SRawPacket StrokePacket(uint32_t i, bool alongEdge = false)
 {
     const uint32_t step = i % 110;
     SRawPacket raw;
@@ -35,7 +55,7 @@ inline SRawPacket StrokePacket(uint32_t i)
     if (step >= 100)
         return raw;
     raw.Absolute.X = static_cast<int32_t>(1500 + 35 * step);
-    raw.Absolute.Y = static_cast<int32_t>(2000 + 10 * step);
+    raw.Absolute.Y = static_cast<int32_t>(alongEdge ? 1400 + step % 2 : 2000 + 10 * step);
     raw.Absolute.Z = static_cast<uint8_t>(50 + step % 7);
     raw.Absolute.W = 4;
     return raw;

@@ -13,6 +13,7 @@ class CPipelineFilter : public CTPFilterProbe
 public:
     using CTPFilterProbe::CTPFilterProbe;
 
+    using CPDFilter::m_LastProcessedPacket;
     using CTPFilter::m_bDeferredTap;
     using CTPFilter::m_bEdgeTapViolated;
     using CTPFilter::m_bFingerDown;
