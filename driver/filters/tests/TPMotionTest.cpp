@@ -686,3 +686,50 @@ TEST_F(TPMotionTest, RandomStrokesNeverPostAStepBeyondTheLimit)
         ASSERT_LE(std::abs(event.y), 32767);
     }
 }
+
+TEST_F(TPMotionTest, ATouchStartsItsStateAtTouchDownAndTheLiftClearsIt)
+{
+    CPipelineFilter& filter = MakeMotionPipeline();
+    filter.m_ulFingerDownPacketSuppressLimit = 3;
+    Land(2000, 3000);
+    for (int32_t x = 2000; x < 2400; x += 40)
+        Touch(x, 3000);
+    EXPECT_NE(32u, filter.m_ulSpeedAvg);
+    filter.m_ulConstrainAxis = 2;
+    Lift();
+    EXPECT_EQ(0u, filter.m_ulTouchDownSeq);
+    EXPECT_EQ(0u, filter.m_ulDownPackets);
+    EXPECT_EQ(0u, filter.m_ulConstrainAxis);
+    EXPECT_EQ(0u, filter.m_ulFingerDownSuppressCount);
+    EXPECT_EQ(0u, filter.m_bTapCandidate);
+
+    // The next touch: its sequence number, the speed and gain restarted, the window armed and
+    // both axes starting where the finger landed.
+    filter.m_ucGainIndex = 25;
+    filter.m_ulSpeedAvg = 70;
+    const SProcessedPacket down = Touch(3000, 2500, eRawTwoFingers);
+    EXPECT_EQ(down.SequenceNumber, filter.m_ulTouchDownSeq);
+    EXPECT_EQ(32u, filter.m_ulSpeedAvg);
+    EXPECT_EQ(16u, filter.m_ucGainIndex);
+    EXPECT_EQ(3u, filter.m_ulFingerDownSuppressCount);
+    EXPECT_EQ(1u, filter.m_bTapCandidate);
+    EXPECT_EQ(2u, filter.m_ulMaxFingers);
+    EXPECT_EQ(0u, filter.m_bMotionStarted);
+    EXPECT_EQ(1u, filter.m_ulDownPackets);
+    for (const CAxisInformation* axis : {&filter.GetXAxis(), &filter.GetYAxis()})
+    {
+        EXPECT_EQ(axis->Position, axis->StrokeStartPosition);
+        EXPECT_EQ(axis->Position, axis->TouchDownPosition);
+        EXPECT_EQ(0, axis->Motion);
+        EXPECT_EQ(0, axis->MotionSum);
+    }
+    EXPECT_EQ(0, down.DeltaX);
+}
+
+TEST_F(TPMotionTest, WorkCodeOneEndsADrag)
+{
+    CPipelineFilter& filter = MakeMotionPipeline();
+    filter.m_bDragActive = 1;
+    filter.ScheduleThread(0, eThreadFlagsNone, 1);
+    EXPECT_EQ(0u, filter.m_bDragActive);
+}
