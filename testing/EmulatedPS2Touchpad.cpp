@@ -29,6 +29,11 @@ const uint8_t CMD_SET_SCALING_11 = 0xE6;
 const uint8_t CMD_READ_CHANNEL = 0x5A;
 const uint8_t CMD_STICK_IDENTIFY = 0xE1;
 const uint8_t CMD_STICK_RAM = 0xE2;
+// What follows 0xE2 in the stick's RAM sequences.
+const uint8_t STICK_RAM_HIGH_READ = 0x80;
+const uint8_t STICK_RAM_WRITE = 0x81;
+const uint8_t STICK_RAM_TOGGLE = 0x47;
+const uint8_t STICK_RAM_FIRST_HIGH = 0x40;
 
 // Identifiers a mouse takes after its knock of rates.
 const uint8_t WHEEL_MOUSE_ID = 0x03;
@@ -38,6 +43,10 @@ const uint8_t FIVE_BUTTON_MOUSE_ID = 0x04;
 const uint8_t PASS_THROUGH_RATE = 0x28;
 // The RMI register that selects the page.
 const uint8_t RMI_PAGE_REGISTER = 0xFF;
+// The mode byte's rate, the bit that turns glass pass on, and the back door's mode byte.
+const uint8_t MODE_BYTE_RATE = 0x14;
+const uint8_t MODE_GLASS_PASS = 0x20;
+const uint8_t MODE_RMI_BACKDOOR = 0x7F;
 
 void Fail(const char* what)
 {
@@ -170,6 +179,17 @@ void CEmulatedPS2Touchpad::ProcessByte(uint8_t byte)
             ResetState();
         return;
     }
+    if (m_glassPass)
+    {
+        ForwardInGlassPass(byte);
+        return;
+    }
+    std::vector<uint8_t> answer;
+    if (m_stick && !m_argumentPending && m_stickRAM.Take(byte, answer))
+    {
+        m_outbound.insert(m_outbound.end(), answer.begin(), answer.end());
+        return;
+    }
     if (m_argumentPending)
     {
         m_argumentPending = false;
@@ -179,6 +199,71 @@ void CEmulatedPS2Touchpad::ProcessByte(uint8_t byte)
         return;
     }
     ProcessCommand(byte);
+}
+
+void CEmulatedPS2Touchpad::ForwardInGlassPass(uint8_t byte)
+{
+    if (m_glassPassEscape)
+    {
+        m_glassPassEscape = false;
+        if (byte == CMD_SET_SCALING_11)
+        {
+            m_glassPass = false;
+            Reply({ACK});
+            return;
+        }
+    }
+    else if (byte == CMD_SET_SCALING_21)
+    {
+        m_glassPassEscape = true;
+        Reply({ACK});
+        return;
+    }
+    const std::vector<uint8_t> answer = GuestAnswer(byte);
+    m_outbound.insert(m_outbound.end(), answer.begin(), answer.end());
+}
+
+bool CEmulatedPS2Touchpad::SStickRAM::Take(uint8_t byte, std::vector<uint8_t>& answer)
+{
+    switch (stage)
+    {
+    case 0:
+        if (byte != CMD_STICK_RAM)
+            return false;
+        stage = 1;
+        answer = {ACK};
+        return true;
+    case 1:
+        if (byte == STICK_RAM_HIGH_READ || byte == STICK_RAM_WRITE || byte == STICK_RAM_TOGGLE)
+        {
+            operation = byte;
+            stage = 2;
+            answer = {ACK};
+            return true;
+        }
+        stage = 0;
+        answer = byte < STICK_RAM_FIRST_HIGH ? std::vector<uint8_t>{ACK, bytes[byte]} : std::vector<uint8_t>{ACK};
+        return true;
+    case 2:
+        if (operation == STICK_RAM_HIGH_READ)
+        {
+            stage = 0;
+            answer = {ACK, bytes[byte]};
+            return true;
+        }
+        address = byte;
+        stage = 3;
+        answer = {ACK};
+        return true;
+    default:
+        if (operation == STICK_RAM_WRITE)
+            bytes[address] = byte;
+        else
+            bytes[address] ^= byte;
+        stage = 0;
+        answer = {ACK};
+        return true;
+    }
 }
 
 bool CEmulatedPS2Touchpad::TakeFault(std::vector<SFault>& faults, uint8_t byte, SFault& fault)
@@ -209,8 +294,7 @@ void CEmulatedPS2Touchpad::ProcessCommand(uint8_t byte)
     const auto handler = m_handlers.find(byte);
     const bool takesArgument = handler != m_handlers.end() ? handler->second.takesArgument
                                                            : byte == CMD_SET_RESOLUTION || byte == CMD_SET_SAMPLE_RATE ||
-                                                                 (!m_channels.empty() && byte == CMD_READ_CHANNEL) ||
-                                                                 (m_stick && byte == CMD_STICK_RAM);
+                                                                 (!m_channels.empty() && byte == CMD_READ_CHANNEL);
     if (takesArgument)
     {
         m_pending = command;
@@ -268,6 +352,12 @@ void CEmulatedPS2Touchpad::Complete(const SCommand& command)
         m_sampleRates.push_back({argument, command.encodedArgument});
         Knock(argument);
         Reply({ACK});
+        if (argument == MODE_BYTE_RATE && command.encodedArgument >= 0 && (command.encodedArgument & MODE_GLASS_PASS) &&
+            command.encodedArgument != MODE_RMI_BACKDOOR && m_guest.attached)
+        {
+            m_glassPass = true;
+            m_glassPassEscape = false;
+        }
         if (argument == PASS_THROUGH_RATE && command.encodedArgument >= 0 && m_guest.attached)
             for (uint8_t answer : GuestAnswer(static_cast<uint8_t>(command.encodedArgument)))
             {
@@ -377,6 +467,9 @@ std::vector<uint8_t> CEmulatedPS2Touchpad::GuestAnswer(uint8_t byte)
     SFault fault;
     if (TakeFault(guest.replies, byte, fault))
         return fault.reply;
+    std::vector<uint8_t> answer;
+    if (guest.stick && guest.pendingCommand < 0 && guest.ram.Take(byte, answer))
+        return answer;
     if (guest.pendingCommand >= 0)
     {
         if (guest.pendingCommand == CMD_SET_RESOLUTION)
@@ -404,6 +497,10 @@ std::vector<uint8_t> CEmulatedPS2Touchpad::GuestAnswer(uint8_t byte)
         return {ACK, SELF_TEST_PASSED, 0x00};
     case CMD_READ_DEVICE_TYPE:
         return {ACK, 0x00};
+    case CMD_STICK_IDENTIFY:
+        if (guest.stick)
+            return {ACK, guest.stickIdentity[0], guest.stickIdentity[1]};
+        return {ACK};
     case CMD_STATUS_REQUEST:
     {
         const auto entry = encoded >= 0 ? guest.queries.find(static_cast<uint8_t>(encoded)) : guest.queries.end();
@@ -442,6 +539,9 @@ void CEmulatedPS2Touchpad::ResetState()
     m_rates[0] = m_rates[1] = m_rates[2] = 0;
     m_rmiEscape = eRMINone;
     m_rmiPage = 0;
+    m_glassPass = false;
+    m_glassPassEscape = false;
+    m_stickRAM.stage = 0;
     m_enabled = false;
     m_scaling21 = false;
     m_resolution = 2;
@@ -498,6 +598,44 @@ void CEmulatedPS2Touchpad::ClearStickIdentity()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stick = false;
+}
+
+void CEmulatedPS2Touchpad::SetStickRAM(uint8_t address, uint8_t value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stickRAM.bytes[address] = value;
+}
+
+uint8_t CEmulatedPS2Touchpad::GetStickRAM(uint8_t address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stickRAM.bytes[address];
+}
+
+void CEmulatedPS2Touchpad::SetGuestStick(uint8_t first, uint8_t second)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_guest.stick = true;
+    m_guest.stickIdentity[0] = first;
+    m_guest.stickIdentity[1] = second;
+}
+
+void CEmulatedPS2Touchpad::SetGuestRAM(uint8_t address, uint8_t value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_guest.ram.bytes[address] = value;
+}
+
+uint8_t CEmulatedPS2Touchpad::GetGuestRAM(uint8_t address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_guest.ram.bytes[address];
+}
+
+bool CEmulatedPS2Touchpad::IsGlassPass() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_glassPass;
 }
 
 void CEmulatedPS2Touchpad::SetCommandHandler(uint8_t command, bool takesArgument, CommandHandler handler)

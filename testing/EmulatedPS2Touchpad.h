@@ -15,7 +15,11 @@
 //   that is a wheel mouse already 0x04 after 200, 200, 80; a reset forgets both;
 // - a device with channels takes a channel number after 0x5A and answers 0xFA and the channel's
 //   16-bit value, high byte first;
-// - an OEM stick answers 0xE1 with 0xFA and its two identity bytes, and 0xE2 takes an argument;
+// - an OEM stick answers 0xE1 with 0xFA and its two identity bytes, and keeps 256 bytes of RAM
+//   behind 0xE2, each byte acknowledged: 0xE2 and an address below 0x40 (or 0xE2 0x80 and any
+//   address) read it, answering the byte after the acknowledgement; 0xE2 0x81, address, value
+//   writes it; 0xE2 0x47, address, mask toggles the mask's bits; any other byte after 0xE2 is only
+//   acknowledged;
 // - a fault injected for a byte value replaces the answer to that byte (0xFE, 0xFC, silence, or
 //   0xAA 0x00 with a return to the power-on state) and leaves the device's state as it was, so a
 //   resent byte is processed normally;
@@ -26,7 +30,12 @@
 //   ends it;
 // - with a guest attached behind the pass-through port, the byte carried by four 0xE8 before the
 //   rate 0x28 goes to the guest once the rate is acknowledged, and each byte the guest answers comes
-//   back as the second byte of a six-byte pass-through packet.
+//   back as the second byte of a six-byte pass-through packet;
+// - glass pass: with a guest attached, a mode byte (rate 0x14) with bit 0x20 set, other than the
+//   back door's 0x7F, makes the touchpad forward every byte to the guest and the guest's answers
+//   back as they are. The touchpad keeps 0xE7 for itself as an escape: it acknowledges it, and
+//   the next byte goes to the guest, but 0xE6, which it acknowledges and leaves glass pass with.
+//   A reset of the touchpad leaves glass pass too.
 // Every byte received is recorded, faulted ones included.
 #pragma once
 
@@ -101,6 +110,9 @@ public:
     // Makes the device an OEM stick with these identity bytes, and no stick again.
     void SetStickIdentity(uint8_t first, uint8_t second);
     void ClearStickIdentity();
+    // The stick's RAM, 0 at first; a reset keeps it.
+    void SetStickRAM(uint8_t address, uint8_t value);
+    uint8_t GetStickRAM(uint8_t address) const;
     // Takes over a command byte, built in or not.
     void SetCommandHandler(uint8_t command, bool takesArgument, CommandHandler handler);
 
@@ -121,6 +133,12 @@ public:
     // The next `times` receipts of the byte by the guest get these answer bytes instead.
     void InjectGuestReply(uint8_t byte, std::vector<uint8_t> reply, int times = 1);
     std::vector<uint8_t> GuestReceived() const;
+    // Makes the guest an OEM stick: 0xE1 answers its identity bytes and 0xE2 reaches its RAM, as
+    // the touchpad's own stick does.
+    void SetGuestStick(uint8_t first, uint8_t second);
+    void SetGuestRAM(uint8_t address, uint8_t value);
+    uint8_t GetGuestRAM(uint8_t address) const;
+    bool IsGlassPass() const;
     // The six bytes that carry one byte of the guest.
     static std::vector<uint8_t> PassThroughPacket(uint8_t byte);
 
@@ -326,6 +344,16 @@ private:
         bool hotPlug = false;
         int times = 1;
     };
+    // The RAM of an OEM stick with the 0xE2 sequence it is in.
+    struct SStickRAM
+    {
+        uint8_t bytes[256] = {};
+        int stage = 0;  // 0 outside a sequence; 1 after 0xE2; 2 after its operation; 3 after the address
+        uint8_t operation = 0;
+        uint8_t address = 0;
+        // False when the byte is no part of a sequence; else answer holds what the stick says.
+        bool Take(uint8_t byte, std::vector<uint8_t>& answer);
+    };
     enum ERMIEscape
     {
         eRMINone,
@@ -341,11 +369,15 @@ private:
         std::map<uint8_t, uint32_t> queries;
         std::vector<SFault> replies;
         std::vector<uint8_t> received;
+        bool stick = false;
+        uint8_t stickIdentity[2] = {};
+        SStickRAM ram;
     };
 
     void Run();
     void ProcessByte(uint8_t byte);
     void ProcessCommand(uint8_t byte);
+    void ForwardInGlassPass(uint8_t byte);
     void Complete(const SCommand& command);
     void ResetState();
     // A sample rate, as part of the knock that turns a mouse into a wheel or five-button mouse.
@@ -381,6 +413,9 @@ private:
     std::map<uint8_t, uint16_t> m_channels;
     bool m_stick = false;
     uint8_t m_stickIdentity[2] = {};
+    SStickRAM m_stickRAM;
+    bool m_glassPass = false;
+    bool m_glassPassEscape = false;
     int m_resetCount = 0;
     uint8_t m_encoded = 0;
     int m_encodedCount = 0;

@@ -98,7 +98,8 @@ CTPDriver::~CTPDriver()
 
 CPointingDevice* CTPDriver::NewPointingDevice() { return new CPointingDevice; }
 
-CPointingDevice* CTPDriver::CreatePointingDevice(CosHardwareInfo* info, CPointingDevice* master, CPointingDevice* parent)
+CPointingDevice* CTPDriver::CreatePointingDevice(CosHardwareInfo* info, CPointingDevice* master, CPointingDevice* parent,
+                                                 CPointingDevice* creator)
 {
     // One round per multiplexer port: a given master owns port 0, so its siblings start at 1.
     CPointingDevice* answer = nullptr;
@@ -124,6 +125,8 @@ CPointingDevice* CTPDriver::CreatePointingDevice(CosHardwareInfo* info, CPointin
 
         if (parent)
             device->SetParent(parent, 1);
+        if (creator)
+            CPointingDevice::LinkCompanions(creator, device);
 
         int passThrough = 0;
         if (master)

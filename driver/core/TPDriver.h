@@ -75,8 +75,11 @@ public:
     // Creates a device (and, on a keyboard controller in multiplexing mode, one per multiplexer
     // port) in the first free slot; answers the last one created, or none when no slot is free,
     // or when a device that is not on a PS/2 port fails to initialise. Raises std::bad_alloc when
-    // memory runs out.
-    CPointingDevice* CreatePointingDevice(CosHardwareInfo* info, CPointingDevice* master, CPointingDevice* parent);
+    // memory runs out. A creator (the PS/2 touchpad whose RMI companion the device is) is linked
+    // as the device's PS/2 companion before the device makes its port, which may share the
+    // creator's channel.
+    CPointingDevice* CreatePointingDevice(CosHardwareInfo* info, CPointingDevice* master, CPointingDevice* parent,
+                                          CPointingDevice* creator = nullptr);
     // The same with no master and no parent; the new device's OS side.
     CosPointingDevice* CreatePointingDevice(CosHardwareInfo* info) override;
     // Clears the device's slots, then removes and destroys it: 1, or 0 when it is not listed.

@@ -75,7 +75,8 @@ CosPS2Port::CosPS2Port()
       m_bHeldBack(0),
       m_bResetSent(0),
       m_iPendingCommand(-1),
-      m_pPDPort(nullptr)
+      m_pPDPort(nullptr),
+      m_bWriteDisabled{}
 {
 }
 
@@ -405,6 +406,14 @@ int CosPS2Port::SendPacket(ChwPS2PDPort* port, SRawPacket* packet, int passThrou
 {
     return port ? port->SendPacketDeferred(packet, passThrough) : 0;
 }
+
+void CosPS2Port::DisableWrite(uint32_t auxDevice, int disable)
+{
+    if (auxDevice < kAuxPorts)
+        m_bWriteDisabled[auxDevice] = disable ? 1 : 0;
+}
+
+int CosPS2Port::IsWriteDisabled(uint32_t auxDevice) { return auxDevice < kAuxPorts ? m_bWriteDisabled[auxDevice] : 0; }
 
 void CosPS2Port::LogData(uint8_t data, uint8_t status)
 {

@@ -51,6 +51,10 @@ public:
     void SetStatusRequestRegistryValue(uint32_t cacheKey, uint8_t query, uint32_t value) override;
     // To port's SendPacketDeferred; 0 without a port.
     int SendPacket(ChwPS2PDPort* port, SRawPacket* packet, int passThrough) override;
+    // The write block of each auxiliary port (0 to 3), set while its device is driven over RMI;
+    // other port numbers are never blocked.
+    void DisableWrite(uint32_t auxDevice, int disable) override;
+    int IsWriteDisabled(uint32_t auxDevice) override;
 
     // Records a byte received on the input path with its controller status byte: into the packet
     // log in the data state, into the control log in the command state.
@@ -99,4 +103,6 @@ private:
     int32_t m_bResetSent;
     int m_iPendingCommand;  // -1 when no controller command waits for its data byte
     ChwPS2PDPort* m_pPDPort;
+    static const uint32_t kAuxPorts = 4;
+    int32_t m_bWriteDisabled[kAuxPorts];
 };

@@ -184,31 +184,6 @@ int ChwPS2PDPort::SendPacketDeferred(SRawPacket* packet, int fromGuest)
     return target ? target->SendPacket(packet, 1, nullptr, 0) : 0;
 }
 
-// --- Pass-through ---
-
-int ChwPS2PDPort::SendAuxDeviceByte(uint8_t byte, int tunnel, int resetMark)
-{
-    if (!m_pPS2Port)
-        return 0;
-    return m_pPS2Port->PutAuxDeviceByte(byte, tunnel && !m_bGlassPass ? 1 : 0, 0, 0, resetMark);
-}
-
-int ChwPS2PDPort::ReceiveAuxDeviceByte(uint8_t& byte, int tunnel)
-{
-    if (!m_pPS2Port)
-        return 0;
-    return m_pPS2Port->GetAuxDeviceByte(byte, tunnel && !m_bGlassPass ? 1 : 0, -1, 0, 0);
-}
-
-// Glass pass, the LED through the RMI back door and the OEM stick's settings come with the
-// pass-through and RMI work; until then the guest is always tunnelled, the LED byte through the
-// back door is not sent and the stick keeps its settings.
-int ChwPS2PDPort::SetPS2GlassPassMode(int /*on*/) { return 0; }
-
-int ChwPS2PDPort::SetLEDThruRMIBackdoor(uint32_t /*led*/) { return 0; }
-
-int ChwPS2PDPort::SendStickRAMSettings(CPointingDevice* /*device*/) { return 1; }
-
 void ChwPS2PDPort::ForgetLEDRegisters()
 {
     m_ulLEDMask = kLEDUnknownMask;

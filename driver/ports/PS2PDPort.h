@@ -195,6 +195,24 @@ public:
     // Sets the port status (EPortStatus), with a new detection when asked; answers the status now.
     virtual uint32_t SetPortStatus(uint32_t status, int argument, int redetect);
 
+    // --- RMI over PS/2: device port slots ---
+
+    // The escape-form read of the register's low byte: the value holds it and the two registers
+    // after it as far as they came. argument1 tunnels; argument2 is the time-out of each reply byte
+    // (negative: the byte port's default).
+    int ReadRMIRegister(uint32_t reg, uint32_t& value, int argument1, int argument2) override;
+    // The fast-form write of the register's low byte; argument tunnels.
+    void WriteRMIRegister(uint32_t reg, uint32_t value, int argument) override;
+    // The write block of the own auxiliary port, or of all four with allPorts.
+    void SetRMIActive(int active, int allPorts) override;
+    // Disable, then the mode byte that opens the back door; the channel stays in the command state.
+    int FullRMIBackdoor(CPointingDevice* device) override;
+    // Disable, then the turbo byte; the channel returns to data.
+    int TurboRMIBackdoor(CPointingDevice* device) override;
+    // The port's own slot after the base's: the slow-form write, then the full back door for the
+    // owner device.
+    virtual int WriteRMIRegisterThenBackdoor(uint32_t reg, uint32_t value, int argument);
+
     // --- Packetizer hooks ---
 
     CPointingDevice* GetPointingDevice() override { return m_pDevice; }
@@ -277,6 +295,29 @@ public:
     // The OEM stick's settings that changed.
     int SendStickRAMSettings(CPointingDevice* device);
 
+    // --- RMI over PS/2, the companion and the OEM stick ---
+
+    // Through the full back door: the re-zero command of the touchpad's function 0x11.
+    int ReZeroDevice();
+    // The port name that a "PS2RMIAuxPortType" value gives the companion.
+    static const char* RMIAuxPortName(uint32_t portType);
+    // The OEM stick's RAM, each byte acknowledged; tunnel takes the bytes through the pass-through
+    // tunnel (unless glass pass is on).
+    int ReadOrvanePSRAMByte(uint8_t address, uint8_t& byte, int tunnel);
+    int WriteOrvanePSRAMByte(uint8_t address, uint8_t value, int tunnel);
+    int ToggleOrvanePSRAMBits(uint8_t address, uint8_t mask, int tunnel);
+    // Toggles the bit only when a read shows it differs.
+    int SetOrvanePSRAMBit(uint8_t address, uint8_t bit, int on, int tunnel);
+    // The stick's settings, each as its RAM bytes.
+    int SendPSPressToDrag(int on, int tunnel);
+    int SendPSReleaseToSelectSpeed(uint8_t value, int tunnel);
+    int SendPSPressToSelectSpeed(uint8_t value, int tunnel);
+    int SendPSTouchSensitivity(uint8_t value, int tunnel);
+    int SendPSPressToSelectActionToRightClick(int on, int tunnel);
+    int SendPSPressToSelect(int on, int tunnel);
+    uint32_t GetInvertZOnStick() const { return m_ulInvertZOnStick; }
+    void SetInvertZOnStick(uint32_t invert) { m_ulInvertZOnStick = invert; }
+
     // --- What the port keeps ---
 
     CosPS2Port* GetPS2Port() const { return m_pPS2Port.get(); }
@@ -328,6 +369,14 @@ protected:
     int EndCommandRun(int enable);
     // Forgets where the RMI LED lives.
     void ForgetLEDRegisters();
+    // The RMI companion of a touchpad that can also be driven over its bus: made once, then
+    // started on every detection.
+    void HandleRMICompanion(CPointingDevice* device);
+    // One register byte through the escape, not tunnelled; a register write with its result.
+    int ReadRMIByte(uint32_t reg, uint8_t& value);
+    int WriteRMIByte(uint32_t reg, uint32_t value, int tunnel = 0);
+    // Finds the LED registers of function 0x30 from page 0 on; page follows the selected page.
+    int FindLEDRegisters(uint32_t& page);
 
     // A status request keyed by the device's identifier and tunnelled as the device needs.
     int Query(CPointingDevice* device, uint8_t query, uint32_t& reply);
@@ -396,4 +445,5 @@ protected:
     uint32_t m_ulSendDribblePacketsEnable;
     uint32_t m_ulSendModeBytesWithGlassPass;
     uint32_t m_ulKBCNotificationCommand;
+    uint32_t m_ulInvertZOnStick;
 };

@@ -58,6 +58,7 @@ const uint32_t kGearShiftModeBit = 0x200;
 
 // Capability bits detection tests.
 const uint32_t kExtCaps1GlassPass = 0x100000;
+const uint32_t kExtCaps4Backdoor = 0x4000;
 const uint32_t kCaps20ms = 0x80;
 
 uint32_t ReadParameter(const char* name, uint32_t defaultValue)
@@ -136,6 +137,7 @@ ChwPS2PDPort::ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device, std::shar
     m_ulSendDribblePacketsEnable = ReadParameter("SendDribblePacketsEnable", 0);
     m_ulSendModeBytesWithGlassPass = ReadParameter("SendModeBytesWithGlassPass", 0);
     m_ulKBCNotificationCommand = ReadParameter("KBCNotificationCommand", 0x97);
+    m_ulInvertZOnStick = ReadParameter("InvertZOnStick", 0);
     SetRedetectPassThru(m_ulRedetectPassThruOnResume ? 1 : 0);
     if (m_pPS2Port)
         m_ulAuxPort = static_cast<uint32_t>(m_pPS2Port->ConnectPDPort(this));
@@ -224,7 +226,8 @@ int ChwPS2PDPort::OnDetectDevice(CPointingDevice* device, int redetect, int stat
 
     const int result = CPDPort::OnDetectDevice(device, redetect, statusFlag);
 
-    // The RMI companion of a touchpad that can also be driven over its bus comes with the RMI work.
+    if (device->m_eDeviceType == edtTouchPad && (device->m_ulExtCapabilities4 & kExtCaps4Backdoor))
+        HandleRMICompanion(device);
     if (device->m_eDeviceType == edtTouchPad && (device->m_ulCapabilities & kCaps20ms))
         m_b20ms = 1;
 

@@ -384,7 +384,13 @@ TEST_F(PS2PDPortStateTest, DeviceStateOnTheWire)
          {{0x0A, 0x2B}, {0x14, 0x81}},
          0},
         {"wheel mouse", [](CTestPointingDevice& d) { d.m_eDeviceType = edtWheelmouse; }, {}, 0},
-        {"OEM stick", [](CTestPointingDevice& d) { d.m_eDeviceType = edtOrvaneStick; }, {}, 0},
+        {"OEM stick",
+         [this](CTestPointingDevice& d) {
+             d.m_eDeviceType = edtOrvaneStick;
+             m_Pad.SetStickIdentity(0x01, 0x00);
+         },
+         {},
+         0},
     };
     for (const Case& c : cases)
     {
@@ -397,6 +403,7 @@ TEST_F(PS2PDPortStateTest, DeviceStateOnTheWire)
         EXPECT_EQ(c.settings, DeviceSettings());
         EXPECT_EQ(c.settings, DecodeSettings(m_Pad.Received()));
         EXPECT_EQ(c.dribble, port.GetDribblePending());
+        m_Pad.ClearStickIdentity();
     }
     // The button byte of extended word 1 also marks the capability word.
     CTestPS2PDPort& port = MakePort();
@@ -419,7 +426,8 @@ TEST_F(PS2PDPortStateTest, TouchZoneLEDPowers)
     const Case cases[] = {
         {"enabled", false, 0, {{0x0A, 0x88}, {0x14, 0x80}}},
         {"disabled", true, 0, {{0x0A, 0x48}, {0x14, 0x80}}},
-        {"through the back door", false, 1, {{0x14, 0x80}}},
+        // The back door's mode byte opens the way to the LED's registers; no LED byte goes out.
+        {"through the back door", false, 1, {{0x14, 0x7F}, {0x14, 0x80}}},
     };
     SetParameter("", "TouchZoneEnableDisableLED", 1);
     CTestPS2PDPort& port = MakePort();
