@@ -377,6 +377,10 @@ const char* ChwPS2PDPort::RMIAuxPortName(uint32_t portType)
 
 void ChwPS2PDPort::HandleRMICompanion(CPointingDevice* device)
 {
+    // A companion on its creator's channel sees the creator's touchpad and would make a companion
+    // of its own, and that one another, until the driver's slots ran out.
+    if (m_bCreatedByDevice)
+        return;
     // A companion the driver has destroyed since is gone from its creator's links as well.
     if (m_pRMICompanion && device->GetRMICompanion() != m_pRMICompanion)
         m_pRMICompanion = nullptr;

@@ -441,6 +441,88 @@ TEST(EmulatedPS2TouchpadTest, GuestBytesTravelInPassThroughPackets)
     EXPECT_TRUE(pad.GuestReceived().empty());
 }
 
+TEST(EmulatedPS2TouchpadTest, StickRAMBehindItsCommandOnTheStickAndAGuestStick)
+{
+    Touchpad pad;
+    CHost host(pad.SlavePath());
+    pad.SetStickIdentity(0x01, 0x0E);
+    pad.SetStickRAM(0x3F, 0x11);
+    pad.SetStickRAM(0x40, 0x22);
+    // Reads below 0x40 name the address at once, the others behind 0x80.
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0x11}), host.Exchange({0xE2, 0x3F}, 3));
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xFA, 0x22}), host.Exchange({0xE2, 0x80, 0x40}, 4));
+    // A write and a toggle; a value of 0xFF is a value, not a reset.
+    EXPECT_EQ(Bytes(4, 0xFA), host.Exchange({0xE2, 0x81, 0x58, 0xFF}, 4));
+    EXPECT_EQ(0xFF, pad.GetStickRAM(0x58));
+    EXPECT_EQ(Bytes(4, 0xFA), host.Exchange({0xE2, 0x47, 0x58, 0x21}, 4));
+    EXPECT_EQ(0xDE, pad.GetStickRAM(0x58));
+    EXPECT_EQ(0, pad.GetResetCount());
+    // Anything else after the command is only acknowledged.
+    EXPECT_EQ(Bytes({0xFA, 0xFA}), host.Exchange({0xE2, 0x40}, 2));
+    EXPECT_TRUE(host.NothingStray());
+
+    // The guest stick: the same sequences, each answer in its pass-through packet.
+    pad.AttachGuest();
+    pad.SetGuestStick(0x01, 0x0D);
+    pad.SetGuestRAM(0x2C, 0x21);
+    auto carry = [](uint8_t byte) {
+        Bytes bytes = QueryBytes(byte);
+        bytes.back() = 0xF3;
+        bytes.push_back(0x28);
+        return bytes;
+    };
+    auto answerOf = [](const Bytes& guestBytes) {
+        Bytes answer(12, 0xFA);
+        for (uint8_t byte : guestBytes)
+        {
+            const Bytes packet = Touchpad::PassThroughPacket(byte);
+            answer.insert(answer.end(), packet.begin(), packet.end());
+        }
+        return answer;
+    };
+    EXPECT_EQ(answerOf({0xFA, 0x01, 0x0D}), host.Exchange(carry(0xE1), 30));
+    EXPECT_EQ(answerOf({0xFA}), host.Exchange(carry(0xE2), 18));
+    EXPECT_EQ(answerOf({0xFA, 0x21}), host.Exchange(carry(0x2C), 24));
+    for (uint8_t byte : {0xE2, 0x81, 0x2C, 0x20})
+        EXPECT_EQ(answerOf({0xFA}), host.Exchange(carry(byte), 18));
+    EXPECT_EQ(0x20, pad.GetGuestRAM(0x2C));
+    EXPECT_TRUE(host.NothingStray());
+}
+
+TEST(EmulatedPS2TouchpadTest, GlassPassForwardsEveryByteButItsEscape)
+{
+    Touchpad pad;
+    CHost host(pad.SlavePath());
+    Bytes glassMode = {0xE8, 0, 0xE8, 2, 0xE8, 0, 0xE8, 0, 0xF3, 0x14};  // mode byte 0x20
+    // Without a guest the mode byte is only a mode byte.
+    EXPECT_EQ(Bytes(10, 0xFA), host.Exchange(glassMode, 10));
+    EXPECT_FALSE(pad.IsGlassPass());
+
+    pad.AttachGuest();
+    pad.InjectGuestReply(0xF4, {0xFC});
+    // The back door's mode byte is no glass pass either.
+    EXPECT_EQ(Bytes(10, 0xFA), host.Exchange({0xE8, 1, 0xE8, 3, 0xE8, 3, 0xE8, 3, 0xF3, 0x14}, 10));
+    EXPECT_FALSE(pad.IsGlassPass());
+    EXPECT_EQ(Bytes(10, 0xFA), host.Exchange(glassMode, 10));
+    EXPECT_TRUE(pad.IsGlassPass());
+    pad.ClearRecords();
+
+    // Bytes go to the guest and its answers come back as they are; 0xE7 escapes a reset.
+    EXPECT_EQ(Bytes({0xFC}), host.Exchange({0xF4}, 1));
+    EXPECT_EQ(Bytes({0xFA, 0xFA, 0xAA, 0x00}), host.Exchange({0xE7, 0xFF}, 4));
+    EXPECT_EQ(Bytes({0xFA, 0xFA}), host.Exchange({0xE7, 0xE7}, 2));
+    EXPECT_EQ(Bytes({0xFA, 0xFA}), host.Exchange({0xE8, 0x01}, 2));
+    EXPECT_EQ(0, pad.GetResetCount());
+    EXPECT_EQ(Bytes({0xF4, 0xFF, 0xE7, 0xE8, 0x01}), pad.GuestReceived());
+    // The escaped 0xE6 ends glass pass: the touchpad answers for itself again.
+    EXPECT_EQ(Bytes({0xFA, 0xFA}), host.Exchange({0xE7, 0xE6}, 2));
+    EXPECT_FALSE(pad.IsGlassPass());
+    EXPECT_EQ(Bytes({0xFA, 0xAA, 0x00}), host.Exchange({0xFF}, 3));
+    EXPECT_EQ(1, pad.GetResetCount());
+    EXPECT_EQ(5u, pad.GuestReceived().size());
+    EXPECT_TRUE(host.NothingStray());
+}
+
 TEST(EmulatedPS2TouchpadTest, OutlivesTheHostAndStopsWithUnreadOutput)
 {
     Touchpad pad;
