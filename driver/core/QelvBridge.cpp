@@ -226,7 +226,9 @@ extern "C" void QelvBridgeIdleDevices(void* device, const char* path)
         {
             if (CosPS2Port* bytePort = port->GetPS2Port())
                 bytePort->SetFd(fd);
-            // Re-zeroing the device on idle belongs to the pass-through commands of the PS/2 port.
+            SParameterValue reZero;
+            if (s_pDriver->GetDriverParameter(nullptr, "ReZeroDeviceOnIdle", reZero, eDriverKeyParameters))
+                port->ReZeroDevice();
         }
         else if (ChwRMIPDPort* rmi = RMIPortOf(master))
         {

@@ -396,6 +396,31 @@ TEST_F(QelvBridgeTest, IdlingRebindsThePortToTheReopenedFileAndLetsItGo)
     QelvBridgeIdleDevices(m_pDevice, nullptr);
 }
 
+TEST_F(QelvBridgeTest, IdlingReZeroesThroughTheBackDoorWhenAskedTo)
+{
+    // The touchpad's re-zero function 0x11 with its command register at 0x30.
+    CRMIRegisterSpace::SFunction function;
+    function.number = 0x11;
+    function.commandBase = 0x30;
+    m_Pad.EditRMIRegisters([&](CRMIRegisterSpace& space) { space.AddFunction(0, function); });
+    for (uint32_t reZero : {0u, 1u})
+    {
+        SCOPED_TRACE(reZero);
+        WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"),
+                       std::string(kParameters) + "ReZeroDeviceOnIdle,0x00010001," + std::to_string(reZero) + "\n");
+        Start();
+        MakeMaster();
+        m_Pad.SetRMIRegister(0x0030, 0);
+        QelvBridgeIdleDevices(m_pDevice, m_Pad.SlavePath().c_str());
+        EXPECT_EQ(reZero, m_Pad.GetRMIRegister(0x0030));
+        QelvBridgeDeleteMasterPointingDevice(m_pDevice);
+        m_pDevice = nullptr;
+        close(m_iFd);
+        m_iFd = -1;
+        QelvBridgeDeleteDriver();
+    }
+}
+
 // The device-path file: what it may name and when it is trusted.
 class DevicePathFileTest : public TempRootTest
 {
