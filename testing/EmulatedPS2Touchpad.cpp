@@ -219,6 +219,13 @@ void CEmulatedPS2Touchpad::ForwardInGlassPass(uint8_t byte)
         Reply({ACK});
         return;
     }
+    else if (byte == CMD_RESET)
+    {
+        // Unescaped, a reset is the touchpad's own.
+        m_glassPass = false;
+        ProcessCommand(byte);
+        return;
+    }
     const std::vector<uint8_t> answer = GuestAnswer(byte);
     m_outbound.insert(m_outbound.end(), answer.begin(), answer.end());
 }

@@ -35,7 +35,7 @@
 //   back door's 0x7F, makes the touchpad forward every byte to the guest and the guest's answers
 //   back as they are. The touchpad keeps 0xE7 for itself as an escape: it acknowledges it, and
 //   the next byte goes to the guest, but 0xE6, which it acknowledges and leaves glass pass with.
-//   A reset of the touchpad leaves glass pass too.
+//   0xFF without the escape is a reset of the touchpad itself, which leaves glass pass.
 // Every byte received is recorded, faulted ones included.
 #pragma once
 

@@ -307,7 +307,9 @@ int ChwPS2PDPort::ResetDevicePolled(CPointingDevice* device)
     if (!m_pPS2Port)
         return 0;
     CPointingDevice* host = Host(device);
-    const int tunnel = UsePassThroughTunnel(device);
+    // A guest's Reset asks for the tunnel and lets the byte functions weigh glass pass: in glass
+    // pass the touchpad would take a plain Reset for itself, so it must go escaped.
+    const int tunnel = host ? 1 : 0;
     const int attempts = m_ulRetryTimeoutsDuringReset ? kResetAttempts : 1;
     for (int attempt = 0; attempt < attempts; ++attempt)
     {

@@ -520,6 +520,13 @@ TEST(EmulatedPS2TouchpadTest, GlassPassForwardsEveryByteButItsEscape)
     EXPECT_EQ(Bytes({0xFA, 0xAA, 0x00}), host.Exchange({0xFF}, 3));
     EXPECT_EQ(1, pad.GetResetCount());
     EXPECT_EQ(5u, pad.GuestReceived().size());
+    // A reset without the escape is the touchpad's own and ends glass pass.
+    EXPECT_EQ(Bytes(10, 0xFA), host.Exchange(glassMode, 10));
+    EXPECT_TRUE(pad.IsGlassPass());
+    EXPECT_EQ(Bytes({0xFA, 0xAA, 0x00}), host.Exchange({0xFF}, 3));
+    EXPECT_EQ(2, pad.GetResetCount());
+    EXPECT_FALSE(pad.IsGlassPass());
+    EXPECT_EQ(5u, pad.GuestReceived().size());
     EXPECT_TRUE(host.NothingStray());
 }
 

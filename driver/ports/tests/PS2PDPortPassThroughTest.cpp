@@ -8,6 +8,7 @@
 #include "TestPort.h"
 #include "XBridge.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -269,6 +270,26 @@ TEST_F(PS2PassThroughTest, GlassPassOnFromTheModesAndOffByTheEscapedScalingByte)
     EXPECT_EQ(1, port.GetGlassPass());
     m_Pad.ClearFaults();
     EXPECT_EQ(1, port.SetPS2GlassPassMode(0));
+}
+
+TEST_F(PS2PassThroughTest, GuestDetectedInGlassPassGetsItsResetEscaped)
+{
+    m_Pad.AttachGuest();
+    CTestPointingDevice* host = NewDevice();
+    host->m_ulExtCapabilities1 = 0x100000;
+    CTestPointingDevice* guest = NewDevice();
+    guest->SetHost(host);
+    CTestPS2PDPort& port = MakePort(guest);
+    m_Pad.ClearRecords();
+    port.OnDetectDevice(guest, 0, 0);
+    EXPECT_EQ(1, port.GetGlassPass());
+    EXPECT_EQ(0, m_Pad.GetResetCount()) << "the touchpad itself was not reset";
+    const Bytes guestBytes = m_Pad.GuestReceived();
+    ASSERT_FALSE(guestBytes.empty());
+    EXPECT_EQ(0xFF, guestBytes[0]);
+    const Bytes sent = m_Pad.Received();
+    const Bytes escapedReset = {0xE7, 0xFF};
+    EXPECT_NE(sent.end(), std::search(sent.begin(), sent.end(), escapedReset.begin(), escapedReset.end()));
 }
 
 // --- RMI registers over PS/2 and the back doors ---
