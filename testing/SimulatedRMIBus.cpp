@@ -83,8 +83,7 @@ int CSimulatedRMIBus::Answer(uint32_t request, SRMIBusRecord& record, STransfer&
 
 void CSimulatedRMIBus::ReadRegisters(uint16_t address, uint32_t count, SRMIBusRecord& record, STransfer& transfer)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        record.Data[i] = m_registers.Read(static_cast<uint16_t>(address + i));
+    m_registers.ReadBlock(address, record.Data, count);
     if (m_logging)
     {
         transfer.address = address;
@@ -94,8 +93,7 @@ void CSimulatedRMIBus::ReadRegisters(uint16_t address, uint32_t count, SRMIBusRe
 
 void CSimulatedRMIBus::WriteRegisters(uint16_t address, uint32_t count, const SRMIBusRecord& record, STransfer& transfer)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        m_registers.Write(static_cast<uint16_t>(address + i), record.Data[i]);
+    m_registers.WriteBlock(address, record.Data, count);
     if (m_logging)
     {
         transfer.address = address;

@@ -64,7 +64,10 @@ void CDeviceInfo::ClearDeviceInfo(int full)
     m_ulF1 = m_ulF2 = m_ulF3 = m_ulF4 = m_ulF5 = m_ulF6 = m_ulF7 = 0;
     m_ulF8 = m_ulF9 = m_ulF10 = m_ulF11 = m_ulF12 = m_ulF13 = m_ulF14 = 0;
     if (full)
+    {
         m_ulFirmwareRevision = 0;
+        m_ulBuildId = 0;
+    }
     m_ucModelCode = 0;
     m_ucASICCode = 0;
     m_ucGeometryCode = 0;

@@ -155,6 +155,8 @@ public:
     uint32_t m_ulF13 = 0;  // pass-through present
     uint32_t m_ulF14 = 0;  // pass-through rate
     uint32_t m_ulFirmwareRevision = 0;  // major 31-24, minor 23-16, build 15-0
+    // The 24-bit firmware build an RMI device reports; cleared with the firmware revision.
+    uint32_t m_ulBuildId = 0;
     uint8_t m_ucModelCode = 0;
     uint8_t m_ucASICCode = 0;
     uint8_t m_ucGeometryCode = 0;

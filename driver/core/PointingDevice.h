@@ -382,6 +382,10 @@ public:
     // sensors values. Throws std::bad_alloc when memory runs out.
     void MakeGroupBuffers(uint32_t slots, uint32_t sensors);
     void FreeGroupBuffers();
+    // The per-sensor force values the RMI port stores for the next group: none outside group mode
+    // or without force sensors.
+    int32_t* GetForceValues() { return m_plForceValues.get(); }
+    uint32_t GetForceValueCount() const { return m_plForceValues ? m_ulGroupSensors : 0; }
     uint32_t GetGroupSlotCount() const { return m_ulGroupSlots; }
     uint32_t GetGatheredCount() const { return m_ulGroupGathered; }
     uint32_t GetTakenCount() const { return m_ulGroupTaken; }

@@ -19,6 +19,9 @@ class ChwRMIPDPort;
 
 // Marks in the control log.
 constexpr EEvent eEventRMILoadRegisterMap = static_cast<EEvent>(193);
+constexpr EEvent eEventRMIInterruptEnable = static_cast<EEvent>(194);
+constexpr EEvent eEventRMIQueryRead = static_cast<EEvent>(207);
+constexpr EEvent eEventRMIControlRead = static_cast<EEvent>(208);
 
 // One function the port knows: where its registers are and what one interrupt reads.
 struct RMIFuncDesc
@@ -71,6 +74,7 @@ public:
     static constexpr uint32_t kLastPage = 255;
     // The extended-data flag of the 2-D sensor in extended capabilities 4.
     static constexpr uint32_t kF11ExtendedData = 0x8000;
+    static constexpr uint32_t kMaxLEDEntries = 8;
 
     // Clears every field and sets up the function table; then reads the bus address and creates
     // the bus port for port type 6 (SMBus) or 7 (I2C), and reads the remaining parameters. With
@@ -82,6 +86,21 @@ public:
 
     // The bus port's transaction logger; none without a bus port.
     CKbcTransactionLogger* GetControlLogger() override;
+
+    // The packetizer's way to the pointing device: packets go to it without processed packets.
+    CPointingDevice* GetPointingDevice() override { return m_pDevice; }
+    int SendPacket(SRawPacket* packets, uint32_t count) override;
+
+    // --- Device information ---
+
+    // Reads the query and control registers of every function found into the device
+    // information, sets up a few control registers, the GPIO buttons and the LED registers, and
+    // runs the prepare operations. 1 on success, 0 when a register access fails (what was stored
+    // before stays stored).
+    int ReadDeviceInfoTouchPad(CPointingDevice* device) override;
+    // Writes the interrupt enable registers of F01, a byte per eight interrupt sources. 0 at the
+    // first failed write.
+    int WriteRMIInterruptEnableMask(uint32_t mask);
 
     // --- Register map ---
 
@@ -137,6 +156,18 @@ protected:
     static uint32_t ClampDataLength(uint64_t length);
     uint32_t ReadParameter(const char* name, uint32_t defaultValue) const;
 
+    // The device-information read, one function at a time; each 0 at a failed register access.
+    struct SSensorGeometry;
+    int ReadF01Info(CPointingDevice* device);
+    int ReadF03Info(uint8_t& passThroughKind, int& passThroughBit6);
+    int ReadF11Info(SSensorGeometry& sensor);
+    int ReadF12Info(SSensorGeometry& sensor);
+    int ReadF21Info(CPointingDevice* device);
+    int ReadF30Buttons(int hasLEDs, int hasGPIO, uint32_t lines);
+    // Reads a function's query or control block and logs it with the function number first.
+    int ReadFunctionBlock(const RMIFuncDesc& descriptor, int control, uint32_t offset, uint8_t* buffer, uint32_t count);
+    void LogFunctionBlock(EEvent event, const RMIFuncDesc& descriptor, const uint8_t* bytes, uint32_t count);
+
     EPortType m_ePortType;
     CRMIPort* m_pRMIPort;
     RMIFuncDesc m_FuncDesc[kFunctions];
@@ -147,7 +178,7 @@ protected:
     uint32_t m_ulInterruptIndex;      // the next interrupt bit to assign
     uint32_t m_ulInterruptSources;    // total interrupt source count
     uint32_t m_ulInterruptEnableMask;  // the masks of the functions that have a process operation
-    char m_szProductId[11];
+    char m_szProductId[11];  // F01 query bytes 11 to 20
     uint32_t m_ulF34BlockSize;
     int32_t m_bDisableDeviceViaGpio;
     uint8_t m_ucDisableTPDeviceMask;

@@ -43,8 +43,8 @@ public:
     mutable std::vector<std::string> m_Names;
 };
 
-// The RMI device port with the operations that starting, interrupts and the device-information
-// read supply left inert, and its register-map state in view.
+// The RMI device port with the operations that starting and interrupts supply left inert, and its
+// register-map state in view.
 class CTestRMIPDPort : public ChwRMIPDPort
 {
 public:
@@ -60,15 +60,12 @@ public:
     int OnDetectDeviceWheelmouse(CPointingDevice*) override { return 0; }
     int OnDetectDeviceStick(CPointingDevice*) override { return 0; }
     EDeviceType OnDetectDeviceQelvaro(CPointingDevice*) override { return edtUnknown; }
-    int ReadDeviceInfoTouchPad(CPointingDevice*) override { return 0; }
     int ReadDeviceInfoNublet(CPointingDevice*) override { return 0; }
     int ReadDeviceInfoControlBar(CPointingDevice*) override { return 0; }
     int OnDetectDevice5BtnWheelmouse(CPointingDevice*) override { return 0; }
     int OnResetDevice(CPointingDevice*) override { return 0; }
     int OnRecalibrateDevice(CPointingDevice*) override { return 0; }
     int OnSendDeviceState(CPointingDevice*) override { return 0; }
-    CPointingDevice* GetPointingDevice() override { return m_pDevice; }
-    int SendPacket(SRawPacket*, uint32_t) override { return 0; }
 
     RMIFuncDesc& Desc(int slot) { return m_FuncDesc[slot]; }
     std::vector<uint8_t> Found() const { return {m_ucFoundFunctions, m_ucFoundFunctions + m_ulFoundFunctionCount}; }
@@ -86,6 +83,18 @@ public:
     using ChwRMIPDPort::m_ulKBCNotifyConfig;
     using ChwRMIPDPort::m_ulPollInterval;
     using ChwRMIPDPort::m_ulPS2FIFOSize;
+    using ChwRMIPDPort::m_pRMIPort;
+    using ChwRMIPDPort::m_szProductId;
+    using ChwRMIPDPort::m_ulLEDEntryCount;
+    using ChwRMIPDPort::m_ucLEDEntries;
+    using ChwRMIPDPort::m_usLEDRegister;
+    using ChwRMIPDPort::m_usLEDPatternRegister;
+    using ChwRMIPacketizer::m_lMaxFingerReport;
+    using ChwRMIPacketizer::m_ucGpioMask;
+    using ChwRMIPacketizer::m_ucButtonPressedValue;
+    using ChwRMIPacketizer::m_ulGpioCount;
+    using ChwRMIPacketizer::m_ulButtonState;
+    using ChwRMIPacketizer::m_KeptPackets;
 };
 
 // The entries of a bus port's log since the last call: "S193" and "E193" for opening and closing marks,
