@@ -13,6 +13,8 @@ CAPI::CAPI(CAPIInterface* api)
       m_ulFingerReportCount(0),
       m_bGroupsMode(0),
       m_bPrimaryOnlyMode(0),
+      m_ulForceIndex(0),
+      m_bCallerPrivileged(1),
       m_pItemStart(nullptr),
       m_pItemEnd(nullptr),
       m_pCurrentItem(nullptr),

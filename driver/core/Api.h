@@ -121,6 +121,14 @@ public:
     void SetGroupsMode(int32_t on) { m_bGroupsMode = on; }
     int32_t GetPrimaryOnlyMode() const { return m_bPrimaryOnlyMode; }
     void SetPrimaryOnlyMode(int32_t on) { m_bPrimaryOnlyMode = on; }
+    // Index into the group record's per-sensor arrays.
+    uint32_t GetForceIndex() const { return m_ulForceIndex; }
+    void SetForceIndex(uint32_t index) { m_ulForceIndex = index; }
+
+    // Whether the caller may inject packets and send raw device commands: root, the user logged
+    // in, or the driver itself (the default).
+    int32_t IsCallerPrivileged() const { return m_bCallerPrivileged; }
+    void SetCallerPrivileged(int32_t privileged) { m_bCallerPrivileged = privileged ? 1 : 0; }
 
 private:
     uint32_t End(uint32_t status);
@@ -136,6 +144,8 @@ private:
     uint32_t m_ulFingerReportCount;
     int32_t m_bGroupsMode;
     int32_t m_bPrimaryOnlyMode;
+    uint32_t m_ulForceIndex;
+    int32_t m_bCallerPrivileged;
     // Input words are read with memcpy: the buffer comes from the bus and need not be aligned.
     const uint8_t* m_pItemStart;
     const uint8_t* m_pItemEnd;

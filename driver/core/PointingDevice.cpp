@@ -110,6 +110,10 @@ CPointingDevice::CPointingDevice()
       m_ulAllowFWLEDEnable(0),
       m_bEnableFWLEDControl(0),
       m_ulPutDeviceIntoSleepMode(0),
+      m_ulTouchZoneEnableDisableLED(0),
+      m_bLRButtonsSwapEnabled(0),
+      m_bEnableACM(0),
+      m_ScratchPacket(),
       m_ulDisableState(eDisableStateNotLoaded),
       m_bPseudoSuspend(0),
       m_ulConfigFlagsForKBCDisable(1),
@@ -140,6 +144,9 @@ CPointingDevice::CPointingDevice()
       m_ulGroupGathered(0),
       m_ulGroupTaken(0)
 {
+    for (int setting = 0; setting < eSettingCount; ++setting)
+        m_Settings[setting].Init(s_Settings[setting].name, s_Settings[setting].defaultValue, s_Settings[setting].flags);
+
     m_ucPSTouchIndex = kStartPSIndex;
     m_ucPSSelectIndex = kStartPSIndex;
     m_ulSentFlags = 0;
@@ -1013,27 +1020,3 @@ void CPointingDevice::OnApiClose(uint32_t connection)
         m_CursorSuppress.SetSuppressingConnection(0);
     m_FeedList.DeleteFeed(connection);
 }
-
-// --- API items and settings ---
-//
-// Stand-ins until the device's API items and settings load are built: a device that has no items
-// and reports success for its state operations.
-
-uint32_t CPointingDevice::APIValidateItem(CAPI* api, uint32_t /*item*/, uint32_t& flags, uint32_t /*requestCode*/)
-{
-    // Unknown to the device, its filter and its port: neither readable nor writable.
-    flags = 0x10;
-    return api->PutValidate(flags, 4);
-}
-
-uint32_t CPointingDevice::APIGetItem(CAPI* /*api*/, uint32_t /*item*/, _EDefaultState /*state*/) { return API_E_NOT_SUPPORTED; }
-
-uint32_t CPointingDevice::APISetItem(CAPI* /*api*/, uint32_t /*item*/) { return API_E_NOT_SUPPORTED; }
-
-uint32_t CPointingDevice::APIStart(CAPI* /*api*/) { return API_SUCCESS; }
-
-uint32_t CPointingDevice::APIEnd(CAPI* /*api*/) { return API_SUCCESS; }
-
-uint32_t CPointingDevice::APILoadState(_EDefaultState /*state*/, int /*atStart*/) { return API_SUCCESS; }
-
-uint32_t CPointingDevice::APISaveState() { return API_SUCCESS; }

@@ -6,8 +6,9 @@
 // and the lid, and runs its work items. The packet path: raw packets from the port are dropped or
 // trimmed by the disable and lid state, numbered into a slot of the shared packet queue, filled by
 // the filter, announced to the feeds and posted to the X server through the controlling device's
-// OS side. The device's API items and settings load fill in the rest of this class; until then
-// those operations are placeholders.
+// OS side. Its API items give clients the device's kind and state, cursor suppression, the shared
+// packets item by item, packet injection and the switch on and off; its settings load and save
+// through the parameters of the device setting table.
 #pragma once
 
 #include "Api.h"
@@ -87,6 +88,145 @@ constexpr uint32_t NOTIFY_CUSTOMIZED_SCANCODE = 0x800;
 // Bits of the "DelayedPacketTypes" setting: any bit holds back packets, this one also makes
 // interpolated packets.
 constexpr uint32_t DELAYED_PACKET_INTERPOLATED = 0x2;
+
+// The device's settings, in the order of the setting table (CPointingDevice::s_Settings).
+enum EPointingDeviceSetting
+{
+    eSettingDisableDevice,
+    eSettingDisableDeviceUntilSessionEnd,
+    eSettingDeviceDisabledByPseudoSuspend,
+    eSettingNotifyDriverFirstLoadState,
+    eSettingGlobalDisable,
+    eSettingDisableGestures,
+    eSettingEnabledKernelGestures,
+    eSettingNotificationIoPortAddress,
+    eSettingNotificationByteOnEnable,
+    eSettingNotificationByteOnDisable,
+    eSettingTouchZoneEnableDisableLED,
+    eSettingSkipDeviceDetectionMask,
+    eSettingSkipNotifyKBCOfDeviceStateAtIdleMask,
+    eSettingFeedPacketQueueLength,
+    eSettingUseSharedMemory,
+    eSettingUseHoardexIDAsConfigKey,
+    eSettingEnableKeyStrokeInputLog,
+    eSettingLidCloseKey,
+    eSettingLidOpenKey,
+    eSettingLidCloseAction,
+    eSettingLidOpenAction,
+    eSettingSendButtonsOnlyPacketToOSEvenDeviceDisabled,
+    eSettingLRButtonsSwapEnabled,
+    eSettingSWLEDControl,
+    eSettingEnableFWLEDControl,
+    eSettingAllowFWLEDEnable,
+    eSettingCustomizedScancode,
+    eSettingIgnoreDisableDeviceStateOptimization,
+    eSettingEnableACM,
+    eSettingButtonsEnabledDisabledWithDevice,
+    eSettingPutDeviceIntoSleepMode,
+    eSettingUserLeaveTimeOut,
+    eSettingAlwaysEnableDeviceAtStart,
+    eSettingIgnoreDisableEnableKeyWhenDisableByExternalDevice,
+    eSettingCount,
+};
+
+// One row of the device setting table.
+struct SDeviceSetting
+{
+    const char* name;
+    uint32_t defaultValue;
+    int32_t flags;
+    bool underConfigKey;  // read under the device's configuration key
+};
+
+// The device's own driver API items.
+constexpr uint32_t ITEM_FEED_INTERLOCK = 0x262;
+constexpr uint32_t ITEM_DEVICE_TYPE = 0x10000C8;
+constexpr uint32_t ITEM_LOW_REPORT_RATE = 0x10000DA;
+constexpr uint32_t ITEM_HIGH_REPORT_RATE = 0x10000DB;
+constexpr uint32_t ITEM_SUPPORTED_INTERFACES = 0x10000DC;
+constexpr uint32_t ITEM_PORT_KIND_BIT = 0x10000DD;
+constexpr uint32_t ITEM_SUPPORTED_INTERFACES_2 = 0x10000DE;
+constexpr uint32_t ITEM_PORT_KIND_BIT_2 = 0x10000DF;
+constexpr uint32_t ITEM_SET_NON_CONFIGURABLE_DEFAULTS = 0x10000FB;
+constexpr uint32_t ITEM_DISABLED_BY_HOTKEY = 0x1000139;
+constexpr uint32_t ITEM_DISABLED_BY_GPIO = 0x100013F;
+constexpr uint32_t ITEM_ACCEPTED_24C = 0x100024C;
+constexpr uint32_t ITEM_FEED_FLAGS = 0x1000258;
+constexpr uint32_t ITEM_FEED_EVENT = 0x100025C;
+constexpr uint32_t ITEM_INJECT_RELATIVE = 0x100028A;
+constexpr uint32_t ITEM_INJECT_ABSOLUTE_X = 0x100028B;
+constexpr uint32_t ITEM_INJECT_ABSOLUTE_Y = 0x100028C;
+constexpr uint32_t ITEM_INJECT_ABSOLUTE_BUTTONS = 0x100028D;
+constexpr uint32_t ITEM_SUPPRESS_ALL = 0x100028E;
+constexpr uint32_t ITEM_SUPPRESS_MOTION = 0x1000291;
+constexpr uint32_t ITEM_SUPPRESS_WHEEL = 0x1000295;
+constexpr uint32_t ITEM_QUICK_MODE_BYTES = 0x100029B;
+constexpr uint32_t ITEM_CACHE_MANUFACTURER_COMMAND = 0x100029D;
+constexpr uint32_t ITEM_COMMIT_MANUFACTURER_COMMANDS = 0x100029E;
+constexpr uint32_t ITEM_INJECT_SECONDARY_X = 0x10002A7;
+constexpr uint32_t ITEM_INJECT_SECONDARY_YZ = 0x10002A8;
+constexpr uint32_t ITEM_INJECT_SECONDARY_BUTTONS = 0x10002A9;
+constexpr uint32_t ITEM_INJECT_EXTENDED_BUTTONS = 0x10002AA;
+constexpr uint32_t ITEM_INJECT_FINGER_COUNT = 0x10002AB;
+constexpr uint32_t ITEM_INJECT_FINGER_COUNT_STATUS = 0x10002AC;
+constexpr uint32_t ITEM_CLICK_SUPPRESSION_WORD = 0x10002AF;
+constexpr uint32_t ITEM_CURSOR_SEQUENCE = 0x10002BC;
+constexpr uint32_t ITEM_CURSOR_GROUP = 0x10002BE;
+constexpr uint32_t ITEM_CURSOR_FINGER = 0x10002BF;
+constexpr uint32_t ITEM_CURSOR_NEXT_FINGER = 0x10002C0;
+constexpr uint32_t ITEM_CURSOR_GROUP_RECORD = 0x10002C1;
+constexpr uint32_t ITEM_CURSOR_FORCE_FIRST = 0x10002C2;
+constexpr uint32_t ITEM_CURSOR_FORCE_SECOND = 0x10002C3;
+constexpr uint32_t ITEM_CURSOR_NEXT_FORCE = 0x10002C4;
+constexpr uint32_t ITEM_PACKET_SEQUENCE = 0x10002C6;
+constexpr uint32_t ITEM_PACKET_TIME_STAMP = 0x10002C7;
+constexpr uint32_t ITEM_PACKET_FINGER_INDEX = 0x10002DE;
+constexpr uint32_t ITEM_PACKET_GROUP = 0x100037B;
+constexpr uint32_t ITEM_PACKET_ROLE = 0x100037C;
+constexpr uint32_t ITEM_ACCEPTED_2E6 = 0x10002E6;
+constexpr uint32_t ITEM_DISABLED = 0x1000309;
+constexpr uint32_t ITEM_FORCE_SENSOR_COUNT = 0x100031F;
+constexpr uint32_t ITEM_PARENT_HANDLE = 0x1000323;
+constexpr uint32_t ITEM_SENSOR_VALUE_FIRST = 0x1000328;
+constexpr uint32_t ITEM_SENSOR_VALUE_LAST = 0x100032C;
+constexpr uint32_t ITEM_STORE_DISABLE_STATE = 0x100032D;
+constexpr uint32_t ITEM_NOTIFICATION_PORT_ADDRESS = 0x100032E;
+constexpr uint32_t ITEM_DISABLE_KEY_WORD = 0x100032F;
+constexpr uint32_t ITEM_ENABLE_KEY_WORD = 0x1000330;
+constexpr uint32_t ITEM_KEY_STROKE_LOG = 0x1000331;
+constexpr uint32_t ITEM_DISABLED_UNTIL_SESSION_END = 0x1000334;
+constexpr uint32_t ITEM_DISABLE_GESTURES = 0x1000335;
+constexpr uint32_t ITEM_FULL_RMI_BACKDOOR = 0x100033F;
+constexpr uint32_t ITEM_TURBO_RMI_BACKDOOR = 0x1000340;
+constexpr uint32_t ITEM_WORKING_DEVICE_STATE = 0x1000359;
+constexpr uint32_t ITEM_UNREADABLE_35A = 0x100035A;
+constexpr uint32_t ITEM_ENABLED_KERNEL_GESTURES = 0x100035C;
+constexpr uint32_t ITEM_ACCEPTED_35D = 0x100035D;
+constexpr uint32_t ITEM_NON_STANDARD_KNAPDECK = 0x1000362;
+constexpr uint32_t ITEM_CHILD_HANDLE = 0x1000365;
+constexpr uint32_t ITEM_UNTIE_STICK_BUTTONS = 0x1000366;
+constexpr uint32_t ITEM_FW_LED_CONTROL = 0x1000367;
+constexpr uint32_t ITEM_MATCHED_SCANCODE = 0x1000368;
+constexpr uint32_t ITEM_DRIVER_NOTIFICATION = 0x1000369;
+constexpr uint32_t ITEM_SUPPRESS_TAPS = 0x100036A;
+constexpr uint32_t ITEM_SW_LED = 0x100036B;
+constexpr uint32_t ITEM_UNREADABLE_36C = 0x100036C;
+constexpr uint32_t ITEM_BOARD_NUMBER = 0x1000374;
+constexpr uint32_t ITEM_ENABLE_ACM = 0x1000375;
+constexpr uint32_t ITEM_DO_NOT_SEND_BUTTONS = 0x1000377;
+constexpr uint32_t ITEM_PACKET_GROUPS = 0x1000378;
+constexpr uint32_t ITEM_FINGER_COUNT = 0x1000379;
+constexpr uint32_t ITEM_BUTTONS_WITH_DEVICE = 0x100037A;
+constexpr uint32_t ITEM_FIRST_LOAD_STATE = 0x100037F;
+constexpr uint32_t ITEM_PACKET_GROUP_MODE = 0x1000380;
+constexpr uint32_t ITEM_BOARD_SUB_NUMBER = 0x1000381;
+constexpr uint32_t ITEM_GROUP_SLOT_COUNT = 0x1000382;
+constexpr uint32_t ITEM_DISABLE_BY_SETTING = 0x3000133;
+constexpr uint32_t ITEM_DISABLE_BY_EXTERNAL_DEVICE = 0x3000138;
+constexpr uint32_t ITEM_DEVICE_NAME = 0x20000C9;
+constexpr uint32_t ITEM_PNP_ID = 0x20000CC;
+constexpr uint32_t ITEM_CONFIG_KEY_BASE = 0x20000FA;
+constexpr uint32_t ITEM_CONFIG_KEY_VARIANT = 0x20000FC;
 
 class CPointingDevice : public CosThread,
                         public CosTimer,
@@ -311,6 +451,22 @@ public:
     // and deletes the connection's feed.
     virtual void OnApiClose(uint32_t connection);
 
+    // The setting table: name, default, flags and whether it is read under the configuration key.
+    static const SDeviceSetting s_Settings[eSettingCount];
+    // The device's parameter of a setting; its flags follow what the last user lookup found.
+    const CParameter& GetSetting(EPointingDeviceSetting setting) const { return m_Settings[setting]; }
+    // The setting at a level: state 0 the user value, state 1 the driver value, other states 0.
+    uint32_t ReadSetting(EPointingDeviceSetting setting, int state);
+    // Writes a setting at the driver (machine) level or the user level; non-zero on success.
+    int WriteSetting(EPointingDeviceSetting setting, uint32_t value, bool driverLevel);
+    // Whether the user level of settings lives in the machine hive (the global user settings).
+    int UserLevelIsMachine() const;
+    // The configuration key with its number between $ characters and its part between ^ characters
+    // taken out, and that part between the ^ characters (empty when there is none).
+    static void SplitConfigKeyText(const char* key, char* base, size_t baseSize, char* variant, size_t variantSize);
+    // The scratch packet the injection items build.
+    const SRawPacket& GetScratchPacket() const { return m_ScratchPacket; }
+
     // --- The packet path ---
 
     // Entry of every packet, from the port, the timer tick, the filter and the injection items.
@@ -416,6 +572,8 @@ public:
     // Physical buttons that the filters leave out: FingerState button bits, and ExtendedState
     // button bits shifted up by 8.
     uint32_t m_ulButtonSkipMask = 0;
+    // Set by device item 0x10002AF: a zone suppresses clicks while its gesture runs.
+    uint32_t m_ulClickSuppressionWord = 0;
     // The up and down buttons produce button actions.
     int32_t m_bUpDownButtons = 0;
     // The device can change between its low and its high report rate.
@@ -449,6 +607,32 @@ protected:
     void RunWorkItem(uint32_t item) { ScheduleThread(0, eThreadFlagsNone, item); }
     // The port that notifies the keyboard controller: the PS/2 companion's on an SMBus device.
     CPDPort* ControllerPort();
+
+    // --- API items (PointingDeviceApi.cpp) ---
+
+    // The attribute flags and value size of one of the device's own items, and whether it takes an
+    // input value (1), always one (2), or none (0); false for an item that is not the device's.
+    bool OwnItemAttributes(uint32_t item, uint32_t requestCode, uint32_t& flags, uint32_t& size, int& values);
+    // Validation checks of an own item's value; a status word other than success ends the request.
+    uint32_t CheckOwnItemValue(CAPI* api, uint32_t item, uint32_t value, uint32_t& flags);
+    uint32_t GetOwnItem(CAPI* api, uint32_t item, _EDefaultState state, bool& known);
+    uint32_t SetOwnItem(CAPI* api, uint32_t item, uint32_t value, bool& known);
+    // The packet cursor's items and the fields of the packet the cursor selects.
+    uint32_t GetCursorItem(CAPI* api, uint32_t item, uint32_t value, bool& known);
+    SProcessedPacket* CursorPacket(CAPI* api);
+    // The injection items: each builds on the scratch packet; the closing ones send it.
+    uint32_t InjectItem(uint32_t item, uint32_t value);
+    uint32_t InjectRelative(uint32_t value);
+    // Another connection's process holds the cursor suppression.
+    bool SuppressionHeldByOther(CAPI* api);
+    // Takes (on) or releases cursor suppression of a type for the request's connection.
+    uint32_t SetSuppression(CAPI* api, ESuppressionType type, int on);
+    uint32_t StoreDisableState();
+    uint32_t SendSWLEDCommand(uint32_t value);
+    uint32_t RunPortCommand(uint32_t item, uint32_t value);
+    // Driver values of the setting table under the key the setting asks for.
+    uint32_t ReadDriverSetting(EPointingDeviceSetting setting);
+    const char* SettingKey(EPointingDeviceSetting setting) const;
 
     // Writes the sent-OS-packets frame of one posting.
     void LogOSPacket(short x, short y, unsigned short word3, unsigned short word4);
@@ -515,6 +699,13 @@ protected:
     uint32_t m_ulAllowFWLEDEnable;
     int32_t m_bEnableFWLEDControl;
     uint32_t m_ulPutDeviceIntoSleepMode;
+    uint32_t m_ulTouchZoneEnableDisableLED;
+    int32_t m_bLRButtonsSwapEnabled;
+    int32_t m_bEnableACM;
+    // The settings' parameters, made from the setting table.
+    CParameter m_Settings[eSettingCount];
+    // The raw packet the injection items build and send.
+    SRawPacket m_ScratchPacket;
 
     // State and settings the packet path reads.
     uint32_t m_ulDisableState;

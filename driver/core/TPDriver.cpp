@@ -57,6 +57,7 @@ CTPDriver::CTPDriver()
       m_ulPS2DeviceTypeMap(0),
       m_bRightCtrlKeyUpSkipped(0),
       m_ConnectionUsers(),
+      m_bConnectionPrivileged(),
       m_pOlderDriver(s_pNewestDriver),
       m_pNewerDriver(nullptr)
 {
@@ -69,6 +70,8 @@ CTPDriver::CTPDriver()
     const uid_t self = geteuid();
     for (uid_t& user : m_ConnectionUsers)
         user = self;
+    for (int32_t& privileged : m_bConnectionPrivileged)
+        privileged = 1;
 
     if (s_pNewestDriver)
         s_pNewestDriver->m_pNewerDriver = this;
@@ -346,6 +349,7 @@ uint32_t CTPDriver::OnApiRequest(uint32_t connection, uint32_t requestCode, cons
     {
         CAPI api(this);
         api.SetConnectionUser(m_ConnectionUsers[connection]);
+        api.SetCallerPrivileged(m_bConnectionPrivileged[connection]);
         return api.ProcessApiRequest(connection, requestCode, input, inputSize, output, outputSize);
     }
     catch (const std::bad_alloc&)
@@ -373,6 +377,7 @@ void CTPDriver::OnApiClose(uint32_t connection)
     }
     m_ulClientPids[connection] = 0;
     m_ConnectionUsers[connection] = geteuid();
+    m_bConnectionPrivileged[connection] = 1;
 }
 
 void CTPDriver::SetConnectionPid(uint32_t connection, uint32_t processId)
@@ -395,6 +400,17 @@ void CTPDriver::SetConnectionUser(uint32_t connection, uid_t user)
 uid_t CTPDriver::GetConnectionUser(uint32_t connection) const
 {
     return IsValidConnection(connection) ? m_ConnectionUsers[connection] : geteuid();
+}
+
+void CTPDriver::SetConnectionPrivileged(uint32_t connection, int privileged)
+{
+    if (IsValidConnection(connection))
+        m_bConnectionPrivileged[connection] = privileged ? 1 : 0;
+}
+
+int CTPDriver::IsConnectionPrivileged(uint32_t connection) const
+{
+    return IsValidConnection(connection) ? m_bConnectionPrivileged[connection] : 0;
 }
 
 uint32_t CTPDriver::GetClientWord(uint32_t connection) const

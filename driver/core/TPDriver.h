@@ -120,6 +120,10 @@ public:
     // The driver's own user until set; reset when the connection closes.
     void SetConnectionUser(uint32_t connection, uid_t user);
     uid_t GetConnectionUser(uint32_t connection) const;
+    // Whether the connection's requests may inject packets and send raw device commands; the
+    // kernel server says so before each request. Set until then, and again after a close.
+    void SetConnectionPrivileged(uint32_t connection, int privileged);
+    int IsConnectionPrivileged(uint32_t connection) const;
     uint32_t GetClientWord(uint32_t connection) const;
     // Clears a suppressing process that no longer exists.
     void CheckConnection(CCursorSuppress& suppress);
@@ -226,6 +230,7 @@ private:
     int32_t m_bRightCtrlKeyUpSkipped;
     // The global-user-settings switch lives in the parameter backend (CRegistryBase).
     uid_t m_ConnectionUsers[kMaxConnection + 1];
+    int32_t m_bConnectionPrivileged[kMaxConnection + 1];
 
     // The driver objects alive, oldest to newest, for handing the parameter backend back.
     CTPDriver* m_pOlderDriver;

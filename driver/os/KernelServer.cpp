@@ -263,6 +263,10 @@ void CKernelServer::DeviceIoControl(const SKernelCaller& caller, uint64_t handle
         return;
     }
     CDriverLock lock(driver);
+    // Judged per request: a log-in or log-out after the connection was made counts at once.
+    const SConnection& owner = m_Connections[connection];
+    driver->SetConnectionPrivileged(connection, caller.bLocal || owner.uid == 0 ||
+                                                    (m_bLoggedIn && owner.uid == m_LoggedInUser));
     status = driver->OnApiRequest(connection, static_cast<uint32_t>(ioControlCode), inBuffer.data(),
                                   static_cast<uint32_t>(inBuffer.size()), outBufferSize ? outBuffer.data() : nullptr,
                                   outBufferSize);
