@@ -230,8 +230,12 @@ protected:
         m_UserLines += "HKCU," + key + "," + name + ",0x00010001," + std::to_string(value) + "\n";
         WriteWholeFile(m_UserHive, m_UserLines);
     }
-    // The device's key below the software key.
-    std::string DeviceKey() { return kSoftware + "\\" + Device().GetConfigKeyName(); }
+    // Where the device's user values live (its key without the number) and where driver values
+    // for every touchpad do.
+    std::string UserKey() const { return kSoftware + "\\TouchPadPS2"; }
+    std::string MachineKey() const { return kSoftware + "\\TouchPad"; }
+    // The hive as the files now say.
+    void Reload() { ASSERT_EQ(1, CRegistryHive::s_pcRegistryHive->ReInitHive()); }
 
     // A packet in the device's queue as the packet path leaves it, and the newest numbers raised.
     void Queue(const SProcessedPacket& packet)
