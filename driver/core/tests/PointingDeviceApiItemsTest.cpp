@@ -1,6 +1,7 @@
 // The pointing device's own items on a real device, the hand-over of other items to its filter
 // and port, its identity, feeds and cursor suppression, device control, LED and port commands.
 #include "PointingDeviceApiFixture.h"
+#include "SemaphoreClient.h"
 
 #include "CursorSuppress.h"
 #include "PDFilter.h"
@@ -230,6 +231,26 @@ TEST_F(SuppressionTest, TheFeedEventAndInterlockItemsWorkOnTheConnectionsFeed)
     EXPECT_EQ(0, feed->IsInterlockArmed());
     EXPECT_EQ(API_SUCCESS, Set({ITEM_FEED_INTERLOCK}, {}));
     EXPECT_EQ(1, feed->IsInterlockArmed());
+}
+
+TEST_F(SuppressionTest, AFeedPostsTheSemaphoreOfItsClientOnceItsUserMayNameIt)
+{
+    CSemaphoreClient own(UniqueSemaphoreNumber(1));
+    ASSERT_TRUE(own.Ready());
+    ASSERT_EQ(API_SUCCESS, Set({ITEM_FEED_FLAGS, ITEM_FEED_EVENT}, {0x11, own.Number()}));
+    EXPECT_EQ(own.Number(), Read(ITEM_FEED_EVENT));
+    Device().ProcessFeeds(eFeedEventPacket);
+    EXPECT_EQ(1, own.WaitForPost());
+
+    if (!CanActAsOtherUser())
+        GTEST_SKIP() << "a semaphore of another user needs root";
+    // A connection of an ordinary user may not name a semaphore of another user.
+    CSemaphoreClient foreign(UniqueSemaphoreNumber(2), OtherUser());
+    ASSERT_TRUE(foreign.Ready());
+    m_pDriver->SetConnectionUser(kOtherConnection, 1000);
+    EXPECT_EQ(API_E_OUT_OF_RANGE, Set({ITEM_FEED_EVENT}, {foreign.Number()}, kOtherConnection));
+    m_pDriver->SetConnectionUser(kOtherConnection, OtherUser());
+    EXPECT_EQ(API_SUCCESS, Set({ITEM_FEED_EVENT}, {foreign.Number()}, kOtherConnection));
 }
 
 // ---- Device control ----
