@@ -385,8 +385,14 @@ TEST_F(PointingDeviceApiTest, PortCommandItemsReachTheDevice)
 
     EXPECT_EQ(API_SUCCESS, Set({ITEM_CACHE_MANUFACTURER_COMMAND}, {0x01000005}));
     EXPECT_EQ(API_SUCCESS, Set({ITEM_COMMIT_MANUFACTURER_COMMANDS}, {0}));
-    // A touchpad without the back door refuses it.
-    EXPECT_EQ(API_E_OPERATION_FAILED, Set({ITEM_FULL_RMI_BACKDOOR}, {0}));
-    EXPECT_EQ(API_E_OPERATION_FAILED, Set({ITEM_TURBO_RMI_BACKDOOR}, {0}));
+    for (uint32_t backdoor : {ITEM_FULL_RMI_BACKDOOR, ITEM_TURBO_RMI_BACKDOOR})
+    {
+        m_Pad.ClearRecords();
+        EXPECT_EQ(API_SUCCESS, Set({backdoor}, {0})) << std::hex << backdoor;
+        EXPECT_FALSE(m_Pad.Received().empty()) << std::hex << backdoor;
+    }
+    // A device that does not answer fails the command.
+    m_Pad.InjectFault(0xF5, CEmulatedPS2Touchpad::eFaultSilence, CEmulatedPS2Touchpad::kAlways);
+    EXPECT_EQ(API_E_OPERATION_FAILED, Set({ITEM_QUICK_MODE_BYTES}, {0x800000C1}));
 }
 }  // namespace
