@@ -1,0 +1,720 @@
+// The touchpad object's packet feed: its semaphore at the driver, the feed thread that reads new
+// packets from the shared queue (or by request) into the rings, and their delivery.
+#include "TouchPad.h"
+
+#include "TouchPadNotify.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+const char* const pszTOUCHPAD_SEMAPHORE_PREFIX = "qelv";
+
+namespace
+{
+class CObjectLock
+{
+public:
+    explicit CObjectLock(CTouchPadBase& object) : m_Object(object) { m_Object.Lock(); }
+    ~CObjectLock() { m_Object.Unlock(); }
+
+private:
+    CTouchPadBase& m_Object;
+};
+
+std::atomic<uint32_t> g_SemaphoreCounter(0);
+
+// Numbers below 1024 are left to other schemes; a pid and a counter keep two processes (and two
+// objects of one process) from ever naming the same semaphore.
+const uint32_t kCounterBits = 10;
+const int kSemaphoreAttempts = 1 << kCounterBits;
+
+const uint32_t kGroupRecordBytes = sizeof(TPgroupBuffer);
+const uint32_t kFeedFlagsOnly = 0x80000000;
+const uint32_t kFeedReportAndPost = 0x80000011;
+const uint32_t kInvertedFingerBit = 0x100000;
+
+// The value a packet read gives for item of entry, as the driver answers it; false for items that
+// write nothing.
+bool EntryWord(uint32_t item, const SProcessedPacket& entry, bool groups, uint32_t device, uint32_t& word)
+{
+    switch (item)
+    {
+    case TP_ITEM_SELECT_DEVICE: word = device; return true;
+    case TP_ITEM_PACKET_SEQUENCE:
+    case TP_ITEM_GROUP_SEQUENCE: word = groups ? entry.GroupSequenceNumber : entry.SequenceNumber; return true;
+    case TP_ITEM_FINGER_INDEX: word = static_cast<uint32_t>(entry.FingerIndex); return true;
+    case TP_ITEM_DELIVERED_FINGER:
+        if (entry.ExtendedState & kInvertedFingerBit)
+            word = entry.FingerIndex == 0 ? 1 : 0;
+        else
+            word = static_cast<uint32_t>(entry.FingerIndex);
+        return true;
+    case TP_ITEM_NEXT_FINGER: word = static_cast<uint32_t>(entry.FingerIndex + 1); return true;
+    case 0x010002C6: word = entry.SequenceNumber; return true;
+    case 0x010002C7: word = entry.TimeStamp; return true;
+    case 0x010002C8: word = entry.FingerState; return true;
+    case 0x010002C9: word = entry.ExtendedState; return true;
+    case 0x010002CA: word = entry.FingerAttribute1; return true;
+    case 0x010002CB: word = entry.FingerAttribute2; return true;
+    case 0x010002CF: word = entry.W; return true;
+    case 0x010002D0: word = static_cast<uint32_t>(entry.X); return true;
+    case 0x010002D1: word = static_cast<uint32_t>(entry.Y); return true;
+    case 0x010002D2: word = static_cast<uint32_t>(entry.Z); return true;
+    case 0x010002D3: word = static_cast<uint32_t>(entry.MotionX); return true;
+    case 0x010002D4: word = static_cast<uint32_t>(entry.MotionY); return true;
+    case 0x010002D5: word = static_cast<uint32_t>(entry.MotionZ); return true;
+    case 0x010002D6: word = static_cast<uint32_t>(entry.DeltaX); return true;
+    case 0x010002D7: word = static_cast<uint32_t>(entry.DeltaY); return true;
+    case 0x010002D8: word = static_cast<uint32_t>(entry.WheelDelta); return true;
+    case 0x010002D9: word = entry.ExtraFingerState; return true;
+    case 0x010002DA: word = entry.RawX; return true;
+    case 0x010002DB: word = entry.RawY; return true;
+    case 0x010002DC: word = entry.RawZ; return true;
+    case 0x010002DD: word = entry.RawW; return true;
+    case 0x010002E0: word = entry.SuppressFlags; return true;
+    case 0x010002E1: word = entry.FilterIndex; return true;
+    case 0x010002E2: word = entry.FingerForce; return true;
+    case 0x010002E3: word = entry.RawZCopy; return true;
+    case 0x0100037B: word = entry.GroupSequenceNumber; return true;
+    case 0x0100037C: word = entry.PacketKind; return true;
+    default: return false;
+    }
+}
+
+// What a lookup finds nothing with: a zeroed entry of that finger, marked as scratch.
+void MissingEntry(SProcessedPacket& entry, int32_t finger)
+{
+    std::memset(&entry, 0, sizeof entry);
+    entry.FingerIndex = finger;
+    entry.PacketKind = ePacketKindScratch;
+}
+}  // namespace
+
+std::string TouchPadSemaphoreName(uint64_t number)
+{
+    return std::string(pszTOUCHPAD_SEMAPHORE_PREFIX) + std::to_string(number);
+}
+
+bool CreateTouchPadSemaphore(uint64_t& number, sem_t*& semaphore)
+{
+    const uint32_t pid = static_cast<uint32_t>(getpid());
+    for (int attempt = 0; attempt < kSemaphoreAttempts; ++attempt)
+    {
+        const uint32_t counter = g_SemaphoreCounter.fetch_add(1) & ((1u << kCounterBits) - 1);
+        const uint64_t candidate = (static_cast<uint64_t>(pid) << kCounterBits | counter) & 0xFFFFFFFFu;
+        if (candidate == 0)
+            continue;
+        // Exclusive and private: a name already in use (by anyone) is never taken over.
+        sem_t* created = sem_open(TouchPadSemaphoreName(candidate).c_str(), O_CREAT | O_EXCL, 0600, 0);
+        if (created != SEM_FAILED)
+        {
+            number = candidate;
+            semaphore = created;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+uint32_t (*CTouchPad::s_pfnFeedClock)() = nullptr;
+
+uint32_t CTouchPad::FeedMilliseconds()
+{
+    if (s_pfnFeedClock)
+        return s_pfnFeedClock();
+    static const time_t reference = [] {
+        timeval now;
+        gettimeofday(&now, nullptr);
+        return now.tv_sec;
+    }();
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<uint32_t>((now.tv_sec - reference) * 1000 + now.tv_usec / 1000);
+}
+
+// ---- Set-up ----
+
+bool CTouchPad::SetupFeed(void* window, uint32_t message, uint32_t parameter, uint32_t flags, void* sink)
+{
+    {
+        CObjectLock lock(*this);
+        if (!SetupFeedLocked(window, message, parameter, flags, sink))
+            return false;
+    }
+    // Registered after the object's lock is left: the notification thread takes the notification
+    // object's lock before this object's.
+    if (!(m_ulFeedFlags & TP_FEED_NO_NOTIFY))
+        CTouchPadNotify::CreateOrConnectNotifyRequest(this);
+    return true;
+}
+
+bool CTouchPad::SetupFeedLocked(void* window, uint32_t message, uint32_t parameter, uint32_t flags, void* sink)
+{
+    if (!(flags & TP_FEED_NOTIFICATIONS_ONLY) && !IsDevicePresent(m_ulDevice))
+    {
+        errno = kErrnoNoDevice;
+        return false;
+    }
+    if (m_bFeedSetUp)
+        CleanupFeed();
+    m_Rings.Reset();
+    m_ulLastDelivered = 0;
+    OnSetupFeed();
+    if (!(flags & TP_FEED_NOTIFICATIONS_ONLY) && !CreateEvent())
+        return false;
+    if (sink)
+    {
+        m_ulFeedFlags = flags | TP_FEED_SINK;
+        m_ulPendingCount = 0;
+        m_pFeedSink = sink;
+    }
+    else
+    {
+        m_pFeedWindow = window;
+        m_ulFeedMessage = message;
+        m_ulFeedParameter = parameter;
+        m_ulFeedFlags = flags & ~TP_FEED_SINK;
+    }
+    if (!(flags & TP_FEED_NOTIFICATIONS_ONLY) && !CreateFeedThread())
+    {
+        DestroyEvent();
+        m_pFeedWindow = nullptr;
+        m_ulFeedMessage = 0;
+        m_ulFeedParameter = 0;
+        m_ulFeedFlags = 0;
+        return false;
+    }
+    m_bFeedSetUp = 1;
+    return true;
+}
+
+bool CTouchPad::CleanupFeed()
+{
+    CObjectLock lock(*this);
+    if (!m_bFeedSetUp)
+        return true;
+    StopFeed();
+    const bool thread = DestroyFeedThread();
+    const bool event = DestroyEvent();
+    m_pFeedWindow = nullptr;
+    m_ulFeedMessage = 0;
+    m_bFeedSetUp = 0;
+    m_bStartRequested = 0;
+    m_bStartFromTouchDown = 0;
+    m_ulLastDelivered = 0;
+    ResetFeedTimer();
+    return thread && event;
+}
+
+bool CTouchPad::StartFeed(int fromTouchDown)
+{
+    CObjectLock lock(*this);
+    if (!m_bFeedSetUp || (m_ulFeedFlags & TP_FEED_NOTIFICATIONS_ONLY))
+        return false;
+    m_bStartRequested = 1;
+    m_bStartFromTouchDown = fromTouchDown ? 1 : 0;
+    AllowLock();
+    m_iNextPacketAllowed = 1;
+    AllowUnlock();
+    if (!SetValue(TP_ITEM_FEED_FLAGS, kFeedReportAndPost))
+        return false;
+    m_bFeedStarted = 1;
+    return true;
+}
+
+bool CTouchPad::StopFeed()
+{
+    CObjectLock lock(*this);
+    if (!m_bFeedSetUp)
+        return false;
+    if (m_bFeedStarted)
+    {
+        SetValue(TP_ITEM_FEED_FLAGS, kFeedFlagsOnly);
+        m_bFeedStarted = 0;
+    }
+    return true;
+}
+
+uint32_t CTouchPad::EnableFeedReporting(int on, uint32_t bits)
+{
+    CObjectLock lock(*this);
+    if (on)
+    {
+        uint32_t groups = 0;
+        uint32_t capabilities = 0;
+        GetValue(TP_ITEM_GROUP_DELIVERY, groups);
+        GetValue(TP_ITEM_CAPABILITIES, capabilities);
+        if (((bits & TP_FEED_GROUPS) && groups == 0) ||
+            ((bits & TP_FEED_NO_FINGER) && (capabilities & 0x900) != 0x900) ||
+            ((bits & TP_FEED_SECONDARY_FINGERS) && !(capabilities & 0x100)))
+            return kInvalidArgument;
+        m_ulFeedFlags |= bits;
+    }
+    else
+        m_ulFeedFlags &= ~bits;
+    if (m_bFeedStarted)
+    {
+        uint32_t current = 0;
+        GetValue(TP_ITEM_FEED_FLAGS, current);
+        uint32_t mask = 0;
+        if (bits & TP_FEED_GROUPS)
+            mask |= 0x40;
+        if (bits & TP_FEED_NO_FINGER)
+            mask |= 0x20;
+        if (bits & TP_FEED_SECONDARY_FINGERS)
+        {
+            mask |= 0x08;
+            current |= 0x80000000;
+        }
+        SetValue(TP_ITEM_FEED_FLAGS, on ? current | mask : current & ~mask);
+    }
+    if (bits & TP_FEED_GROUPS)
+        InitializeRings();
+    return 0;
+}
+
+// ---- The semaphore ----
+
+bool CTouchPad::CreateEventForRing0(sem_t*& handle, uint64_t& number, const char* /*name*/)
+{
+    return CreateTouchPadSemaphore(number, handle);
+}
+
+void CTouchPad::DestroyEventForRing0(sem_t*& handle, uint64_t& number)
+{
+    if (!handle)
+        return;
+    sem_close(handle);
+    sem_unlink(TouchPadSemaphoreName(number).c_str());
+    handle = nullptr;
+    number = 0;
+}
+
+bool CTouchPad::CreateEvent()
+{
+    CObjectLock lock(*this);
+    if (!CreateEventForRing0(m_hFeedSemaphore, m_ullFeedSemaphoreNumber, nullptr))
+        return false;
+    const uint32_t items[] = {TP_ITEM_FEED_EVENT, TP_ITEM_FEED_FLAGS};
+    const uint32_t values[] = {static_cast<uint32_t>(m_ullFeedSemaphoreNumber), kFeedFlagsOnly};
+    uint32_t output[3] = {};
+    return DeviceRequest(TP_REQUEST_SET, items, 2, values, 2, output, sizeof output);
+}
+
+bool CTouchPad::DestroyEvent()
+{
+    CObjectLock lock(*this);
+    if (m_hFeedSemaphore)
+    {
+        DestroyEventForRing0(m_hFeedSemaphore, m_ullFeedSemaphoreNumber);
+        const uint32_t items[] = {TP_ITEM_FEED_EVENT, TP_ITEM_FEED_FLAGS};
+        const uint32_t values[] = {0, kFeedFlagsOnly};
+        uint32_t output[3] = {};
+        DeviceRequest(TP_REQUEST_SET, items, 2, values, 2, output, sizeof output);
+    }
+    return true;
+}
+
+// ---- The thread ----
+
+bool CTouchPad::CreateFeedThread()
+{
+    CObjectLock lock(*this);
+    if (m_hDriver == -1 || m_ulDevice == 0xFFFFFFFF)
+        return false;
+    if (m_bHasFeedThread)
+        DestroyFeedThread();
+    m_FeedTimer.lastTick = FeedMilliseconds();
+    m_bFeedStop = 0;
+    if (pthread_create(&m_hFeedThread, nullptr, FeedThreadFunc, this) != 0)
+        return false;
+    m_bHasFeedThread = 1;
+    return true;
+}
+
+bool CTouchPad::DestroyFeedThread()
+{
+    Lock();
+    if (!m_bHasFeedThread)
+    {
+        Unlock();
+        return true;
+    }
+    if (!m_hFeedSemaphore)
+    {
+        Unlock();
+        return false;
+    }
+    m_bFeedStop = 1;
+    sem_post(m_hFeedSemaphore);
+    const pthread_t thread = m_hFeedThread;
+    m_bHasFeedThread = 0;
+    // The join runs with the object's lock fully released: an interlocked sink on the feed thread
+    // may be waiting for it in AllowNextPacket.
+    const uint32_t depth = m_ulLockDepth;
+    for (uint32_t i = 0; i < depth; ++i)
+        Unlock();
+    int cookie = 0;
+    if (m_pfnJoinHook)
+        m_pfnJoinHook(0, &cookie);
+    if (!pthread_equal(thread, pthread_self()))
+        pthread_join(thread, nullptr);
+    else
+        pthread_detach(thread);
+    if (m_pfnJoinHook)
+        m_pfnJoinHook(1, &cookie);
+    for (uint32_t i = 0; i < depth; ++i)
+        Lock();
+    Unlock();
+    return true;
+}
+
+void* CTouchPad::FeedThreadFunc(void* object)
+{
+    CTouchPad* self = static_cast<CTouchPad*>(object);
+    for (;;)
+    {
+        while (sem_wait(self->m_hFeedSemaphore) != 0 && errno == EINTR)
+        {
+        }
+        // Every post that arrived meanwhile is handled by this one pass.
+        while (sem_trywait(self->m_hFeedSemaphore) == 0)
+        {
+        }
+        if (self->m_bFeedStop)
+        {
+            self->m_bFeedStop = 0;
+            return nullptr;
+        }
+        if (self->m_FeedTimer.on)
+            self->ProcessFeedTimer();
+
+        const int32_t newest = self->GetPacket(0);
+        if (newest < 0)
+            continue;
+        uint32_t n = static_cast<uint32_t>(newest);
+        if (n == self->m_ulLastDelivered)
+            continue;
+        if (n <= self->m_ulLastDelivered + 1)
+        {
+            self->m_ulLastDelivered = n;
+            self->SendFeedPacket(n, 0);
+            continue;
+        }
+        uint32_t next = self->m_ulLastDelivered + 1;
+        if (self->m_bStartRequested)
+        {
+            self->m_bStartRequested = 0;
+            uint32_t touchDown = 0;
+            if (!self->m_bStartFromTouchDown || !self->GetValue(TP_ITEM_TOUCH_DOWN_PACKET, touchDown) ||
+                touchDown == 0)
+            {
+                self->m_ulLastDelivered = n;
+                self->SendFeedPacket(n, 0);
+                continue;
+            }
+            self->m_ulLastDelivered = touchDown - 1;
+            if (n < touchDown)
+                continue;
+            next = touchDown;
+        }
+        for (uint32_t i = next; i <= n && i != 0; ++i)
+        {
+            const int32_t read = self->GetPacket(i);
+            if (read >= 0 && static_cast<uint32_t>(read) == i)
+            {
+                self->m_ulLastDelivered = i;
+                self->SendFeedPacket(i, n - i);
+                continue;
+            }
+            // Overwritten or lost: the catch-up ends at the newest packet.
+            const int32_t latest = self->GetPacket(0);
+            if (latest >= 0)
+            {
+                self->m_ulLastDelivered = static_cast<uint32_t>(latest);
+                self->SendFeedPacket(static_cast<uint32_t>(latest), 0);
+            }
+            break;
+        }
+    }
+}
+
+// ---- Delivery ----
+
+void CTouchPad::SendFeedPacket(uint32_t sequence, uint32_t pending)
+{
+    CTouchPadPacket packet;
+    if (!m_Rings.GetPacket(sequence & kRingSlotMask, 0, &packet))
+        return;
+    const int32_t finger = packet.m_Record.FingerIndex;
+    if (finger >= 10)
+        return;
+    if (finger > 0 && !(m_ulFeedFlags & TP_FEED_SECONDARY_FINGERS))
+        return;
+    if (finger == -1 && !(m_ulFeedFlags & TP_FEED_NO_FINGER))
+        return;
+    if (m_ulFeedFlags & TP_FEED_SINK)
+        return;
+    __atomic_store_n(&m_ulPendingCount, pending, __ATOMIC_RELAXED);
+    OnPacketArrivalPending(sequence, pending);
+}
+
+void CTouchPad::OnPacketArrival(uint32_t /*sequence*/)
+{
+    AllowLock();
+    if (m_ulFeedMessage)
+        m_iNextPacketAllowed = 0;
+    AllowUnlock();
+}
+
+bool CTouchPad::AllowNextPacket(uint32_t sequence)
+{
+    if (!(m_ulFeedFlags & TP_FEED_INTERLOCKED) || (m_ulFeedFlags & TP_FEED_GROUPS))
+        return false;
+    CObjectLock lock(*this);
+    CTouchPadPacket packet;
+    if (!m_Rings.GetPacket((sequence + 1) & kRingSlotMask, 0, &packet))
+        return false;
+    if (packet.m_Record.SequenceNumber != sequence + 1 &&
+        !m_Rings.GetPacket(m_ulLastDelivered & kRingSlotMask, 0, &packet))
+        return false;
+    AllowLock();
+    m_iNextPacketAllowed = 1;
+    AllowUnlock();
+    const uint32_t found = packet.m_Record.SequenceNumber;
+    if (found > sequence)
+        OnPacketArrivalPending(found, m_ulLastDelivered - found);
+    return true;
+}
+
+// ---- Reading packets ----
+
+int32_t CTouchPad::GetPacket(uint32_t sequence)
+{
+    m_Rings.LockBuffers();
+    struct SUnlock
+    {
+        CTouchPadPacketBuffers& rings;
+        ~SUnlock() { rings.UnlockBuffers(); }
+    } unlock{m_Rings};
+
+    const bool groups = (m_ulFeedFlags & TP_FEED_GROUPS) != 0;
+    if (groups && m_Cache.m_ulWords[74] != 0)
+    {
+        uint32_t* request = m_Rings.GetGroupRequest();
+        TPgroupBuffer* record = m_Rings.GetGroupRecord();
+        if (!request || !record)
+            return -4;
+        const uint32_t words = CTouchPadPacketBuffers::kGroupRequestWords;
+        request[words - 2] = m_ulDevice;
+        request[words - 1] = sequence;
+        if (m_GroupQueue.IsShared())
+            GetGroupFromSharedMemory(request, kGroupRecordBytes, record);
+        else if (!TouchPadIoControl(TP_REQUEST_GET, request, words * 4, record, kGroupRecordBytes, 0))
+            return -1;
+        const uint32_t group = record->GroupSequence;
+        if (sequence != 0 && (group != sequence || record->Echo != sequence))
+            return -1;
+        m_Rings.SetGroup(group & kRingSlotMask, record);
+    }
+
+    uint32_t* request = m_Rings.GetPacketRequest();
+    TPpacketBuffer* records = m_Rings.GetPacketRecords();
+    const uint32_t packets = m_Rings.GetPacketsPerSlot();
+    if (!request || !records || packets == 0)
+        return -4;
+    const uint32_t words = m_Rings.GetPacketRequestWords();
+    request[0] = TP_ITEM_SELECT_DEVICE;
+    request[1] = sequence == 0 ? TP_ITEM_READS_ZERO : (groups ? TP_ITEM_GROUP_SEQUENCE : TP_ITEM_PACKET_SEQUENCE);
+    request[2] = groups ? TP_ITEM_FINGER_INDEX : TP_ITEM_READS_ZERO;
+    request[words - 3] = m_ulDevice;
+    request[words - 2] = sequence;
+    request[words - 1] = 0;
+    const uint32_t bytes = packets * sizeof(TPpacketBuffer);
+    if (m_PacketQueue.IsShared())
+    {
+        if (!GetPacketFromSharedMemory(request, bytes, records))
+            return -1;
+    }
+    else if (!TouchPadIoControl(TP_REQUEST_GET, request, words * 4, records, bytes, 0))
+        return -1;
+
+    const uint32_t read = groups ? records[0].GroupSequenceNumber : records[0].SequenceNumber;
+    if (sequence != 0 && (read != sequence || records[0].Echo != sequence))
+        return -1;
+    m_Rings.SetPacketGroup(read & kRingSlotMask, records);
+    return static_cast<int32_t>(read);
+}
+
+bool CTouchPad::GetPacketFromSharedMemory(const uint32_t* request, uint32_t byteCount, TPpacketBuffer* records)
+{
+    const uint32_t packets = m_Rings.GetPacketsPerSlot();
+    const uint32_t words = packets * TPpacketBuffer::kWords + 5;
+    uint32_t sequence = request[words - 2];
+    const uint32_t first = request[words - 1];
+    const bool groups = (m_ulFeedFlags & TP_FEED_GROUPS) != 0;
+    const uint32_t fingers = m_Cache.m_ulWords[72];
+    const uint32_t fit = byteCount / sizeof(TPpacketBuffer);
+    for (uint32_t i = first; i < packets && i < fit; ++i)
+    {
+        SProcessedPacket entry;
+        if (groups)
+        {
+            const int32_t finger = i < fingers ? static_cast<int32_t>(i) : -1;
+            const SProcessedPacket* found = m_PacketQueue.FindQGroupPacket(sequence, finger);
+            // The entry is copied and checked against the writer: a changed one reads as missing.
+            if (found->PacketKind == ePacketKindScratch || !m_PacketQueue.CopyQPacket(found->SequenceNumber, &entry) ||
+                entry.FingerIndex != finger ||
+                (sequence != 0 && entry.GroupSequenceNumber != sequence))
+                MissingEntry(entry, finger);
+        }
+        else
+        {
+            // The newest may move on while it is copied: then the newer one is taken.
+            bool copied = false;
+            for (int attempt = 0; attempt < 4 && !copied; ++attempt)
+            {
+                const uint32_t wanted = sequence ? sequence : m_PacketQueue.GetNewestSequence();
+                if (wanted == 0)
+                    break;
+                copied = m_PacketQueue.CopyQPacket(wanted, &entry);
+                if (sequence)
+                    break;
+            }
+            if (!copied)
+            {
+                if (sequence == 0 && m_PacketQueue.GetNewestSequence() != 0)
+                    return false;
+                MissingEntry(entry, 0);
+                entry.PacketKind = sequence == 0 ? 0u : static_cast<uint32_t>(ePacketKindScratch);
+            }
+        }
+        uint32_t* record = records[i].Words();
+        std::memset(record, 0, sizeof(TPpacketBuffer));
+        const uint32_t* items = request + i * TPpacketBuffer::kWords;
+        for (int k = 0; k < TPpacketBuffer::kWords; ++k)
+            EntryWord(items[k], entry, groups, m_ulDevice, record[k]);
+    }
+    return true;
+}
+
+const SProcessedGroup* CTouchPad::GetGroupFromSharedMemory(const uint32_t* request, uint32_t byteCount,
+                                                           TPgroupBuffer* record)
+{
+    const uint32_t words = CTouchPadPacketBuffers::kGroupRequestWords;
+    const uint32_t wanted = request[words - 1];
+    const SProcessedGroup* entry = m_GroupQueue.FindQGroup(wanted);
+    // A copy taken while the writer refills the entry shows a changed number and reads as none.
+    SProcessedGroup copy;
+    const uint32_t before = __atomic_load_n(&entry->GroupSequenceNumber, __ATOMIC_ACQUIRE);
+    std::memcpy(&copy, entry, sizeof copy);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (__atomic_load_n(&entry->GroupSequenceNumber, __ATOMIC_RELAXED) != before || copy.GroupSequenceNumber != before)
+        std::memset(&copy, 0, sizeof copy);
+    uint32_t* out = record->Words();
+    const uint32_t limit = byteCount / 4 < static_cast<uint32_t>(TPgroupBuffer::kWords) ? byteCount / 4
+                                                                                     : TPgroupBuffer::kWords;
+    std::memset(out, 0, limit * 4);
+    uint32_t k = 0;
+    auto put = [&](uint32_t word, uint32_t value) {
+        if (word < limit)
+            out[word] = value;
+    };
+    for (uint32_t w = 0; w + 4 < words; ++w)
+    {
+        switch (request[w])
+        {
+        case TP_ITEM_SELECT_DEVICE: put(0, m_ulDevice); break;
+        case TP_ITEM_GROUP_SEQUENCE: put(1, copy.GroupSequenceNumber); break;
+        case TP_ITEM_SELECTED_GROUP: put(2, copy.GroupSequenceNumber); break;
+        case TP_ITEM_GROUP_FIRST_VALUE: put(3 + 3 * k, copy.FirstValues[k]); break;
+        case TP_ITEM_GROUP_SECOND_VALUE: put(4 + 3 * k, copy.SecondValues[k]); break;
+        case TP_ITEM_GROUP_NEXT_VALUE:
+            if (k < 3)
+                ++k;
+            break;
+        default: break;
+        }
+    }
+    return entry;
+}
+
+bool CTouchPad::GetPacketGroup(uint32_t sequence, CTouchPadPacket* packets)
+{
+    if (sequence == 0xFFFFFFFE)
+    {
+        const int32_t newest = GetPacket(0);
+        if (newest < 0)
+            return false;
+        sequence = static_cast<uint32_t>(newest);
+    }
+    m_Rings.GetPacketGroup(sequence & kRingSlotMask, packets);
+    return true;
+}
+
+bool CTouchPad::GetGroup(uint32_t sequence, CTouchPadPacket* packets, CTouchPadGroup* group)
+{
+    if (sequence == 0xFFFFFFFE)
+    {
+        const int32_t newest = GetPacket(0);
+        if (newest < 0)
+            return false;
+        sequence = static_cast<uint32_t>(newest);
+    }
+    m_Rings.GetPacketGroup(sequence & kRingSlotMask, packets);
+    m_Rings.GetGroup(sequence & kRingSlotMask, group);
+    return true;
+}
+
+// ---- The feed timer and the window procedure ----
+
+void CTouchPad::ResetFeedTimer()
+{
+    CObjectLock lock(*this);
+    m_FeedTimer.on = 0;
+    m_FeedTimer.period = kFeedTimerPeriod;
+    m_FeedTimer.lastTick = FeedMilliseconds();
+    m_FeedTimer.userValue = 0;
+}
+
+void CTouchPad::ProcessFeedTimer()
+{
+    const uint32_t now = FeedMilliseconds();
+    const uint32_t period = m_FeedTimer.period ? m_FeedTimer.period : kFeedTimerPeriod;
+    const uint32_t ticks = (now - m_FeedTimer.lastTick) / period;
+    if (ticks == 0)
+        return;
+    m_FeedTimer.lastTick = now;
+    if (!(m_ulFeedFlags & TP_FEED_SINK))
+        OnFeedTimer(m_FeedTimer.userValue, ticks);
+}
+
+uint32_t CTouchPad::WndProc(void* /*window*/, uint32_t message, CTouchPad* object, uint32_t value)
+{
+    if (!object)
+        return 1;
+    switch (message)
+    {
+    case TP_MESSAGE_PACKET:
+    {
+        const uint32_t pending = __atomic_sub_fetch(&object->m_ulPendingCount, 1, __ATOMIC_ACQ_REL);
+        object->OnPacketArrivalPending(value, pending);
+        break;
+    }
+    case TP_MESSAGE_NOTIFICATION:
+        object->OnDriverNotification(value);
+        break;
+    case TP_MESSAGE_FEED_TIMER:
+        object->OnFeedTimer(object->m_FeedTimer.userValue, value);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}

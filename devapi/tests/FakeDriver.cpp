@@ -1,0 +1,525 @@
+#include "FakeDriver.h"
+
+#include "Paths.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace
+{
+const uint32_t kSuccess = 0x20040000;
+const uint32_t kMissingValue = 0xE0040002;
+const uint32_t kNotSupported = 0xE0040009;
+const uint32_t kOutOfRange = 0xE004000B;
+const uint32_t kNoDevice = 0xE004000D;
+const uint32_t kNotReadable = 0xE004000F;
+const uint32_t kSequenceAhead = 0xE0040010;
+const uint32_t kUnknownRequest = 0xE0040011;
+
+const uint32_t kAttributes = 0x80002000;
+const uint32_t kGet = 0x80006004;
+const uint32_t kDefaults = 0x80006018;
+const uint32_t kSet = 0x8000A008;
+
+// Where each packet field item reads in the queue entry.
+const std::map<uint32_t, size_t> kFieldOffsets = {
+    {0x010002C6, 0},   {0x010002C7, 4},   {0x010002D6, 12},  {0x010002D7, 16},  {0x010002D8, 20},
+    {0x010002C8, 24},  {0x010002D0, 28},  {0x010002D1, 32},  {0x010002D2, 36},  {0x010002D3, 44},
+    {0x010002D4, 48},  {0x010002D5, 52},  {0x010002DA, 60},  {0x010002DB, 64},  {0x010002DC, 68},
+    {0x010002DD, 72},  {0x010002CF, 76},  {0x010002D9, 80},  {0x010002C9, 96},  {0x010002E1, 108},
+    {0x0100037B, 112}, {0x0100037C, 116}, {0x010002E0, 120}, {0x010002E2, 124}, {0x010002E3, 128},
+    {0x010002CA, 132}, {0x010002CB, 136},
+};
+
+const std::set<uint32_t> kDriverItems = {0x01000001, 0x01000002, 0x01000064, 0x01000066, 0x0100006E, 0x0100006F,
+                                         0x01000070, 0x01000078, 0x01000079, 0x01000082, 0x01000083, 0x01000084};
+
+void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+sem_t* OpenSemaphore(uint32_t number)
+{
+    sem_t* semaphore = sem_open(("qelv" + std::to_string(number)).c_str(), 0);
+    return semaphore == SEM_FAILED ? nullptr : semaphore;
+}
+}  // namespace
+
+CFakeDriver::CFakeDriver() : m_pPrevious(s_pInstance) { s_pInstance = this; }
+
+CFakeDriver::~CFakeDriver()
+{
+    s_pInstance = m_pPrevious;
+    for (auto& entry : m_Connections)
+    {
+        if (entry.second.feed)
+            sem_close(entry.second.feed);
+        if (entry.second.notify)
+            sem_close(entry.second.notify);
+    }
+}
+
+void CFakeDriver::CreateConnection(const uint32_t& /*pid*/, uint32_t& handle, bool& bStatus)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    bStatus = grantConnections;
+    if (!grantConnections)
+        return;
+    handle = m_ulNextHandle++;
+    m_Connections[handle] = SConnection();
+}
+
+void CFakeDriver::CloseConnection(const uint32_t& handle)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    auto found = m_Connections.find(handle);
+    if (found == m_Connections.end())
+        return;
+    if (found->second.feed)
+        sem_close(found->second.feed);
+    if (found->second.notify)
+        sem_close(found->second.notify);
+    m_Connections.erase(found);
+}
+
+void CFakeDriver::SetValue(uint32_t device, uint32_t item, uint32_t value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    m_Values[{device, item}] = value;
+}
+
+uint32_t CFakeDriver::Value(uint32_t device, uint32_t item)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    auto found = m_Values.find({device, item});
+    return found == m_Values.end() ? 0 : found->second;
+}
+
+bool CFakeDriver::IsDriverItem(uint32_t item) const { return kDriverItems.count(item) != 0; }
+
+void CFakeDriver::DeviceIoControl(const uint64_t& handle, const uint64_t& ioControlCode,
+                                  const std::vector<uint8_t>& inBuffer, const uint32_t& outBufferSize,
+                                  std::vector<uint8_t>& outBuffer, uint32_t& ulStatus)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    SFakeRequest request;
+    request.handle = handle;
+    request.code = static_cast<uint32_t>(ioControlCode);
+    request.inBytes = inBuffer.size();
+    request.outSize = outBufferSize;
+    std::vector<uint32_t> words(inBuffer.size() / 4);
+    if (!words.empty())
+        std::memcpy(words.data(), inBuffer.data(), words.size() * 4);
+    size_t k = 0;
+    while (k < words.size() && words[k] != 0)
+        request.items.push_back(words[k++]);
+    if (k < words.size())
+        request.values.assign(words.begin() + k + 1, words.end());
+    m_Requests.push_back(request);
+    if (throwAll)
+        throw std::runtime_error("the driver is gone");
+
+    std::vector<uint8_t> reply;
+    uint32_t status = kSuccess;
+    if (hook && hook(request, reply, status))
+    {
+    }
+    else
+    {
+        auto connection = m_Connections.find(static_cast<uint32_t>(handle));
+        if (connection == m_Connections.end())
+            status = kOutOfRange;
+        else
+        {
+            std::vector<uint32_t> unused;
+            status = Answer(connection->second, request.code, request.items, request.values, unused, reply);
+        }
+    }
+    if (reply.size() > outBufferSize)
+        reply.resize(outBufferSize);
+    outBuffer.insert(outBuffer.end(), reply.begin(), reply.end());
+    ulStatus = status;
+}
+
+const SProcessedPacket* CFakeDriver::CursorEntry(const SCursor& cursor)
+{
+    if (!m_pPackets)
+        return nullptr;
+    if (cursor.groups)
+        return m_pPackets->FindQGroupPacket(cursor.group, cursor.finger);
+    return m_pPackets->FindQPacket(cursor.sequence, 0);
+}
+
+uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::vector<uint32_t>& items,
+                             const std::vector<uint32_t>& values, std::vector<uint32_t>& /*out*/,
+                             std::vector<uint8_t>& reply)
+{
+    if (code != kAttributes && code != kGet && code != kDefaults && code != kSet)
+        return kUnknownRequest;
+    size_t v = 0;
+    auto take = [&](uint32_t& value) {
+        if (v >= values.size())
+            return false;
+        value = values[v++];
+        return true;
+    };
+    if (code == kAttributes && failAttributeRequests && items.size() > 2)
+        return kNotSupported;
+    if (code == kSet)
+        for (uint32_t item : items)
+            if (rejectedSets.count(item))
+                return kMissingValue;
+
+    SCursor cursor;
+    bool readSet = false;
+    const uint32_t newestPacket = m_pPackets ? m_pPackets->GetNewestSequence() : 0;
+    const uint32_t newestGroup = m_pPackets ? m_pPackets->GetNewestGroup() : 0;
+    for (uint32_t item : items)
+    {
+        uint32_t value = 0;
+        if (item == 0x0100000A)
+        {
+            if (!take(value))
+                return kMissingValue;
+            if (value == 0xFFFFFFFE)
+                value = defaultDevice;
+            auto type = deviceTypes.find(value);
+            if (type == deviceTypes.end() || type->second == 0 || type->second == 0xFFFFFFFF)
+                return kNoDevice;
+            cursor.device = static_cast<int>(value);
+            cursor.sequence = newestPacket;
+            if (code != kSet)
+                PutWord(reply, code == kAttributes ? 0x00040003 : value);
+            continue;
+        }
+        if (!IsDriverItem(item) && item != 0x00000262 && cursor.device < 0)
+            return kNoDevice;
+        const uint32_t device = static_cast<uint32_t>(cursor.device);
+
+        if (code == kAttributes)
+        {
+            auto text = texts.find(item);
+            auto attribute = attributes.find(item);
+            if (text != texts.end())
+                PutWord(reply, 0x1 | static_cast<uint32_t>(text->second.size()) << 16);
+            else
+                PutWord(reply, attribute != attributes.end() ? attribute->second : 0x00040003);
+            if (valueItems.count(item))
+                v = values.size();
+            continue;
+        }
+
+        if (code == kSet)
+        {
+            if (valueItems.count(item))
+            {
+                take(value);
+                m_Values[{device, item}] = value;
+                v = values.size();
+                continue;
+            }
+            if (!take(value))
+                return kMissingValue;
+            switch (item)
+            {
+            case 0x01000258:
+                connection.feedFlags = (value & 0x80000000) ? (value & 0x7FFFFFFF) : value;
+                break;
+            case 0x0100025C:
+                if (connection.feed)
+                    sem_close(connection.feed);
+                connection.feed = value ? OpenSemaphore(value) : nullptr;
+                connection.feedNumber = value;
+                if (value && !connection.feed)
+                    return kOutOfRange;
+                break;
+            case 0x01000079:
+                if (connection.notify)
+                    sem_close(connection.notify);
+                connection.notify = OpenSemaphore(value);
+                connection.notifyNumber = value;
+                if (!connection.notify)
+                    return kOutOfRange;
+                break;
+            default:
+                m_Values[{IsDriverItem(item) ? 0xFFFFFFFF : device, item}] = value;
+                break;
+            }
+            continue;
+        }
+
+        // Reads.
+        if (unreadable.count(item))
+            return kNotReadable;
+        auto text = texts.find(item);
+        if (text != texts.end())
+        {
+            reply.insert(reply.end(), text->second.begin(), text->second.end());
+            continue;
+        }
+        if (valueItems.count(item))
+        {
+            PutWord(reply, Value(device, item));
+            v = values.size();
+            continue;
+        }
+        auto field = kFieldOffsets.find(item);
+        if (field != kFieldOffsets.end())
+        {
+            const SProcessedPacket* entry = CursorEntry(cursor);
+            uint32_t word = 0;
+            if (entry)
+                std::memcpy(&word, reinterpret_cast<const uint8_t*>(entry) + field->second, 4);
+            PutWord(reply, word);
+            continue;
+        }
+        switch (item)
+        {
+        case 0x01000001:
+            take(value);
+            PutWord(reply, 0);
+            break;
+        case 0x01000002:
+            take(value);
+            PutWord(reply, 1);
+            break;
+        case 0x01000064: PutWord(reply, version); break;
+        case 0x0100006F: PutWord(reply, defaultDevice); break;
+        case 0x01000066: PutWord(reply, 1); break;
+        case 0x01000082:
+            if (!take(value))
+                return kMissingValue;
+            if (value > m_ulNotifyNewest)
+                return kSequenceAhead;
+            if (value)
+                m_ulNotifyRead = value;
+            readSet = true;
+            PutWord(reply, value);
+            break;
+        case 0x01000083:
+            if (!readSet)
+                m_ulNotifyRead = m_ulNotifyNewest;
+            PutWord(reply, m_NotifySequences[m_ulNotifyRead % 10]);
+            break;
+        case 0x01000084: PutWord(reply, m_NotifyReasons[m_ulNotifyRead % 10]); break;
+        case 0x010000C8: PutWord(reply, deviceTypes[device]); break;
+        case 0x01000258: PutWord(reply, connection.feedFlags); break;
+        case 0x0100025C: PutWord(reply, connection.feedNumber); break;
+        case 0x010002BD: PutWord(reply, touchDownPacket); break;
+        case 0x00000262: break;
+        case 0x010002BC:
+            if (!take(value))
+                return kMissingValue;
+            if (value > newestPacket)
+                return kSequenceAhead;
+            cursor.sequence = value ? value : newestPacket;
+            cursor.groups = false;
+            PutWord(reply, value);
+            break;
+        case 0x010002BE:
+            if (!take(value))
+                return kMissingValue;
+            if (value > newestGroup)
+                return kSequenceAhead;
+            cursor.group = value ? value : newestGroup;
+            cursor.groups = true;
+            cursor.finger = 0;
+            cursor.valueIndex = 0;
+            PutWord(reply, value);
+            break;
+        case 0x010002BF:
+        {
+            if (!take(value))
+                return kMissingValue;
+            cursor.finger = static_cast<int32_t>(value);
+            PutWord(reply, value);
+            break;
+        }
+        case 0x010002C0:
+        {
+            const SProcessedPacket* entry = CursorEntry(cursor);
+            PutWord(reply, entry ? static_cast<uint32_t>(entry->FingerIndex + 1) : 0);
+            const int32_t fingers = static_cast<int32_t>(Value(device, 0x01000379));
+            const int32_t next = cursor.finger + 1;
+            cursor.finger = cursor.finger >= 0 && next < fingers ? next : -1;
+            break;
+        }
+        case 0x010002DE:
+        {
+            const SProcessedPacket* entry = CursorEntry(cursor);
+            int32_t finger = entry ? entry->FingerIndex : 0;
+            if (entry && (entry->ExtendedState & 0x100000))
+                finger = finger == 0 ? 1 : 0;
+            PutWord(reply, static_cast<uint32_t>(finger));
+            break;
+        }
+        case 0x010002C1:
+        case 0x010002C2:
+        case 0x010002C3:
+        {
+            SProcessedGroup* group = m_pGroups ? m_pGroups->FindQGroup(cursor.group) : nullptr;
+            uint32_t word = 0;
+            if (group && item == 0x010002C1)
+                word = group->GroupSequenceNumber;
+            else if (group && item == 0x010002C2)
+                word = group->FirstValues[cursor.valueIndex];
+            else if (group)
+                word = group->SecondValues[cursor.valueIndex];
+            PutWord(reply, word);
+            break;
+        }
+        case 0x010002C4:
+            if (cursor.valueIndex < 3)
+                ++cursor.valueIndex;
+            PutWord(reply, cursor.valueIndex);
+            break;
+        default:
+            PutWord(reply, Value(IsDriverItem(item) ? 0xFFFFFFFF : device, item));
+            break;
+        }
+    }
+    return kSuccess;
+}
+
+void CFakeDriver::CreateQueues(uint32_t device, uint32_t capacity, bool shared)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    mkdir(QelvaroPath("/tmp").c_str(), 01777);
+    m_pPackets.reset(new CProcessedPacketQueue);
+    m_pGroups.reset(new CProcessedGroupQueue);
+    m_pPackets->Initialize(capacity, static_cast<int>(device), shared ? 1 : 0, 0, eQueuePackets);
+    m_pGroups->Initialize(capacity, static_cast<int>(device), shared ? 1 : 0, 0, eQueueGroups);
+}
+
+uint32_t CFakeDriver::AddPacket(SProcessedPacket packet)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    const uint32_t sequence = m_pPackets->GetNewestSequence() + 1;
+    SProcessedPacket* slot = m_pPackets->FindQPacket(sequence, 0);
+    packet.SequenceNumber = sequence;
+    if (packet.PacketKind == 0)
+        packet.PacketKind = 1;
+    *slot = packet;
+    m_pPackets->SetNewestSequence(sequence);
+    return sequence;
+}
+
+uint32_t CFakeDriver::AddGroup(std::vector<SProcessedPacket> packets, const std::vector<uint32_t>& first,
+                               const std::vector<uint32_t>& second)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    const uint32_t group = m_pPackets->GetNewestGroup() + 1;
+    SProcessedGroup* entry = m_pGroups->FindQGroup(group);
+    std::memset(entry, 0, sizeof *entry);
+    entry->GroupSequenceNumber = group;
+    for (size_t i = 0; i < first.size() && i < 4; ++i)
+        entry->FirstValues[i] = first[i];
+    for (size_t i = 0; i < second.size() && i < 4; ++i)
+        entry->SecondValues[i] = second[i];
+    m_pGroups->SetNewestGroup(group);
+    m_pPackets->SetNewestGroup(group);
+    for (SProcessedPacket& packet : packets)
+    {
+        packet.GroupSequenceNumber = group;
+        AddPacket(packet);
+    }
+    return group;
+}
+
+void CFakeDriver::PostFeeds()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    for (auto& entry : m_Connections)
+        if ((entry.second.feedFlags & 0x11) == 0x11 && entry.second.feed)
+            sem_post(entry.second.feed);
+}
+
+void CFakeDriver::RecordNotification(uint32_t reason)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    ++m_ulNotifyNewest;
+    m_NotifySequences[m_ulNotifyNewest % 10] = m_ulNotifyNewest;
+    m_NotifyReasons[m_ulNotifyNewest % 10] = reason;
+}
+
+void CFakeDriver::PostNotifications()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    for (auto& entry : m_Connections)
+        if (entry.second.notify)
+            sem_post(entry.second.notify);
+}
+
+void CFakeDriver::Notify(uint32_t reason)
+{
+    RecordNotification(reason);
+    PostNotifications();
+}
+
+std::vector<SFakeRequest> CFakeDriver::Requests()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    return m_Requests;
+}
+
+size_t CFakeDriver::RequestCount()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    return m_Requests.size();
+}
+
+void CFakeDriver::ClearRequests()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    m_Requests.clear();
+}
+
+uint32_t CFakeDriver::FeedFlags(uint32_t connection)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    auto found = m_Connections.find(connection);
+    return found == m_Connections.end() ? 0 : found->second.feedFlags;
+}
+
+uint32_t CFakeDriver::FeedSemaphore(uint32_t connection)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    auto found = m_Connections.find(connection);
+    return found == m_Connections.end() ? 0 : found->second.feedNumber;
+}
+
+uint32_t CFakeDriver::NotifySemaphore(uint32_t connection)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    auto found = m_Connections.find(connection);
+    return found == m_Connections.end() ? 0 : found->second.notifyNumber;
+}
+
+std::vector<uint32_t> CFakeDriver::Connections()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    std::vector<uint32_t> handles;
+    for (auto& entry : m_Connections)
+        handles.push_back(entry.first);
+    return handles;
+}
+
+void CFakeDriver::ClearQueues()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    m_pPackets->Clear(1);
+    m_pGroups->Clear(1);
+}
+
+void CFakeDriver::ClearNotifications()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    m_ulNotifyNewest = 0;
+    m_ulNotifyRead = 0;
+    std::memset(m_NotifySequences, 0, sizeof m_NotifySequences);
+    std::memset(m_NotifyReasons, 0, sizeof m_NotifyReasons);
+}
