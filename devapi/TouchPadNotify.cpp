@@ -46,6 +46,7 @@ bool CTouchPadNotify::CreateNotifyThread()
     m_bStop = 0;
     if (!registered || pthread_create(&m_hThread, nullptr, NotifyThreadFunc, this) != 0)
     {
+        CloseDriver();
         sem_close(m_hSemaphore);
         sem_unlink(TouchPadSemaphoreName(m_ullSemaphoreNumber).c_str());
         m_hSemaphore = nullptr;
@@ -76,6 +77,8 @@ bool CTouchPadNotify::DestroyNotifyThread()
     m_hSemaphore = nullptr;
     m_ullSemaphoreNumber = 0;
     m_bHasThread = 0;
+    // The driver would go on posting the removed semaphore for this connection.
+    CloseDriver();
     return true;
 }
 
