@@ -514,6 +514,8 @@ int32_t CTouchPad::GetPacket(uint32_t sequence)
         const uint32_t words = CTouchPadPacketBuffers::kGroupRequestWords;
         request[words - 2] = m_ulDevice;
         request[words - 1] = sequence;
+        // A short answer must not leave an earlier read's words behind.
+        std::memset(record, 0, kGroupRecordBytes);
         if (m_GroupQueue.IsShared())
             GetGroupFromSharedMemory(request, kGroupRecordBytes, record);
         else if (!TouchPadIoControl(TP_REQUEST_GET, request, words * 4, record, kGroupRecordBytes, 0))
@@ -537,6 +539,7 @@ int32_t CTouchPad::GetPacket(uint32_t sequence)
     request[words - 2] = sequence;
     request[words - 1] = 0;
     const uint32_t bytes = packets * sizeof(TPpacketBuffer);
+    std::memset(records, 0, bytes);
     if (m_PacketQueue.IsShared())
     {
         if (!GetPacketFromSharedMemory(request, bytes, records))

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -105,7 +106,6 @@ void CFakeDriver::DeviceIoControl(const uint64_t& handle, const uint64_t& ioCont
                                   const std::vector<uint8_t>& inBuffer, const uint32_t& outBufferSize,
                                   std::vector<uint8_t>& outBuffer, uint32_t& ulStatus)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_Lock);
     SFakeRequest request;
     request.handle = handle;
     request.code = static_cast<uint32_t>(ioControlCode);
@@ -119,17 +119,23 @@ void CFakeDriver::DeviceIoControl(const uint64_t& handle, const uint64_t& ioCont
         request.items.push_back(words[k++]);
     if (k < words.size())
         request.values.assign(words.begin() + k + 1, words.end());
-    m_Requests.push_back(request);
-    if (throwAll)
-        throw std::runtime_error("the driver is gone");
+    std::function<bool(const SFakeRequest&, std::vector<uint8_t>&, uint32_t&)> forced;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_Lock);
+        m_Requests.push_back(request);
+        if (throwAll)
+            throw std::runtime_error("the driver is gone");
+        forced = hook;
+    }
 
     std::vector<uint8_t> reply;
     uint32_t status = kSuccess;
-    if (hook && hook(request, reply, status))
+    // A forced answer may wait for the test: the stand-in's lock is not held meanwhile.
+    if (!forced || !forced(request, reply, status))
     {
-    }
-    else
-    {
+        std::lock_guard<std::recursive_mutex> guard(m_Lock);
+        reply.clear();
+        status = kSuccess;
         auto connection = m_Connections.find(static_cast<uint32_t>(handle));
         if (connection == m_Connections.end())
             status = kOutOfRange;
@@ -192,6 +198,9 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
                 return kNoDevice;
             cursor.device = static_cast<int>(value);
             cursor.sequence = newestPacket;
+            // A group feed's cursor starts at the newest group's first finger.
+            cursor.groups = (connection.feedFlags & 0x40) != 0;
+            cursor.group = newestGroup;
             if (code != kSet)
                 PutWord(reply, code == kAttributes ? 0x00040003 : value);
             continue;
@@ -389,6 +398,11 @@ void CFakeDriver::CreateQueues(uint32_t device, uint32_t capacity, bool shared)
 {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     mkdir(QelvaroPath("/tmp").c_str(), 01777);
+    if (!shared)
+    {
+        unlink(CProcessedItemQueue::ConstructSharedQueueFilename(static_cast<int>(device), eQueuePackets).c_str());
+        unlink(CProcessedItemQueue::ConstructSharedQueueFilename(static_cast<int>(device), eQueueGroups).c_str());
+    }
     m_pPackets.reset(new CProcessedPacketQueue);
     m_pGroups.reset(new CProcessedGroupQueue);
     m_pPackets->Initialize(capacity, static_cast<int>(device), shared ? 1 : 0, 0, eQueuePackets);
