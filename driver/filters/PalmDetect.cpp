@@ -2,6 +2,7 @@
 
 int32_t CPalmDetect::s_bEnableSysKeyComboFilter = 0;
 int32_t CPalmDetect::s_bSystemCtrlKeyDown = 0;
+int32_t CPalmDetect::s_bAllowTapAfterTyping = 0;
 
 namespace
 {
@@ -78,6 +79,10 @@ uint32_t CPalmDetect::APISetItem(CAPI* api, uint32_t item) { return OnAPISetItem
 void CPalmDetect::DisableACMFilters() { s_bEnableSysKeyComboFilter = 0; }
 
 int CPalmDetect::IsTapViolation() { return 0; }
+
+int CPalmDetect::IsHighWDelayViolation(int /*kind*/) { return 0; }
+
+int CPalmDetect::IsEdgeTapViolation() { return 0; }
 
 uint32_t CPalmDetect::GetPalmRejectThreshold() { return m_ulPalmRejectLevel; }
 

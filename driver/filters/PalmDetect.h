@@ -59,6 +59,11 @@ public:
 
     // Whether a tap now would be a palm's or a typing hand's; never while nothing is detected.
     virtual int IsTapViolation();
+    // A wide touch too close before the tap (kind: the time-out to use), and a tap at an edge.
+    virtual int IsHighWDelayViolation(int kind);
+    virtual int IsEdgeTapViolation();
+    // A touch that moved too far for a tap: taps after typing are allowed again.
+    static int32_t s_bAllowTapAfterTyping;
     // The palm rejection level, 0 to 7; a set keeps at most 7 and answers the level kept.
     virtual uint32_t GetPalmRejectThreshold();
     uint32_t SetPalmRejectThreshold(uint32_t value);

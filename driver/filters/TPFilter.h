@@ -404,6 +404,17 @@ public:
     void FingerUpProcessing(SProcessedPacket* packet);
     void ProcessGestButtons(SProcessedPacket* packet);
     void CancelLockingDrag(int send);
+    // Turns the touch that ended into a tap: its corner or finger bits, its delay and click window.
+    void DecodeTap(SProcessedPacket* packet);
+    // Corner touches: kind 2 held, 4 ended in a corner, 8 hold-to-drag.
+    void DecodeTouch(SProcessedPacket* packet, uint32_t kind);
+    // 1 when this corner tap completes a double tap.
+    int DecodeDoubleTap(uint32_t action, SProcessedPacket* packet);
+    void DoActionWhenDecodingTouch(uint32_t action);
+    // 1 when the packet carried a two- or three-finger tap and its action was added.
+    int SetMultipleFingerTapAction(SProcessedPacket* packet);
+    // 1 when the touch that ended was a one-finger touch in a corner that taps the device on or off.
+    int IsEnableDisableTap();
     using CPDFilter::ProcessPhysicalButtons;
     using CPDFilter::SetButtonStateBits;
     void ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* packet);
@@ -457,6 +468,20 @@ protected:
     int PointInArea(const SProcessedPacket* packet, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) const;
     // A time in ms as packets at the report rate in use.
     uint32_t MsToPackets(uint32_t ms) const;
+    // A multi-finger pad outside packet-group mode: each finger's packets come at half rate.
+    int IsMultiFingerPadOutsideGroupMode() const;
+    // The length of the touch that ended, in packets, doubled where several fingers shared the rate.
+    uint32_t LastTouchLength() const;
+    // The corners (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) holding a point;
+    // bottomRaise lifts the bottom corners' y bounds.
+    int IsInCorner(int corner, uint32_t x, uint32_t y, uint32_t bottomRaise) const;
+    uint32_t CornerAction(int corner) const;
+    uint32_t CornerFlag(int corner) const;
+    // A point in an area whose bound -1 is an open side.
+    static int PointInBounds(uint32_t x, uint32_t y, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom);
+    // Whether the lift that ended the touch decides a tap (hold-off and raw Z).
+    bool JudgeTapAtLift(SProcessedPacket* packet, uint32_t upPackets);
+    void JudgeTap(SProcessedPacket* packet, uint32_t touchLength);
     // Distance in microns of a step in counts per axis.
     uint32_t DistanceMicrons(int32_t dx, int32_t dy) const;
     // The motion between two packets per axis: |step| * 2 * dt / 25, dt clamped to 12..16 ms
@@ -821,6 +846,20 @@ protected:
     uint32_t m_ulLiftX = 0;
     uint32_t m_ulLiftY = 0;
     uint32_t m_bDragActive = 0;
+    uint32_t m_bDragLocked = 0;
+    uint32_t m_bForcedDragLock = 0;
+    uint32_t m_ulDragFingerCount = 0;
+    // A corner touch or hold-to-drag fired in this touch.
+    uint32_t m_bTouchDecoded = 0;
+    // The lift time of the pending tap, and the SuppressFlags bits its click carries.
+    uint32_t m_ulTapTime = 0;
+    uint32_t m_ulTapExtraBits = 0;
+    uint32_t m_ulDeferredTapActionBits = 0;
+    // The previous corner tap, for the double tap.
+    uint32_t m_ulLastCornerTapTime = 0;
+    uint32_t m_ulLastCornerTapAction = 0;
+    // Raw Z of the previous packet, for the lift hold-off.
+    uint8_t m_ucPrevRawZ = 0;
     // Finger count of the previous packet.
     uint32_t m_ulPrevFingerCount = 0;
 

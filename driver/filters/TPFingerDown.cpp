@@ -1,14 +1,21 @@
 // Finger down and up: one finger from touch-down to lift. Here: the start of a touch with its
-// resets and landing place, the per-packet steps of a continuing touch that its motion needs,
-// and what the lift clears. Taps, drags, corner touches and hold-to-drag come with the gestures.
+// resets and landing place, the per-packet steps of a continuing touch, and the lift with its
+// tap judgement and corner touches. Drags and hold-to-drag come with the drag gestures.
 #include "TPFilter.h"
 
 #include "PointingDevice.h"
+#include "StringUtil.h"
 
 namespace
 {
 // Packets of a touch whose start position follows the finger.
 const uint32_t kSettlingPackets = 4;
+// A finger resting in a corner this close to where it landed, and this slow, touches the corner.
+const uint32_t kCornerTouchMicrons = 6999;
+const uint32_t kCornerTouchSpeed = 20;
+const uint32_t kTouchHeld = 2;
+const uint32_t kTouchEnded = 4;
+const uint32_t kTapInButtonArea = 0x80000000;
 }  // namespace
 
 uint32_t CTPFilter::MsToPackets(uint32_t ms) const { return ms * CurrentReportRate() / 1000; }
@@ -63,6 +70,15 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
         m_ulPrevSpeedAvg = 32;
         m_ucGainIndex = 16;
         m_ucPositionFilterZ = m_ucZ;
+
+        // A touch during the tap delay reports that tap's click at once, for one packet.
+        m_ulTapClickPackets = m_ulTapDelayPackets ? 1 : 0;
+        m_ulTapDelayPackets = 0;
+        if (m_bDragActive && !m_bDragLocked)
+        {
+            m_ucGainIndex = 0;
+            m_ulSpeedAvg = 0;
+        }
     }
     else
     {
@@ -75,6 +91,18 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
         // The buttons a device held back from the OS go again from the touch's second packet.
         if (m_ulDownPackets == 1 && device && device->GetDoNotSendButtonBitToOS())
             device->SetDoNotSendButtonBitToOS(0);
+
+        if (m_bTouchZonePending && m_ulDownPackets > MsToPackets(m_ulTouchZoneTimeOut))
+        {
+            m_bTouchZonePending = 0;
+            const uint32_t speed = iHypot(static_cast<int>(m_XAxis.AuxiliaryWords[kAxisSpeed]),
+                                          static_cast<int>(m_YAxis.AuxiliaryWords[kAxisSpeed]));
+            if (DistanceMicrons(static_cast<int32_t>(m_XAxis.Position - m_XAxis.TouchDownPosition),
+                                static_cast<int32_t>(m_YAxis.Position - m_YAxis.TouchDownPosition)) <=
+                    kCornerTouchMicrons &&
+                speed < kCornerTouchSpeed)
+                DecodeTouch(packet, kTouchHeld);
+        }
 
         // Within the tap time the start follows the finger while it settles or more fingers come.
         if (m_ulDownPackets <= MsToPackets(m_ulTappingSpeed))
@@ -110,13 +138,17 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
         m_ulLiftY = m_YAxis.FilteredPosition;
     }
     ++m_ulDownPackets;
+    m_ucPrevRawZ = static_cast<uint8_t>(packet->RawZ);
 }
 
 void CTPFilter::FingerUpProcessing(SProcessedPacket* packet)
 {
+    const uint32_t u = m_ulUpPackets;
     m_bFingerDown = 0;
     m_bTouchZonePending = 0;
-    const bool firstLift = m_ulUpPackets == 0;
+    m_bTouchDecoded = 0;
+    const bool judge = JudgeTapAtLift(packet, u);
+    const bool firstLift = u == 0;
     if (firstLift)
     {
         m_ulLastTouchPackets = m_ulDownPackets;
@@ -132,20 +164,57 @@ void CTPFilter::FingerUpProcessing(SProcessedPacket* packet)
         m_ulConstrainAxis = 0;
         m_lConstrainSumX = 0;
         m_lConstrainSumY = 0;
-        // A jump just before the lift is not to move the pointer.
-        if (!m_bTapPending && ShouldSuppressMotionByMultiplePacketsCheck(packet, m_ulPrevFingerCount, 1))
+    }
+
+    const uint32_t n = LastTouchLength();
+    const uint32_t downX = m_XAxis.TouchDownPosition;
+    const uint32_t downY = m_YAxis.TouchDownPosition;
+    if (n <= MsToPackets(m_ulTappingSpeed) &&
+        ((PointInBounds(downX, downY, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT,
+                        m_ulLeftButtonZoneB) &&
+          PointInBounds(m_ulLiftX, m_ulLiftY, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT,
+                        m_ulLeftButtonZoneB)) ||
+         (PointInBounds(downX, downY, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT,
+                        m_ulRightButtonZoneB) &&
+          PointInBounds(m_ulLiftX, m_ulLiftY, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT,
+                        m_ulRightButtonZoneB))))
+        packet->ExtendedState |= kTapInButtonArea;
+
+    if (firstLift && n > MsToPackets(m_ulTouchZoneTimeOut))
+    {
+        const uint32_t speed = iHypot(static_cast<int>(m_XAxis.AuxiliaryWords[kAxisSpeed]),
+                                      static_cast<int>(m_YAxis.AuxiliaryWords[kAxisSpeed]));
+        if (DistanceMicrons(static_cast<int32_t>(m_ulLiftX - downX), static_cast<int32_t>(m_ulLiftY - downY)) <=
+                kCornerTouchMicrons &&
+            speed < kCornerTouchSpeed)
+            DecodeTouch(packet, kTouchEnded);
+    }
+
+    if (judge)
+        JudgeTap(packet, n);
+    m_XAxis.AuxiliaryWords[kAxisSpeed] = 0;
+    m_YAxis.AuxiliaryWords[kAxisSpeed] = 0;
+
+    // A jump just before the lift is not to move the pointer.
+    if (firstLift && !m_bTapPending)
+    {
+        if (ShouldSuppressMotionByMultiplePacketsCheck(packet, m_ulPrevFingerCount, 1))
             SuppressMotionOnCurrentPacket(packet);
         DoMomentum();
     }
-    m_XAxis.AuxiliaryWords[kAxisSpeed] = 0;
-    m_YAxis.AuxiliaryWords[kAxisSpeed] = 0;
-    m_bTapCandidate = 0;
-    m_ulMaxFingers = 0;
+
+    // The touch's finger count stays for a tap still to come; a hold-off keeps the whole touch.
+    if (m_ulTapDelayPackets || m_bDeferredTap)
+    {
+        if (!m_bHoldoffPending)
+            m_ulMaxFingers = 0;
+    }
+    else if (!m_bHoldoffPending)
+    {
+        m_bTapCandidate = 0;
+        m_ulMaxFingers = 0;
+    }
+    // The lift position stays the finger's last: lift packets carry no position of their own.
     ++m_ulUpPackets;
-    m_ulLiftX = m_XAxis.Position;
-    m_ulLiftY = m_YAxis.Position;
+    m_ucPrevRawZ = static_cast<uint8_t>(packet->RawZ);
 }
-
-void CTPFilter::ProcessGestButtons(SProcessedPacket* /*packet*/) {}
-
-void CTPFilter::CancelLockingDrag(int /*send*/) { m_bDragActive = 0; }

@@ -77,6 +77,50 @@ public:
     using CTPFilter::m_ulMinButtonZoneSpeed;
     using CTPFilter::m_bDragActive;
     using CTPFilter::m_ulJumpAvgX;
+    // Taps and corners.
+    using CPDFilter::m_pPalmDetect;
+    using CTPFilter::DecodeTap;
+    using CTPFilter::LastTouchLength;
+    using CTPFilter::MsToPackets;
+        using CTPFilter::m_bAllowDoubleTapDisable;
+    using CTPFilter::m_bDragLocked;
+    using CTPFilter::m_bFullRate;
+    using CTPFilter::m_bGestureBit8;
+    using CTPFilter::m_bGestureBit9;
+    using CTPFilter::m_bGestureTapping;
+    using CTPFilter::m_bHoldoffPending;
+    using CTPFilter::m_bSecGestures;
+    using CTPFilter::m_bTouchDecoded;
+    using CTPFilter::m_lBottomLeftCornerX;
+    using CTPFilter::m_lBottomLeftCornerY;
+    using CTPFilter::m_lBottomRightCornerX;
+    using CTPFilter::m_lBottomRightCornerY;
+    using CTPFilter::m_lTopLeftCornerX;
+    using CTPFilter::m_lTopLeftCornerY;
+    using CTPFilter::m_lTopRightCornerX;
+    using CTPFilter::m_lTopRightCornerY;
+    using CTPFilter::m_ucFingerUpTapHoldoff;
+    using CTPFilter::m_ucFingerUpThreshold;
+    using CTPFilter::m_ul2FingerTapAction;
+    using CTPFilter::m_ul3FingerTapAction;
+    using CTPFilter::m_ulBottomLeftCornerAction;
+    using CTPFilter::m_ulBottomLeftCornerFlag;
+    using CTPFilter::m_ulBottomRightCornerAction;
+    using CTPFilter::m_ulBottomRightCornerFlag;
+    using CTPFilter::m_ulDoubleTapOnOffDeviceWhenTapDisabled;
+    using CTPFilter::m_ulKnapdeckButtonMode;
+    using CTPFilter::m_ulLastTouchPackets;
+    using CTPFilter::m_ulLeftButtonZoneT;
+    using CTPFilter::m_ulMultiFingerTapFlags;
+    using CTPFilter::m_ulTapAbsDelta;
+    using CTPFilter::m_ulTapExtraBits;
+    using CTPFilter::m_ulTappingMotionMickeysLimit;
+    using CTPFilter::m_ulTappingSpeed;
+    using CTPFilter::m_ulTopLeftCornerAction;
+    using CTPFilter::m_ulTopLeftCornerFlag;
+    using CTPFilter::m_ulTopRightCornerAction;
+    using CTPFilter::m_ulTopRightCornerFlag;
+    using CTPFilter::m_ulTouchZoneTimeOut;
 };
 
 class CPipelineDevice : public CPointingDevice
@@ -109,6 +153,7 @@ public:
     void SetDisableState(uint32_t state) { m_ulDisableState = state; }
     void SetPassThruLink(CPointingDevice* child) { m_pPassThruDevice = child; }
     void SetNonStandardKnapdeck(uint32_t on) { m_ulNonStandardKnapdeck = on; }
+    void SetPacketGroupMode(int on) { m_bPacketGroupMode = on; }
     void* XDevice() { return &m_XDevice; }
 
     // The device's work items, in order.

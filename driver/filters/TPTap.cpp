@@ -1,0 +1,316 @@
+// Tapping: the judgement of a lift (hold-off, distance, speed, palm answers), the decoding of the
+// tap into its corner or finger bits, its delay and click window, and the click on the packets
+// that follow.
+#include "TPFilter.h"
+
+#include "PalmDetect.h"
+#include "PointingDevice.h"
+#include "StringUtil.h"
+
+namespace
+{
+const uint32_t kNoPositionMark = 8176;
+const uint32_t kOpenSide = 0xFFFFFFFF;
+const uint8_t kHoldoffOff = 255;
+// A raw Z rise during the hold-off that means the finger is coming back.
+const uint32_t kHoldoffZRise = 3;
+const uint32_t kTapDelayMs = 50;
+const uint32_t kLongTapDelayMs = 200;
+const uint32_t kClickMs = 125;
+// A touch this long waits the long delay (a possible double tap has more time).
+const uint32_t kLongTouchMs = 125;
+const uint32_t kCornerTouchMicrons = 6999;
+const uint32_t kCornerTouchSpeed = 20;
+const uint32_t kActionToggleDevice = 32;
+const uint32_t kActionTopRightExtra = 64;
+const uint32_t kCornerBits[4] = {0x1000000, 0x2000000, 0x4000000, 0x8000000};
+const uint32_t kTwoFingerTap = 0x40000000;
+const uint32_t kThreeFingerTap = 0x80000000;
+const uint32_t kTapClick = 0x10000;
+const uint32_t kDragButton = 0x20000;
+const uint32_t kLockButton = 0x40000;
+const uint32_t kTapDecoded = 0x800000;
+const uint32_t kTapInButtonArea = 0x80000000;
+const uint32_t kTopRightExtraBits = 0x2000000;
+const uint32_t kDoubleTapDisableBits = 0x20;
+const uint32_t kMomentumRunning = 0x10000;
+
+uint32_t Distance(int32_t a) { return a < 0 ? static_cast<uint32_t>(-static_cast<int64_t>(a)) : a; }
+}  // namespace
+
+int CTPFilter::IsMultiFingerPadOutsideGroupMode() const
+{
+    return m_pDevice && m_pDevice->m_eDeviceType == edtTouchPad && (m_pDevice->m_ulCapabilities & 0x20) &&
+                   !m_pDevice->IsPacketGroupMode()
+               ? 1
+               : 0;
+}
+
+uint32_t CTPFilter::LastTouchLength() const
+{
+    return m_ulMaxFingers > 1 && IsMultiFingerPadOutsideGroupMode() ? 2 * m_ulLastTouchPackets : m_ulLastTouchPackets;
+}
+
+int CTPFilter::PointInBounds(uint32_t x, uint32_t y, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom)
+{
+    return (left == kOpenSide || left <= x) && (right == kOpenSide || x <= right) && (top == kOpenSide || y <= top) &&
+                   (bottom == kOpenSide || y >= bottom)
+               ? 1
+               : 0;
+}
+
+bool CTPFilter::JudgeTapAtLift(SProcessedPacket* packet, uint32_t upPackets)
+{
+    const uint8_t rawZ = static_cast<uint8_t>(packet->RawZ);
+    if (m_ucFingerUpTapHoldoff == kHoldoffOff)
+        return upPackets == 0;
+    const uint32_t holdoff = m_ucFingerUpTapHoldoff;
+    if (upPackets < holdoff)
+    {
+        // The finger may only have lightened; a rise in Z cancels the wait and its tap.
+        if (upPackets == 0)
+            m_bHoldoffPending = 1;
+        if (m_bHoldoffPending && rawZ > m_ucPrevRawZ + kHoldoffZRise)
+            m_bHoldoffPending = 0;
+        return false;
+    }
+    if (upPackets != holdoff)
+        return false;
+    // Without a wait (hold-off 0) nothing can have cancelled it.
+    const bool cancelled = holdoff != 0 && !m_bHoldoffPending;
+    m_bHoldoffPending = 0;
+    return !cancelled && rawZ < m_ucFingerUpThreshold;
+}
+
+void CTPFilter::JudgeTap(SProcessedPacket* packet, uint32_t n)
+{
+    CPointingDevice* device = m_pDevice;
+    CPalmDetect* palm = GetPalmDetect();
+    const bool multiFingerTouch = m_ulMaxFingers > 1;
+    const bool multiFingerPad = device && device->m_eDeviceType == edtTouchPad && (device->m_ulCapabilities & 0x20);
+    const bool perFingerDevice = device && device->m_ulPacketGroups;
+
+    uint32_t allowed = m_ulTapAbsDelta;
+    if (multiFingerTouch && multiFingerPad && perFingerDevice)
+        allowed = m_ulMaxFingers * m_ulTapAbsDelta / (m_ulMaxFingers + 1);
+
+    // From the touch-down, or from the stroke start when the stroke began elsewhere.
+    auto moved = [](uint32_t lift, const CAxisInformation& axis, bool fromTouchDownOnly) {
+        const uint32_t fromDown = Distance(static_cast<int32_t>(lift - axis.TouchDownPosition));
+        if (fromTouchDownOnly)
+            return fromDown;
+        const uint32_t fromStroke = Distance(static_cast<int32_t>(lift - axis.StrokeStartPosition));
+        return fromDown < fromStroke ? fromDown : fromStroke;
+    };
+    const bool manyFingers = device && device->m_ulFingerCount > 2;
+    const uint32_t dx = moved(m_ulLiftX, m_XAxis, manyFingers);
+    const uint32_t dy = moved(m_ulLiftY, m_YAxis, manyFingers);
+    const uint32_t distance = iHypot(static_cast<int>(m_XAxis.CountsToMicrons(dx)),
+                                     static_cast<int>(m_YAxis.CountsToMicrons(dy)));
+    const bool close = distance < allowed;
+    if (!close)
+        CPalmDetect::s_bAllowTapAfterTyping = 1;
+
+    bool positionOk = close || m_ulArtifactZFloor > 10;
+    if (multiFingerTouch && !m_bFingerFilter)
+        positionOk = close && (m_ulMaxFingers == 2 || m_ulMaxFingers == 3);
+    const uint32_t speed =
+        iHypot(static_cast<int>(m_XAxis.AuxiliaryWords[kAxisSpeed]), static_cast<int>(m_YAxis.AuxiliaryWords[kAxisSpeed]));
+    bool speedOk = speed < m_ulTappingMotionMickeysLimit * m_ulPointerMotionSpeed / 256;
+    if (multiFingerTouch && m_bFingerFilter && !perFingerDevice)
+        speedOk = true;
+
+    bool placeOk = true;
+    if (IsClickPad() && (m_ulKnapdeckButtonMode & 0x40))
+    {
+        const uint32_t x = m_XAxis.TouchDownPosition;
+        const uint32_t y = m_YAxis.TouchDownPosition;
+        if (PointInBounds(x, y, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
+            PointInBounds(x, y, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT, m_ulRightButtonZoneB))
+            placeOk = false;
+    }
+    if (IsClickPad() && device && device->IsNonStdLocKnapdeck() &&
+        CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState() == 2 && !m_ulEnableTapFor5BCPPegletModeState)
+        placeOk = false;
+
+    if ((m_bGestureTapping || m_ulDoubleTapOnOffDeviceWhenTapDisabled) && n <= MsToPackets(m_ulTappingSpeed) &&
+        m_bTapCandidate && positionOk && speedOk && placeOk)
+    {
+        if (palm && (palm->IsTapViolation() || palm->IsHighWDelayViolation(1)))
+        {
+        }
+        else if (palm && palm->IsEdgeTapViolation() && !IsEnableDisableTap())
+        {
+            if (m_bFingerFilter)
+            {
+                m_bEdgeTapViolated = 1;
+                DecodeTap(packet);
+            }
+        }
+        else
+            DecodeTap(packet);
+    }
+
+    // The drag half (locking) is not built: a lift ends the drag.
+    m_bDragActive = 0;
+    m_ulDragFingerCount = 0;
+
+    if ((m_ulTapClickPackets || m_bDeferredTap) && !m_bEdgeTapViolated)
+    {
+        m_XAxis.Motion = 0;
+        m_YAxis.Motion = 0;
+    }
+}
+
+void CTPFilter::DecodeTap(SProcessedPacket* packet)
+{
+    CPointingDevice* device = m_pDevice;
+    const uint32_t n = m_ulLastTouchPackets;
+    uint32_t actionBits = 0;
+    uint32_t extraBits = 0;
+
+    if (m_XAxis.TouchDownPosition == kNoPositionMark)
+    {
+        CancelLockingDrag(0);
+        return;
+    }
+
+    if (m_ulMaxFingers <= 1)
+    {
+        int match = -1;
+        if (m_bSecGestures)
+        {
+            const uint32_t raise = IsClickPad() && (m_ulKnapdeckButtonMode & 0x8)
+                                       ? m_ulLeftButtonZoneT - m_YAxis.UsableLow
+                                       : 0;
+            for (int corner = 0; corner < 4; ++corner)
+                if (CornerFlag(corner) == 1 &&
+                    IsInCorner(corner, m_XAxis.TouchDownPosition, m_YAxis.TouchDownPosition, raise))
+                    match = corner;
+        }
+        const uint32_t action = match >= 0 ? CornerAction(match) : 0;
+        if (match >= 0)
+        {
+            if (match == 1 && action == kActionTopRightExtra)
+                extraBits = kTopRightExtraBits;
+            else
+                actionBits = kCornerBits[match];
+        }
+        const bool tapping = m_bGestureTapping != 0;
+        if (!tapping && !(match >= 0 && action == kActionToggleDevice))
+        {
+            CancelLockingDrag(0);
+            return;
+        }
+        if (match == 0 || (match == 1 && action == kActionTopRightExtra))
+        {
+            if (DecodeDoubleTap(action, packet))
+            {
+                if (match == 0)
+                    extraBits = kDoubleTapDisableBits;
+                else
+                    actionBits = kCornerBits[1];
+            }
+        }
+        if (!tapping)
+        {
+            CancelLockingDrag(0);
+            return;
+        }
+    }
+    else
+    {
+        if (!m_bGestureTapping && m_ulDoubleTapOnOffDeviceWhenTapDisabled == 1)
+        {
+            CancelLockingDrag(0);
+            return;
+        }
+        if (!m_bFingerFilter)
+            actionBits = m_ulMaxFingers == 2 ? kTwoFingerTap : m_ulMaxFingers == 3 ? kThreeFingerTap : 0;
+    }
+
+    m_ulTapExtraBits = extraBits;
+    if (m_bDragActive)
+    {
+        m_ulTapDelayPackets = 0;
+        if (!m_bDragLocked)
+        {
+            const uint32_t window = MsToPackets(kTapDelayMs);
+            m_ulTapClickPackets = n > window ? 0 : window - n;
+            m_bDeferredTap = 1;
+            m_ulDeferredTapActionBits = actionBits;
+        }
+        CancelLockingDrag(0);
+        return;
+    }
+
+    m_ulTapActionBits = actionBits;
+    m_bTapPending = 1;
+    packet->ExtendedState |= kTapDecoded;
+    m_ulTapTime = packet->TimeStamp;
+    if (packet->ExtendedState & kMomentumRunning)
+        MomentumMotionStop(0);
+    m_ulTapClickPackets = MsToPackets(kClickMs);
+    if (m_ulMaxFingers <= 1)
+        m_ulTapDelayPackets = n < MsToPackets(kLongTouchMs) ? MsToPackets(kTapDelayMs) : MsToPackets(kLongTapDelayMs);
+    else
+    {
+        const bool groupMode = device && device->IsPacketGroupMode();
+        m_ulTapDelayPackets = (groupMode ? m_ulMaxFingers : 2) * MsToPackets(kTapDelayMs);
+    }
+    CancelLockingDrag(0);
+}
+
+void CTPFilter::ProcessGestButtons(SProcessedPacket* packet)
+{
+    if (m_ulTapClickPackets == 0 && m_bDeferredTap)
+    {
+        m_ulTapClickPackets = MsToPackets(kClickMs);
+        m_ulTapActionBits = m_ulDeferredTapActionBits;
+        m_ulTapDelayPackets = MsToPackets(kTapDelayMs);
+        m_bDeferredTap = 0;
+    }
+    if (m_ulTapDelayPackets)
+    {
+        --m_ulTapDelayPackets;
+        return;
+    }
+
+    const bool clickDue = m_bGestureTapping && m_ulTapClickPackets;
+    if (clickDue)
+        packet->FingerState |= kTapClick;
+    if (m_bGestureTapAndHoldDrag && m_bDragActive)
+        packet->FingerState |= kDragButton;
+    if ((m_bGestureLockingDrag && m_bDragActive) || m_bForcedDragLock)
+        packet->FingerState |= kLockButton;
+
+    if (clickDue || (m_bDragActive && m_bGestureTapAndHoldDrag))
+    {
+        packet->FingerState |= m_ulTapActionBits;
+        packet->SuppressFlags |= m_ulTapExtraBits;
+        if (!SetMultipleFingerTapAction(packet))
+        {
+            int corner = -1;
+            for (int c = 3; c >= 0; --c)
+                if (packet->FingerState & kCornerBits[c])
+                    corner = c;
+            if (m_bAllowDoubleTapDisable && m_bGestureBit9 && (packet->SuppressFlags & kDoubleTapDisableBits))
+                AddActionToState(0, packet, 1);
+            else if (corner >= 0)
+                AddActionToState(CornerAction(corner), packet, 1);
+            else if ((packet->FingerState & (kTapClick | kDragButton)) && !m_bGestureBit8 && !m_bForcedDragLock &&
+                     (m_bFingerFilter || !(m_pDevice && m_pDevice->IsTapSuppressed())))
+                AddActionToState(1, packet, 1);
+        }
+    }
+    if (m_ulTapClickPackets)
+        --m_ulTapClickPackets;
+}
+
+void CTPFilter::CancelLockingDrag(int /*send*/)
+{
+    m_ulDragFingerCount = 0;
+    m_bDragActive = 0;
+    m_bForcedDragLock = 0;
+    m_bDragLocked = 0;
+}
