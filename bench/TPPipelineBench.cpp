@@ -50,3 +50,34 @@ static void BM_SendPacket_GuardedStrokeAlongAnEdge(benchmark::State& state)
     ReportAllocations(state, before, "allocations_per_packet");
 }
 BENCHMARK(BM_SendPacket_GuardedStrokeAlongAnEdge);
+
+// A tap over and over: an 8-packet still touch, the lift, the tap delay and the click window.
+static SRawPacket TapPacket(uint32_t i)
+{
+    const uint32_t step = i % 30;
+    SRawPacket raw;
+    std::memset(&raw, 0, sizeof raw);
+    raw.PacketType = ePacketAbsolute;
+    raw.Absolute.TimeStamp = 1000 + 12 * i;
+    if (step >= 8)
+        return raw;
+    raw.Absolute.X = 3000;
+    raw.Absolute.Y = 3000;
+    raw.Absolute.Z = 50;
+    raw.Absolute.W = 4;
+    return raw;
+}
+
+static void BM_SendPacket_TapTrace(benchmark::State& state)
+{
+    CStrokeTouchPad device;
+    uint32_t i = 0;
+    const uint64_t before = AllocationCount();
+    for (auto _ : state)
+    {
+        SRawPacket raw = TapPacket(i++);
+        benchmark::DoNotOptimize(device.SendPacket(&raw, 1, nullptr, 0));
+    }
+    ReportAllocations(state, before, "allocations_per_packet");
+}
+BENCHMARK(BM_SendPacket_TapTrace);
