@@ -370,6 +370,45 @@ TEST_F(XorgModuleTest, KernelInterfaceAnswersTheDriverVersionAndScrollsWithButto
     EXPECT_EQ(expected, seen.buttons) << Log();
 }
 
+TEST_F(XorgModuleTest, OverTheBusTheEmulatedTouchpadIsATouchpad)
+{
+    // The maker's touchpad: firmware 8.1 with its identity queries answered.
+    m_Pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));
+    m_Pad.SetQueryReply(3, 0x010000);
+    m_Pad.SetQueryReply(4, 0x00E000);
+    m_Pad.SetQueryReply(2, 0x000000);
+    m_Pad.SetQueryReply(8, 0x55805E);
+    Start();
+    ASSERT_GE(DeviceId(), 0) << Log();
+
+    DBus::BusDispatcher dispatcher;
+    DBus::default_dispatcher = &dispatcher;
+    {
+        DBus::Connection connection(m_Bus.Address().c_str(), true);
+        connection.register_bus();
+        CKernelClient kernel(connection, KernelBusName());
+        uint32_t handle = 0;
+        bool opened = false;
+        kernel.CreateConnection(static_cast<uint32_t>(getpid()), handle, opened);
+        ASSERT_TRUE(opened);
+        // The default device selected, then its type.
+        const uint32_t words[] = {ITEM_SELECT_DEVICE, ITEM_DEVICE_TYPE, 0, CTPDriver::kDefaultDeviceHandle};
+        std::vector<uint8_t> input(sizeof words);
+        std::memcpy(input.data(), words, sizeof words);
+        std::vector<uint8_t> output;
+        uint32_t status = 0;
+        kernel.DeviceIoControl(handle, API_REQUEST_GET, input, 8, output, status);
+        EXPECT_EQ(Hex(API_SUCCESS), Hex(status));
+        ASSERT_GE(output.size(), 8u);
+        uint32_t values[2] = {};
+        std::memcpy(values, output.data(), sizeof values);
+        EXPECT_EQ(static_cast<uint32_t>(edtTouchPad), values[1]);
+        kernel.CloseConnection(handle);
+        connection.disconnect();
+    }
+    DBus::default_dispatcher = nullptr;
+}
+
 TEST_F(XorgModuleTest, OffThenOnWorksAndBadBytesLeaveTheServerRunning)
 {
     Start();
