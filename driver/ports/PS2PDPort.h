@@ -53,6 +53,60 @@ constexpr EEvent eEventReadHoardexID = static_cast<EEvent>(160);
 constexpr EEvent eEventEnableFWLEDControl = static_cast<EEvent>(162);
 constexpr EEvent eEventSendOEMCommand = static_cast<EEvent>(163);
 constexpr EEvent eEventReadTouchPadBoardNumber = static_cast<EEvent>(166);  // + port
+// Marks of the channel switches (+ port), the thread, the status and the diagnostics.
+constexpr EEvent eEventConfigureCommands = static_cast<EEvent>(18);  // + port
+constexpr EEvent eEventConfigureData = static_cast<EEvent>(22);      // + port
+constexpr EEvent eEventConfigureIdle = static_cast<EEvent>(26);      // + port
+constexpr EEvent eEventConfigureDiag = static_cast<EEvent>(30);      // + port
+constexpr EEvent eEventThreadDetect = static_cast<EEvent>(37);
+constexpr EEvent eEventRecoverFromRelativePackets = static_cast<EEvent>(38);
+constexpr EEvent eEventStartDevice = static_cast<EEvent>(39);
+constexpr EEvent eEventWritePortDiagData = static_cast<EEvent>(71);
+constexpr EEvent eEventReadPortDiagData = static_cast<EEvent>(72);
+constexpr EEvent eEventStatusRequest = static_cast<EEvent>(73);
+constexpr EEvent eEventWriteDeviceRegister = static_cast<EEvent>(74);
+constexpr EEvent eEventReadDeviceRegister = static_cast<EEvent>(75);
+constexpr EEvent eEventTouchPadDisabledStatus = static_cast<EEvent>(121);
+constexpr EEvent eEventMousePresentStatus = static_cast<EEvent>(122);
+constexpr EEvent eEventPowerDownDevice = static_cast<EEvent>(142);
+constexpr EEvent eEventStandbyDevice = static_cast<EEvent>(143);
+constexpr EEvent eEventRemoveDevice = static_cast<EEvent>(144);
+
+// The PS/2 device port's own driver items.
+constexpr uint32_t ITEM_PS2_PORT_KIND = 0x010000CD;
+constexpr uint32_t ITEM_PS2_KBC_TYPE = 0x010000D6;
+constexpr uint32_t ITEM_PS2_PORT_DIAG_DATA = 0x010000E0;
+constexpr uint32_t ITEM_PS2_DEVICE_REGISTER = 0x010000E2;
+constexpr uint32_t ITEM_PS2_STATUS_REQUEST = 0x010000E3;
+constexpr uint32_t ITEM_PS2_UNINTERPRETED_LENGTH = 0x010000E7;
+constexpr uint32_t ITEM_PS2_KBC_COMMAND = 0x010000EA;
+constexpr uint32_t ITEM_PS2_KBC_DATA = 0x010000EB;
+constexpr uint32_t ITEM_PS2_RMI_REGISTER = 0x010002E5;
+constexpr uint32_t ITEM_PS2_RMI_REGISTER_SHORT = 0x01000341;
+constexpr uint32_t ITEM_PS2_RMI_WRITE_THEN_BACKDOOR = 0x01000370;
+constexpr uint32_t ITEM_PS2_DIAG_TRANSACTION = 0x020000E5;
+constexpr uint32_t ITEM_PS2_DISABLE_TP_IF_MOUSE = 0x030000D3;
+constexpr uint32_t ITEM_PS2_RMI_RESTART = 0x0100016D;
+constexpr uint32_t ITEM_PS2_DIAG_MODE = 0x030000E4;
+
+// The port's thread requests.
+enum EPS2PortRequest : uint32_t
+{
+    ePS2RequestDetect = 0,
+    ePS2RequestRestart = 1,           // lift the RMI write blocks and re-detect everything
+    ePS2RequestResetCompanion = 2,    // the RMI companion's reset first
+    ePS2RequestRecover = 3,           // RecoverFromRelativePackets
+    ePS2RequestRedetect = 4,
+    ePS2RequestNone = 5,
+    ePS2RequestRedetectAgain = 6,
+};
+
+// Notifications of the owner device when the port status changes with a re-detection.
+constexpr uint32_t NOTIFY_PORT_TOUCHPAD_DISABLED = 0x8;
+constexpr uint32_t NOTIFY_PORT_MOUSE_PRESENT = 0x10;
+
+// The status bit of a packet sent again by the interleaving repair.
+constexpr uint32_t PS2_STATUS_REPEATED_PACKET = 0x1000000;
 
 // Rates of the set-sample-rate sequences that carry a byte of the device state: what the byte is.
 enum EPS2SettingRate : uint8_t
@@ -318,6 +372,70 @@ public:
     uint32_t GetInvertZOnStick() const { return m_ulInvertZOnStick; }
     void SetInvertZOnStick(uint32_t invert) { m_ulInvertZOnStick = invert; }
 
+    // --- Configuration, status and packets ---
+
+    void PowerDownDevice() override;
+    void StandbyDevice() override;
+    void RemoveDevice() override;
+    // Leaves command mode, resets and sends the device state by type, then idles the channel and
+    // makes the device's type unknown; the idle switch's result.
+    int IdleDevice(CPointingDevice* device, int sendDisable, int started = 0) override;
+    // Runs the thread request in the work code (EPS2PortRequest); the code returns to 0.
+    void ThreadFunction() override;
+    // Packetizer alerts as thread requests: alert 0 asks for a delayed detection, 1 to 4 and 6 for
+    // their own request at once, 5 for nothing.
+    void SendAlertDeferred(EAlert alert);
+    // The byte port's tick; the packetizer's tick.
+    void OnTimerTick() override;
+    void OnTimerTickSynchronized();
+    // Sets the port status (EPortStatus); with redetect the owner is detected again and told. The
+    // status.
+    virtual uint32_t SetPortStatus(uint32_t status, int detectArgument, int redetect);
+    // What an absolute device that sends relative packets leads to; true when the status set is the
+    // one asked for.
+    int RecoverFromRelativePackets();
+    // Repeats the other side's last absolute packet when own and guest packets alternate; true when
+    // a repeat was due.
+    int HandlePacketInterleaving(SRawPacket* packet, int fromGuest);
+    // The no-finger packets a pending gesture timer of the filter needs after an LED change.
+    int SendDribblePacketsWorkaroundDualModeTPIssue(CPointingDevice* device, int enable);
+
+    // --- Items, state and diagnostics ---
+
+    uint32_t APILoadState(_EDefaultState state) override;
+    uint32_t APISaveState() override;
+    uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& attributes, uint32_t requestCode) override;
+    uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state, int argument1 = 0, int argument2 = 0) override;
+    uint32_t APISetItem(CAPI* api, uint32_t item, int argument = 0) override;
+    // 0x20040000 when the byte port wrote its logs, else 0xE0040001.
+    uint32_t APIDumpLogs() override;
+    void OnApiClose(uint32_t connection) override;
+    // The byte port's edit, then "PS2", then "_" and the port digit when multiplexed.
+    int EditConfigKey(char* key, uint32_t size) override;
+    // A guest's host port name, else the creating device's, else the own.
+    const char* GetPortName() override;
+    EPortType GetPortType() override { return ePortPS2; }
+    uint32_t GetPortNum() override { return m_ulAuxPort; }
+    // Each runs in diagnostic mode and returns to data mode when it came from there.
+    int ReadDeviceRegister(uint32_t reg, uint32_t& value, int argument1, int argument2) override;
+    void WriteDeviceRegister(uint32_t reg, uint32_t value, int argument) override;
+    // The reply reordered: bits 0-11 to 16-27, 12-15 to 8-11, 16-23 to 0-7.
+    int StatusRequest(uint32_t query, uint32_t& reply, int tunnel) override;
+    int ReadPortDiagData(uint32_t& value, int argument1, int argument2) override;
+    // 0x80000001 diagnostic mode, 0x80000002 data mode with Enable, others to the byte port.
+    void WritePortDiagData(uint32_t value, int argument) override;
+    // False for a null buffer with a non-zero count.
+    int DiagTransaction(uint32_t sendCount, uint8_t* send, uint32_t replyCount, uint8_t* reply, int argument1,
+                        int argument2) override;
+
+    // "DisableTouchPadIfMousePresent": applied, requested and whether the user may change it.
+    uint32_t GetDisableTPIfMousePresent() const { return m_ulDisableTPIfMousePresent; }
+    uint32_t GetDisableTPIfMousePresentRequested() const { return m_ulDisableTPIfMousePresentRequested; }
+    int GetDisableTPIfMousePresentChangeable() const { return m_bDisableTPIfMousePresentChangeable; }
+    uint32_t GetInterleaveMode() const { return m_ulInterleaveMode; }
+    uint32_t GetDisableUponSuspend() const { return m_ulDisableUponSuspend; }
+    int IsStarted() const { return m_bStarted; }
+
     // --- What the port keeps ---
 
     CosPS2Port* GetPS2Port() const { return m_pPS2Port.get(); }
@@ -446,4 +564,18 @@ protected:
     uint32_t m_ulSendModeBytesWithGlassPass;
     uint32_t m_ulKBCNotificationCommand;
     uint32_t m_ulInvertZOnStick;
+
+
+    // Read by the state load.
+    uint32_t m_ulDisableUponSuspend = 0;
+    uint32_t m_ulInterleaveMode = 0;
+    uint32_t m_ulDisableTPIfMousePresent = 0;
+    uint32_t m_ulDisableTPIfMousePresentRequested = 0;
+    // The user may change the setting until a load says otherwise.
+    int32_t m_bDisableTPIfMousePresentChangeable = 1;
+    // The interleaving repair: who sent last (0 none, 1 own, 2 guest), when, and each side's last
+    // packet.
+    uint32_t m_ulLastSender = 0;
+    uint32_t m_ulLastPacketTime = 0;
+    SRawPacket m_SavedPacket[2] = {};
 };

@@ -683,7 +683,8 @@ TEST_F(PS2PDPortStateTest, FirmwareLEDAndOEMCommands)
     EXPECT_EQ(1, port.EnableFWLEDControl(1));
     EXPECT_EQ(1, port.EnableFWLEDControl(0));
     EXPECT_EQ(1, port.SendOEMCommand(0xE2));
-    EXPECT_EQ(Bytes({0xE4, 0xE5, 0xE2}), m_Pad.Received());
+    // Each between the Disable of the switch to commands and the Enable of the switch to data.
+    EXPECT_EQ(Bytes({0xF5, 0xE4, 0xF4, 0xF5, 0xE5, 0xF4, 0xF5, 0xE2, 0xF4}), m_Pad.Received());
     EXPECT_EQ(CPDPort::ePortStateData, port.PortState());
     EXPECT_EQ((std::vector<std::string>{"S162", "S162", "S163"}), PortEvents(PortLog()));
     m_Pad.InjectReply(0xE1, {0xFC});

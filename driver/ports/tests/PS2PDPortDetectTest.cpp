@@ -334,6 +334,8 @@ TEST_F(PS2PDPortTest, ResetAcknowledgedWithoutSelfTestSpendsItsBudgetOnTenTimeou
     auto reads = NewRecordingPS2Port();
     CTestPS2PDPort& port = MakePort(nullptr, reads);
     m_Pad.ClearRecords();
+    // The reads of the switch to commands are not the reset's.
+    reads->m_ulReads = reads->m_ulFailedReads = 0;
     EXPECT_EQ(0, port.ResetDevicePolled(m_pDevice));
     EXPECT_EQ(Bytes({0xFF}), m_Pad.Received());
     // The acknowledgement, then ten reads that time out.
@@ -728,9 +730,10 @@ TEST_F(PS2PDPortTest, StickProbeRateFollowsThePortType)
     CTestPS2PDPort& port = MakePort();
     m_Pad.ClearRecords();
     EXPECT_EQ(1, port.OnDetectDeviceStick(m_pDevice));
-    _SosPortInfo none{};
-    port.SetPortInfo(&none);
+    // A PS/2 port is always of port type 1: only a device that sits on no port has none.
+    m_pDevice->SetPort(nullptr);
     EXPECT_EQ(1, port.OnDetectDeviceStick(m_pDevice));
+    m_pDevice->SetPort(&port);
     EXPECT_EQ(Bytes({0xE1, 0xF3, 0x3C, 0xE2, 0x40, 0xE1, 0xF3, 0x28, 0xE2, 0x40}), m_Pad.Received());
 
     // Neither with an external mouse on the channel nor from the reply cache is the device asked.

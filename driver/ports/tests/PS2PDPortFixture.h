@@ -10,6 +10,7 @@
 #include "PS2PDPort.h"
 #include "PointingDevice.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -171,13 +172,18 @@ inline std::vector<std::pair<uint8_t, uint8_t>> DecodeSettings(const Bytes& byte
 }
 
 // The opening marks of the device port's own events in a control log, in order (the byte port's
-// sequence marks 60 to 62 left out).
+// sequence marks 60 to 62, the channel switches 18 to 33 and the start 39 left out).
 inline std::vector<std::string> PortEvents(const std::vector<std::string>& entries)
 {
     std::vector<std::string> events;
     for (const std::string& entry : entries)
-        if (entry[0] == 'S' && entry != "S60" && entry != "S61" && entry != "S62")
+    {
+        if (entry[0] != 'S' || entry == "S60" || entry == "S61" || entry == "S62" || entry == "S39")
+            continue;
+        const int mark = std::atoi(entry.c_str() + 1);
+        if (mark < 18 || mark > 33)
             events.push_back(entry);
+    }
     return events;
 }
 
