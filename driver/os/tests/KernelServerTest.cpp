@@ -41,6 +41,8 @@ class CKernelTestDriver : public CScriptedTPDriver
 {
 public:
     std::vector<std::string> m_Calls;
+    // Whether each request came from a privileged caller.
+    std::vector<int> m_Privileged;
     bool m_bRefuse = false;
 
     uint32_t OnApiCreate(uint32_t connection) override
@@ -54,6 +56,7 @@ public:
         char text[64];
         snprintf(text, sizeof text, "request %u %08x", connection, code);
         Record(text);
+        m_Privileged.push_back(GetCallerPrivileged());
         return CScriptedTPDriver::OnApiRequest(connection, code, input, inputSize, output, outputSize);
     }
     void OnApiClose(uint32_t connection) override
@@ -472,6 +475,20 @@ TEST_F(KernelServerTest, AnOrdinaryUserLogsInAndOutOnlyAsItself)
     RunClient({"login:nobody"}, true);
     EXPECT_EQ((std::vector<std::string>{"ok"}), RunClient({"logout"}).lines);
     EXPECT_FALSE(m_pServer->GetServer()->IsLoggedIn());
+}
+
+TEST_F(KernelServerTest, RequestsOfRootAndOfTheUserLoggedInArePrivilegedOthersAreNot)
+{
+    const std::vector<std::string> request = {"create:1", "ioctl:1:0x80006004:0x1000064:16", "close:1"};
+    RunClient(request);
+    RunClient(request, true);
+    RunClient({"login:nobody"}, true);
+    RunClient(request, true);
+    RunClient({"logout"});
+    RunClient(request, true);
+    EXPECT_EQ((std::vector<int>{1, 0, 1, 0}), m_pTestDriver->m_Privileged);
+    // The judgement lasts one call.
+    EXPECT_EQ(0, m_pTestDriver->GetCallerPrivileged());
 }
 
 // ---- Injection ----
