@@ -66,8 +66,6 @@ constexpr EEvent eEventReadPortDiagData = static_cast<EEvent>(72);
 constexpr EEvent eEventStatusRequest = static_cast<EEvent>(73);
 constexpr EEvent eEventWriteDeviceRegister = static_cast<EEvent>(74);
 constexpr EEvent eEventReadDeviceRegister = static_cast<EEvent>(75);
-constexpr EEvent eEventTouchPadDisabledStatus = static_cast<EEvent>(121);
-constexpr EEvent eEventMousePresentStatus = static_cast<EEvent>(122);
 constexpr EEvent eEventPowerDownDevice = static_cast<EEvent>(142);
 constexpr EEvent eEventStandbyDevice = static_cast<EEvent>(143);
 constexpr EEvent eEventRemoveDevice = static_cast<EEvent>(144);
@@ -100,10 +98,6 @@ enum EPS2PortRequest : uint32_t
     ePS2RequestNone = 5,
     ePS2RequestRedetectAgain = 6,
 };
-
-// Notifications of the owner device when the port status changes with a re-detection.
-constexpr uint32_t NOTIFY_PORT_TOUCHPAD_DISABLED = 0x8;
-constexpr uint32_t NOTIFY_PORT_MOUSE_PRESENT = 0x10;
 
 // The status bit of a packet sent again by the interleaving repair.
 constexpr uint32_t PS2_STATUS_REPEATED_PACKET = 0x1000000;
@@ -388,9 +382,6 @@ public:
     // The byte port's tick; the packetizer's tick.
     void OnTimerTick() override;
     void OnTimerTickSynchronized();
-    // Sets the port status (EPortStatus); with redetect the owner is detected again and told. The
-    // status.
-    virtual uint32_t SetPortStatus(uint32_t status, int detectArgument, int redetect);
     // What an absolute device that sends relative packets leads to; true when the status set is the
     // one asked for.
     int RecoverFromRelativePackets();

@@ -104,16 +104,6 @@ uint32_t ReadDriverParameter(const char* name, uint32_t defaultValue)
 }
 
 EEvent PortEvent(EEvent base, uint32_t port) { return static_cast<EEvent>(base + port); }
-
-// Until the keyboard-controller work: polling for the removal of an external mouse applies with
-// "PollForDeviceRemoval" on a controller that can report the mouse (types 6, 9, 18 and 20).
-bool PollsForRemoval(uint32_t pollForDeviceRemoval, CPS2Port* port)
-{
-    if (!pollForDeviceRemoval || !port)
-        return false;
-    const uint32_t controller = port->GetKBC();
-    return controller == 6 || controller == 9 || controller == 18 || controller == 20;
-}
 }  // namespace
 
 // --- Channel states ---
@@ -243,6 +233,9 @@ int ChwPS2PDPort::OnConfigurePortForIdle(int sendDisable)
     if (ps2.GetPS2PortState() == CPS2Port::ePS2PortCommand)
         return 0;
     ps2.AcquirePortMutex();
+    // The touchpad switched off for an external mouse must be back for the next start.
+    if (m_bTouchPadDisabled)
+        MultiKeyEnableInternalAux(1);
     int result = 1;
     if (IsKBCinMuxMode() && !m_bCreatedByDevice)
     {
@@ -512,39 +505,6 @@ uint32_t ChwPS2PDPort::GetPortStatus()
     return m_bTouchPadDisabled ? ePortStatusTouchPadDisabled : ePortStatusNormal;
 }
 
-uint32_t ChwPS2PDPort::SetPortStatus(uint32_t status, int detectArgument, int redetect)
-{
-    switch (status)
-    {
-    case ePortStatusMousePresent:
-    case ePortStatusTouchPadDisabled:
-    {
-        const bool disabled = status == ePortStatusTouchPadDisabled;
-        CEventLogger scope(GetControlLogger(), disabled ? eEventTouchPadDisabledStatus : eEventMousePresentStatus);
-        if (m_pDriver && PollsForRemoval(m_ulPollForDeviceRemoval, m_pPS2Port.get()))
-            m_pDriver->StartPolling();
-        m_bMousePresent = disabled ? 0 : 1;
-        m_bTouchPadDisabled = disabled ? 1 : 0;
-        if (redetect)
-        {
-            Detect(detectArgument, 0);
-            if (m_pDevice)
-                m_pDevice->Notify(disabled ? NOTIFY_PORT_TOUCHPAD_DISABLED : NOTIFY_PORT_MOUSE_PRESENT);
-        }
-        break;
-    }
-    case ePortStatusNormal:
-        m_bMousePresent = 0;
-        m_bTouchPadDisabled = 0;
-        if (redetect)
-            Detect(detectArgument, 0);
-        break;
-    default:
-        break;
-    }
-    return status;
-}
-
 int ChwPS2PDPort::RecoverFromRelativePackets()
 {
     CEventLogger scope(GetControlLogger(), eEventRecoverFromRelativePackets);
@@ -553,7 +513,7 @@ int ChwPS2PDPort::RecoverFromRelativePackets()
     uint32_t wanted;
     if (m_ulDisableTPIfMousePresent && m_pPS2Port && KBCCanDisableInternalTPIfMousePresent(m_pPS2Port->GetKBC()))
         wanted = ePortStatusTouchPadDisabled;
-    else if (PollsForRemoval(m_ulPollForDeviceRemoval, m_pPS2Port.get()))
+    else if (ShouldPollForExternalDeviceRemoval())
         wanted = ePortStatusMousePresent;
     else
         wanted = ReadDriverParameter("DetectForceCompatibilityMode", 0) ? ePortStatusMousePresent : ePortStatusNormal;

@@ -37,10 +37,12 @@ public:
         m_Calls.push_back("skip " + std::to_string(skip));
         m_bSkip = skip;
     }
-    int PutControllerBytePolled(uint32_t portType, uint8_t byte, int unused) override
+    // The controller takes every byte; a polled read answers m_ucPolled (by default a variable
+    // with the external-device bit 0x08 set).
+    int PutControllerBytePolled(uint32_t portType, uint8_t byte, int) override
     {
         m_Calls.push_back(std::string(portType ? "data " : "kbc ") + Hex(byte));
-        return CosPS2Port::PutControllerBytePolled(portType, byte, unused);
+        return 1;
     }
     int GetBytePolled(uint8_t& byte, int) override
     {

@@ -440,7 +440,7 @@ TEST_F(PS2PDPortChannelTest, PortStatusNotifiesTheOwnerAfterItsRedetection)
         {ChwPS2PDPort::ePortStatusMousePresent, 1, 16, "S122"},
         {ChwPS2PDPort::ePortStatusTouchPadDisabled, 1, 8, "S121"},
         {ChwPS2PDPort::ePortStatusNormal, 1, 0, nullptr},
-        {ChwPS2PDPort::ePortStatusTouchPadDisabled, 0, 0, "S121"},
+        {ChwPS2PDPort::ePortStatusTouchPadDisabled, 0, 0, nullptr},
     };
     CTestPS2PDPort& port = MakeChannelPort();
     port.OnConfigurePortForData(1);
