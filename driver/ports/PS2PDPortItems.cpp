@@ -185,13 +185,13 @@ uint32_t ChwPS2PDPort::APIValidateItem(CAPI* api, uint32_t item, uint32_t& attri
         if (m_bDisableTPIfMousePresentChangeable && m_pPS2Port &&
             KBCCanDisableInternalTPIfMousePresent(m_pPS2Port->GetKBC()))
             attributes |= API_ATTRIBUTE_WRITABLE;
-        if (set)
+        if (api->GetULong(&value))
         {
-            if (!api->GetULong(&value))
-                return API_E_MISSING_VALUE;
             if (value > 1)
                 attributes |= API_ATTRIBUTE_OUT_OF_RANGE;
         }
+        else if (set)
+            return API_E_MISSING_VALUE;
         return api->PutValidate(attributes, 4);
     }
     case ITEM_PS2_RMI_RESTART:

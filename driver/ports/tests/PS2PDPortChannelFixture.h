@@ -187,10 +187,13 @@ protected:
         return port;
     }
 
-    // One request of words (items, 0, values) with an output of outputWords words.
+    // One request of words (items, 0, values) with an output of outputWords words; a set goes
+    // without an output, as clients send it.
     SItemAnswer Request(uint32_t code, const std::vector<uint32_t>& input, uint32_t outputWords = 4,
                         bool privileged = false)
     {
+        if (code == API_REQUEST_SET)
+            outputWords = 0;
         CPortItems items(&PDPort());
         CAPI api(&items);
         api.SetCallerPrivileged(privileged);
