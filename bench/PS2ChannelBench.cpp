@@ -133,7 +133,7 @@ static void BM_AbsoluteStreamIntoTheQueue(benchmark::State& state)
             for (int i = 0; i < 6; ++i)
             {
                 ps2->LogData(stroke[next], 0x3D);
-                port.ProcessData(stroke[next], 0x3D);
+                port.ProcessData(stroke[next], 0);
                 next = next + 1 == stroke.size() ? 0 : next + 1;
             }
             ++packets;

@@ -45,7 +45,7 @@ protected:
             for (ssize_t i = 0; i < got; ++i)
             {
                 port.GetPS2Port()->LogData(bytes[i], 0x3D);
-                port.ProcessData(bytes[i], 0x3D);
+                port.ProcessData(bytes[i], 0);
             }
             fed += got > 0 ? static_cast<size_t>(got) : 0;
         }

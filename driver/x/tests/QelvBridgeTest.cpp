@@ -291,7 +291,8 @@ TEST_F(QelvBridgeTest, InputBytesAreLoggedAndPacketizedUnderTheAPILock)
     MakeMaster();
     ChwPS2PDPort* port = dynamic_cast<ChwPS2PDPort*>(Master()->GetPort());
     ASSERT_NE(nullptr, port);
-    ASSERT_EQ(1, port->OnConfigurePortForData(0));
+    // Detection at the start left the channel in the data state.
+    ASSERT_EQ(CPDPort::ePortStateData, port->PortState());
     CKbcTransactionLogger* packets = port->GetPS2Port()->GetPacketLogger();
     Reads(packets);
 
