@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -290,14 +291,11 @@ uint32_t ChwPS2PDPort::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state
                 return API_E_OUT_OF_RANGE;
             std::memset(reply, 0, replyCount);
         }
-        // The send bytes stay the caller's: the byte port gets a copy it may not write back into.
-        uint8_t sendCopy[256];
-        if (sendCount > sizeof(sendCopy))
-            return API_E_OUT_OF_RANGE;
-        if (sendCount)
-            std::memcpy(sendCopy, send, sendCount);
-        if (!DiagTransaction(sendCount, sendCount ? sendCopy : nullptr, replyCount, reply, UsePassThroughTunnel(m_pDevice),
-                             -1))
+        // The send bytes stay the caller's: the byte port gets a copy it may write into.
+        const uint8_t* sendBytes = static_cast<const uint8_t*>(send);
+        std::vector<uint8_t> sendCopy(sendBytes, sendBytes + sendCount);
+        if (!DiagTransaction(sendCount, sendCount ? sendCopy.data() : nullptr, replyCount, reply,
+                             UsePassThroughTunnel(m_pDevice), -1))
             return API_E_OPERATION_FAILED;
         return API_SUCCESS;
     }

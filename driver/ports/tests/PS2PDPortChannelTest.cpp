@@ -526,3 +526,31 @@ TEST_F(PS2PDPortChannelTest, ConfigKeyGetsPS2AndInMultiplexedModeThePortDigit)
     EXPECT_EQ(0u, port.GetPortNum());
     EXPECT_STREQ("PS2", port.GetPortName());
 }
+
+TEST_F(PS2PDPortChannelTest, IdleSwitchBringsTheTouchpadBackAndKeepsController18FromWakingIt)
+{
+    CTestPS2PDPort& port = MakeChannelPort();
+    port.OnConfigurePortForData(1);
+    // An idle switch is refused in the command state.
+    port.OnConfigurePortForCommands();
+    EXPECT_EQ(0, port.OnConfigurePortForIdle(1));
+    port.OnConfigurePortForData(1);
+
+    // Switched off for a mouse, the internal device is switched on again (bit 5 of index 0x66).
+    m_pChannel->m_ulKBC = 6;
+    port.SetPortStatus(ChwPS2PDPort::ePortStatusTouchPadDisabled);
+    m_pChannel->m_Calls.clear();
+    EXPECT_EQ(1, port.OnConfigurePortForIdle(0));
+    EXPECT_TRUE(Contains(m_pChannel->m_Calls, "kbc BF"));
+    EXPECT_TRUE(Contains(m_pChannel->m_Calls, "data B"));
+    EXPECT_EQ(CPDPort::ePortStateIdle, port.PortState());
+
+    // Controller 18 loses bit 7 of its variable 0x22 around the idle switch.
+    port.SetPortStatus(ChwPS2PDPort::ePortStatusNormal);
+    m_pChannel->m_ulKBC = 18;
+    m_pChannel->m_ucPolled = 0xDA;
+    m_pChannel->m_Calls.clear();
+    EXPECT_EQ(1, port.OnConfigurePortForIdle(0));
+    EXPECT_EQ((std::vector<std::string>{"kbc B8", "data 22", "kbc BC", "poll", "kbc BD", "data 5A", "kbc BC", "poll"}),
+              m_pChannel->m_Calls);
+}
