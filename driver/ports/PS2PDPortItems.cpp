@@ -74,6 +74,7 @@ uint32_t ChwPS2PDPort::APILoadState(_EDefaultState state)
     SetVerifyKBCSync(ReadDriverParameter("VerifyKBCSync", 0));
     m_ulForceGearShift = ReadDriverParameter("ForceGearShift", 4);
     m_ulDisableUponSuspend = ReadDriverParameter("DisableUponSuspend", 0);
+    m_ulInvertZOnStick = ReadDriverParameter("InvertZOnStick", 0);
     SetWheelmouseRedetectToResync(ReadDriverParameter("WheelmouseRedetectToResync", 1));
     m_ulPollForDeviceRemoval = ReadDriverParameter("PollForDeviceRemoval", 1);
     // Only a touchpad with a guest at the pass-through rate interleaves its packets with the guest's.
@@ -364,8 +365,8 @@ uint32_t ChwPS2PDPort::APISetItem(CAPI* api, uint32_t item, int argument)
     case ITEM_PS2_RMI_WRITE_THEN_BACKDOOR:
         if (!api->GetULong(&value))
             return API_E_MISSING_VALUE;
-        // The RMI write with the back door after it comes with the RMI-over-PS/2 work.
-        return CPDPort::APISetItem(api, item, argument);
+        WriteRMIRegisterThenBackdoor(value >> 16 & 0xFF, value & 0xFFFF, UsePassThroughTunnel(m_pDevice));
+        return API_SUCCESS;
     case ITEM_PS2_DISABLE_TP_IF_MOUSE:
         if (!api->GetULong(&value))
             return API_E_MISSING_VALUE;

@@ -101,6 +101,7 @@ TEST_F(PS2PDPortChannelTest, HardwareItemsAreForPrivilegedCallersOnly)
         {"port diagnostic data", API_REQUEST_SET, {ITEM_PS2_PORT_DIAG_DATA, 0, 0x55}, {}},
         {"RMI register", API_REQUEST_SET, {ITEM_PS2_RMI_REGISTER, 0, 0x00EE0011}, {}},
         {"RMI register, short", API_REQUEST_SET, {ITEM_PS2_RMI_REGISTER_SHORT, 0, 0x00EE0011}, {}},
+        {"RMI write with the back door", API_REQUEST_SET, {ITEM_PS2_RMI_WRITE_THEN_BACKDOOR, 0, 0x00EE0011}, {}},
     };
     CTestPS2PDPort& port = MakeChannelPort();
     port.OnConfigurePortForData(1);
