@@ -56,7 +56,7 @@ public:
         char text[64];
         snprintf(text, sizeof text, "request %u %08x", connection, code);
         Record(text);
-        m_Privileged.push_back(GetCallerPrivileged());
+        m_Privileged.push_back(IsConnectionPrivileged(connection));
         return CScriptedTPDriver::OnApiRequest(connection, code, input, inputSize, output, outputSize);
     }
     void OnApiClose(uint32_t connection) override
@@ -487,8 +487,6 @@ TEST_F(KernelServerTest, RequestsOfRootAndOfTheUserLoggedInArePrivilegedOthersAr
     RunClient({"logout"});
     RunClient(request, true);
     EXPECT_EQ((std::vector<int>{1, 0, 1, 0}), m_pTestDriver->m_Privileged);
-    // The judgement lasts one call.
-    EXPECT_EQ(0, m_pTestDriver->GetCallerPrivileged());
 }
 
 // ---- Injection ----
