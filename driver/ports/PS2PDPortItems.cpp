@@ -94,8 +94,11 @@ uint32_t ChwPS2PDPort::APILoadState(_EDefaultState state)
     m_ulDisableTPIfMousePresent = setting;
     m_ulDisableTPIfMousePresentRequested = setting;
 
+    // A detection loads the owner's state on its way: the status that asked for that detection is
+    // not undone by it.
     const uint32_t status = GetPortStatus();
-    if (status != ePortStatusNormal)
+    const bool detecting = m_pDevice && m_pDevice->IsParked();
+    if (status != ePortStatusNormal && !detecting)
     {
         if (setting && status != ePortStatusTouchPadDisabled)
             SetPortStatus(ePortStatusTouchPadDisabled, 1, 1);

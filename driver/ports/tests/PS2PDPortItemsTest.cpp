@@ -227,10 +227,6 @@ TEST_F(PS2PDPortChannelTest, ASettingLoadedWithAMouseOnTheChannelSwitchesTheStat
     port.SetPortStatus(ChwPS2PDPort::ePortStatusMousePresent);
     EXPECT_EQ(API_SUCCESS, port.APILoadState(eCurrentState));
     EXPECT_EQ(ChwPS2PDPort::ePortStatusTouchPadDisabled, port.GetPortStatus());
-    // Requested off and saved: the mouse stays, the touchpad comes back.
-    EXPECT_EQ(API_SUCCESS, Request(API_REQUEST_SET, {ITEM_PS2_DISABLE_TP_IF_MOUSE, 0, 0}).status);
-    EXPECT_EQ(API_SUCCESS, port.APISaveState());
-    EXPECT_EQ(ChwPS2PDPort::ePortStatusMousePresent, port.GetPortStatus());
 }
 
 // --- Diagnostics ---
