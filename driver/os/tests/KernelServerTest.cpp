@@ -2,6 +2,7 @@
 // process, its wake-ups served by the fake X server on the test's thread, and clients in child
 // processes running as root or as "nobody".
 #include "KernelServer.h"
+#include "KernelBusClientRun.h"
 
 #include "KernelFile.h"
 #include "MillisecondClock.h"
@@ -138,52 +139,10 @@ protected:
                          const std::string& destination = "com.qelvaro.XDriver.Display0")
     {
         SClientRun run;
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            return run;
-        std::vector<std::string> arguments = {KERNEL_BUS_CLIENT, m_sAddress, destination};
-        arguments.insert(arguments.end(), commands.begin(), commands.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(&argument[0]);
-        argv.push_back(nullptr);
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-                _exit(120);
-            execv(argv[0], argv.data());
-            _exit(121);
-        }
-        close(out[1]);
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        bool open = child > 0;
-        while (open && std::chrono::steady_clock::now() < deadline)
-        {
-            CFakeXBridge::DispatchReadable(10);
-            pollfd ready = {out[0], POLLIN, 0};
-            while (open && poll(&ready, 1, 0) > 0)
-            {
-                char buffer[4096];
-                const ssize_t n = read(out[0], buffer, sizeof buffer);
-                if (n <= 0)
-                    open = false;
-                else
-                    text.append(buffer, static_cast<size_t>(n));
-            }
-        }
-        close(out[0]);
-        if (child > 0)
-        {
-            if (open)
-                kill(child, SIGKILL);
-            int status = 0;
-            waitpid(child, &status, 0);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
+        const SKernelBusClientOutput output =
+            RunKernelBusClient(KERNEL_BUS_CLIENT, m_sAddress, destination, commands, asNobody);
+        run.exitCode = output.exitCode;
+        const std::string& text = output.text;
         std::stringstream lines(text);
         std::string line;
         while (std::getline(lines, line))
