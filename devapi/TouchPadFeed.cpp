@@ -53,7 +53,6 @@ bool EntryWord(uint32_t item, const SProcessedPacket& entry, bool groups, uint32
         else
             word = static_cast<uint32_t>(entry.FingerIndex);
         return true;
-    case TP_ITEM_NEXT_FINGER: word = static_cast<uint32_t>(entry.FingerIndex + 1); return true;
     case 0x010002C6: word = entry.SequenceNumber; return true;
     case 0x010002C7: word = entry.TimeStamp; return true;
     case 0x010002C8: word = entry.FingerState; return true;
@@ -268,10 +267,10 @@ uint32_t CTouchPad::EnableFeedReporting(int on, uint32_t bits)
         if (bits & TP_FEED_NO_FINGER)
             mask |= 0x20;
         if (bits & TP_FEED_SECONDARY_FINGERS)
-        {
             mask |= 0x08;
-            current |= 0x80000000;
-        }
+        // Flags only: without bit 31 the driver would also take or release this process's cursor
+        // suppression by bit 1 of the value.
+        current |= kFeedFlagsOnly;
         SetValue(TP_ITEM_FEED_FLAGS, on ? current | mask : current & ~mask);
     }
     if (bits & TP_FEED_GROUPS)
@@ -303,8 +302,9 @@ bool CTouchPad::CreateEvent()
         return false;
     const uint32_t items[] = {TP_ITEM_FEED_EVENT, TP_ITEM_FEED_FLAGS};
     const uint32_t values[] = {static_cast<uint32_t>(m_ullFeedSemaphoreNumber), kFeedFlagsOnly};
-    uint32_t output[3] = {};
-    return DeviceRequest(TP_REQUEST_SET, items, 2, values, 2, output, sizeof output);
+    // No output: the driver would first read the old values, and a connection without a feed at
+    // the driver has none, which fails the whole write.
+    return DeviceRequest(TP_REQUEST_SET, items, 2, values, 2, nullptr, 0);
 }
 
 bool CTouchPad::DestroyEvent()
@@ -315,8 +315,7 @@ bool CTouchPad::DestroyEvent()
         DestroyEventForRing0(m_hFeedSemaphore, m_ullFeedSemaphoreNumber);
         const uint32_t items[] = {TP_ITEM_FEED_EVENT, TP_ITEM_FEED_FLAGS};
         const uint32_t values[] = {0, kFeedFlagsOnly};
-        uint32_t output[3] = {};
-        DeviceRequest(TP_REQUEST_SET, items, 2, values, 2, output, sizeof output);
+        DeviceRequest(TP_REQUEST_SET, items, 2, values, 2, nullptr, 0);
     }
     return true;
 }
@@ -564,12 +563,15 @@ bool CTouchPad::GetPacketFromSharedMemory(const uint32_t* request, uint32_t byte
     const bool groups = (m_ulFeedFlags & TP_FEED_GROUPS) != 0;
     const uint32_t fingers = m_Cache.m_ulWords[72];
     const uint32_t fit = byteCount / sizeof(TPpacketBuffer);
+    // The driver's finger cursor: a group read starts it at the first finger asked for, and the
+    // last item of each packet moves it on, to -1 after the last finger (and from there to 0).
+    uint32_t cursor = groups ? first : 0;
     for (uint32_t i = first; i < packets && i < fit; ++i)
     {
         SProcessedPacket entry;
         if (groups)
         {
-            const int32_t finger = i < fingers ? static_cast<int32_t>(i) : -1;
+            const int32_t finger = static_cast<int32_t>(cursor);
             const SProcessedPacket* found = m_PacketQueue.FindQGroupPacket(sequence, finger);
             // The entry is copied and checked against the writer: a changed one reads as missing.
             if (found->PacketKind == ePacketKindScratch || !m_PacketQueue.CopyQPacket(found->SequenceNumber, &entry) ||
@@ -602,7 +604,15 @@ bool CTouchPad::GetPacketFromSharedMemory(const uint32_t* request, uint32_t byte
         std::memset(record, 0, sizeof(TPpacketBuffer));
         const uint32_t* items = request + i * TPpacketBuffer::kWords;
         for (int k = 0; k < TPpacketBuffer::kWords; ++k)
-            EntryWord(items[k], entry, groups, m_ulDevice, record[k]);
+        {
+            if (items[k] == TP_ITEM_NEXT_FINGER)
+            {
+                cursor = cursor + 1 < fingers ? cursor + 1 : 0xFFFFFFFF;
+                record[k] = cursor;
+            }
+            else
+                EntryWord(items[k], entry, groups, m_ulDevice, record[k]);
+        }
     }
     return true;
 }

@@ -350,11 +350,13 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
         }
         case 0x010002C0:
         {
-            const SProcessedPacket* entry = CursorEntry(cursor);
-            PutWord(reply, entry ? static_cast<uint32_t>(entry->FingerIndex + 1) : 0);
-            const int32_t fingers = static_cast<int32_t>(Value(device, 0x01000379));
-            const int32_t next = cursor.finger + 1;
-            cursor.finger = cursor.finger >= 0 && next < fingers ? next : -1;
+            // The cursor moves on and is the answer: -1 after the last finger, 0 after -1.
+            const uint32_t fingers = Value(device, 0x01000379);
+            uint32_t next = static_cast<uint32_t>(cursor.finger) + 1;
+            if (next >= fingers)
+                next = 0xFFFFFFFF;
+            cursor.finger = static_cast<int32_t>(next);
+            PutWord(reply, next);
             break;
         }
         case 0x010002DE:

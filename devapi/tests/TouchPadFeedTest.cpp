@@ -272,7 +272,7 @@ TEST_F(TouchPadFeedTest, ReportingBitsNeedTheDevicesCapabilities)
     EXPECT_EQ(0x58u, pad.GetFeedFlags());
     EXPECT_EQ(3u, pad.Rings().GetPacketsPerSlot());
     EXPECT_NE(nullptr, pad.Rings().GetGroupRequest());
-    EXPECT_EQ((std::vector<uint32_t>{0x11 | 0x40}), WritesOf(0x01000258));
+    EXPECT_EQ((std::vector<uint32_t>{0x80000000 | 0x11 | 0x40}), WritesOf(0x01000258));
     m_Driver.ClearRequests();
     EXPECT_EQ(0u, pad.EnableFeedReporting(0, 0x10));
     EXPECT_EQ((std::vector<uint32_t>{0x80000051}), WritesOf(0x01000258));

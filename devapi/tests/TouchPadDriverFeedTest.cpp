@@ -1,0 +1,155 @@
+// The touchpad object and its feed against the real driver in another process: the driver object
+// and a touchpad in slot 0 behind the kernel D-Bus server on a private bus, numbering its packets
+// into queue files in the test's root and posting the client's feed semaphore.
+#include "TouchPadTestUtil.h"
+
+#include "DBusKernelClient.h"
+#include "DriverFeedHost.h"
+#include "PrivateBus.h"
+
+#include <future>
+#include <memory>
+#include <unistd.h>
+
+class TouchPadDriverFeedTest : public TempRootTest
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        m_bHadDisplay = display != nullptr;
+        m_sDisplay = display ? display : "";
+        m_pBus.reset(new CPrivateBus);
+        std::string error;
+        ASSERT_TRUE(m_pBus->Start(&error)) << error;
+        ASSERT_TRUE(m_Host.Start(&error, 2)) << error;
+        setenv("DISPLAY", ":0", 1);
+        DBus::default_dispatcher = &m_Dispatcher;
+        m_pConnection.reset(new DBus::Connection(m_pBus->Address().c_str(), true));
+        m_pConnection->register_bus();
+        ASSERT_TRUE(CDBusKernelClient::Initialize(*m_pConnection, error)) << error;
+    }
+    void TearDown() override
+    {
+        CDBusKernelClient::Unload();
+        if (m_pConnection)
+            m_pConnection->disconnect();
+        m_pConnection.reset();
+        DBus::default_dispatcher = nullptr;
+        m_Host.Stop();
+        m_pBus.reset();
+        if (m_bHadDisplay)
+            setenv("DISPLAY", m_sDisplay.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+    std::unique_ptr<CPrivateBus> m_pBus;
+    CDriverFeedHost m_Host;
+    DBus::BusDispatcher m_Dispatcher;
+    std::unique_ptr<DBus::Connection> m_pConnection;
+    bool m_bHadDisplay = false;
+    std::string m_sDisplay;
+};
+
+TEST_F(TouchPadDriverFeedTest, TheDriversPacketsReachTheSinkInOrderFromItsQueue)
+{
+    ASSERT_TRUE(m_Host.SendPackets(3, 0, 10));
+    CRecordingTouchPad pad(0xFFFFFFFE);
+    ASSERT_EQ(0u, pad.GetDevice());
+    ASSERT_TRUE(pad.PacketQueue().IsShared());
+    ASSERT_TRUE(pad.SetupFeed(nullptr, 0, 0, 0x08, nullptr));
+    ASSERT_TRUE(pad.StartFeed(0));
+
+    ASSERT_TRUE(m_Host.SendPackets(1, 0, 20));
+    ASSERT_TRUE(pad.WaitForDeliveries(1));
+    EXPECT_EQ((std::vector<SDelivery>{{4, 0}}), pad.Deliveries());
+    // The sink reads the packet of the number it was given.
+    CTouchPadPacket packet(&pad, 4);
+    EXPECT_TRUE(packet.m_bValid);
+    EXPECT_EQ(20, packet.m_Record.X);
+
+    // Packets of the second finger reach it only when asked for.
+    pad.Clear();
+    ASSERT_TRUE(m_Host.SendPackets(2, 1, 30));
+    ASSERT_TRUE(m_Host.SendPackets(1, 0, 40));
+    ASSERT_TRUE(pad.WaitForDeliveries(1));
+    const std::vector<SDelivery> deliveries = pad.Deliveries();
+    ASSERT_FALSE(deliveries.empty());
+    EXPECT_EQ((SDelivery{7, 0}), deliveries.back());
+    for (const SDelivery& d : deliveries)
+        EXPECT_TRUE(d.sequence == 7) << d;
+    pad.CleanupFeed();
+}
+
+TEST_F(TouchPadDriverFeedTest, SharedMemoryAndTheDriversAnswersGiveTheSameRecords)
+{
+    ASSERT_TRUE(m_Host.SendPackets(4, 0, 100));
+    ASSERT_TRUE(m_Host.SendPackets(2, 1, 200));
+    CTouchPad mapped(0);
+    ASSERT_TRUE(mapped.PacketQueue().IsShared());
+    // The second object finds no file and asks the driver for every packet.
+    unlink(CProcessedItemQueue::ConstructSharedQueueFilename(0, eQueuePackets).c_str());
+    CTouchPad requested(0);
+    ASSERT_FALSE(requested.PacketQueue().IsShared());
+    for (uint32_t sequence : {1u, 3u, 5u, 6u, 0u})
+    {
+        const int32_t a = mapped.GetPacket(sequence);
+        ASSERT_EQ(a, requested.GetPacket(sequence)) << sequence;
+        ASSERT_EQ(sequence ? static_cast<int32_t>(sequence) : 6, a);
+        CTouchPadPacket pa(&mapped, static_cast<uint32_t>(a));
+        CTouchPadPacket pb(&requested, static_cast<uint32_t>(a));
+        EXPECT_TRUE(pa.m_bValid);
+        EXPECT_TRUE(pb.m_bValid);
+        for (int k = 0; k < TPpacketBuffer::kWords; ++k)
+            EXPECT_EQ(pa.m_Record.Words()[k], pb.m_Record.Words()[k])
+                << "sequence " << sequence << " word " << k << " item " << std::hex << TPpacketBuffer::kItems[k];
+    }
+    // Beyond the newest the driver refuses, and the memory holds nothing of it.
+    EXPECT_EQ(-1, mapped.GetPacket(9));
+    EXPECT_EQ(-1, requested.GetPacket(9));
+}
+
+TEST_F(TouchPadDriverFeedTest, ADriverKilledMidFeedLeavesAClientThatStopsCleanly)
+{
+    CRecordingTouchPad pad(0);
+    errno = 0;
+    const bool setUp = pad.SetupFeed(nullptr, 0, 0, 0x08, nullptr);
+    ASSERT_TRUE(setUp) << errno << " device " << pad.GetDevice();
+    ASSERT_TRUE(pad.StartFeed(0));
+    ASSERT_TRUE(m_Host.SendPackets(2, 0, 5));
+    ASSERT_TRUE(pad.WaitForDeliveries(1));
+    m_Host.Kill();
+    // Requests fail now; reads of memory still see the last packets.
+    uint32_t value = 0;
+    EXPECT_FALSE(pad.GetValue(0x01000258, value));
+    EXPECT_EQ(2, pad.GetPacket(0));
+    std::future<bool> done = std::async(std::launch::async, [&] { return pad.CleanupFeed(); });
+    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(120)));
+    EXPECT_TRUE(done.get());
+    errno = 0;
+    EXPECT_FALSE(pad.SelectDevice(0, 0));
+}
+
+TEST_F(TouchPadDriverFeedTest, ChangingTheReportingBitsLeavesTheCursorSuppressionHeld)
+{
+    CRecordingTouchPad pad(0);
+    ASSERT_TRUE(pad.SetupFeed(nullptr, 0, 0, 0x08, nullptr));
+    ASSERT_TRUE(pad.StartFeed(0));
+    ASSERT_TRUE(pad.SuppressCursor(1, 0x0100028E));
+    uint32_t held = 0;
+    ASSERT_TRUE(pad.GetValue(0x0100028E, held));
+    ASSERT_EQ(1u, held);
+    // Turning group or finger-less reporting off changes the driver's feed flags and nothing else.
+    EXPECT_EQ(0u, pad.EnableFeedReporting(0, 0x20));
+    EXPECT_EQ(0u, pad.EnableFeedReporting(0, 0x40));
+    ASSERT_TRUE(pad.GetValue(0x0100028E, held));
+    EXPECT_EQ(1u, held);
+    uint32_t flags = 0;
+    ASSERT_TRUE(pad.GetValue(0x01000258, flags));
+    EXPECT_EQ(0x11u, flags);
+    EXPECT_TRUE(pad.SuppressCursor(0, 0x0100028E));
+    ASSERT_TRUE(pad.GetValue(0x0100028E, held));
+    EXPECT_EQ(0u, held);
+    EXPECT_TRUE(pad.CleanupFeed());
+}
