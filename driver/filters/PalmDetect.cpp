@@ -84,6 +84,8 @@ int CPalmDetect::IsHighWDelayViolation(int /*kind*/) { return 0; }
 
 int CPalmDetect::IsEdgeTapViolation() { return 0; }
 
+int CPalmDetect::IsNearAKeypressViolation(uint32_t /*time*/, int /*kind*/) { return 0; }
+
 uint32_t CPalmDetect::GetPalmRejectThreshold() { return m_ulPalmRejectLevel; }
 
 uint32_t CPalmDetect::SetPalmRejectThreshold(uint32_t value)

@@ -62,6 +62,8 @@ public:
     // A wide touch too close before the tap (kind: the time-out to use), and a tap at an edge.
     virtual int IsHighWDelayViolation(int kind);
     virtual int IsEdgeTapViolation();
+    // A touch too close to a key press (kind: the key time-out to use) at the given time.
+    virtual int IsNearAKeypressViolation(uint32_t time, int kind);
     // A touch that moved too far for a tap: taps after typing are allowed again.
     static int32_t s_bAllowTapAfterTyping;
     // The palm rejection level, 0 to 7; a set keeps at most 7 and answers the level kept.

@@ -14,3 +14,5 @@ void CTPFilter::SetButtonStateBits(SProcessedPacket* packet) { CPDFilter::SetBut
 int CTPFilter::ShouldPlaybackMotion() { return 0; }
 
 void CTPFilter::PlayBackClickMotion() {}
+
+void CTPFilter::RollBackClickMotion(SProcessedPacket* /*packet*/, uint32_t /*filterIndex*/, uint32_t /*count*/) {}

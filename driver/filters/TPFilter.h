@@ -863,6 +863,40 @@ protected:
     // Finger count of the previous packet.
     uint32_t m_ulPrevFingerCount = 0;
 
+    // --- Drags, drag lock and the several-finger tap delay ---
+    // The release of a locked drag whose finger stays up: a one-shot timer of the filter whose
+    // tick runs work 1 on the timer thread, under the driver API lock.
+    class CDragLockReleaseTimer : public CosTimer
+    {
+    public:
+        explicit CDragLockReleaseTimer(CTPFilter& filter) : m_Filter(filter) {}
+        void OnTimerTick() override;
+
+    private:
+        CTPFilter& m_Filter;
+    };
+    CDragLockReleaseTimer m_DragLockReleaseTimer{*this};
+    // The drag start of a touch-down that lands while the previous tap's click is due.
+    void StartDragAtTouchDown(SProcessedPacket* packet, uint32_t fingerCount);
+    // Hold-to-drag: a finger held still fires the click, and moving afterwards drags.
+    void HoldToDrag(SProcessedPacket* packet, uint32_t fingerCount);
+    // The lift's locking decision: 1 when the drag has just been locked.
+    int LockDragAtLift();
+    // The automatic release of a locked drag on the first lift packet, when its time is set.
+    void RequestDragLockRelease();
+    // Arms the release timer (a new request restarts it) or stops it.
+    void StartDragLockReleaseTimer(uint32_t milliseconds);
+    void StopDragLockReleaseTimer();
+    // The tap delay of a several-finger tap: k times the short delay, or the long or debounced
+    // delay by the other finger's packets in the queue.
+    uint32_t MultiFingerTapDelay(SProcessedPacket* packet, uint32_t touchLength);
+    // The allowed tap distance of a several-finger touch, by the device and the other finger.
+    uint32_t AllowedTapDistance(SProcessedPacket* packet);
+    // Widens the insets to the extremes that a touch reached beyond the active area.
+    void AdaptBezelAtLift();
+    // Takes back the motion that the tapping finger gave the pointer before the tap.
+    void RollBackClickMotion(SProcessedPacket* packet, uint32_t filterIndex, uint32_t count);
+
     // --- Physical buttons, button areas and click-motion rollback ---
     uint32_t m_bUnrollArmed = 0;
     uint32_t m_bTwoFingerRestLatch = 0;

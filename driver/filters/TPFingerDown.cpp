@@ -1,8 +1,9 @@
 // Finger down and up: one finger from touch-down to lift. Here: the start of a touch with its
-// resets and landing place, the per-packet steps of a continuing touch, and the lift with its
-// tap judgement and corner touches. Drags and hold-to-drag come with the drag gestures.
+// resets, landing place and drag start, the per-packet steps of a continuing touch, and the lift
+// with its bezel adaptation, tap judgement and corner touches.
 #include "TPFilter.h"
 
+#include "PalmDetect.h"
 #include "PointingDevice.h"
 #include "StringUtil.h"
 
@@ -15,6 +16,8 @@ const uint32_t kCornerTouchMicrons = 6999;
 const uint32_t kCornerTouchSpeed = 20;
 const uint32_t kTouchHeld = 2;
 const uint32_t kTouchEnded = 4;
+// The key time-out kind of a touch's second packet.
+const int kKeyTimeOutTouch = 2;
 const uint32_t kTapInButtonArea = 0x80000000;
 }  // namespace
 
@@ -54,8 +57,11 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
         m_bMotionSuppressedLatch = 0;
         m_ulMotionSuppressedSeq = 0;
         MomentumMotionStop(0);
+        // The finger is back: a locked drag is not to be let go behind it.
+        StopDragLockReleaseTimer();
 
         m_bLandedInButtonZone = IsInLandingArea(packet);
+        StartDragAtTouchDown(packet, fingerCount);
 
         m_bTapCandidate = 1;
         m_bEdgeTapViolated = 0;
@@ -88,9 +94,14 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
             m_bMotionSuppressedLatch = 1;
             m_ulMotionSuppressedSeq = groupMode ? packet->GroupSequenceNumber : packet->SequenceNumber;
         }
-        // The buttons a device held back from the OS go again from the touch's second packet.
+        // The buttons a device held back from the OS go again from the touch's second packet,
+        // unless a key was pressed just before.
         if (m_ulDownPackets == 1 && device && device->GetDoNotSendButtonBitToOS())
-            device->SetDoNotSendButtonBitToOS(0);
+        {
+            CPalmDetect* palm = GetPalmDetect();
+            if (!palm || !palm->IsNearAKeypressViolation(packet->TimeStamp, kKeyTimeOutTouch))
+                device->SetDoNotSendButtonBitToOS(0);
+        }
 
         if (m_bTouchZonePending && m_ulDownPackets > MsToPackets(m_ulTouchZoneTimeOut))
         {
@@ -103,6 +114,7 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
                 speed < kCornerTouchSpeed)
                 DecodeTouch(packet, kTouchHeld);
         }
+        HoldToDrag(packet, fingerCount);
 
         // Within the tap time the start follows the finger while it settles or more fingers come.
         if (m_ulDownPackets <= MsToPackets(m_ulTappingSpeed))
@@ -137,6 +149,10 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
         m_ulLiftX = m_XAxis.FilteredPosition;
         m_ulLiftY = m_YAxis.FilteredPosition;
     }
+    // A drag belongs to the fingers it started with, unless the pad sends whole groups.
+    if (m_bDragActive && fingerCount != m_ulDragFingerCount && !m_bAllowDragWith2ndFinger &&
+        !(device && device->IsPacketGroupMode()))
+        CancelLockingDrag(0);
     ++m_ulDownPackets;
     m_ucPrevRawZ = static_cast<uint8_t>(packet->RawZ);
 }
@@ -151,6 +167,7 @@ void CTPFilter::FingerUpProcessing(SProcessedPacket* packet)
     const bool firstLift = u == 0;
     if (firstLift)
     {
+        AdaptBezelAtLift();
         m_ulLastTouchPackets = m_ulDownPackets;
         m_ulTouchDownSeq = 0;
         m_ulSpeedSum = 0;

@@ -34,6 +34,12 @@ const uint32_t kTapInButtonArea = 0x80000000;
 const uint32_t kTopRightExtraBits = 0x2000000;
 const uint32_t kDoubleTapDisableBits = 0x20;
 const uint32_t kMomentumRunning = 0x10000;
+// Two taps of two fingers this close together are one two-finger tap: its click waits no longer.
+const uint32_t kDebouncedTapDelayDivisor = 2000;
+// Two fingers whose touch-downs lie this far apart in X may move more for their tap.
+const uint32_t kWideFingersLowMicrons = 10001;
+const uint32_t kWideFingersHighMicrons = 14999;
+const uint32_t kWideFingersSpan = 45000;
 
 uint32_t Distance(int32_t a) { return a < 0 ? static_cast<uint32_t>(-static_cast<int64_t>(a)) : a; }
 }  // namespace
@@ -87,12 +93,9 @@ void CTPFilter::JudgeTap(SProcessedPacket* packet, uint32_t n)
     CPointingDevice* device = m_pDevice;
     CPalmDetect* palm = GetPalmDetect();
     const bool multiFingerTouch = m_ulMaxFingers > 1;
-    const bool multiFingerPad = device && device->m_eDeviceType == edtTouchPad && (device->m_ulCapabilities & 0x20);
     const bool perFingerDevice = device && device->m_ulPacketGroups;
 
-    uint32_t allowed = m_ulTapAbsDelta;
-    if (multiFingerTouch && multiFingerPad && perFingerDevice)
-        allowed = m_ulMaxFingers * m_ulTapAbsDelta / (m_ulMaxFingers + 1);
+    const uint32_t allowed = AllowedTapDistance(packet);
 
     // From the touch-down, or from the stroke start when the stroke began elsewhere.
     auto moved = [](uint32_t lift, const CAxisInformation& axis, bool fromTouchDownOnly) {
@@ -151,21 +154,70 @@ void CTPFilter::JudgeTap(SProcessedPacket* packet, uint32_t n)
             DecodeTap(packet);
     }
 
-    // The drag half (locking) is not built: a lift ends the drag.
-    m_bDragActive = 0;
-    m_ulDragFingerCount = 0;
+    const int justLocked = LockDragAtLift();
 
-    if ((m_ulTapClickPackets || m_bDeferredTap) && !m_bEdgeTapViolated)
+    // The pointer is not to have moved for the click; a touch blocked at the edge keeps its
+    // motion unless several fingers, or two from a button area, made it.
+    const bool blockedButClicks =
+        m_ulMaxFingers == 3 ||
+        (m_ulMaxFingers == 2 &&
+         (PointInBounds(m_XAxis.TouchDownPosition, m_YAxis.TouchDownPosition, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR,
+                        m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
+          PointInBounds(m_XAxis.TouchDownPosition, m_YAxis.TouchDownPosition, m_ulRightButtonZoneL,
+                        m_ulRightButtonZoneR, m_ulRightButtonZoneT, m_ulRightButtonZoneB)));
+    if (!justLocked && (m_ulTapClickPackets || m_bDeferredTap) && (!m_bEdgeTapViolated || blockedButClicks))
     {
+        RollBackClickMotion(packet, static_cast<uint32_t>(packet->FingerIndex), n);
         m_XAxis.Motion = 0;
         m_YAxis.Motion = 0;
     }
 }
 
-void CTPFilter::DecodeTap(SProcessedPacket* packet)
+uint32_t CTPFilter::AllowedTapDistance(SProcessedPacket* packet)
 {
     CPointingDevice* device = m_pDevice;
-    const uint32_t n = m_ulLastTouchPackets;
+    const bool multiFingerPad = device && device->m_eDeviceType == edtTouchPad && (device->m_ulCapabilities & 0x20);
+    if (m_ulMaxFingers <= 1 || !multiFingerPad)
+        return m_ulTapAbsDelta;
+    const bool perFingerDevice = device->m_ulPacketGroups != 0;
+    uint32_t allowed = m_ulTapAbsDelta;
+    if (perFingerDevice)
+        allowed = m_ulMaxFingers * m_ulTapAbsDelta / (m_ulMaxFingers + 1);
+    CPDFilter* top = device->GetFilter();
+    if (!m_bFingerFilter || !top)
+        return allowed;
+
+    // The other fingers of the same moment, as the multi-finger filter keeps them.
+    const uint32_t filters = top->GetNumFilters();
+    for (uint32_t i = 0; i < filters; ++i)
+    {
+        if (i == m_ulFingerFilterIndex)
+            continue;
+        const SProcessedPacket* other = top->GetLastProcessedPacket(i);
+        if (other && other != packet && other->PacketKind == ePacketKindFinger &&
+            (other->GroupSequenceNumber == packet->GroupSequenceNumber ||
+             other->GroupSequenceNumber == packet->GroupSequenceNumber - 1) &&
+            (other->ExtendedState & kTapInButtonArea))
+            return m_ulTapAbsDelta;
+    }
+    const uint32_t otherIndex = m_ulFingerFilterIndex == 0 ? 1 : 0;
+    const SProcessedPacket* other = otherIndex < filters ? top->GetLastProcessedPacket(otherIndex) : nullptr;
+    if (!other || !(other->ExtendedState & kTapDecoded) || perFingerDevice)
+        return allowed;
+    const SProcessedPacket* mine = top->GetMaxFingerCountDownProcessedPacket(m_ulFingerFilterIndex);
+    const SProcessedPacket* theirs = top->GetMaxFingerCountDownProcessedPacket(otherIndex);
+    if (!mine || !theirs)
+        return allowed;
+    const uint32_t d = m_XAxis.CountsToMicrons(Distance(static_cast<int32_t>(mine->X - theirs->X)));
+    if (d >= kWideFingersLowMicrons && d <= kWideFingersHighMicrons)
+        allowed = static_cast<uint32_t>(static_cast<uint64_t>(m_ulTapAbsDelta) * kWideFingersSpan / (2 * d));
+    return allowed;
+}
+
+void CTPFilter::DecodeTap(SProcessedPacket* packet)
+{
+    // Several fingers on a pad that sends them in turn: the touch counts double.
+    const uint32_t n = LastTouchLength();
     uint32_t actionBits = 0;
     uint32_t extraBits = 0;
 
@@ -254,11 +306,31 @@ void CTPFilter::DecodeTap(SProcessedPacket* packet)
     if (m_ulMaxFingers <= 1)
         m_ulTapDelayPackets = n < MsToPackets(kLongTouchMs) ? MsToPackets(kTapDelayMs) : MsToPackets(kLongTapDelayMs);
     else
-    {
-        const bool groupMode = device && device->IsPacketGroupMode();
-        m_ulTapDelayPackets = (groupMode ? m_ulMaxFingers : 2) * MsToPackets(kTapDelayMs);
-    }
+        m_ulTapDelayPackets = MultiFingerTapDelay(packet, n);
     CancelLockingDrag(0);
+}
+
+uint32_t CTPFilter::MultiFingerTapDelay(SProcessedPacket* packet, uint32_t n)
+{
+    CPointingDevice* device = m_pDevice;
+    const bool groupMode = device && device->IsPacketGroupMode();
+    const uint32_t delay = (groupMode ? m_ulMaxFingers : 2) * MsToPackets(kTapDelayMs);
+    if (groupMode || !device || device->GetPacketQueue().GetCapacity() == 0)
+        return delay;
+
+    // The other finger's packets of this touch, newest first.
+    const uint32_t from = packet->SequenceNumber ? packet->SequenceNumber : device->GetNewestSequenceNumber() + 1;
+    const int32_t other = packet->FingerIndex == 0 ? 1 : 0;
+    const SProcessedPacket* latest = FindRecentPacket(n, from, other, 0);
+    if (latest && latest->FingerIndex != other)
+        latest = nullptr;
+    if (!latest || (latest->ExtendedState & kTapInButtonArea))
+        return MsToPackets(kLongTapDelayMs);
+    const SProcessedPacket* tap = FindRecentPacket(n, from, other, kTapDecoded);
+    if (tap && tap->FingerIndex == other && (tap->ExtendedState & kTapDecoded) &&
+        from - tap->SequenceNumber <= MsToPackets(m_ulMultifingerTapsDebounceTime))
+        return CurrentReportRate() * kTapDelayMs / kDebouncedTapDelayDivisor;
+    return delay;
 }
 
 void CTPFilter::ProcessGestButtons(SProcessedPacket* packet)
@@ -282,7 +354,10 @@ void CTPFilter::ProcessGestButtons(SProcessedPacket* packet)
     if (m_bGestureTapAndHoldDrag && m_bDragActive)
         packet->FingerState |= kDragButton;
     if ((m_bGestureLockingDrag && m_bDragActive) || m_bForcedDragLock)
+    {
         packet->FingerState |= kLockButton;
+        RequestDragLockRelease();
+    }
 
     if (clickDue || (m_bDragActive && m_bGestureTapAndHoldDrag))
     {
@@ -305,12 +380,4 @@ void CTPFilter::ProcessGestButtons(SProcessedPacket* packet)
     }
     if (m_ulTapClickPackets)
         --m_ulTapClickPackets;
-}
-
-void CTPFilter::CancelLockingDrag(int /*send*/)
-{
-    m_ulDragFingerCount = 0;
-    m_bDragActive = 0;
-    m_bForcedDragLock = 0;
-    m_bDragLocked = 0;
 }

@@ -24,7 +24,14 @@ public:
         return m_bHighW;
     }
     int IsEdgeTapViolation() override { return m_bEdge; }
+    int IsNearAKeypressViolation(uint32_t time, int kind) override
+    {
+        m_NearKeyQueries.push_back({time, kind});
+        return m_bNearKey;
+    }
 
+    std::vector<std::pair<uint32_t, int>> m_NearKeyQueries;
+    int m_bNearKey = 0;
     int m_bTap = 0;
     int m_bHighW = 0;
     int m_bEdge = 0;
@@ -382,5 +389,241 @@ TEST_F(TPTapTest, RandomTouchesNeverCrashAndEveryDelayEnds)
         EXPECT_EQ(0u, filter.m_bDeferredTap);
         EXPECT_EQ(0u, filter.m_bHoldoffPending);
         EXPECT_FALSE(Last().FingerState & kTapClick);
+    }
+}
+
+namespace
+{
+// A finger filter of a multi-finger filter: as the device's top filter it also answers for the
+// other fingers' filters, whose packets the test sets.
+class CSiblingFilter : public CPipelineFilter
+{
+public:
+    using CPipelineFilter::CPipelineFilter;
+    using CTPFilter::AllowedTapDistance;
+    using CTPFilter::m_ulFingerFilterIndex;
+
+    uint32_t GetNumFilters() override { return 2; }
+    SProcessedPacket* GetLastProcessedPacket(uint32_t finger) override
+    {
+        return finger == m_ulFingerFilterIndex ? &m_LastProcessedPacket : finger < 2 ? &m_OtherLast : nullptr;
+    }
+    SProcessedPacket* GetMaxFingerCountDownProcessedPacket(uint32_t finger) override
+    {
+        return finger == m_ulFingerFilterIndex ? &m_OwnDown : finger < 2 ? &m_OtherDown : nullptr;
+    }
+
+    SProcessedPacket m_OtherLast{};
+    SProcessedPacket m_OwnDown{};
+    SProcessedPacket m_OtherDown{};
+};
+}  // namespace
+
+TEST_F(TPTapTest, TheClickAddsItsActionOnlyWhileTapsAreNotSuppressed)
+{
+    struct SCase
+    {
+        int suppression;  // -1 none
+        uint32_t fingerFilter;
+        bool action;
+    };
+    // Motion-only suppression leaves taps alone; motion and taps, or everything, take the action
+    // from the click, except in a finger filter.
+    const SCase cases[] = {{-1, 0, true}, {eSuppressMotion, 0, true}, {eSuppressMotionAndTaps, 0, false},
+                           {eSuppressAll, 0, false}, {eSuppressMotionAndTaps, 1, true}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.suppression << " " << c.fingerFilter);
+        CPipelineFilter& filter = MakeTapPipeline();
+        filter.m_bFingerFilter = c.fingerFilter;
+        CCursorSuppress& suppress = m_pDevice->GetCursorSuppress();
+        if (c.suppression >= 0)
+        {
+            suppress.SetSuppressionType(static_cast<ESuppressionType>(c.suppression));
+            suppress.SetSuppressingConnection(static_cast<uint32_t>(getpid()));
+        }
+        ASSERT_TRUE(Tap(3000, 3000).ExtendedState & kTapDecoded);
+        uint32_t clicks = 0, actions = 0;
+        for (uint32_t state : FollowingFingerStates(20))
+        {
+            clicks += (state & kTapClick) ? 1 : 0;
+            actions += (state & kLeftDecoded) ? 1 : 0;
+        }
+        EXPECT_EQ(10u, clicks);
+        EXPECT_EQ(c.action ? 10u : 0u, actions);
+        suppress.SetSuppressingConnection(0);
+    }
+}
+
+TEST_F(TPTapTest, ASeveralFingerTapWaitsByTheOtherFingersPacketsInTheQueue)
+{
+    struct SCase
+    {
+        const char* name;
+        // Other-finger packets (their ExtendedState) sent between this finger's packets, by the
+        // index of this finger's packet they follow; the lift is packet 6.
+        std::vector<std::pair<int, uint32_t>> others;
+        uint32_t delay;
+    };
+    // 80 packets per second: 50 ms is 4 packets, 200 ms 16, 25 ms 2; the debounce 65 ms is 5.
+    const SCase cases[] = {
+        {"no packet of the other finger", {}, 16},
+        {"the other finger on the pad", {{1, 0}, {3, 0}, {5, 0}}, 8},
+        {"the other finger's last tap ended in a button area", {{1, 0}, {5, kTapInButtonArea}}, 16},
+        {"the other finger tapped just before", {{2, 0}, {4, kTapDecoded}}, 2},
+        {"the other finger tapped too long before", {{0, kTapDecoded}, {5, 0}}, 8},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPipelineFilter& filter = MakeTapPipeline([](CPipelineDevice& device) {
+            device.m_ulCapabilities = 0x20;
+            device.m_ulFingerCount = 2;
+        });
+        for (int i = 0; i <= 6; ++i)
+        {
+            if (i < 6)
+                Touch(3000, 3000, eRawTwoFingers);
+            else
+                ASSERT_TRUE(Lift().ExtendedState & kTapDecoded);
+            for (const auto& other : c.others)
+                if (other.first == i)
+                {
+                    SProcessedPacket packet{};
+                    packet.FingerIndex = 1;
+                    packet.ExtendedState = other.second;
+                    packet.TimeStamp = m_ulTime;
+                    m_pDevice->SendPacket(nullptr, 0, &packet, 1);
+                }
+        }
+        // The lift's own packet counted the delay down once.
+        EXPECT_EQ(c.delay - 1, filter.m_ulTapDelayPackets);
+        EXPECT_EQ(0x40000000u, filter.m_ulTapActionBits);
+    }
+
+    // In packet-group mode the delay is 50 ms per finger of the touch, without a search.
+    CPipelineFilter& filter = MakeTapPipeline([](CPipelineDevice& device) {
+        device.m_ulCapabilities = 0x20;
+        device.SetPacketGroupMode(1);
+    });
+    filter.m_ulMaxFingers = 3;
+    filter.m_ulLastTouchPackets = 4;
+    SProcessedPacket packet{};
+    filter.DecodeTap(&packet);
+    EXPECT_EQ(12u, filter.m_ulTapDelayPackets);
+    EXPECT_EQ(0x80000000u, filter.m_ulTapActionBits);
+}
+
+TEST_F(TPTapTest, TheAllowedTapDistanceFollowsTheFingersOfAMultiFingerPad)
+{
+    struct SCase
+    {
+        const char* name;
+        uint32_t caps, perFinger, fingerFilter, maxFingers;
+        // The other finger's last packet and where the two touches landed (X counts apart).
+        uint32_t otherKind, otherGroup, otherExtended;
+        int32_t downApart;
+        uint32_t allowed;
+    };
+    // "TapAbsDelta" 3400; this packet's group is 10; 85 counts per mm in X.
+    const SCase cases[] = {
+        {"one finger", 0x20, 1, 1, 1, 1, 10, kTapInButtonArea, 0, 3400},
+        {"not a multi-finger pad", 0, 1, 0, 2, 0, 0, 0, 0, 3400},
+        {"two fingers in their own packets", 0x20, 1, 0, 2, 0, 0, 0, 0, 2266},
+        {"three fingers in their own packets", 0x20, 1, 0, 3, 0, 0, 0, 0, 2550},
+        {"two fingers on a shared stream", 0x20, 0, 0, 2, 0, 0, 0, 0, 3400},
+        {"the other finger's tap ended in a button area", 0x20, 1, 1, 2, 1, 9, kTapInButtonArea, 0, 3400},
+        {"... two groups before", 0x20, 1, 1, 2, 1, 8, kTapInButtonArea, 0, 2266},
+        {"... not a finger's packet", 0x20, 1, 1, 2, 3, 10, kTapInButtonArea, 0, 2266},
+        {"the other finger tapped 12 mm away", 0x20, 0, 1, 2, 1, 10, kTapDecoded, 1020, 6375},
+        {"... 9 mm away", 0x20, 0, 1, 2, 1, 10, kTapDecoded, 765, 3400},
+        {"... 12 mm away, not tapped", 0x20, 0, 1, 2, 1, 10, 0, 1020, 3400},
+        {"... 12 mm away, fingers in their own packets", 0x20, 1, 1, 2, 1, 10, kTapDecoded, 1020, 2266},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeTapPipeline([&](CPipelineDevice& device) {
+            device.m_ulCapabilities = c.caps;
+            device.m_ulPacketGroups = c.perFinger;
+        });
+        CSiblingFilter* filter = new CSiblingFilter(m_pDriver, m_pDevice);
+        m_pDevice->InstallFilter(filter);
+        m_pPipeline = filter;
+        filter->m_ulTapAbsDelta = 3400;
+        filter->m_bFingerFilter = c.fingerFilter;
+        filter->m_ulMaxFingers = c.maxFingers;
+        filter->m_OtherLast.PacketKind = c.otherKind;
+        filter->m_OtherLast.GroupSequenceNumber = c.otherGroup;
+        filter->m_OtherLast.ExtendedState = c.otherExtended;
+        filter->m_OwnDown.X = 3000;
+        filter->m_OtherDown.X = 3000 + c.downApart;
+        SProcessedPacket packet{};
+        packet.GroupSequenceNumber = 10;
+        EXPECT_EQ(c.allowed, filter->AllowedTapDistance(&packet));
+    }
+}
+
+TEST_F(TPTapTest, TheSecondPacketLetsHeldButtonsGoUnlessAKeyWasPressed)
+{
+    for (int nearKey : {0, 1})
+    {
+        MakeTapPipeline();
+        m_pPalm->m_bNearKey = nearKey;
+        m_pDevice->SetDoNotSendButtonBitToOS(1);
+        Touch(3000, 3000);
+        EXPECT_EQ(1, m_pDevice->GetDoNotSendButtonBitToOS());
+        const SProcessedPacket second = Touch(3000, 3000);
+        EXPECT_EQ(nearKey, m_pDevice->GetDoNotSendButtonBitToOS());
+        ASSERT_EQ(1u, m_pPalm->m_NearKeyQueries.size());
+        EXPECT_EQ(second.TimeStamp, m_pPalm->m_NearKeyQueries[0].first);
+        EXPECT_EQ(2, m_pPalm->m_NearKeyQueries[0].second);
+        m_pDevice->SetDoNotSendButtonBitToOS(0);
+    }
+}
+
+TEST_F(TPTapTest, TheBezelWidensToStrokesBeyondTheActiveArea)
+{
+    struct SCase
+    {
+        const char* name;
+        uint32_t autoAdjust;
+        int32_t fromX, toX, fromY, toY;
+        uint32_t left, right, bottom, top;
+    };
+    // Rims of 300 all round: the active area is 1324..5588 by 1324..4564.
+    const SCase cases[] = {
+        {"beyond the right edge", 1, 3000, 5788, 3000, 3000, 300, 100, 300, 300},
+        {"beyond the left and bottom edges", 1, 3000, 1124, 3000, 1224, 100, 300, 200, 300},
+        {"beyond the top edge", 1, 3000, 3000, 3000, 4764, 300, 300, 300, 100},
+        {"inside", 1, 3000, 5500, 3000, 4500, 300, 300, 300, 300},
+        {"from outside", 1, 1200, 5788, 3000, 3000, 300, 300, 300, 300},
+        {"not adjusting", 0, 3000, 5788, 3000, 3000, 300, 300, 300, 300},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPipelineFilter& filter = MakeTapPipeline();
+        filter.m_ulAutoAdjustingBezel = c.autoAdjust;
+        filter.m_ulRimLeftOffset = filter.m_ulRimRightOffset = filter.m_ulRimBottomOffset = filter.m_ulRimTopOffset =
+            300;
+        filter.SetDerivedMembers();
+        m_pPipelineDriver->Notifications().clear();
+        // The touch settles where it lands, then strokes.
+        for (int i = 0; i < 5; ++i)
+            Touch(c.fromX, c.fromY);
+        for (int i = 1; i <= 10; ++i)
+            Touch(c.fromX + (c.toX - c.fromX) * i / 10, c.fromY + (c.toY - c.fromY) * i / 10);
+        Lift();
+        EXPECT_EQ(c.left, filter.m_ulRimLeftOffset);
+        EXPECT_EQ(c.right, filter.m_ulRimRightOffset);
+        EXPECT_EQ(c.bottom, filter.m_ulRimBottomOffset);
+        EXPECT_EQ(c.top, filter.m_ulRimTopOffset);
+        const bool changed = c.left + c.right + c.bottom + c.top != 1200;
+        // The new edges lie at the farthest points reached, and the insets went to the store.
+        EXPECT_EQ(5888 - c.right, filter.m_XAxis.UsableHigh);
+        EXPECT_EQ(1024 + c.bottom, filter.m_YAxis.UsableLow);
+        EXPECT_EQ(changed ? std::vector<uint32_t>{NOTIFY_DEVICE_STATE} : std::vector<uint32_t>{},
+                  m_pPipelineDriver->Notifications());
     }
 }
