@@ -99,7 +99,9 @@ protected:
 TEST_F(PlugInCatalogueTest, ActionsInIdentifierOrderAndOnlyNumberedSubkeys)
 {
     ASSERT_EQ(1, Load(NamedAction("Alpha\\10") + NamedAction("Alpha\\2") + NamedAction("Alpha\\1") +
-                      NamedAction("Alpha\\Defaults") + NamedAction("Alpha\\x5") + NamedAction("Alpha\\-3")));
+                      NamedAction("Alpha\\Defaults") + NamedAction("Alpha\\x5") + NamedAction("Alpha\\-3") +
+                      // Names longer than their capacity are cut, and the cut name finds nothing.
+                      NamedAction("Alpha\\123456789") + NamedAction(std::string(70, 'Z') + "\\1")));
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 10, 0xFFFFFFFDu}), ActionIds());
     EXPECT_EQ(4, m_list.GetTotal());
     ASSERT_EQ(1, m_list.GetCount());
