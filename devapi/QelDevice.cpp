@@ -47,8 +47,9 @@ CComTouchPad::~CComTouchPad()
 void CComTouchPad::OnPacketArrival(uint32_t sequence)
 {
     PushSequence(sequence);
-    if (!m_hEvent && m_pSink)
-        m_pSink->OnQelDevicePacket(static_cast<int>(sequence));
+    _IQelDeviceEvents* sink = m_pSink.load();
+    if (!m_hEvent.load() && sink)
+        sink->OnQelDevicePacket(static_cast<int>(sequence));
 }
 
 void CComTouchPad::OnSetupFeed() { EmptyRing(); }
@@ -309,7 +310,7 @@ HRESULT CQelDevice::DiagnosticSelect(int device, int mode)
 
 HRESULT CQelDevice::SetEventNotification(void* handle)
 {
-    if (m_TouchPad.m_pSink)
+    if (m_TouchPad.m_pSink.load())
         return QEL_E_ACCESSDENIED;
     m_TouchPad.m_hEvent = handle;
     m_TouchPad.SetupFeed(nullptr, 0, 0, TP_FEED_NO_NOTIFY, nullptr);
@@ -323,7 +324,7 @@ HRESULT CQelDevice::SetEventNotification(void* handle)
 
 HRESULT CQelDevice::SetSynchronousNotification(_IQelDeviceEvents* sink)
 {
-    if (m_TouchPad.m_hEvent)
+    if (m_TouchPad.m_hEvent.load())
         return QEL_E_ACCESSDENIED;
     m_TouchPad.m_pSink = sink;
     m_TouchPad.SetupFeed(nullptr, 0, 0, GetFeedFlags(), GetFeedInstance());
@@ -446,8 +447,8 @@ HRESULT CQelDevice::PeekPacket(int* sequence)
 {
     if (!sequence)
         return E_INVALIDARG;
-    const bool queued = m_TouchPad.m_hEvent != nullptr;
-    const bool call = !queued && m_TouchPad.m_pSink != nullptr;
+    const bool queued = m_TouchPad.m_hEvent.load() != nullptr;
+    const bool call = !queued && m_TouchPad.m_pSink.load() != nullptr;
     uint32_t found = kNoSequence;
     if (queued)
     {

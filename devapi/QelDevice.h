@@ -89,8 +89,9 @@ public:
     uint32_t WaitingSequences(uint32_t* sequences) const;
     void EmptyRing();
 
-    void* m_hEvent;
-    _IQelDeviceEvents* m_pSink;
+    // Set by the client's thread, read by the feed thread.
+    std::atomic<void*> m_hEvent;
+    std::atomic<_IQelDeviceEvents*> m_pSink;
 
 private:
     std::atomic<uint32_t> m_Ring[kRingSize];

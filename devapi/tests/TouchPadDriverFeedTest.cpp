@@ -6,6 +6,7 @@
 #include "DBusKernelClient.h"
 #include "DriverFeedHost.h"
 #include "PrivateBus.h"
+#include "QelDevice.h"
 
 #include <future>
 #include <memory>
@@ -152,4 +153,81 @@ TEST_F(TouchPadDriverFeedTest, ChangingTheReportingBitsLeavesTheCursorSuppressio
     ASSERT_TRUE(pad.GetValue(0x0100028E, held));
     EXPECT_EQ(0u, held);
     EXPECT_TRUE(pad.CleanupFeed());
+}
+
+namespace
+{
+// Loads each packet it is told of, on the feed thread, as the daemon's sink does.
+class CLoadingSink : public _IQelDeviceEvents
+{
+public:
+    HRESULT OnQelDevicePacket(int sequence) override
+    {
+        int x = -1;
+        const HRESULT loaded = m_pDevice->LoadPacket(m_pPacket);
+        m_pPacket->GetProperty(QEL_PACKET_X, &x);
+        {
+            std::lock_guard<std::mutex> guard(m_Mutex);
+            m_Loads.push_back({sequence, loaded, x, pthread_equal(pthread_self(), m_Client) != 0});
+        }
+        m_Changed.notify_all();
+        return S_OK;
+    }
+    struct SLoad
+    {
+        int sequence;
+        HRESULT loaded;
+        int x;
+        bool onClientThread;
+        bool operator==(const SLoad& o) const
+        {
+            return sequence == o.sequence && loaded == o.loaded && x == o.x && onClientThread == o.onClientThread;
+        }
+    };
+    std::vector<SLoad> WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_Loads.size() >= count; });
+        return m_Loads;
+    }
+
+    IQelDevice* m_pDevice = nullptr;
+    IQelPacket* m_pPacket = nullptr;
+    pthread_t m_Client = pthread_self();
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::vector<SLoad> m_Loads;
+};
+
+std::ostream& operator<<(std::ostream& out, const CLoadingSink::SLoad& l)
+{
+    return out << "(" << l.sequence << ", " << std::hex << l.loaded << std::dec << ", " << l.x << ", "
+               << l.onClientThread << ")";
+}
+}  // namespace
+
+TEST_F(TouchPadDriverFeedTest, TheDeviceObjectsSinkLoadsEachPacketOnTheFeedThread)
+{
+    CLinuxQelDevice device;
+    ASSERT_EQ(0u, device.TouchPad().GetDevice());
+    IQelPacket* packet = nullptr;
+    ASSERT_EQ(S_OK, device.CreatePacket(&packet));
+    CLoadingSink sink;
+    sink.m_pDevice = &device;
+    sink.m_pPacket = packet;
+    ASSERT_EQ(S_OK, device.SetSynchronousNotification(&sink));
+    ASSERT_TRUE(device.TouchPad().IsFeedStarted());
+
+    ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
+    ASSERT_EQ(1u, sink.WaitFor(1).size());
+    ASSERT_TRUE(m_Host.SendPackets(1, 0, 20));
+    EXPECT_EQ((std::vector<CLoadingSink::SLoad>{{1, S_OK, 10, false}, {2, S_OK, 20, false}}), sink.WaitFor(2));
+    // Loads of the client's own find nothing left.
+    EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.LoadPacket(packet));
+
+    ASSERT_EQ(S_OK, device.SetSynchronousNotification(nullptr));
+    EXPECT_FALSE(device.TouchPad().IsFeedStarted());
+    ReleasePacketRef(packet);
 }
