@@ -501,6 +501,25 @@ TEST_F(TPTapTest, ASeveralFingerTapWaitsByTheOtherFingersPacketsInTheQueue)
         EXPECT_EQ(0x40000000u, filter.m_ulTapActionBits);
     }
 
+    // A packet not in the queue (number 0) searches from the newest on: the other finger's tap
+    // just queued.
+    {
+        CPipelineFilter& filter = MakeTapPipeline([](CPipelineDevice& device) {
+            device.m_ulCapabilities = 0x20;
+            device.m_ulFingerCount = 2;
+        });
+        Lift();
+        SProcessedPacket other{};
+        other.FingerIndex = 1;
+        other.ExtendedState = kTapDecoded;
+        m_pDevice->SendPacket(nullptr, 0, &other, 1);
+        filter.m_ulMaxFingers = 2;
+        filter.m_ulLastTouchPackets = 2;
+        SProcessedPacket packet{};
+        filter.DecodeTap(&packet);
+        EXPECT_EQ(2u, filter.m_ulTapDelayPackets);
+    }
+
     // In packet-group mode the delay is 50 ms per finger of the touch, without a search.
     CPipelineFilter& filter = MakeTapPipeline([](CPipelineDevice& device) {
         device.m_ulCapabilities = 0x20;
