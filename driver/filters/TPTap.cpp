@@ -315,7 +315,7 @@ uint32_t CTPFilter::MultiFingerTapDelay(SProcessedPacket* packet, uint32_t n)
     CPointingDevice* device = m_pDevice;
     const bool groupMode = device && device->IsPacketGroupMode();
     const uint32_t delay = (groupMode ? m_ulMaxFingers : 2) * MsToPackets(kTapDelayMs);
-    if (groupMode || !device || device->GetPacketQueue().GetCapacity() == 0)
+    if (groupMode || !device)
         return delay;
 
     // The other finger's packets of this touch, newest first.
