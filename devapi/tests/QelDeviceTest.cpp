@@ -3,9 +3,13 @@
 // motion and packets, suppression, validation, zone actions and construction.
 #include "TouchPadTestUtil.h"
 
+#include "PlugInRecorder.h"
 #include "QelDevice.h"
 
+#include <dlfcn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -16,7 +20,14 @@ class CScriptedRavlinAPI : public CRavlinAPI
 public:
     int Init() override
     {
-        calls.push_back("Init");
+        // Another thread finds the binding lock taken.
+        bool held = false;
+        std::thread([&] {
+            held = pthread_mutex_trylock(g_QelCriticalSection.Mutex()) != 0;
+            if (!held)
+                pthread_mutex_unlock(g_QelCriticalSection.Mutex());
+        }).join();
+        calls.push_back(held ? "Init" : "Init without the lock");
         return initResult;
     }
     int GetNumPlugIns() override
@@ -699,4 +710,43 @@ TEST_F(QelDeviceTest, PassThroughCallsReportTheirOutcome)
     EXPECT_EQ(static_cast<HRESULT>(0x8007000E), m_pDevice->GetStringProperty(0x10000105, buffer, &size));
     EXPECT_EQ(4, size);
     EXPECT_EQ(E_INVALIDARG, m_pDevice->GetStringProperty(0x10000105, buffer, nullptr));
+}
+
+TEST_F(QelDeviceTest, TheProcesssTableBindsThePlugInLibraryAndCarriesZoneActions)
+{
+    // The library stays in the process once found by name: the device is made in a child process.
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0)
+    {
+        void* library = dlopen(QEL_PLUGIN_RECORDER_LIB, RTLD_NOW | RTLD_GLOBAL);
+        ASSERT_NE(nullptr, library) << dlerror();
+        std::vector<RecordedCall>& calls =
+            *reinterpret_cast<PlugInRecorderCallsFunction>(dlsym(library, "PlugInRecorderCalls"))();
+        {
+            CLinuxQelDevice device;
+            ASSERT_EQ(2u, calls.size());
+            EXPECT_EQ("DllMain", calls[0].name);
+            EXPECT_EQ((std::vector<uint64_t>{0, 1, 0}), calls[0].args);
+            EXPECT_EQ("GetNumPlugIns", calls[1].name);
+            calls.clear();
+            const wchar_t name[] = L"Zoom";
+            EXPECT_EQ(S_OK, device.SetZoneAction(0x4000000, 5, name));
+            ASSERT_EQ(2u, calls.size());
+            EXPECT_EQ("GetPlugInHandleW", calls[0].name);
+            EXPECT_EQ((std::vector<uint64_t>{RecordedValue(&name[0]), 5}), calls[0].args);
+            EXPECT_EQ("SetActivePlugIn", calls[1].name);
+            EXPECT_EQ((std::vector<uint64_t>{0, 0x4000000, calls[0].result}), calls[1].args);
+            // The corner's property is cleared before the plug-in takes it.
+            EXPECT_EQ((std::vector<uint32_t>{0}), WritesOf(0x01000218));
+        }
+        fflush(stdout);
+        fflush(stderr);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed in its own process, status " << status;
 }

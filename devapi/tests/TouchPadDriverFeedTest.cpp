@@ -231,3 +231,33 @@ TEST_F(TouchPadDriverFeedTest, TheDeviceObjectsSinkLoadsEachPacketOnTheFeedThrea
     EXPECT_FALSE(device.TouchPad().IsFeedStarted());
     ReleasePacketRef(packet);
 }
+
+TEST_F(TouchPadDriverFeedTest, ADriverKilledUnderADeviceObjectGivesStatusWords)
+{
+    CLinuxQelDevice device;
+    IQelPacket* packet = nullptr;
+    ASSERT_EQ(S_OK, device.CreatePacket(&packet));
+    CLoadingSink sink;
+    sink.m_pDevice = &device;
+    sink.m_pPacket = packet;
+    ASSERT_EQ(S_OK, device.SetSynchronousNotification(&sink));
+    ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
+    ASSERT_EQ(1u, sink.WaitFor(1).size());
+    m_Host.Kill();
+
+    int value = 0;
+    EXPECT_EQ(E_INVALIDARG, device.GetProperty(0x10000112, &value));
+    EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.ForceMotion(1, 1, 0));
+    // The suppression block is memory the driver left behind: it still takes the cursor.
+    EXPECT_EQ(S_OK, device.Acquire(0));
+    EXPECT_EQ(static_cast<uint32_t>(getpid()), device.TouchPad().Suppression().GetSuppressingConnection());
+    device.Unacquire();
+    EXPECT_EQ(0u, device.TouchPad().Suppression().GetSuppressingConnection());
+    EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.Select(0));
+    // Tearing the feed down ends within a bound.
+    std::future<HRESULT> done =
+        std::async(std::launch::async, [&] { return device.SetSynchronousNotification(nullptr); });
+    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(120)));
+    EXPECT_EQ(S_OK, done.get());
+    ReleasePacketRef(packet);
+}
