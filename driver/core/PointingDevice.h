@@ -578,6 +578,8 @@ public:
     int32_t m_bUpDownButtons = 0;
     // The device can change between its low and its high report rate.
     int32_t m_bCanSwitchReportRate = 1;
+    // The report rate is locked: clients may read it but not change it.
+    int32_t m_bReportRateLocked = 0;
     // Hot-key words (scan code in bits 15..0, modifier bits in 31..16) and the hot-key enable mask
     // (a byte per port number); the filter loads, saves and serves them.
     uint32_t m_ulEnableKey = 0;

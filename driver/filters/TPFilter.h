@@ -33,6 +33,17 @@ constexpr uint32_t ITEM_PALM_REJECT_ALWAYS = 0x100013A;
 constexpr uint32_t ITEM_TAP_VIOLATION = 0x100013C;
 constexpr uint32_t ITEM_X_DOTS_PER_INCH = 0x10001F8;
 
+// What a momentum bounce request asks: stop, or the pointer met a left, right, top or bottom edge
+// of the screen.
+enum TP_MomentumBounceFlags : uint32_t
+{
+    eMomentumBounceStop = 0x1,
+    eMomentumBounceLeft = 0x2,
+    eMomentumBounceRight = 0x4,
+    eMomentumBounceTop = 0x8,
+    eMomentumBounceBottom = 0x10,
+};
+
 class CTPFilter : public CPDFilter, public CosThread
 {
 public:
@@ -280,11 +291,12 @@ public:
     // filter's: 0x20040000, or 0xE004000E after every write was tried when a read or write failed.
     uint32_t APISaveState() override;
 
-    // The current value of an item: the member (packed, device-held or forwarded), the X
-    // resolution in dots per inch or the palm detector's tap verdict. An item not served here
+    // The current value of an item: the member (packed, device-held or forwarded), a device or
+    // axis item or the palm detector's tap verdict. An item not served here
     // answers 0xE0040009 with the value 0.
     uint32_t GetAttributes(uint32_t item, uint32_t* value) override;
-    // Stores an item's value as its member keeps it, with what the change sets off; 0xE0040001
+    // Stores an item's value as its member (or a writable axis field) keeps it, with what the
+    // change sets off; 0xE0040001
     // for an item not known here (or a device-held one without a device), 0xE0040011 when the
     // device refuses the value.
     uint32_t SetAttributes(uint32_t item, uint32_t value) override;
@@ -315,6 +327,39 @@ public:
     // The report rate the pipeline counts time in: the device's high rate while it runs at it and
     // the full-rate flag is set, else its low rate; 0 without a device.
     uint32_t CurrentReportRate() const;
+
+    // --- Driver API items (TPFilterItems.cpp, TPFilterDeviceItems.cpp) ---
+
+    // The access word of an item and the check of the value offered with it; a validate-and-set
+    // request needs the value. Items not served here go to the base filter.
+    uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, uint32_t requestCode) override;
+    // Settings items: the driver default for state 1, else the current value; the device and axis
+    // items the current value in every state; the special items as they answer.
+    uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state) override;
+    // Stores the value and sets off what the change calls for.
+    uint32_t APISetItem(CAPI* api, uint32_t item) override;
+    // The items behind the settings: the touchpad's own and the four of the palm detector and the
+    // base filter.
+    static int IsSettingsItem(uint32_t item);
+    // The device-information and axis items, all of them or the axis items that can be written.
+    static int IsDeviceItem(uint32_t item);
+    static int IsWritableAxisItem(uint32_t item);
+    // A device or axis item's current value: 0x20040000, 0xE0040001 for a kind outside the kind
+    // table, 0xE0040009 for an item that is not one of them.
+    uint32_t GetDeviceItemAttributes(uint32_t item, uint32_t* value);
+    // Stores a writable axis item's field alone (the scaling is not run again); 0xE0040001 for
+    // any other item.
+    uint32_t SetAxisItemAttributes(uint32_t item, uint32_t value);
+    // The words that describe the device to clients.
+    uint32_t ModelWord() const;
+    uint32_t CapabilityWord() const;
+    // 0xE0040001 for a kind outside the table, with 0 in the word.
+    uint32_t KindWord(uint32_t* word) const;
+    // A resolution in dots per inch as dots per metre: ((v * 10000 + 127) >> 1) / 127, unsigned
+    // 32-bit.
+    static uint32_t DotsPerInchToCountsPerMeter(uint32_t dotsPerInch);
+    // Applies a bounce to a momentum under way; non-zero when applied.
+    int MomentumApplyBounce(TP_MomentumBounceFlags flags);
 
     // --- Packet pipeline ---
 

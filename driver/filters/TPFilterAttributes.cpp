@@ -233,12 +233,11 @@ uint32_t CTPFilter::GetAttributes(uint32_t item, uint32_t* value)
     case ITEM_TAP_VIOLATION:
         *value = static_cast<uint32_t>(m_pPalmDetect->IsTapViolation());
         return API_SUCCESS;
-    case ITEM_X_DOTS_PER_INCH:
-        *value = GetXDotsPerInch();
-        return API_SUCCESS;
     default:
         break;
     }
+    if (IsDeviceItem(item))
+        return GetDeviceItemAttributes(item, value);
 
     const int index = ParameterOfItem(item);
     if (index < 0)
@@ -308,6 +307,8 @@ uint32_t CTPFilter::SetAttributes(uint32_t item, uint32_t value)
     default:
         break;
     }
+    if (IsWritableAxisItem(item))
+        return SetAxisItemAttributes(item, value);
 
     const int index = ParameterOfItem(item);
     if (index < 0)

@@ -13,3 +13,6 @@ int32_t CTPFilter::MomentumMotionInput(CAxisInformation& /*axis*/) { return 0; }
 int CTPFilter::IsScrollPacketTransition(SProcessedPacket* /*packet*/) { return 0; }
 
 void CTPFilter::ApplyEdgeMotion(SProcessedPacket* /*packet*/) {}
+
+// No momentum runs yet, so there is nothing to bounce.
+int CTPFilter::MomentumApplyBounce(TP_MomentumBounceFlags /*flags*/) { return 0; }
