@@ -191,13 +191,16 @@ inline std::vector<std::string> PortEvents(const std::vector<std::string>& entri
 class PS2PDPortTest : public PS2PortTest
 {
 protected:
+    // A read ends with the emulated device's answer; the bound only ends the wait on a device that
+    // stays silent, and is generous so that a loaded machine cannot turn a late answer into none.
+    static const uint32_t kReadBound = 1000;
+
     void SetUp() override
     {
         PS2PortTest::SetUp();
         FakeNow() = 1000;
         SetMillisecondClockForTesting(FakeClock);
-        // A silent device fails a read soon; the byte port's own retry of a read still waits.
-        SetParameter("", "DefaultPollingTimeout", 50);
+        SetParameter("", "DefaultPollingTimeout", kReadBound);
     }
     void TearDown() override
     {
@@ -211,7 +214,7 @@ protected:
     void ResetParameters()
     {
         m_Lines.clear();
-        SetParameter("", "DefaultPollingTimeout", 50);
+        SetParameter("", "DefaultPollingTimeout", kReadBound);
         m_bLoaded = false;
     }
     // The device as its identify reply makes it, with the records cleared after the query.

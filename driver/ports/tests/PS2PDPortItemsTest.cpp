@@ -219,14 +219,25 @@ TEST_F(PS2PDPortChannelTest, DisableTouchPadIfMousePresentLoadSaveAndItem)
 
 TEST_F(PS2PDPortChannelTest, ASettingLoadedWithAMouseOnTheChannelSwitchesTheStatus)
 {
-    SetUserValue(kSoftwareKey, "DisableTouchPadIfMousePresent", 1);
+    // The re-detection that a status change makes loads the state again under the configuration key
+    // the detection gives the mouse: the user's value lives there, as it does after the first detection.
+    SetUserValue(std::string(kSoftwareKey) + "\\StandardPS2", "DisableTouchPadIfMousePresent", 1);
     CTestPS2PDPort& port = MakeChannelPort(edtStandard);
+    m_pOwner->SetConfigKeyName("StandardPS2");
     m_pChannel->m_ulKBC = 6;
     ReloadHives();
     port.OnConfigurePortForData(1);
     port.SetPortStatus(ChwPS2PDPort::ePortStatusMousePresent);
     EXPECT_EQ(API_SUCCESS, port.APILoadState(eCurrentState));
     EXPECT_EQ(ChwPS2PDPort::ePortStatusTouchPadDisabled, port.GetPortStatus());
+    // Requested off and saved: the mouse stays, the touchpad comes back.
+    EXPECT_EQ(API_SUCCESS, Request(API_REQUEST_SET, {ITEM_PS2_DISABLE_TP_IF_MOUSE, 0, 0}).status);
+    EXPECT_EQ(API_SUCCESS, port.APISaveState());
+    EXPECT_EQ(ChwPS2PDPort::ePortStatusMousePresent, port.GetPortStatus());
+    EXPECT_EQ(0u, port.GetDisableTPIfMousePresent());
+    // The stored value keeps it so at the next load.
+    EXPECT_EQ(API_SUCCESS, port.APILoadState(eCurrentState));
+    EXPECT_EQ(ChwPS2PDPort::ePortStatusMousePresent, port.GetPortStatus());
 }
 
 // --- Diagnostics ---
