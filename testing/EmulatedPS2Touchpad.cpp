@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -769,6 +770,31 @@ bool CEmulatedPS2Touchpad::WaitForReceived(size_t count, std::chrono::millisecon
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_receivedChanged.wait_for(lock, bound, [&] { return m_received.size() >= count; });
+}
+
+bool CEmulatedPS2Touchpad::WaitUntilTaken(std::chrono::milliseconds bound) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    // A second reader of the host's side only looks: a poll with no wait also pushes through what
+    // the kernel still carries between the two sides, so nothing in flight counts as read.
+    const int host = open(m_slavePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (host < 0)
+        return false;
+    bool taken = false;
+    while (!taken && std::chrono::steady_clock::now() < deadline)
+    {
+        bool written;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            written = m_outbound.empty();
+        }
+        pollfd readable = {host, POLLIN, 0};
+        taken = written && poll(&readable, 1, 0) == 0;
+        if (!taken)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    close(host);
+    return taken;
 }
 
 std::vector<CEmulatedPS2Touchpad::SCommand> CEmulatedPS2Touchpad::Commands() const

@@ -315,6 +315,9 @@ public:
     std::vector<uint8_t> Received() const;
     // True once at least count bytes have been received, false when the bound passes first.
     bool WaitForReceived(size_t count, std::chrono::milliseconds bound) const;
+    // True once the host has read every byte sent so far: none waits to be written and the
+    // terminal holds none unread. False when the bound passes first.
+    bool WaitUntilTaken(std::chrono::milliseconds bound) const;
     // Complete commands that the device processed (faulted bytes are not among them); the bytes for
     // the guest are among them only as the arguments they carry.
     std::vector<SCommand> Commands() const;

@@ -678,6 +678,20 @@ TEST(EmulatedPS2TouchpadTest, ReportsGoToTheHostInOrder)
     EXPECT_EQ(Bytes({0x08, 0x01, 0x00, 0x28, 0x00, 0xFF}), host.Read(6));
 }
 
+// Taken means read by the host: bytes still in the terminal are not, and once read they are.
+TEST(EmulatedPS2TouchpadTest, SentBytesAreTakenOnlyOnceTheHostReadThem)
+{
+    Touchpad pad;
+    CHost host(pad.SlavePath());
+    EXPECT_TRUE(pad.WaitUntilTaken(std::chrono::milliseconds(5000)));
+    pad.SendToHost({0x01, 0x02, 0x03});
+    EXPECT_FALSE(pad.WaitUntilTaken(std::chrono::milliseconds(100)));
+    EXPECT_EQ(Bytes({0x01, 0x02}), host.Read(2));
+    EXPECT_FALSE(pad.WaitUntilTaken(std::chrono::milliseconds(100)));
+    EXPECT_EQ(Bytes({0x03}), host.Read(1));
+    EXPECT_TRUE(pad.WaitUntilTaken(std::chrono::milliseconds(5000)));
+}
+
 TEST(EmulatedPS2TouchpadTest, RMIInterruptStatusIsClearedWhenReadThroughTheEscape)
 {
     Touchpad pad;

@@ -149,11 +149,11 @@ protected:
 
     // Gathers raw events of our device until done says so or the bound passes.
     template <class Done>
-    SRawEvents Collect(Done done)
+    SRawEvents Collect(Done done, int boundMs = kEventWaitMs)
     {
         Display* display = m_pDisplay.get();
         const int device = DeviceId();
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kEventWaitMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(boundMs);
         while (!done(m_Events) && Clock::now() < deadline)
         {
             if (!XPending(display))
@@ -215,6 +215,54 @@ protected:
         report.left = left;
         report.right = right;
         return Touchpad::RelativeReport(report);
+    }
+
+    // The emulated device as the maker's one-finger touchpad (firmware 8.1, the new absolute
+    // packets), which the driver identifies as a touchpad and gives its touchpad filter.
+    void MakeTouchpad()
+    {
+        m_Pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));
+        m_Pad.SetQueryReply(3, 0x010080);
+        m_Pad.SetQueryReply(4, 0x00E000);
+        m_Pad.SetQueryReply(2, 0x000000);
+        m_Pad.SetQueryReply(8, 0x55805E);
+        m_Pad.SetQueryReply(10, 0x123456);
+    }
+
+    // A finger on the touchpad: touch, count moves right and up (Y grows upward on the pad), lift.
+    void Stroke(int moves = 38)
+    {
+        for (int i = 0; i <= moves; ++i)
+        {
+            Touchpad::SAbsoluteReport report;
+            report.x = 3000 + static_cast<uint32_t>(i * 1400 / moves);
+            report.y = 2400 + static_cast<uint32_t>(i * 800 / moves);
+            report.z = 62;
+            m_Pad.SendToHost(Touchpad::AbsoluteReport(report));
+        }
+        Touchpad::SAbsoluteReport lift;
+        lift.x = 4400;
+        lift.y = 3200;
+        m_Pad.SendToHost(Touchpad::AbsoluteReport(lift));
+    }
+
+    // The pointer once a motion of our device has come and the pointer has stopped changing over
+    // further queries (the last motion may still be on its way), within a generous bound.
+    void SettledPointer(int* x, int* y)
+    {
+        Collect([](const SRawEvents& s) { return s.motions > 0; });
+        PointerPosition(x, y);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kEventWaitMs);
+        for (int still = 0; still < 3 && Clock::now() < deadline;)
+        {
+            const SRawEvents more = Collect([](const SRawEvents& s) { return s.motions > 0; }, 200);
+            int nowX = 0;
+            int nowY = 0;
+            PointerPosition(&nowX, &nowY);
+            still = more.motions == 0 && nowX == *x && nowY == *y ? still + 1 : 0;
+            *x = nowX;
+            *y = nowY;
+        }
     }
 
     std::string KernelBusName() const { return "com.qelvaro.XDriver.Display" + std::to_string(m_Xorg.DisplayNumber()); }
@@ -372,12 +420,7 @@ TEST_F(XorgModuleTest, KernelInterfaceAnswersTheDriverVersionAndScrollsWithButto
 
 TEST_F(XorgModuleTest, OverTheBusTheEmulatedTouchpadIsATouchpad)
 {
-    // The maker's touchpad: firmware 8.1 with its identity queries answered.
-    m_Pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));
-    m_Pad.SetQueryReply(3, 0x010000);
-    m_Pad.SetQueryReply(4, 0x00E000);
-    m_Pad.SetQueryReply(2, 0x000000);
-    m_Pad.SetQueryReply(8, 0x55805E);
+    MakeTouchpad();
     Start();
     ASSERT_GE(DeviceId(), 0) << Log();
 
@@ -416,8 +459,13 @@ TEST_F(XorgModuleTest, OffThenOnWorksAndBadBytesLeaveTheServerRunning)
     ASSERT_GE(id, 0) << Log();
     ListenForRawEvents();
 
-    // Garbage first: ignored, the server runs on.
+    // Garbage first, among it a device's announcement (AA 00): the server reads it all and runs on.
     m_Pad.SendToHost({0xFF, 0x00, 0x13, 0x37, 0xAA, 0x00, 0x55});
+    ASSERT_TRUE(m_Pad.WaitUntilTaken(std::chrono::milliseconds(kEventWaitMs))) << Log();
+    EXPECT_TRUE(m_Xorg.IsRunning());
+
+    // Off and on: the server switches the device within the request, so the sync ends both, and
+    // the device found again reports from a clean start.
     Atom enabled = XInternAtom(m_pDisplay.get(), "Device Enabled", False);
     unsigned char off = 0;
     unsigned char on = 1;
@@ -432,6 +480,30 @@ TEST_F(XorgModuleTest, OffThenOnWorksAndBadBytesLeaveTheServerRunning)
     const SRawEvents seen = Collect([](const SRawEvents& s) { return s.buttons.size() >= 2; });
     const std::vector<std::pair<int, bool>> expected = {{1, true}, {1, false}};
     EXPECT_EQ(expected, seen.buttons) << Log();
+    EXPECT_TRUE(m_Xorg.IsRunning());
+}
+
+TEST_F(XorgModuleTest, TheEmulatedTouchpadIsATouchpadAndItsStrokeMovesThePointerRightAndUp)
+{
+    MakeTouchpad();
+    Start();
+    ASSERT_GE(DeviceId(), 0) << Log();
+    // The driver asked the device who it is and put it into its absolute mode.
+    const std::vector<uint8_t> queries = m_Pad.Queries();
+    EXPECT_NE(queries.end(), std::find(queries.begin(), queries.end(), 0)) << "identify";
+    EXPECT_NE(-1, m_Pad.LastSettingByte(0x14)) << "mode byte";
+    EXPECT_EQ(0x80, m_Pad.LastSettingByte(0x14) & 0x80) << "absolute mode";
+    ListenForRawEvents();
+    int startX = 0;
+    int startY = 0;
+    PointerPosition(&startX, &startY);
+
+    Stroke();
+    int x = 0;
+    int y = 0;
+    SettledPointer(&x, &y);
+    EXPECT_GT(x, startX) << Log();
+    EXPECT_LT(y, startY) << Log();
     EXPECT_TRUE(m_Xorg.IsRunning());
 }
 
