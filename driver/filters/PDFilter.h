@@ -242,6 +242,8 @@ public:
     void DisableACMFilters();
 
     CPalmDetect* GetPalmDetect() const { return m_pPalmDetect; }
+    // The device the filter serves; the palm detector's zone filters reach it through here.
+    CPointingDevice* GetPointingDevice() const { return m_pDevice; }
     uint32_t GetRotationAngle() const { return m_ulRotationAngle; }
     uint32_t GetMotionRotationAngle() const { return m_ulMotionRotationAngle; }
     uint32_t GetPendingChordBits() const { return m_ulPendingChordBits; }
