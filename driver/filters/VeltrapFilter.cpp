@@ -639,9 +639,13 @@ void CActiveStickFilter::APILoadState(const char* key, _EDefaultState state)
 uint32_t CActiveStickFilter::APISaveState(const char* key)
 {
     const uint32_t status = CVeltrapFilter::APISaveState(key);
+    // A failed write of the base leaves the others to do; without a key there is nowhere to write.
+    if (m_ConfigKey.empty())
+        return status;
+    const bool written = WriteSetting(m_StickMotionThresholdParameter, m_ulStickMotionThreshold) != 0;
     if (status != API_SUCCESS)
         return status;
-    return WriteSetting(m_StickMotionThresholdParameter, m_ulStickMotionThreshold) ? API_SUCCESS : API_E_SAVE_FAILED;
+    return written ? API_SUCCESS : API_E_SAVE_FAILED;
 }
 
 // --- CKeyboardStartingZone ---
@@ -697,11 +701,13 @@ void CKeyboardStartingZone::APILoadState(const char* key, _EDefaultState state)
 uint32_t CKeyboardStartingZone::APISaveState(const char* key)
 {
     const uint32_t status = CVeltrapFilter::APISaveState(key);
-    if (status != API_SUCCESS)
+    if (m_ConfigKey.empty())
         return status;
     bool written = WriteSetting(m_SuppressAfterKeypressParameter, m_ulSuppressAfterKeypress) != 0;
     written = WriteSetting(m_SuppressAfterKeypressEnableParameter, static_cast<uint32_t>(m_bSuppressAfterKeypressEnable)) &&
               written;
+    if (status != API_SUCCESS)
+        return status;
     return written ? API_SUCCESS : API_E_SAVE_FAILED;
 }
 

@@ -294,11 +294,21 @@ TEST_F(VeltrapTest, SaveReportsEveryFailedWrite)
         EXPECT_EQ(API_E_SAVE_FAILED, filter->APISaveState(kKey));
     }
 
+    // A failed write of the base does not keep the kind's own values from being written.
+    m_pDriver->FailWritesOf("TimeOut");
+    m_pDriver->Writes().clear();
+    CActiveStickFilter stick;
+    stick.APILoadState(kKey, eCurrentState);
+    EXPECT_EQ(API_E_SAVE_FAILED, stick.APISaveState(kKey));
+    EXPECT_EQ("StickMotionThreshold", m_pDriver->Writes().back());
+
     // Before any load the filter has no key to write under.
     m_pDriver->FailWritesOf("");
     m_pDriver->Writes().clear();
     COriginationFilter unloaded;
+    CKeyboardStartingZone unloadedKeyboard;
     EXPECT_EQ(API_E_SAVE_FAILED, unloaded.APISaveState(kKey));
+    EXPECT_EQ(API_E_SAVE_FAILED, unloadedKeyboard.APISaveState(kKey));
     EXPECT_TRUE(m_pDriver->Writes().empty());
 }
 
