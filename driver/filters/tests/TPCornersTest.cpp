@@ -377,3 +377,31 @@ TEST_F(TPCornersTest, GesturesBit8KeepsTheClickWithoutItsAction)
     EXPECT_EQ(10u, clicks);
     EXPECT_FALSE(fingerState & kLeftDecoded);
 }
+
+TEST_F(TPCornersTest, TheDoubleTapWindowItemBoundsTheCornerDoubleTap)
+{
+    struct SCase
+    {
+        uint32_t window;
+        // Lift packets between the taps: 12 ms each, the taps' lifts 144 or 348 ms apart.
+        uint32_t gap;
+        size_t toggles;
+    };
+    // 0 gives the window its 500 ms again.
+    const SCase cases[] = {{200, 3, 1}, {200, 20, 0}, {0, 20, 1}, {400, 20, 1}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.window << " " << c.gap);
+        CPipelineFilter& filter = MakeCornerPipeline();
+        filter.m_ulTopLeftCornerAction = 32;
+        ASSERT_EQ(API_SUCCESS, Set(0x1000343, c.window));
+        EXPECT_EQ(c.window ? c.window : 500u, filter.m_ulDoubleTapWindow);
+        int32_t x, y;
+        CornerPoint(filter, 0, x, y);
+        Tap(x, y);
+        for (uint32_t i = 0; i < c.gap; ++i)
+            Lift();
+        Tap(x, y);
+        EXPECT_EQ(c.toggles, Toggles());
+    }
+}
