@@ -11,6 +11,7 @@
 #include "PS2PDPort.h"
 #include "PSFilter.h"
 #include "QNFilter.h"
+#include "RMIPDPort.h"
 #include "RegistryHive.h"
 #include "TPDriver.h"
 #include "TPFilter.h"
@@ -321,12 +322,12 @@ CPDPort* CPointingDevice::CreatePort(EPortType type)
     return nullptr;
 }
 
-// The RMI device port comes with its own work; until then an RMI device gets a port only from a
-// test's factory.
 CPDPort* CPointingDevice::NewPort(EPortType type)
 {
     if (type == ePortPS2)
         return new ChwPS2PDPort(m_pDriver, this);
+    if (IsRMIPort(type))
+        return new ChwRMIPDPort(m_pDriver, this, type);
     return nullptr;
 }
 

@@ -432,6 +432,8 @@ public:
     uint32_t GetMatchedScancode() const { return m_ulMatchedScancode; }
     HKEYBOARDHOOK GetKeyboardHook() const { return m_hKeyboardHook; }
     void SetKeyboardHook(HKEYBOARDHOOK hook) { m_hKeyboardHook = hook; }
+    // "TouchZoneEnableDisableLED": the ports show the enable state on the device's LED.
+    uint32_t GetTouchZoneEnableDisableLED() const { return m_ulTouchZoneEnableDisableLED; }
 
     // Runs the work item named by the work code.
     void ThreadFunction() override;

@@ -254,10 +254,13 @@ extern "C" void QelvBridgeIdleDevices(void* device, const char* path)
     }
 }
 
-extern "C" void QelvBridgeClearRMIInterruptStatus(void* /*device*/)
+extern "C" void QelvBridgeClearRMIInterruptStatus(void* device)
 {
-    // An RMI port's interrupt status is cleared by its own start until the port serves interrupts
-    // from the read-input path.
+    if (!QelvBridgeLockAPI())
+        return;
+    if (ChwRMIPDPort* port = RMIPortOf(LiveDevice(device)))
+        port->ClearInterruptStatus();
+    QelvBridgeUnlockAPI();
 }
 
 extern "C" void QelvBridgeProcessData(void* device, unsigned char byte)
@@ -271,6 +274,9 @@ extern "C" void QelvBridgeProcessData(void* device, unsigned char byte)
             bytePort->LogData(byte, kInputByteEntry);
         port->ProcessData(byte, 0);
     }
+    // On an RMI device the byte only says that the device raised its interrupt line.
+    else if (ChwRMIPDPort* rmi = RMIPortOf(target))
+        rmi->OnInterrupt(kAllInterrupts);
     QelvBridgeUnlockAPI();
 }
 

@@ -5,8 +5,10 @@
 // those tables, and works out per function which data registers an interrupt must read.
 //
 // This file declares the whole port; RMIPDPort_Map.cpp holds its construction, the function table,
-// the table scan, the register access and the prepare operations. Starting, interrupts, device
-// control, the device-information read and the API items come in their own files.
+// the table scan, the register access and the prepare operations; RMIPDPort_Info.cpp the
+// device-information read; RMIPDPort_Run.cpp starting, the interrupt chain, polling, the PS/2
+// pass-through, LEDs and device control; RMIPDPort_Api.cpp the driver items, the log dump, the
+// configuration key name and the board number.
 #pragma once
 
 #include "PDPort.h"
@@ -22,6 +24,32 @@ constexpr EEvent eEventRMILoadRegisterMap = static_cast<EEvent>(193);
 constexpr EEvent eEventRMIInterruptEnable = static_cast<EEvent>(194);
 constexpr EEvent eEventRMIQueryRead = static_cast<EEvent>(207);
 constexpr EEvent eEventRMIControlRead = static_cast<EEvent>(208);
+constexpr EEvent eEventRMIStartDevice = static_cast<EEvent>(191);
+constexpr EEvent eEventRMIInterruptStatus = static_cast<EEvent>(195);
+constexpr EEvent eEventRMIF01Interrupt = static_cast<EEvent>(200);
+constexpr EEvent eEventRMIF11Interrupt = static_cast<EEvent>(201);
+constexpr EEvent eEventRMIF30Interrupt = static_cast<EEvent>(203);
+constexpr EEvent eEventRMIF03Data = static_cast<EEvent>(212);
+constexpr EEvent eEventRMIF12Interrupt = static_cast<EEvent>(213);
+constexpr EEvent eEventRMINotifyKBC = static_cast<EEvent>(150);
+
+// The RMI port's own driver items (the port kind, ITEM_PORT_KIND, is the base's number).
+constexpr uint32_t ITEM_RMI_DEVICE_QUERY = 0x10000E3;     // input 2 the capabilities, 10 the build
+constexpr uint32_t ITEM_RMI_REVERT_TO_PS2 = 0x100016D;    // write 0: the device goes back to PS/2
+constexpr uint32_t ITEM_RMI_REGISTER = 0x10002E5;         // a register byte by its 16-bit address
+constexpr uint32_t ITEM_RMI_REGISTER_SHORT = 0x1000341;   // the same, read by an 8-bit address
+constexpr uint32_t ITEM_RMI_ACCEPTED = 0x1000319;         // write: taken, nothing done
+constexpr uint32_t ITEM_RMI_MASK_INTERRUPTS = 0x100031B;  // write: interrupts are ignored
+constexpr uint32_t ITEM_RMI_DEVICE_CONTROL = 0x100031C;   // write: the F01 device control register
+constexpr uint32_t ITEM_RMI_PRESENT = 0x100037D;          // reads 1
+constexpr uint32_t ITEM_RMI_READ_BLOCK = 0x200031A;       // address << 16 | count: count bytes
+constexpr uint32_t ITEM_RMI_BLOCK = 0x200031D;            // carries a block; served by the base
+constexpr uint32_t ITEM_RMI_WRITE_BLOCK = 0x200037E;      // address << 16 | count, then the bytes
+
+// The port identity of ITEM_PORT_KIND, ORed with the bus address.
+constexpr uint32_t RMI_PORT_KIND_SMBUS = 0x80000;
+constexpr uint32_t RMI_PORT_KIND_I2C = 0x100000;
+constexpr uint32_t RMI_PORT_KIND_NO_BUS = 0x200000;
 
 // One function the port knows: where its registers are and what one interrupt reads.
 struct RMIFuncDesc
@@ -75,6 +103,21 @@ public:
     // The extended-data flag of the 2-D sensor in extended capabilities 4.
     static constexpr uint32_t kF11ExtendedData = 0x8000;
     static constexpr uint32_t kMaxLEDEntries = 8;
+    // The status word that asks OnInterrupt to read the interrupt status from the device.
+    static constexpr uint32_t kReadInterruptStatus = 0xFFFFFFFF;
+    // The PS/2 byte ring of the pass-through FIFO.
+    static constexpr uint32_t kPS2RingSize = 256;
+    // Work codes of the port thread.
+    enum EPortWork : uint32_t
+    {
+        ePortWorkPoll = 0,
+        ePortWorkButtonResend = 1,
+    };
+    // The delay of the button resend, and the flags of both delayed runs.
+    static constexpr uint32_t kButtonResendDelay = 12500;
+    static constexpr uint32_t kDelayedRunFlags = 6;
+    // The longest block the register items move in one request: the bus record's data.
+    static constexpr uint32_t kMaxItemBlock = 256;
 
     // Clears every field and sets up the function table; then reads the bus address and creates
     // the bus port for port type 6 (SMBus) or 7 (I2C), and reads the remaining parameters. With
@@ -90,6 +133,104 @@ public:
     // The packetizer's way to the pointing device: packets go to it without processed packets.
     CPointingDevice* GetPointingDevice() override { return m_pDevice; }
     int SendPacket(SRawPacket* packets, uint32_t count) override;
+    // The bus port's (which does nothing).
+    virtual void OnSurpriseRemoval();
+
+    // --- The port slots of this port ---
+
+    // Work code 0 runs the interrupt chain as a poll, code 1 the packetizer's button resend.
+    void ThreadFunction() override;
+    // 1 when a bus port exists.
+    int IsValid() override;
+    // Gives the bus port the device file, tells a PS/2 partner that RMI takes over, switches the
+    // bus mode for a partner that needs it, loads the map with interrupts off and clears the
+    // status. 0 on any failure, after which the PS/2 partner takes over again.
+    int StartDevice(CosHardwareInfo* info) override;
+    int SendOSControl(CosControlInfo* info) override;
+    int GetTargetGUID() override;
+    void ConnectSlavePointingDevice(CPointingDevice* device) override;
+    // Leaves the enable registers but ignores interrupts from now on; 0 without a bus port.
+    int IdleDevice(CPointingDevice* device, int argument, int started = 0) override;
+    void ReconnectDevice(CosHardwareInfo* info) override;
+    int QueryRemoveDevice() override;
+    uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& attributes, uint32_t requestCode) override;
+    uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state, int argument1 = 0, int argument2 = 0) override;
+    uint32_t APISetItem(CAPI* api, uint32_t item, int argument = 0) override;
+    // Nothing is stored or loaded.
+    uint32_t APISaveState() override;
+    uint32_t APILoadState(_EDefaultState state) override;
+    // The control log to "/tmp/NGIControl.KTL" and the packet log to "/tmp/NGIPacket.KTL";
+    // 0xE0040001 when either cannot be written.
+    uint32_t APIDumpLogs() override;
+    // The port name, then the bus address as "%2x" when it fits.
+    int EditConfigKey(char* key, uint32_t size) override;
+    int PortState() override;
+    EPortType GetPortType() override;
+    // An SMBus device made for a PS/2 touchpad takes the touchpad's port number.
+    uint32_t GetPortNum() override;
+    void NotifyKBCOfDeviceStateChange(uint32_t state) override;
+    // Bits 3 and 4 of "KBCNotifyConfig".
+    int IgnoreModifierFromHotkey() override;
+    int NotifyKBCOfDisableStateAfterHotkeyReceived() override;
+    int FullRMIBackdoor(CPointingDevice* device) override;
+    int TurboRMIBackdoor(CPointingDevice* device) override;
+    // The digits of the F01 product identifier, and the number after its dash.
+    int ReadTouchPadBoardNumber(CPointingDevice* device) override;
+    // 0 unless "RMIDisableDeviceViaGpio"; else 1, disabled when F30's data meets the touchpad's
+    // mask (or, for the pass-through device, its own mask).
+    int CheckDeviceDisabledByGpio(int& disabled, int passThrough) override;
+    // The zero enable mask, and interrupts ignored.
+    int OnConfigurePortForCommands() override;
+    // The enable mask, and interrupts served; nothing to do while polling or without reporting.
+    int OnConfigurePortForData(int enableReporting) override;
+    int OnConfigurePortForIdle(int sendDisable) override;
+    int OnConfigurePortForDiag() override;
+    // Whether the F01 query base register answers.
+    int OnDetectDeviceStandard(CPointingDevice* device) override;
+    int OnDetectDeviceWheelmouse(CPointingDevice* device) override;
+    int OnDetectDeviceStick(CPointingDevice* device) override;
+    // A touchpad for manufacturer byte 1, else edtUnknown.
+    EDeviceType OnDetectDeviceQelvaro(CPointingDevice* device) override;
+    int ReadDeviceInfoNublet(CPointingDevice* device) override;
+    int ReadDeviceInfoControlBar(CPointingDevice* device) override;
+    int OnDetectDevice5BtnWheelmouse(CPointingDevice* device) override;
+    // The packetizer starts over; a PS/2 partner takes over again.
+    int OnDeviceReset() override;
+    // Writes 1 to the F01 command register.
+    int OnResetDevice(CPointingDevice* device) override;
+    int OnRecalibrateDevice(CPointingDevice* device) override;
+    // The LED of F30 by the device's illumination flags.
+    int OnSendDeviceState(CPointingDevice* device) override;
+
+    // --- Interrupts ---
+
+    // 0 while interrupts are not served. Otherwise reads the status (kReadInterruptStatus) or takes
+    // the given one, reads the data of every function whose bit is pending, each read nested in
+    // the callback of the one before, and processes them in table order; 1.
+    int OnInterrupt(uint32_t status);
+    // The callback of the bus port's ReadFuncData: goes on with the chain.
+    static void ReadFuncDataCB(void* port, RMIFuncDesc* descriptor);
+    // Runs the process operation of every function whose data waits, in table order.
+    void ProcessFuncData();
+    // The interrupt status registers as one word; 0 when the read fails.
+    int ReadRMIInterruptStatus(uint32_t& status);
+    // Reads the status and drops it: the device clears it on read.
+    int ClearInterruptStatus();
+
+    // --- The PS/2 pass-through FIFO ---
+
+    // Writes the byte to F03 and takes the next ring byte as its acknowledgement; two tries.
+    int WritePS2Byte(uint8_t byte);
+    // The byte at the ring's read position; never waits; 1.
+    int ReadPS2Byte(uint8_t& byte, uint32_t waitTime);
+    // Reads F03's data block once and drops it.
+    int ClearPS2FIFO();
+    // A byte for the keyboard controller; no controller is reached from this port.
+    virtual void PutControllerByteToPS2Port(uint8_t port, uint8_t value);
+    // A data notification of the bus: an interrupt when it names this device's bus address.
+    void OnDataNotification(void* context, uint8_t address, uint16_t value);
+
+    int InterruptsEnabled() const { return m_bInterruptsEnabled; }
 
     // --- Device information ---
 
@@ -150,6 +291,17 @@ public:
     CRMIPort* GetRMIPort() const { return m_pRMIPort; }
 
 protected:
+    // Pauses of the start; tests pass them at once.
+    virtual void WaitMilliseconds(uint32_t milliseconds);
+    // The partner device and, when it is a PS/2 device with a port, that port.
+    CPointingDevice* Partner() const;
+    CPDPort* PS2PartnerPort() const;
+    // The next step of the interrupt chain: the next pending function's read, or the processing.
+    void ContinueInterruptChain();
+    // Ends the chain without processing anything.
+    void DropInterrupt();
+    uint16_t F01Address(uint8_t base, uint32_t offset) const;
+
     // The register address of a function's base plus an offset, in 16 bits.
     static uint16_t RegisterAddress(const RMIFuncDesc& descriptor, uint8_t base, uint32_t offset);
     // A data length cut to the descriptor's buffer.
@@ -198,4 +350,7 @@ protected:
     uint32_t m_ulPS2FIFOSize;  // the "RMIPS2FIFOSize" parameter
     int32_t m_iFIFOMode;
     CPointingDevice* m_pPassThruDevice;
+    // The slots whose data the current chain has read in its scan: each is read once at most, so
+    // that a device holding its status bits cannot nest reads without end.
+    uint32_t m_ulChainReads;
 };

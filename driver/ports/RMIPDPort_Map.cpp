@@ -85,7 +85,8 @@ ChwRMIPDPort::ChwRMIPDPort(CTPDriver* driver, CPointingDevice* device, EPortType
       m_ulPS2WritePosition(0),
       m_ulPS2FIFOSize(0),
       m_iFIFOMode(0),
-      m_pPassThruDevice(nullptr)
+      m_pPassThruDevice(nullptr),
+      m_ulChainReads(0)
 {
     InitRMIRegisterMap(0);
 
@@ -329,49 +330,4 @@ int ChwRMIPDPort::PrepareF34(RMIFuncDesc* descriptor)
     descriptor->DataAddress = RegisterAddress(*descriptor, offset, 0);
     descriptor->DataLength = 1;
     return m_pRMIPort ? m_pRMIPort->OnPrepareFunc(descriptor) : 0;
-}
-
-// --- Process operations ---
-// Stand-ins until the interrupt chain comes: each only marks its function's data as handled.
-
-int ChwRMIPDPort::ProcessF01Interrupt(RMIFuncDesc* descriptor)
-{
-    descriptor->Pending = 0;
-    return 1;
-}
-
-int ChwRMIPDPort::ProcessF03Interrupt(RMIFuncDesc* descriptor)
-{
-    descriptor->Pending = 0;
-    return 1;
-}
-
-int ChwRMIPDPort::ProcessF30Interrupt(RMIFuncDesc* descriptor)
-{
-    descriptor->Pending = 0;
-    return 1;
-}
-
-int ChwRMIPDPort::ProcessF21Interrupt(RMIFuncDesc* descriptor)
-{
-    descriptor->Pending = 0;
-    return 1;
-}
-
-int ChwRMIPDPort::ProcessF11Interrupt(RMIFuncDesc* descriptor)
-{
-    descriptor->Pending = 0;
-    return 1;
-}
-
-int ChwRMIPDPort::ProcessF12Interrupt(RMIFuncDesc* descriptor)
-{
-    descriptor->Pending = 0;
-    return 1;
-}
-
-int ChwRMIPDPort::ProcessF34Interrupt(RMIFuncDesc* descriptor)
-{
-    descriptor->Pending = 0;
-    return 1;
 }

@@ -100,6 +100,13 @@ public:
     }
 
     EPortType GetPortType() override { return m_ePort; }
+    // Counted; the real detection runs unless the test holds it back.
+    int Detect(int option1, int option2, uint32_t* notificationBits) override
+    {
+        ++m_iDetects;
+        return m_bRealDetect ? CPointingDevice::Detect(option1, option2, notificationBits) : 0;
+    }
+    void SetLEDControl(uint32_t control) { m_ulTouchZoneEnableDisableLED = control; }
     int SendPacket(SRawPacket* raw, uint32_t rawCount, SProcessedPacket* processed, uint32_t processedCount) override
     {
         ++m_iSendCalls;
@@ -119,6 +126,8 @@ public:
     }
 
     EPortType m_ePort = ePortRMII2C;
+    int m_iDetects = 0;
+    bool m_bRealDetect = true;
     int m_iSendCalls = 0;
     std::vector<uint32_t> m_Counts;
     std::vector<int> m_Results;
