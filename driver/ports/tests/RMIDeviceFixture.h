@@ -107,6 +107,12 @@ public:
         return m_bRealDetect ? CPointingDevice::Detect(option1, option2, notificationBits) : 0;
     }
     void SetLEDControl(uint32_t control) { m_ulTouchZoneEnableDisableLED = control; }
+    // Counted, with the answer the test chooses.
+    int RevertDeviceToPS2Mode() override
+    {
+        ++m_iReverts;
+        return m_iRevertAnswer;
+    }
     int SendPacket(SRawPacket* raw, uint32_t rawCount, SProcessedPacket* processed, uint32_t processedCount) override
     {
         ++m_iSendCalls;
@@ -128,6 +134,8 @@ public:
     EPortType m_ePort = ePortRMII2C;
     int m_iDetects = 0;
     bool m_bRealDetect = true;
+    int m_iReverts = 0;
+    int m_iRevertAnswer = 1;
     int m_iSendCalls = 0;
     std::vector<uint32_t> m_Counts;
     std::vector<int> m_Results;
