@@ -46,12 +46,21 @@ CosRMIBusIoctl& CosRMIBusIoctl::Instance()
 
 // --- CRMIPort ---
 
+namespace
+{
+CRMIBusTransfer* s_pDefaultTransfer = nullptr;
+
+CRMIBusTransfer* DefaultTransfer() { return s_pDefaultTransfer ? s_pDefaultTransfer : &CosRMIBusIoctl::Instance(); }
+}  // namespace
+
+void CRMIPort::SetDefaultTransfer(CRMIBusTransfer* transfer) { s_pDefaultTransfer = transfer; }
+
 CRMIPort::CRMIPort(uint8_t busAddress, CPDPort* owner)
     : m_ucBusAddress(busAddress),
       m_pLogger(new CKbcTransactionLogger(ReadLogSize())),
       m_pOwner(owner),
       m_bProcessingInterrupt(0),
-      m_pTransfer(&CosRMIBusIoctl::Instance())
+      m_pTransfer(DefaultTransfer())
 {
 }
 
@@ -59,7 +68,7 @@ CRMIPort::~CRMIPort() { delete m_pLogger; }
 
 void CRMIPort::SetTransfer(CRMIBusTransfer* transfer)
 {
-    m_pTransfer = transfer ? transfer : &CosRMIBusIoctl::Instance();
+    m_pTransfer = transfer ? transfer : DefaultTransfer();
 }
 
 int CRMIPort::GetTargetGUID() { return 0; }

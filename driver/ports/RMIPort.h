@@ -120,8 +120,11 @@ public:
     uint8_t GetBusAddress() const { return m_ucBusAddress; }
     CKbcTransactionLogger* GetTransactionLogger() const { return m_pLogger; }
     CPDPort* GetOwner() const { return m_pOwner; }
-    // What carries the transfers of the concrete buses; null puts the ioctl back.
+    // What carries the transfers of the concrete buses; null puts the default back.
     void SetTransfer(CRMIBusTransfer* transfer);
+    // What bus ports made from now on use: the device file's ioctl, unless a test puts a
+    // simulated sensor in its place (null puts the ioctl back).
+    static void SetDefaultTransfer(CRMIBusTransfer* transfer);
     CRMIBusTransfer* GetTransfer() const { return m_pTransfer; }
 
 protected:

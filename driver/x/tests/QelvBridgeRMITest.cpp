@@ -1,0 +1,162 @@
+// The core's side of the seam with an RMI touchpad: the machine hive names I2C and the bus
+// address, the bridge makes the master device on the simulated sensor, the status is cleared when
+// the device goes on, every byte read runs the interrupt chain and a finger on the sensor lands in
+// the shared packet queue.
+#include "QelvBridge.h"
+
+#include "FakeXBridge.h"
+#include "PointingDevice.h"
+#include "RMIPDPort.h"
+#include "RMIPort.h"
+#include "RegistryHive.h"
+#include "SimulatedRMIBus.h"
+#include "TPDriver.h"
+#include "TempRoot.h"
+#include "XBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+const char* const kParameters = "HKLM,System\\CurrentControlSet\\Services\\Ravlin\\Parameters,";
+const uint16_t kStatus = 0x0049;
+const uint16_t kF11Data = 0x0088;
+const uint32_t kBitF11 = 0x02;
+
+CRMIRegisterSpace::SFunction At(uint8_t number, uint8_t query, uint8_t command, uint8_t control, uint8_t data)
+{
+    CRMIRegisterSpace::SFunction function;
+    function.number = number;
+    function.queryBase = query;
+    function.commandBase = command;
+    function.controlBase = control;
+    function.dataBase = data;
+    function.sources = 1;
+    return function;
+}
+
+class QelvBridgeRMITest : public TempRootTest
+{
+protected:
+    void SetUp() override
+    {
+        CFakeXBridge::ResetServer();
+        CFakeXBridge::ClearPosts();
+        // A two-finger sensor: F01 (manufacturer 1) and F11 on page 0, the maxima 5600 by 4000.
+        // Its packets go one by one through the touchpad filter, so that each lands in the queue.
+        CRMIRegisterSpace& space = m_Bus.Registers();
+        space.AddFunction(0, At(0x01, 0x00, 0x40, 0x41, 0x48));
+        space.AddFunction(0, At(0x11, 0x50, 0x6B, 0x70, 0x88));
+        space.Set(0x0000, 1);
+        space.Set(0x0051, 0x01);
+        space.Set(0x0076, {0xE0, 0x15, 0xA0, 0x0F});
+        CRMIPort::SetDefaultTransfer(&m_Bus);
+        WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"),
+                       std::string("HKR,,QelPortType,0x00010001,7\n") + kParameters + "RMIBusAddress,0x00010001,44\n" +
+                           "HKLM,Software\\Qelvaro\\Ravlin\\Defaults,PacketGroupProcessing,0x00010001,0\n" +
+                           kParameters + "UseMultiFingerFilter,0x00010001,0\n");
+        m_iFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+        ASSERT_GE(m_iFd, 0);
+    }
+    void TearDown() override
+    {
+        if (m_pDevice)
+            QelvBridgeDeleteMasterPointingDevice(m_pDevice);
+        QelvBridgeDeleteDriver();
+        CRMIPort::SetDefaultTransfer(nullptr);
+        close(m_iFd);
+        delete CRegistryHive::s_pcRegistryHive;
+        CRegistryHive::s_pcRegistryHive = nullptr;
+        delete CRegistryHive::s_pcPrevRegistryHive;
+        CRegistryHive::s_pcPrevRegistryHive = nullptr;
+    }
+
+    // The server's switching on: the master device, then the status cleared, under the input lock.
+    void SwitchOn()
+    {
+        const int state = XBridgeBlockSIGIO();
+        QelvBridgeCreateDriver(0);
+        m_pDevice = QelvBridgeCreateMasterPointingDevice(&m_iRecord, "/dev/rmi", m_iFd);
+        QelvBridgeClearRMIInterruptStatus(m_pDevice);
+        XBridgeUnblockSIGIO(state);
+    }
+    void Read(int bytes)
+    {
+        const int state = XBridgeBlockSIGIO();
+        for (int i = 0; i < bytes; ++i)
+            QelvBridgeProcessData(m_pDevice, 0x00);
+        XBridgeUnblockSIGIO(state);
+    }
+    int StatusReads() const
+    {
+        int reads = 0;
+        for (const CSimulatedRMIBus::STransfer& transfer : m_Bus.Transfers())
+            reads += transfer.request == eRMIBusI2CRead && transfer.record.Address == kStatus;
+        return reads;
+    }
+    CPointingDevice* Device() const { return static_cast<CPointingDevice*>(m_pDevice); }
+
+    CSimulatedRMIBus m_Bus;
+    int m_iFd = -1;
+    int m_iRecord = 0;
+    void* m_pDevice = nullptr;
+};
+
+TEST_F(QelvBridgeRMITest, AnI2CTouchpadServesItsInterruptsFromTheBytesRead)
+{
+    SwitchOn();
+    ASSERT_NE(nullptr, m_pDevice);
+    ChwRMIPDPort* port = dynamic_cast<ChwRMIPDPort*>(Device()->GetPort());
+    ASSERT_NE(nullptr, port) << "port type 7 makes the RMI device port";
+    EXPECT_EQ(ePortRMII2C, port->GetPortType());
+    ASSERT_NE(nullptr, port->GetRMIPort());
+    EXPECT_EQ(0x2C, port->GetRMIPort()->GetBusAddress());
+    EXPECT_EQ(edtTouchPad, Device()->m_eDeviceType);
+    EXPECT_EQ(2u, Device()->m_ulFingerCount);
+    EXPECT_EQ(1, port->InterruptsEnabled()) << "the device is in data mode after its start";
+    EXPECT_GE(StatusReads(), 1) << "the status was cleared";
+
+    // Every byte read asks the device for its status.
+    m_Bus.ClearTransfers();
+    Read(3);
+    EXPECT_EQ(3, StatusReads());
+
+    // A finger moving on the sensor: its packets are numbered into the shared queue.
+    const uint32_t before = Device()->GetNewestSequenceNumber();
+    for (uint8_t step = 0; step < 8; ++step)
+    {
+        m_Bus.Registers().Set(kF11Data, {0x01, static_cast<uint8_t>(0x40 + step), 0x30, 0x00, 0x33, 0x40, 0, 0, 0, 0, 0});
+        m_Bus.Registers().RaiseInterrupt(kBitF11);
+        m_Bus.ClearTransfers();
+        Read(1);
+        EXPECT_EQ(1, StatusReads());
+    }
+    EXPECT_GT(Device()->GetNewestSequenceNumber(), before);
+    const SProcessedPacket* packet = Device()->FindQPacket(0);
+    ASSERT_NE(nullptr, packet);
+    EXPECT_EQ(Device()->GetNewestSequenceNumber(), packet->SequenceNumber);
+}
+
+TEST_F(QelvBridgeRMITest, ClearingTheStatusReachesOnlyAnRMIPort)
+{
+    // Nothing to clear without a device, or on a handle the driver does not hold.
+    QelvBridgeClearRMIInterruptStatus(nullptr);
+    int other = 0;
+    QelvBridgeClearRMIInterruptStatus(&other);
+    EXPECT_TRUE(m_Bus.Transfers().empty());
+
+    SwitchOn();
+    ASSERT_NE(nullptr, m_pDevice);
+    m_Bus.Registers().RaiseInterrupt(kBitF11);
+    m_Bus.ClearTransfers();
+    const int state = XBridgeBlockSIGIO();
+    QelvBridgeClearRMIInterruptStatus(m_pDevice);
+    XBridgeUnblockSIGIO(state);
+    EXPECT_EQ(1, StatusReads());
+    EXPECT_EQ(0, m_Bus.Registers().Get(kStatus));
+}
+}  // namespace
