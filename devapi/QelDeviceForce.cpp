@@ -1,6 +1,8 @@
 // The device object's forced motion and forced packets, and cursor and wheel suppression.
 #include "QelDevice.h"
 
+#include <unistd.h>
+
 namespace
 {
 // Bits of a forced packet's state word taken from the packet's finger state.
@@ -132,5 +134,11 @@ HRESULT CQelDevice::Unacquire()
 {
     if (!m_TouchPad.SuppressCursor(0, TP_ITEM_SUPPRESS_CURSOR))
         return QEL_E_ACCESSDENIED;
-    return m_TouchPad.SuppressWheel(0) ? S_OK : QEL_E_ACCESSDENIED;
+    if (m_TouchPad.SuppressWheel(0))
+        return S_OK;
+    // The shared block has one holder for every kind: once the cursor release freed it, the wheel
+    // has nothing left to release, which is no failure.
+    const CCursorSuppress& block = m_TouchPad.Suppression();
+    return block.IsMapped() && block.GetSuppressingConnection() != static_cast<uint32_t>(getpid()) ? S_OK
+                                                                                                   : QEL_E_ACCESSDENIED;
 }

@@ -3,6 +3,7 @@
 // motion and packets, suppression, validation, zone actions and construction.
 #include "TouchPadTestUtil.h"
 
+#include "CursorSuppress.h"
 #include "PlugInRecorder.h"
 #include "QelDevice.h"
 
@@ -526,6 +527,29 @@ TEST_F(QelDeviceTest, AcquireAndUnacquireSuppressByKind)
     EXPECT_TRUE(WritesOf(0x01000295).empty());
     m_Driver.rejectedSets = {0x01000295};
     EXPECT_EQ(kDenied, m_pDevice->Unacquire());
+}
+
+TEST_F(QelDeviceTest, ThroughTheSharedBlockUnacquireReleasesOnceForEveryKind)
+{
+    CCursorSuppress block;
+    ASSERT_TRUE(block.Initialize(0, 1, 0, 1));
+    ASSERT_EQ(S_OK, m_pDevice->Select(0));
+    ASSERT_TRUE(m_pDevice->TouchPad().Suppression().IsMapped());
+    const uint32_t self = static_cast<uint32_t>(getpid());
+    for (int kind : {0, 2})
+    {
+        m_Driver.ClearRequests();
+        ASSERT_EQ(S_OK, m_pDevice->Acquire(kind)) << kind;
+        EXPECT_EQ(self, block.GetSuppressingConnection());
+        EXPECT_EQ(S_OK, m_pDevice->Unacquire()) << kind;
+        EXPECT_EQ(0u, block.GetSuppressingConnection());
+        EXPECT_TRUE(RequestsOf(0x8000A008).empty());
+    }
+    // Another process's hold is not this device's to release.
+    block.SetSuppressingConnection(self + 1);
+    EXPECT_EQ(kDenied, m_pDevice->Acquire(0));
+    EXPECT_EQ(kDenied, m_pDevice->Unacquire());
+    EXPECT_EQ(self + 1, block.GetSuppressingConnection());
 }
 
 TEST_F(QelDeviceTest, ValidatePropertyChecksTheAskedAccess)

@@ -251,7 +251,7 @@ TEST_F(TouchPadDriverFeedTest, ADriverKilledUnderADeviceObjectGivesStatusWords)
     // The suppression block is memory the driver left behind: it still takes the cursor.
     EXPECT_EQ(S_OK, device.Acquire(0));
     EXPECT_EQ(static_cast<uint32_t>(getpid()), device.TouchPad().Suppression().GetSuppressingConnection());
-    device.Unacquire();
+    EXPECT_EQ(S_OK, device.Unacquire());
     EXPECT_EQ(0u, device.TouchPad().Suppression().GetSuppressingConnection());
     EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.Select(0));
     // Tearing the feed down ends within a bound.
