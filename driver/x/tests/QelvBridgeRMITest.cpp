@@ -5,10 +5,13 @@
 #include "QelvBridge.h"
 
 #include "FakeXBridge.h"
+#include "KernelBusClientRun.h"
+#include "KernelServer.h"
 #include "PointingDevice.h"
 #include "RMIPDPort.h"
 #include "RMIPort.h"
 #include "RegistryHive.h"
+#include "PrivateBus.h"
 #include "SimulatedRMIBus.h"
 #include "TPDriver.h"
 #include "TempRoot.h"
@@ -16,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -76,10 +82,10 @@ protected:
     }
 
     // The server's switching on: the master device, then the status cleared, under the input lock.
-    void SwitchOn()
+    void SwitchOn(unsigned char withDBus = 0)
     {
         const int state = XBridgeBlockSIGIO();
-        QelvBridgeCreateDriver(0);
+        QelvBridgeCreateDriver(withDBus);
         m_pDevice = QelvBridgeCreateMasterPointingDevice(&m_iRecord, "/dev/rmi", m_iFd);
         QelvBridgeClearRMIInterruptStatus(m_pDevice);
         XBridgeUnblockSIGIO(state);
@@ -158,5 +164,53 @@ TEST_F(QelvBridgeRMITest, ClearingTheStatusReachesOnlyAnRMIPort)
     XBridgeUnblockSIGIO(state);
     EXPECT_EQ(1, StatusReads());
     EXPECT_EQ(0, m_Bus.Registers().Get(kStatus));
+}
+// A register write over the private bus is refused to an ordinary account and done for root.
+TEST_F(QelvBridgeRMITest, OnlyAPrivilegedClientWritesRegistersOverTheBus)
+{
+    CFakeXBridge::SetDisplayNumber(0);
+    // Clients of an ordinary account reach the bus socket below the test's root.
+    for (const char* folder : {"", "/var", "/var/run", "/var/run/dbus"})
+    {
+        Prepare("/var/run/dbus/x");
+        chmod((Root() + folder).c_str(), 0755);
+    }
+    CPrivateBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.Start(&error)) << error;
+    SwitchOn(1);
+    ASSERT_NE(nullptr, m_pDevice);
+    ASSERT_NE(nullptr, CXDBusServer::s_pInstance);
+    ASSERT_TRUE(CXDBusServer::s_pInstance->IsServing());
+
+    // Each client's connection is the next handle.
+    auto write = [&](uint32_t handle, uint8_t value, bool asNobody) {
+        char command[128];
+        // The default device selected, then item 0x10002E5 with register 0x0140 and the value.
+        std::snprintf(command, sizeof command, "ioctl:%u:0x%x:0x%x,0x%x,0x0,0x%x,0x%x:0", handle, API_REQUEST_SET,
+                      ITEM_SELECT_DEVICE, ITEM_RMI_REGISTER, CTPDriver::kDefaultDeviceHandle, 0x0140u << 16 | value);
+        const std::string text =
+            RunKernelBusClient(KERNEL_BUS_CLIENT, bus.Address(), "com.qelvaro.XDriver.Display0", {"create:1", command}, asNobody)
+                .text;
+        std::stringstream stream(text);
+        std::string line;
+        std::vector<std::string> lines;
+        while (std::getline(stream, line))
+            if (line.rfind("pid ", 0) != 0)
+                lines.push_back(line);
+        return lines;
+    };
+    std::vector<std::string> lines = write(1, 0x5A, true);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("ok 0x1 true", lines[0]);
+    EXPECT_EQ("ok - 0xe0040003", lines[1]);
+    EXPECT_EQ(0, m_Bus.Registers().Get(0x0140));
+    EXPECT_FALSE(CFakeXBridge::ErrorLog().empty());
+
+    lines = write(2, 0x5A, false);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("ok 0x2 true", lines[0]);
+    EXPECT_EQ("ok - 0x20040000", lines[1]);
+    EXPECT_EQ(0x5A, m_Bus.Registers().Get(0x0140));
 }
 }  // namespace
