@@ -19,7 +19,10 @@ build: configure
 test: build
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 300
 
-demo: build
+# Root is checked before anything is installed or built: the demo starts a real X server.
+demo:
+	@if [ "$$(id -u)" -ne 0 ]; then echo "qelvaro demo: must run as root (it starts a real Xorg server); try: sudo make demo" >&2; exit 2; fi
+	$(MAKE) build
 	bash scripts/demo $(BUILD)
 
 clean:

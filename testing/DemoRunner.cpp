@@ -1,14 +1,20 @@
 // The demo: the driver module from the build tree in a real headless Xorg on the emulated PS/2
-// touchpad, with the private bus, all below a new temporary root. It plays one stroke (touch, move
-// right and up, lift) and shows where the pointer went. Exit status 0 when every step worked, 1 when
-// a step failed (named, with the tail of the Xorg log), 2 when it cannot run here at all.
+// touchpad, with the private bus, all below a new temporary root. A packet watcher (qelwatch, a
+// client of the driver in its own process) names the driver and the device and prints every packet
+// of one stroke (touch, move right and up, lift); the demo shows where the pointer went, that the
+// driver's own ballistics over the packets the client received give that very motion, and that a
+// click on the touchpad arrives as button 1. Exit status 0 when every step worked, 1 when a step
+// failed (named, with the tail of the Xorg log), 2 when it cannot run here at all.
 //
-//   qeldemo [MODULE_FOLDER]     KEEP=1 keeps the root and a copy of the Xorg log in it
+//   qeldemo [MODULE_FOLDER]     KEEP=1 keeps the root with the Xorg log and the packet transcript
+#include "BallisticsReplay.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
+#include "PacketWatcher.h"
 #include "PrivateBus.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +26,8 @@
 #include <fstream>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -85,12 +93,13 @@ bool QueryPointer(Display* display, int* x, int* y)
     return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &winX, &winY, &mask);
 }
 
-// The emulated device as the maker's one-finger touchpad: identify (0x47, firmware 8.1), model,
-// date, no capabilities beyond the absolute mode, resolutions and the maker's ID.
+// The emulated device as the maker's one-finger touchpad: identify (0x47, firmware 8.1), model
+// (with the new absolute packets), date, no capabilities beyond the absolute mode, resolutions and
+// the maker's ID.
 void MakeTouchpad(Touchpad& pad)
 {
     pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));  // identify
-    pad.SetQueryReply(3, 0x010000);                                 // model identifier
+    pad.SetQueryReply(3, 0x010080);                                 // model identifier
     pad.SetQueryReply(4, 0x00E000);                                 // compilation date
     pad.SetQueryReply(2, 0x000000);                                 // capabilities
     pad.SetQueryReply(8, 0x55805E);                                 // resolutions
@@ -98,7 +107,7 @@ void MakeTouchpad(Touchpad& pad)
 }
 
 // Touch, move right and up (Y grows upward on the device), lift: one packet each 12 ms, about the
-// rate of a real touchpad.
+// rate of a real touchpad, some 17 mm across and 9 mm up.
 std::vector<Touchpad::SAbsoluteReport> Stroke()
 {
     std::vector<Touchpad::SAbsoluteReport> packets;
@@ -106,8 +115,8 @@ std::vector<Touchpad::SAbsoluteReport> Stroke()
     for (int i = 0; i <= moves; ++i)
     {
         Touchpad::SAbsoluteReport report;
-        report.x = 3210 + static_cast<uint32_t>(i * 91 / moves);
-        report.y = 2405 + static_cast<uint32_t>(i * 55 / moves);
+        report.x = 3210 + static_cast<uint32_t>(i * 1400 / moves);
+        report.y = 2405 + static_cast<uint32_t>(i * 800 / moves);
         report.z = 62;
         packets.push_back(report);
     }
@@ -115,6 +124,14 @@ std::vector<Touchpad::SAbsoluteReport> Stroke()
     lift.z = 0;
     packets.push_back(lift);
     return packets;
+}
+
+// The folder this program lives in: qelwatch is built beside it.
+std::string OwnFolder()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
 }
 
 class CDemo
@@ -160,6 +177,10 @@ private:
         if (!mkdtemp(pattern.data()))
             return false;
         m_root = pattern;
+        // The driver's shared packet queues live in the root's /tmp, as on a real system.
+        const std::string tmp = m_root + "/tmp";
+        if (mkdir(tmp.c_str(), 0700) != 0 || chmod(tmp.c_str(), 01777) != 0)
+            return false;
         // Everything started from here on (the bus, Xorg and the driver in it) resolves its fixed
         // paths below the root.
         setenv("QELVARO_ROOT", m_root.c_str(), 1);
@@ -211,6 +232,24 @@ private:
         if (!QueryPointer(display, &beforeX, &beforeY))
             return Fail("pointer", "XQueryPointer failed");
 
+        // The watcher, a client in its own process, names the driver and the device and starts
+        // its feed; the stroke waits for its table header.
+        const std::string transcript = m_root + "/packets.txt";
+        SChildOptions watcher;
+        watcher.arguments = {OwnFolder() + "/qelwatch", m_pBus->Address(), m_xorg.DisplayName(), "--limit", "30000"};
+        watcher.outputFile = transcript;
+        if (!m_watcher.Start(watcher, &error))
+            return Fail("packet watcher", error);
+        if (!WaitForText(transcript, kWatchTableHeader, 15000))
+            return Fail("packet watcher", "no feed: " + ReadFile(transcript));
+
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XIEventMask mask{XIAllDevices, static_cast<int>(sizeof(bits)), bits};
+        XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+        XSync(display, False);
+
         const std::vector<Touchpad::SAbsoluteReport> stroke = Stroke();
         for (const Touchpad::SAbsoluteReport& report : stroke)
         {
@@ -219,6 +258,12 @@ private:
             m_pPad->SendToHost(Touchpad::AbsoluteReport(report));
             Sleep(12);
         }
+        if (!m_watcher.WaitForExit(15000))
+            return Fail("packet watcher", "the stroke did not end for the client: " + ReadFile(transcript));
+        const std::string watched = ReadFile(transcript);
+        std::printf("%s", watched.c_str());
+        if (!WIFEXITED(m_watcher.ExitStatus()) || WEXITSTATUS(m_watcher.ExitStatus()) != 0)
+            return Fail("packet watcher", "it ended with an error");
         int afterX = beforeX;
         int afterY = beforeY;
         if (!SettledPointer(display, &afterX, &afterY))
@@ -226,28 +271,104 @@ private:
         if (!m_xorg.IsRunning())
             return Fail("stroke", "the X server is gone");
         std::printf("pointer  (%d,%d) -> (%d,%d)\n", beforeX, beforeY, afterX, afterY);
-        // What the driver made of the device, from the device's side.
-        const std::vector<uint8_t> queries = m_pPad->Queries();
-        const bool identified = std::find(queries.begin(), queries.end(), 0) != queries.end();
-        const int mode = m_pPad->LastSettingByte(0x14);
-        char modeText[32] = "not set";
-        if (mode >= 0)
-            std::snprintf(modeText, sizeof(modeText), "0x%02X", mode);
-        std::printf("touchpad %s: identity read %s; mode byte %s; reporting %s\n", m_pPad->SlavePath().c_str(),
-                    identified ? "yes" : "no", modeText, m_pPad->IsEnabled() ? "on" : "off");
 
+        // The driver's ballistics over what the client received, with the server's values.
+        const std::vector<SWatchedPacket> packets = ParseWatchedPackets(watched);
+        int numerator = 0;
+        int denominator = 0;
+        int threshold = 0;
+        XGetPointerControl(display, &numerator, &denominator, &threshold);
+        const int heightMm = DisplayHeightMM(display, 0);
+        const int dpi = heightMm > 0 ? static_cast<int>(DisplayHeight(display, 0) * 25.4 / heightMm + 0.5) : 0;
+        const SReplayedMotion replayed = ReplayBallistics(packets, numerator, denominator, threshold, dpi);
         const int dx = afterX - beforeX;
         const int dy = afterY - beforeY;
-        if (dx > 0 && dy < 0)
-        {
-            std::printf("demo OK: %zu packets played; pointer moved right and up\n", stroke.size());
-            return 0;
-        }
-        // Every step ran; say plainly what the pointer did.
-        const char* what = dx == 0 && dy == 0 ? "did not move" : "moved, but not right and up";
-        std::printf("demo done: %zu packets played; the pointer %s (dx %d, dy %d)\n", stroke.size(), what, dx, dy);
-        std::printf("  Xorg log, last lines:\n%s", Tail(m_xorg.LogText(), 12).c_str());
+        const bool same = replayed.x == dx && replayed.y == dy;
+        std::printf("ballistics %d motions of the received dX/dY (acceleration %d/%d, %d dpi) give (%+d,%+d)%s\n",
+                    replayed.posts, numerator, denominator, dpi, replayed.x, replayed.y,
+                    same ? ", the pointer's own motion" : ", NOT the pointer's motion");
+
+        // A click on the touchpad's left button, no finger on the pad.
+        Touchpad::SAbsoluteReport press = stroke.back();
+        press.left = true;
+        Touchpad::SAbsoluteReport release = stroke.back();
+        m_pPad->SendToHost(Touchpad::AbsoluteReport(press));
+        m_pPad->SendToHost(Touchpad::AbsoluteReport(release));
+        const bool clicked = WaitForClick(display);
+        std::printf("click    %s\n", clicked ? "button 1 pressed and released" : "no button 1 arrived");
+
+        const size_t inStroke = packets.size();
+        bool inOrder = !packets.empty();
+        for (size_t i = 1; i < packets.size(); ++i)
+            inOrder = inOrder && packets[i].sequence == packets[i - 1].sequence + 1;
+        if (!(dx > 0 && dy < 0))
+            return Fail("pointer", dx == 0 && dy == 0 ? "the pointer did not move" : "the pointer did not go right and up");
+        if (inStroke != stroke.size() || !inOrder)
+            return Fail("packet watcher", "the client received " + std::to_string(inStroke) + " of " +
+                                              std::to_string(stroke.size()) + " packets" + (inOrder ? "" : ", not in order"));
+        if (!same)
+            return Fail("ballistics", "the replayed motion differs from the pointer's");
+        if (!clicked)
+            return Fail("click", "no button 1 press and release within 5 s");
+        std::printf("demo OK: %zu of %zu packets in order; pointer moved right and up\n", inStroke, stroke.size());
         return 0;
+    }
+
+    // Waits for a press and a release of button 1 from any device (bounded).
+    bool WaitForClick(Display* display)
+    {
+        int opcode = 0;
+        int event = 0;
+        int error = 0;
+        if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
+            return false;
+        bool pressed = false;
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < deadline && !g_stop)
+        {
+            if (!XPending(display))
+            {
+                Sleep(10);
+                continue;
+            }
+            XEvent next;
+            XNextEvent(display, &next);
+            XGenericEventCookie* cookie = &next.xcookie;
+            if (cookie->type != GenericEvent || cookie->extension != opcode || !XGetEventData(display, cookie))
+                continue;
+            const XIRawEvent* raw = static_cast<const XIRawEvent*>(cookie->data);
+            const bool one = raw->detail == 1;
+            const bool press = cookie->evtype == XI_RawButtonPress;
+            XFreeEventData(display, cookie);
+            if (one && press)
+                pressed = true;
+            else if (one && pressed)
+                return true;
+        }
+        return false;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Waits until the file holds text or the watcher has ended (bounded).
+    bool WaitForText(const std::string& path, const std::string& text, int milliseconds)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < deadline && !g_stop)
+        {
+            if (ReadFile(path).find(text) != std::string::npos)
+                return true;
+            if (!m_watcher.IsRunning())
+                return ReadFile(path).find(text) != std::string::npos;
+            Sleep(10);
+        }
+        return false;
     }
 
     // The pointer once it has kept still for a while (bounded).
@@ -284,6 +405,7 @@ private:
     {
         const char* keep = std::getenv("KEEP");
         const bool keeping = keep && std::strcmp(keep, "1") == 0;
+        m_watcher.Stop(2000);
         m_pDisplay.reset();
         m_xorg.Stop();
         if (keeping)
@@ -307,6 +429,7 @@ private:
     std::unique_ptr<Touchpad> m_pPad;
     std::unique_ptr<CPrivateBus> m_pBus;
     CHeadlessXorg m_xorg;
+    CChildProcess m_watcher;
     DisplayPtr m_pDisplay;
 };
 
