@@ -474,11 +474,12 @@ public:
     void CalculatePointerMotion(SProcessedPacket* packet);
     void ApplyAntiJitterAlgorithm(SProcessedPacket* packet);
     void SuppressMotionOnCurrentPacket(SProcessedPacket* packet);
-    void SetOrthDistance(int32_t dx, int32_t dy, int flag);
+    void SetOrthDistance(int32_t dx, int32_t dy, int roundPad);
     int IsScrollPacketTransition(SProcessedPacket* packet);
     void ApplyEdgeMotion(SProcessedPacket* packet);
     void TrackBezelExtremes();
-    void MomentumMotionStop(int send);
+    // 1 when stopped (or nothing ran), 0 when the timer would not stop.
+    int MomentumMotionStop(int sendClosingPacket);
     void DoMomentum();
     // The momentum inputs of an axis for its history.
     int32_t MomentumMotionInput(CAxisInformation& axis);
@@ -995,6 +996,79 @@ protected:
     uint8_t m_ucArtifactState = 0;
     uint32_t m_ulArtifactZFloor = 0;
     uint32_t m_ulUnrollMethod = 0;
+
+    // --- Momentum, edge motion, artifacts, recalibration and enabling by strokes ---
+    // (TPMomentum.cpp, TPArtifacts.cpp)
+public:
+    // The momentum timer: each tick is one momentum step of the filter it is bound to.
+    class CMomentumMotionTimer : public CosTimer
+    {
+    public:
+        explicit CMomentumMotionTimer(CTPFilter* filter) : m_pFilter(filter) {}
+        void OnTimerTick() override;
+        void Bind(CTPFilter* filter) { m_pFilter = filter; }
+
+    private:
+        CTPFilter* m_pFilter;
+    };
+    // One momentum step: a synthetic packet through the whole packet path, then the slow-down.
+    void OnMomentumMotionTimerTick();
+    // Arms the axes inside the inner area and turns edge motion on in a border.
+    void SetRimdriftForXandYAxes(int roundPad);
+    // 1 for a rising Z spike among the newest Z changes, -1 for a falling one, 0 for none.
+    signed char chLastZSpike();
+    // Both raw positions spread less than limit over the newest n + 1 packets.
+    int bLittleRecentMotion(unsigned char n, unsigned limit);
+    // A touch that never goes away: the sensor needs recalibrating.
+    int bDetectMiscal();
+    // Whether a pending recalibration may run now.
+    int bScheduleRecal();
+
+protected:
+    // The edge-motion mode and speed of a finger in a border.
+    void EdgeMotionSpeedAndMode(int roundPad);
+    // The mode the touch's situation asks for: 4 button, 3 drag, 2 moving, 1 off.
+    uint32_t EdgeModeNow() const;
+    // The momentum, edge-motion, artifact and stroke state of a fresh filter.
+    void ResetMomentumAndArtifactState();
+    // The top filter of the device is a multi-finger filter that runs this one.
+    int UnderMultiFingerFilter() const;
+
+    CMomentumMotionTimer m_MomentumMotionTimer{this};
+    uint32_t m_bMomentumBlocked = 0;
+    uint32_t m_bStoppingAllMomentum = 0;
+    uint32_t m_ulEdgeState = 0;
+    uint32_t m_ulEdgeZMin = 0;
+    uint32_t m_ulEdgeSpeed = 1280;
+    // Signed in use: a finger outside a round pad's rim lies at a negative distance.
+    uint32_t m_ulOrthDistance = 0;
+    uint32_t m_bRoundPad = 0;
+
+    uint32_t m_ulArtifactZAvg = 0;
+    uint32_t m_ulArtifactCalmPackets = 0;
+    uint32_t m_ulArtifactNormalPackets = 0;
+    uint32_t m_bMiscalDetected = 0;
+    uint32_t m_ulRecalCounter = 0;
+    uint32_t m_ulRecalLimit = 0;
+    uint8_t m_ucHighZTouches = 0;
+    uint32_t m_ulSteadyZPackets = 0;
+    uint32_t m_ulSteadyPosPackets = 0;
+    uint32_t m_ulSlowAvgX = 0;
+    uint32_t m_ulSlowAvgY = 0;
+
+    // Enabling by strokes: start time, direction (0 leftward, 1 rightward), extremes with their
+    // times, the Y extremes, the directions already counted and the count.
+    uint32_t m_ulStrokeStartTime = 0;
+    uint32_t m_ulStrokeDirection = 0;
+    uint32_t m_ulStrokeMinX = 0;
+    uint32_t m_ulStrokeMinXTime = 0;
+    uint32_t m_ulStrokeMaxX = 0;
+    uint32_t m_ulStrokeMaxXTime = 0;
+    uint32_t m_ulStrokeMinY = 0;
+    uint32_t m_ulStrokeMaxY = 0;
+    uint32_t m_bStrokeLeftCounted = 0;
+    uint32_t m_bStrokeRightCounted = 0;
+    uint32_t m_ulStrokeCount = 0;
 
     // --- Kernel zones ---
     CButtonZoneManager m_ButtonZoneManager;

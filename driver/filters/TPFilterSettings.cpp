@@ -700,6 +700,7 @@ void CTPFilter::SetNonConfigurableDefaults()
 
     ResetAxis(m_XAxis, 0);
     ResetAxis(m_YAxis, 1);
+    ResetMomentumAndArtifactState();
     SetDerivedMembers();
 }
 

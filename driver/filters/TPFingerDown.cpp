@@ -57,6 +57,7 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
         m_bMotionSuppressedLatch = 0;
         m_ulMotionSuppressedSeq = 0;
         MomentumMotionStop(0);
+        m_bMomentumBlocked = 0;
         // The finger is back: a locked drag is not to be let go behind it.
         StopDragLockReleaseTimer();
 

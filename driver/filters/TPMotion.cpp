@@ -575,7 +575,3 @@ void CTPFilter::ApplyAntiJitterAlgorithm(SProcessedPacket* packet)
     m_lJitterPrevDX = dx;
     m_lJitterPrevDY = dy;
 }
-
-// Nothing reads a distance from the pad's axes yet: the radial position hands it over for the
-// gestures that will.
-void CTPFilter::SetOrthDistance(int32_t /*dx*/, int32_t /*dy*/, int /*flag*/) {}
