@@ -292,7 +292,10 @@ void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
 
     if (m_ulStrokeMaxY - m_ulStrokeMinY > m_ulDeviceEnableStrokeVMotionDistanceThreshold)
         m_ulStrokeCount = 0;
-    if (m_ulStrokeCount != 0 && m_ulStrokeCount >= m_ulDeviceEnableStrokeQualifiedCountThreshold)
+    // The touch-zone switch turns on only a pad that its setting or a touch zone switched off; for
+    // any other disable state it would switch the pad off once more.
+    if (m_ulStrokeCount != 0 && m_ulStrokeCount >= m_ulDeviceEnableStrokeQualifiedCountThreshold &&
+        (device->GetDisableState() & eDisabledBySetting))
     {
         m_ulStrokeCount = 0;
         // One switch per touch: the rest of this rub is not to switch the pad off again.
