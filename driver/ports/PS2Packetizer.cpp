@@ -360,37 +360,24 @@ void ChwPS2Packetizer::CountSuspiciousPacket(const SRawPacket& packet)
         m_ulSuspiciousPackets = 0;
 }
 
-bool ChwPS2Packetizer::CheckNewAbsolute(const SDevice& device)
+ChwPS2Packetizer::EPrologue ChwPS2Packetizer::NewFormatPrologue(uint8_t* b, bool counted)
 {
-    switch (Prologue(kSixBytePacket, true, true))
-    {
-    case ePrologueWait:
-        return false;
-    case ePrologueDropped:
-        return true;
-    case ePrologueReady:
-        break;
-    }
-    uint8_t b[7];
+    const EPrologue prologue = Prologue(kSixBytePacket, counted, true);
+    if (prologue != ePrologueReady)
+        return prologue;
     SixBytes(b);
     if (!NewSync(b))
     {
         LogEvent(eEventSyncError);
-        return false;
+        return ePrologueWait;
     }
-    m_ulParityErrors = 0;
-    m_ulTimeoutErrors = 0;
+    return ePrologueReady;
+}
 
-    SRawPacket packet;
-    std::memset(&packet, 0, sizeof(packet));
-    packet.PacketType = ePacketAbsolute;
-    packet.Absolute.TimeStamp = GetMillisecondTimeStamp();
-    packet.Absolute.Z = b[3];
-    uint32_t status = 0;
-
+bool ChwPS2Packetizer::DifferenceButtons(const SDevice& device, bool middleRule, uint8_t* b, uint32_t& status)
+{
     // Buttons beyond left and right show as bits where b4 differs from b1.
     const uint8_t differ = b[1] ^ b[4];
-    const bool middleRule = device.MiddleButton() || device.MiddleButtonByExtCapabilities4();
     if (device.f10)
     {
         if (Bit(differ, 0))
@@ -406,7 +393,7 @@ bool ChwPS2Packetizer::CheckNewAbsolute(const SDevice& device)
         m_ucByteCount = 0;
         m_ucSkipCounter = 0;
         LogEvent(eEventUnexpectedButtons);
-        return true;
+        return false;
     }
     if (extendedButtons && Bit(differ, 1))
     {
@@ -421,6 +408,26 @@ bool ChwPS2Packetizer::CheckNewAbsolute(const SDevice& device)
         }
         StoreSixBytes(b);
     }
+    return true;
+}
+
+bool ChwPS2Packetizer::CheckNewAbsolute(const SDevice& device)
+{
+    uint8_t b[7];
+    const EPrologue prologue = NewFormatPrologue(b, true);
+    if (prologue != ePrologueReady)
+        return prologue == ePrologueDropped;
+    m_ulParityErrors = 0;
+    m_ulTimeoutErrors = 0;
+
+    SRawPacket packet;
+    std::memset(&packet, 0, sizeof(packet));
+    packet.PacketType = ePacketAbsolute;
+    packet.Absolute.TimeStamp = GetMillisecondTimeStamp();
+    packet.Absolute.Z = b[3];
+    uint32_t status = 0;
+    if (!DifferenceButtons(device, device.MiddleButton() || device.MiddleButtonByExtCapabilities4(), b, status))
+        return true;
 
     uint32_t left = Bit(b[1], 0);
     uint32_t right = Bit(b[1], 1);
@@ -817,55 +824,14 @@ bool ChwPS2Packetizer::CheckWheelmouse(const SDevice& device)
 
 bool ChwPS2Packetizer::CheckStick(const SDevice& device)
 {
-    switch (Prologue(kSixBytePacket, false, true))
-    {
-    case ePrologueWait:
-        return false;
-    case ePrologueDropped:
-        return true;
-    case ePrologueReady:
-        break;
-    }
     uint8_t b[7];
-    SixBytes(b);
-    if (!NewSync(b))
-    {
-        LogEvent(eEventSyncError);
-        return false;
-    }
+    const EPrologue prologue = NewFormatPrologue(b, false);
+    if (prologue != ePrologueReady)
+        return prologue == ePrologueDropped;
 
     uint32_t status = 0;
-    const uint8_t differ = b[1] ^ b[4];
-    const bool middleRule = device.MiddleButton();
-    if (device.f10)
-    {
-        if (Bit(differ, 0))
-            status |= eRawUpButton;
-        if (Bit(differ, 1))
-            status |= eRawDownButton;
-    }
-    if (middleRule && Bit(differ, 0))
-        status |= eRawMiddleButton;
-    const uint32_t extendedButtons = device.ExtendedButtons();
-    if (!device.f10 && !middleRule && extendedButtons == 0 && (differ & 3))
-    {
-        m_ucByteCount = 0;
-        m_ucSkipCounter = 0;
-        LogEvent(eEventUnexpectedButtons);
+    if (!DifferenceButtons(device, device.MiddleButton(), b, status))
         return true;
-    }
-    if (extendedButtons && Bit(differ, 1))
-    {
-        for (uint32_t i = 0; i < extendedButtons; ++i)
-        {
-            uint8_t& byte = (i & 1) ? b[6] : b[5];
-            const unsigned bit = i / 2;
-            if (Bit(byte, bit))
-                status |= 0x10000u << i;
-            byte = static_cast<uint8_t>(byte & ~(1u << bit));
-        }
-        StoreSixBytes(b);
-    }
     if (Bit(b[1], 0))
         status |= eRawLeftButton;
     if (Bit(b[1], 1))
@@ -927,22 +893,10 @@ bool ChwPS2Packetizer::CheckStick4Byte(const SDevice& device)
 
 bool ChwPS2Packetizer::CheckControlBar()
 {
-    switch (Prologue(kSixBytePacket, false, true))
-    {
-    case ePrologueWait:
-        return false;
-    case ePrologueDropped:
-        return true;
-    case ePrologueReady:
-        break;
-    }
     uint8_t b[7];
-    SixBytes(b);
-    if (!NewSync(b))
-    {
-        LogEvent(eEventSyncError);
-        return false;
-    }
+    const EPrologue prologue = NewFormatPrologue(b, false);
+    if (prologue != ePrologueReady)
+        return prologue == ePrologueDropped;
     m_ucByteCount = 0;
     if (Bit(b[2], 7))
     {

@@ -155,6 +155,13 @@ protected:
     // The packet bytes b[1] to b[6] of a six-byte window (b[0] unused).
     void SixBytes(uint8_t* b) const;
     void StoreSixBytes(const uint8_t* b);
+    // The opening of a packet in the new six-byte format: the prologue, then the window into b
+    // and its sync bits. A packet out of sync is waited past like a short one (logged).
+    EPrologue NewFormatPrologue(uint8_t* b, bool counted);
+    // The buttons that show as differences between b4 and b1 into status; the extended ones are
+    // cleared from b5 and b6 and the window. False drops a packet that shows buttons the device
+    // does not have.
+    bool DifferenceButtons(const SDevice& device, bool middleRule, uint8_t* b, uint32_t& status);
     void CountSuspiciousPacket(const SRawPacket& packet);
     void LogEvent(uint8_t code);
     void LogPacketEvent(EEvent event);
