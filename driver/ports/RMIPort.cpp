@@ -71,6 +71,20 @@ void CRMIPort::SetTransfer(CRMIBusTransfer* transfer)
     m_pTransfer = transfer ? transfer : DefaultTransfer();
 }
 
+int CRMIPort::TransferBlock(int fd, uint32_t request, SRMIBusRecord& record, const uint8_t* data, uint8_t* buffer,
+                            uint32_t count)
+{
+    if (count > SRMIBusRecord::kDataSize)
+        return 0;
+    if (data && count)
+        std::memcpy(record.Data, data, count);
+    if (m_pTransfer->Transfer(fd, request, &record) != 0)
+        return 0;
+    if (buffer && count)
+        std::memcpy(buffer, record.Data, count);
+    return 1;
+}
+
 int CRMIPort::GetTargetGUID() { return 0; }
 int CRMIPort::OSControl(CosControlInfo*) { return 1; }
 int CRMIPort::StartDevice(CosHardwareInfo*) { return 1; }
@@ -267,29 +281,17 @@ int CosSMBPort::WriteSMBByte(uint8_t, uint8_t) { return 0; }
 
 int CosSMBPort::ReadSMBBlock(uint8_t command, uint8_t* buffer, uint32_t count)
 {
-    if (count > SRMIBusRecord::kDataSize)
-        return 0;
-    SRMIBusRecord record;
-    std::memset(&record, 0, sizeof(record));
+    SRMIBusRecord record{};
     record.Command = command;
-    if (m_pTransfer->Transfer(m_iFd, eRMIBusSMBBlockRead, &record) != 0)
-        return 0;
-    if (count)
-        std::memcpy(buffer, record.Data, count);
-    return 1;
+    return TransferBlock(m_iFd, eRMIBusSMBBlockRead, record, nullptr, buffer, count);
 }
 
 int CosSMBPort::WriteSMBBlock(uint8_t command, const uint8_t* data, uint32_t count)
 {
-    if (count > SRMIBusRecord::kDataSize)
-        return 0;
-    SRMIBusRecord record;
-    std::memset(&record, 0, sizeof(record));
+    SRMIBusRecord record{};
     record.Command = command;
     record.Count = count;
-    if (count)
-        std::memcpy(record.Data, data, count);
-    return m_pTransfer->Transfer(m_iFd, eRMIBusSMBBlockWrite, &record) == 0 ? 1 : 0;
+    return TransferBlock(m_iFd, eRMIBusSMBBlockWrite, record, data, nullptr, count);
 }
 
 // --- CosI2CPort ---
@@ -306,28 +308,16 @@ int CosI2CPort::StartDevice(CosHardwareInfo* info)
 
 int CosI2CPort::Read(uint16_t address, uint8_t* buffer, uint32_t count)
 {
-    if (count > SRMIBusRecord::kDataSize)
-        return 0;
-    SRMIBusRecord record;
-    std::memset(&record, 0, sizeof(record));
+    SRMIBusRecord record{};
     record.Address = address;
     record.Count = count;
-    if (m_pTransfer->Transfer(m_iFd, eRMIBusI2CRead, &record) != 0)
-        return 0;
-    if (count)
-        std::memcpy(buffer, record.Data, count);
-    return 1;
+    return TransferBlock(m_iFd, eRMIBusI2CRead, record, nullptr, buffer, count);
 }
 
 int CosI2CPort::Write(uint16_t address, const uint8_t* data, uint32_t count)
 {
-    if (count > SRMIBusRecord::kDataSize)
-        return 0;
-    SRMIBusRecord record;
-    std::memset(&record, 0, sizeof(record));
+    SRMIBusRecord record{};
     record.Address = address;
     record.Count = count;
-    if (count)
-        std::memcpy(record.Data, data, count);
-    return m_pTransfer->Transfer(m_iFd, eRMIBusI2CWrite, &record) == 0 ? 1 : 0;
+    return TransferBlock(m_iFd, eRMIBusI2CWrite, record, data, nullptr, count);
 }

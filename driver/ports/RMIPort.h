@@ -128,6 +128,10 @@ public:
     CRMIBusTransfer* GetTransfer() const { return m_pTransfer; }
 
 protected:
+    // One block as one record on the bus: data, when given, goes out in it; buffer, when given,
+    // gets count bytes of the answer. 0 when the block does not fit a record or the transfer fails.
+    int TransferBlock(int fd, uint32_t request, SRMIBusRecord& record, const uint8_t* data, uint8_t* buffer, uint32_t count);
+
     uint8_t m_ucBusAddress;
     CKbcTransactionLogger* m_pLogger;
     CPDPort* m_pOwner;
