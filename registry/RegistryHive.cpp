@@ -55,6 +55,40 @@ bool IsStorableValue(const CRegistryValue& value)
         return true;
     return value.m_bNarrow ? IsStorableText(*value.m_pstrNarrow) : IsStorableText(*value.m_pstrWide);
 }
+
+// The string kept in a value: narrow for char text, wide for wchar_t text.
+void SetText(CRegistryValue& value, const char* text)
+{
+    value.m_bNarrow = 1;
+    value.m_pstrNarrow = new std::string(text);
+}
+void SetText(CRegistryValue& value, const wchar_t* text)
+{
+    value.m_bNarrow = 0;
+    value.m_pstrWide = new std::wstring(text);
+}
+
+// A string value holding a copy of text; null for no text or when memory runs out.
+template <typename Char>
+CRegistryValue* NewStringValue(const Char* text)
+{
+    if (!text)
+        return nullptr;
+    CRegistryValue* value = new (std::nothrow) CRegistryValue;
+    if (!value)
+        return nullptr;
+    value->m_eType = eRegistryValueString;
+    try
+    {
+        SetText(*value, text);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete value;
+        return nullptr;
+    }
+    return value;
+}
 }  // namespace
 
 CRegistryHive::CRegistryHive(const char* user, const char* hklmPath, const char* hkcuPath, const char* cachePath)
@@ -279,44 +313,14 @@ int CRegistryHive::SetDWORD(HKEY root, const std::string& key, uint32_t number)
 
 int CRegistryHive::SetString(HKEY root, const std::string& key, const wchar_t* text)
 {
-    if (!text)
-        return 0;
-    CRegistryValue* value = new (std::nothrow) CRegistryValue;
-    if (!value)
-        return 0;
-    value->m_eType = eRegistryValueString;
-    value->m_bNarrow = 0;
-    try
-    {
-        value->m_pstrWide = new std::wstring(text);
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete value;
-        return 0;
-    }
-    return SetValue(root, key, value);
+    CRegistryValue* value = NewStringValue(text);
+    return value ? SetValue(root, key, value) : 0;
 }
 
 int CRegistryHive::SetString(HKEY root, const std::string& key, const char* text)
 {
-    if (!text)
-        return 0;
-    CRegistryValue* value = new (std::nothrow) CRegistryValue;
-    if (!value)
-        return 0;
-    value->m_eType = eRegistryValueString;
-    value->m_bNarrow = 1;
-    try
-    {
-        value->m_pstrNarrow = new std::string(text);
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete value;
-        return 0;
-    }
-    return SetValue(root, key, value);
+    CRegistryValue* value = NewStringValue(text);
+    return value ? SetValue(root, key, value) : 0;
 }
 
 int CRegistryHive::SetBinary(HKEY root, const std::string& key, const void* bytes, uint32_t count)
