@@ -94,6 +94,27 @@ Bytes QueryAnswer(uint32_t reply)
     answer.insert(answer.end(), {0xFA, static_cast<uint8_t>(reply >> 16), static_cast<uint8_t>(reply >> 8), static_cast<uint8_t>(reply)});
     return answer;
 }
+// A byte for the guest carried by the touchpad: its query bytes with a set-rate of 0x28 in place of
+// the request.
+Bytes TunnelBytes(uint8_t byte)
+{
+    Bytes bytes = QueryBytes(byte);
+    bytes.back() = 0xF3;
+    bytes.push_back(0x28);
+    return bytes;
+}
+// The answer to it: one 0xFA per byte sent, then the guest's answer bytes, each in its
+// pass-through packet.
+Bytes TunnelAnswer(const Bytes& guestBytes)
+{
+    Bytes answer(12, 0xFA);
+    for (uint8_t byte : guestBytes)
+    {
+        const Bytes packet = Touchpad::PassThroughPacket(byte);
+        answer.insert(answer.end(), packet.begin(), packet.end());
+    }
+    return answer;
+}
 
 TEST(EmulatedPS2TouchpadTest, TerminalIsRawAndEveryByteValuePasses)
 {
@@ -401,39 +422,21 @@ TEST(EmulatedPS2TouchpadTest, GuestBytesTravelInPassThroughPackets)
     Touchpad pad;
     CHost host(pad.SlavePath());
     // The rate 0x28 carrying 0xF2: without a guest only the touchpad answers.
-    Bytes tunnel = QueryBytes(0xF2);
-    tunnel.back() = 0xF3;
-    tunnel.push_back(0x28);
-    EXPECT_EQ(Bytes(12, 0xFA), host.Exchange(tunnel, 12));
+    EXPECT_EQ(Bytes(12, 0xFA), host.Exchange(TunnelBytes(0xF2), 12));
     EXPECT_TRUE(host.NothingStray());
 
     pad.AttachGuest();
     pad.SetGuestQueryReply(0x01, 0xA1B2C3);
-    auto answerOf = [](const Bytes& guestBytes) {
-        Bytes answer(12, 0xFA);
-        for (uint8_t byte : guestBytes)
-        {
-            const Bytes packet = Touchpad::PassThroughPacket(byte);
-            answer.insert(answer.end(), packet.begin(), packet.end());
-        }
-        return answer;
-    };
-    auto carry = [](uint8_t byte) {
-        Bytes bytes = QueryBytes(byte);
-        bytes.back() = 0xF3;
-        bytes.push_back(0x28);
-        return bytes;
-    };
-    EXPECT_EQ(answerOf({0xFA, 0x00}), host.Exchange(carry(0xF2), 24));
-    EXPECT_EQ(answerOf({0xFA, 0xAA, 0x00}), host.Exchange(carry(0xFF), 30));
+    EXPECT_EQ(TunnelAnswer({0xFA, 0x00}), host.Exchange(TunnelBytes(0xF2), 24));
+    EXPECT_EQ(TunnelAnswer({0xFA, 0xAA, 0x00}), host.Exchange(TunnelBytes(0xFF), 30));
     // A status request of the guest, tunnelled byte by byte.
     for (uint8_t byte : {0xE8, 0x00, 0xE8, 0x00, 0xE8, 0x00, 0xE8, 0x01})
-        EXPECT_EQ(answerOf({0xFA}), host.Exchange(carry(byte), 18));
-    EXPECT_EQ(answerOf({0xFA, 0xA1, 0xB2, 0xC3}), host.Exchange(carry(0xE9), 36));
+        EXPECT_EQ(TunnelAnswer({0xFA}), host.Exchange(TunnelBytes(byte), 18));
+    EXPECT_EQ(TunnelAnswer({0xFA, 0xA1, 0xB2, 0xC3}), host.Exchange(TunnelBytes(0xE9), 36));
     // A chosen answer once, then the guest's own.
     pad.InjectGuestReply(0xF4, {0xFC});
-    EXPECT_EQ(answerOf({0xFC}), host.Exchange(carry(0xF4), 18));
-    EXPECT_EQ(answerOf({0xFA}), host.Exchange(carry(0xF4), 18));
+    EXPECT_EQ(TunnelAnswer({0xFC}), host.Exchange(TunnelBytes(0xF4), 18));
+    EXPECT_EQ(TunnelAnswer({0xFA}), host.Exchange(TunnelBytes(0xF4), 18));
     EXPECT_TRUE(host.NothingStray());
 
     EXPECT_EQ(Bytes({0xF2, 0xFF, 0xE8, 0x00, 0xE8, 0x00, 0xE8, 0x00, 0xE8, 0x01, 0xE9, 0xF4, 0xF4}), pad.GuestReceived());
@@ -465,26 +468,11 @@ TEST(EmulatedPS2TouchpadTest, StickRAMBehindItsCommandOnTheStickAndAGuestStick)
     pad.AttachGuest();
     pad.SetGuestStick(0x01, 0x0D);
     pad.SetGuestRAM(0x2C, 0x21);
-    auto carry = [](uint8_t byte) {
-        Bytes bytes = QueryBytes(byte);
-        bytes.back() = 0xF3;
-        bytes.push_back(0x28);
-        return bytes;
-    };
-    auto answerOf = [](const Bytes& guestBytes) {
-        Bytes answer(12, 0xFA);
-        for (uint8_t byte : guestBytes)
-        {
-            const Bytes packet = Touchpad::PassThroughPacket(byte);
-            answer.insert(answer.end(), packet.begin(), packet.end());
-        }
-        return answer;
-    };
-    EXPECT_EQ(answerOf({0xFA, 0x01, 0x0D}), host.Exchange(carry(0xE1), 30));
-    EXPECT_EQ(answerOf({0xFA}), host.Exchange(carry(0xE2), 18));
-    EXPECT_EQ(answerOf({0xFA, 0x21}), host.Exchange(carry(0x2C), 24));
+    EXPECT_EQ(TunnelAnswer({0xFA, 0x01, 0x0D}), host.Exchange(TunnelBytes(0xE1), 30));
+    EXPECT_EQ(TunnelAnswer({0xFA}), host.Exchange(TunnelBytes(0xE2), 18));
+    EXPECT_EQ(TunnelAnswer({0xFA, 0x21}), host.Exchange(TunnelBytes(0x2C), 24));
     for (uint8_t byte : {0xE2, 0x81, 0x2C, 0x20})
-        EXPECT_EQ(answerOf({0xFA}), host.Exchange(carry(byte), 18));
+        EXPECT_EQ(TunnelAnswer({0xFA}), host.Exchange(TunnelBytes(byte), 18));
     EXPECT_EQ(0x20, pad.GetGuestRAM(0x2C));
     EXPECT_TRUE(host.NothingStray());
 }
