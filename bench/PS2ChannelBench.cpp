@@ -3,19 +3,16 @@
 // packetizer; every packet goes through the port's forwarding to the pointing device, its filter
 // and the shared packet queue. Packets per second, and the allocations per packet.
 #include "AllocationCounter.h"
-#include "EmulatedPS2Touchpad.h"
+#include "BenchScratchRoot.h"
 #include "FakeXBridge.h"
 #include "OsPS2Port.h"
 #include "PDFilter.h"
 #include "PS2PDPort.h"
+#include "PS2Stroke.h"
 #include "PointingDevice.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -60,51 +57,6 @@ private:
     int m_XDevice = 0;
 };
 
-// The queue file goes into a folder of its own, removed afterwards.
-class CScratchRoot
-{
-public:
-    CScratchRoot()
-    {
-        char pattern[] = "/tmp/qelvaro-bench-XXXXXX";
-        if (mkdtemp(pattern))
-        {
-            m_Root = pattern;
-            mkdir((m_Root + "/tmp").c_str(), 0755);
-            setenv("QELVARO_ROOT", m_Root.c_str(), 1);
-        }
-    }
-    ~CScratchRoot()
-    {
-        if (m_Root.empty())
-            return;
-        unlink((m_Root + "/tmp/RavlinPointingMemMap.0").c_str());
-        rmdir((m_Root + "/tmp").c_str());
-        rmdir(m_Root.c_str());
-        unsetenv("QELVARO_ROOT");
-    }
-
-private:
-    std::string m_Root;
-};
-
-// A stroke of 64 reports: a finger moving across the pad, then lifting.
-std::vector<uint8_t> Stroke()
-{
-    std::vector<uint8_t> bytes;
-    for (uint32_t i = 0; i < 64; ++i)
-    {
-        CEmulatedPS2Touchpad::SAbsoluteReport report;
-        report.x = 1500 + i * 40;
-        report.y = 1200 + i * 25;
-        report.z = i < 60 ? 60 : 0;
-        report.w = 4;
-        report.left = i > 30 && i < 40;
-        const std::vector<uint8_t> packet = CEmulatedPS2Touchpad::AbsoluteReport(report);
-        bytes.insert(bytes.end(), packet.begin(), packet.end());
-    }
-    return bytes;
-}
 }  // namespace
 
 // One iteration is one report: six bytes logged and packetized, one packet forwarded and queued.
@@ -122,7 +74,7 @@ static void BM_AbsoluteStreamIntoTheQueue(benchmark::State& state)
         device.SetPort(&port);
         CosPS2Port* ps2 = port.GetPS2Port();
         ps2->SetPS2PortState(CPS2Port::ePS2PortData);
-        const std::vector<uint8_t> stroke = Stroke();
+        const std::vector<uint8_t> stroke = PS2StrokeBytes();
         size_t next = 0;
         uint64_t packets = 0;
         const uint64_t kWarmUp = 4096;

@@ -2,9 +2,9 @@
 // the PS/2 packetizer, which logs a packet mark per packet in its byte port's packet log, alone and
 // together with the port's logging of every received byte. The allocations are counted per byte.
 #include "AllocationCounter.h"
-#include "EmulatedPS2Touchpad.h"
 #include "OsPS2Port.h"
 #include "PS2Packetizer.h"
+#include "PS2Stroke.h"
 #include "PointingDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -52,24 +52,6 @@ public:
     uint64_t m_ulPackets = 0;
 };
 
-// A stroke of 64 reports: a finger moving across the pad, then lifting.
-std::vector<uint8_t> Stroke()
-{
-    std::vector<uint8_t> bytes;
-    for (uint32_t i = 0; i < 64; ++i)
-    {
-        CEmulatedPS2Touchpad::SAbsoluteReport report;
-        report.x = 1500 + i * 40;
-        report.y = 1200 + i * 25;
-        report.z = i < 60 ? 60 : 0;
-        report.w = 4;
-        report.left = i > 30 && i < 40;
-        const std::vector<uint8_t> packet = CEmulatedPS2Touchpad::AbsoluteReport(report);
-        bytes.insert(bytes.end(), packet.begin(), packet.end());
-    }
-    return bytes;
-}
-
 void Report(benchmark::State& state, uint64_t before, const CBenchPacketizer& packetizer)
 {
     state.SetItemsProcessed(state.iterations());
@@ -84,7 +66,7 @@ static void BM_PacketizeAbsoluteStream(benchmark::State& state)
     CosPS2Port port;
     CBenchDevice device(&port);
     CBenchPacketizer packetizer(&device);
-    const std::vector<uint8_t> stroke = Stroke();
+    const std::vector<uint8_t> stroke = PS2StrokeBytes();
     size_t next = 0;
     const uint64_t before = AllocationCount();
     for (auto _ : state)
@@ -105,7 +87,7 @@ static void BM_LogAndPacketizeAbsoluteStream(benchmark::State& state)
     port.SetPS2PortState(CPS2Port::ePS2PortData);
     CBenchDevice device(&port);
     CBenchPacketizer packetizer(&device);
-    const std::vector<uint8_t> stroke = Stroke();
+    const std::vector<uint8_t> stroke = PS2StrokeBytes();
     size_t next = 0;
     const uint64_t before = AllocationCount();
     for (auto _ : state)

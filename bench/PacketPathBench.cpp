@@ -2,17 +2,14 @@
 // by the device's filter and posted to the X server. Here a filter that passes the raw packet's
 // motion and buttons on, a queue file in a temporary folder and the fake server.
 #include "AllocationCounter.h"
+#include "BenchScratchRoot.h"
 #include "FakeXBridge.h"
 #include "PDFilter.h"
 #include "PointingDevice.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -53,33 +50,6 @@ private:
     int m_XDevice = 0;
 };
 
-// The queue file goes into a folder of its own, removed afterwards.
-class CScratchRoot
-{
-public:
-    CScratchRoot()
-    {
-        char pattern[] = "/tmp/qelvaro-bench-XXXXXX";
-        if (mkdtemp(pattern))
-        {
-            m_Root = pattern;
-            mkdir((m_Root + "/tmp").c_str(), 0755);
-            setenv("QELVARO_ROOT", m_Root.c_str(), 1);
-        }
-    }
-    ~CScratchRoot()
-    {
-        if (m_Root.empty())
-            return;
-        unlink((m_Root + "/tmp/RavlinPointingMemMap.0").c_str());
-        rmdir((m_Root + "/tmp").c_str());
-        rmdir(m_Root.c_str());
-        unsetenv("QELVARO_ROOT");
-    }
-
-private:
-    std::string m_Root;
-};
 }  // namespace
 
 // One absolute packet with motion, the left button changing every fourth packet.
