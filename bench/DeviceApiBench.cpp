@@ -1,9 +1,7 @@
 // A client's one-item read of a driver value: the device API's request call through its kernel
 // D-Bus client over the private bus, to the real kernel server and driver object in another process.
+#include "BenchKernelServer.h"
 #include "DBusKernelClient.h"
-#include "KernelServerHost.h"
-#include "PrivateBus.h"
-#include "TempRoot.h"
 #include "TouchPadBase.h"
 
 #include <benchmark/benchmark.h>
@@ -15,26 +13,15 @@ namespace
 {
 void BM_GetDriverValue(benchmark::State& state)
 {
-    CScopedTempRoot root;
-    CPrivateBus bus;
+    CBenchKernelServer server;
+    if (!server.Start(state))
+        return;
     std::string error;
-    if (!bus.Start(&error))
-    {
-        state.SkipWithError(("no bus: " + error).c_str());
-        return;
-    }
-    // The server goes first, before this process opens a connection of its own.
-    CKernelServerHost host;
-    if (!host.Start(&error))
-    {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     setenv("DISPLAY", ":0", 1);
     DBus::BusDispatcher dispatcher;
     DBus::default_dispatcher = &dispatcher;
     {
-        DBus::Connection connection(bus.Address().c_str(), true);
+        DBus::Connection connection(server.BusAddress().c_str(), true);
         connection.register_bus();
         if (!CDBusKernelClient::Initialize(connection, error))
         {
@@ -62,7 +49,7 @@ void BM_GetDriverValue(benchmark::State& state)
         connection.disconnect();
     }
     DBus::default_dispatcher = nullptr;
-    host.Stop();
+    server.Stop();
 }
 BENCHMARK(BM_GetDriverValue)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace

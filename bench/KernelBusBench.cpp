@@ -1,10 +1,8 @@
 // Clients read the driver's settings many items at a time: one DeviceIoControl round trip of a
 // 20-item get over the private bus, to the real kernel server and driver object in another process.
 #include "Api.h"
-#include "KernelServerHost.h"
-#include "PrivateBus.h"
+#include "BenchKernelServer.h"
 #include "TPDriver.h"
-#include "TempRoot.h"
 
 #include "KernelProxy.h"
 
@@ -39,25 +37,13 @@ const uint32_t kItems[] = {
 
 void BM_DeviceIoControlGet20(benchmark::State& state)
 {
-    CScopedTempRoot root;
-    CPrivateBus bus;
-    std::string error;
-    if (!bus.Start(&error))
-    {
-        state.SkipWithError(("no bus: " + error).c_str());
+    CBenchKernelServer server;
+    if (!server.Start(state))
         return;
-    }
-    // The server goes first, before this process opens a connection of its own.
-    CKernelServerHost host;
-    if (!host.Start(&error))
-    {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     DBus::BusDispatcher dispatcher;
     DBus::default_dispatcher = &dispatcher;
     {
-        DBus::Connection connection(bus.Address().c_str(), true);
+        DBus::Connection connection(server.BusAddress().c_str(), true);
         connection.register_bus();
         CKernelClient kernel(connection);
         uint32_t handle = 0;
@@ -86,7 +72,7 @@ void BM_DeviceIoControlGet20(benchmark::State& state)
         connection.disconnect();
     }
     DBus::default_dispatcher = nullptr;
-    host.Stop();
+    server.Stop();
 }
 BENCHMARK(BM_DeviceIoControlGet20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace

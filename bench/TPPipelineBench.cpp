@@ -6,6 +6,20 @@
 
 #include <benchmark/benchmark.h>
 
+// The device's whole packet path, one packet of the trace per iteration.
+template <typename Trace>
+static void SendTrace(benchmark::State& state, CStrokeTouchPad& device, Trace packetAt)
+{
+    uint32_t i = 0;
+    const uint64_t before = AllocationCount();
+    for (auto _ : state)
+    {
+        SRawPacket raw = packetAt(i++);
+        benchmark::DoNotOptimize(device.SendPacket(&raw, 1, nullptr, 0));
+    }
+    ReportAllocations(state, before, "allocations_per_packet");
+}
+
 static void BM_ProcessPacket_OneFingerStroke(benchmark::State& state)
 {
     CStrokeTouchPad device;
@@ -25,14 +39,7 @@ BENCHMARK(BM_ProcessPacket_OneFingerStroke);
 static void BM_SendPacket_OneFingerStroke(benchmark::State& state)
 {
     CStrokeTouchPad device;
-    uint32_t i = 0;
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-    {
-        SRawPacket raw = StrokePacket(i++);
-        benchmark::DoNotOptimize(device.SendPacket(&raw, 1, nullptr, 0));
-    }
-    ReportAllocations(state, before, "allocations_per_packet");
+    SendTrace(state, device, [](uint32_t i) { return StrokePacket(i); });
 }
 BENCHMARK(BM_SendPacket_OneFingerStroke);
 
@@ -40,14 +47,7 @@ BENCHMARK(BM_SendPacket_OneFingerStroke);
 static void BM_SendPacket_GuardedStrokeAlongAnEdge(benchmark::State& state)
 {
     CStrokeTouchPad device(true);
-    uint32_t i = 0;
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-    {
-        SRawPacket raw = StrokePacket(i++, true);
-        benchmark::DoNotOptimize(device.SendPacket(&raw, 1, nullptr, 0));
-    }
-    ReportAllocations(state, before, "allocations_per_packet");
+    SendTrace(state, device, [](uint32_t i) { return StrokePacket(i, true); });
 }
 BENCHMARK(BM_SendPacket_GuardedStrokeAlongAnEdge);
 
@@ -71,13 +71,6 @@ static SRawPacket TapPacket(uint32_t i)
 static void BM_SendPacket_TapTrace(benchmark::State& state)
 {
     CStrokeTouchPad device;
-    uint32_t i = 0;
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-    {
-        SRawPacket raw = TapPacket(i++);
-        benchmark::DoNotOptimize(device.SendPacket(&raw, 1, nullptr, 0));
-    }
-    ReportAllocations(state, before, "allocations_per_packet");
+    SendTrace(state, device, TapPacket);
 }
 BENCHMARK(BM_SendPacket_TapTrace);
