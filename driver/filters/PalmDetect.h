@@ -64,6 +64,12 @@ public:
     virtual int IsEdgeTapViolation();
     // A touch too close to a key press (kind: the key time-out to use) at the given time.
     virtual int IsNearAKeypressViolation(uint32_t time, int kind);
+    // The clickable-pad press decoding asks these: a palm lying on the pad (kind 0: any palm),
+    // whether one palm and one finger count as two fingers pressing, and a stroke that the
+    // detector took for a palm's. None until the detector judges palms.
+    virtual int IsPalmOnPad(int /*kind*/) { return 0; }
+    virtual int IsPalmDetect1Palm1FingerEnabled() { return 0; }
+    virtual int IsStrokeViolation() { return 0; }
     // A touch that moved too far for a tap: taps after typing are allowed again.
     static int32_t s_bAllowTapAfterTyping;
     // The palm rejection level, 0 to 7; a set keeps at most 7 and answers the level kept.

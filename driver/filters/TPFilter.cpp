@@ -297,9 +297,10 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
         m_ulJumpAvgZ = 0;
     }
 
-    if (ShouldPlaybackMotion())
+    uint32_t playbackCount = 0;
+    if (ShouldPlaybackMotion(raw, packet, count, fingerDown ? 1 : 0, playbackCount))
     {
-        PlayBackClickMotion();
+        PlayBackClickMotion(packet, playbackCount);
         m_bPlaybackLatch = 1;
     }
     SetPacketFingerInfo(kept, packet);

@@ -464,8 +464,9 @@ public:
     using CPDFilter::SetButtonStateBits;
     void ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* packet);
     void SetButtonStateBits(SProcessedPacket* packet);
-    int ShouldPlaybackMotion();
-    void PlayBackClickMotion();
+    int ShouldPlaybackMotion(SAbsolutePacket* raw, SProcessedPacket* packet, uint32_t fingerCount, int fingerDown,
+                             uint32_t& count);
+    void PlayBackClickMotion(SProcessedPacket* packet, uint32_t count);
     void ProcessConstrainMotion();
     // Whether this packet's motion is to be suppressed; a packet held back is marked and gets 0.
     int ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCount);
@@ -944,6 +945,33 @@ protected:
     void RollBackClickMotion(SProcessedPacket* packet, uint32_t filterIndex, uint32_t count);
 
     // --- Physical buttons, button areas and click-motion rollback ---
+public:
+    // The finger count of a raw packet as the firmware reports it, 0 to 3.
+    uint32_t GetFWFingerCount(SRawPacket* raw);
+    // A two-finger press that is really one finger pressing beside a resting one (or no click).
+    int Force2FClickingTo1FClickingOrNoClicking(SProcessedPacket* packet, int& forceOneFinger, int& left, int& right,
+                                                int& corner);
+    // Marks a finger that stayed inside the left or the right area between two points.
+    int CheckAndSetFingerStationaryInButtonZoneExtState(SProcessedPacket* packet, uint32_t x0, uint32_t y0,
+                                                        uint32_t x1, uint32_t y1);
+    // At a click edge: takes back the motion since the pressing finger came to rest; 1 when it did.
+    int UnrollButtonClickPacketsIfRequired(SProcessedPacket* packet, uint32_t fingerCount);
+    uint32_t GetLastDevicePacketSeq(SProcessedPacket* packet);
+    // Where the pressing finger last came to rest before the click.
+    uint32_t CalculateKnapdeckNoMotionPacketSeqNo(SProcessedPacket* packet);
+
+protected:
+    // The latches that FingerDownProcessing keeps on every packet with a finger.
+    void UpdateButtonAreaLatches(SProcessedPacket* packet, uint32_t fingerCount);
+    // The queue packet of this filter's finger k packets before the given one (by group in
+    // packet-group mode); none when the queue does not hold it.
+    SProcessedPacket* PacketBefore(SProcessedPacket* packet, uint32_t from, uint32_t k);
+    // Posts a correction packet at once, past the held-back packet.
+    void SendCorrectionPacket(SProcessedPacket* correction);
+    // Packets whose motion is still suppressed after a click edge.
+    uint32_t m_ulClickSuppressPackets = 0;
+    // A press with Z at most 7 was already ignored once.
+    uint32_t m_bLowZPressSeen = 0;
     uint32_t m_bUnrollArmed = 0;
     uint32_t m_bTwoFingerRestLatch = 0;
     uint32_t m_bRestingFingerInArea = 0;

@@ -693,6 +693,8 @@ void CTPFilter::SetNonConfigurableDefaults()
     m_ulUpPackets = 1;
     m_bUnrollArmed = 0;
     m_ulUnrollMethod = 0;
+    m_ulClickSuppressPackets = 0;
+    m_bLowZPressSeen = 0;
     m_ucFingerUpThreshold = kFingerUpOff;
     m_ucFingerUpTapHoldoff = kFingerUpOff;
     m_ulIlluminationLoginTime = kInitialIlluminationLoginTime;

@@ -56,6 +56,7 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
         m_ulFingerDownSuppressCount = m_ulFingerDownPacketSuppressLimit;
         m_bMotionSuppressedLatch = 0;
         m_ulMotionSuppressedSeq = 0;
+        m_bPlaybackLatch = 0;
         MomentumMotionStop(0);
         m_bMomentumBlocked = 0;
         // The finger is back: a locked drag is not to be let go behind it.
@@ -154,6 +155,7 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
     if (m_bDragActive && fingerCount != m_ulDragFingerCount && !m_bAllowDragWith2ndFinger &&
         !(device && device->IsPacketGroupMode()))
         CancelLockingDrag(0);
+    UpdateButtonAreaLatches(packet, fingerCount);
     ++m_ulDownPackets;
     m_ucPrevRawZ = static_cast<uint8_t>(packet->RawZ);
 }
