@@ -431,12 +431,13 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
                 slaveLeft = 1;
             }
         }
-        if (nonStandard && right && CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState() == kStickWorking)
+        if (stickBehind && nonStandard && right &&
+            CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState() == kStickWorking)
         {
             right = 0;
             left = 1;
         }
-        if (left && !corner && (m_ulRightButtonZoneFlags & 1) && IsInRightButtonZone(packet, 1))
+        if (stickBehind && left && !corner && (m_ulRightButtonZoneFlags & 1) && IsInRightButtonZone(packet, 1))
         {
             left = 0;
             corner = 1;
@@ -467,10 +468,12 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
                 const bool noClick = left && corner && (m_ulForce2FClickTo1FClickOrNoClick & kForceCornerNoClick);
                 if (!noClick)
                 {
-                    if (left)
-                        decoded |= kDecodedLeft;
+                    // Right replaces what an earlier packet of the press decided; a finger in
+                    // both areas keeps both.
                     if (right)
                         decoded = m_ulPhysButtonForRightClick;
+                    if (left)
+                        decoded |= kDecodedLeft;
                     if (middle)
                         decoded |= kDecodedMiddle;
                     if (corner)

@@ -159,6 +159,15 @@ public:
     // The device's work items, in order.
     std::vector<uint32_t> m_Work;
 
+    // Every packet handed to the OS side, as it was handed over, in order.
+    std::vector<SProcessedPacket> m_OSPackets;
+    int SendOSPacket(SProcessedPacket* packet, int checkSuppression, int interpolated, int relative) override
+    {
+        if (packet)
+            m_OSPackets.push_back(*packet);
+        return CPointingDevice::SendOSPacket(packet, checkSuppression, interpolated, relative);
+    }
+
     void ThreadFunction() override
     {
         m_Work.push_back(m_ulWorkCode);
