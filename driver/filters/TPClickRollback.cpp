@@ -160,8 +160,9 @@ int CTPFilter::UnrollButtonClickPacketsIfRequired(SProcessedPacket* packet, uint
         else if (!groups && packet->SequenceNumber > 1)
         {
             SProcessedPacket* previous = device->FindQPacket(packet->SequenceNumber - 1);
+            // Fingers take turns in the queue: the packet before is the other finger's.
             if (previous && previous->SequenceNumber == packet->SequenceNumber - 1 &&
-                previous->PacketKind == ePacketKindFinger &&
+                previous->PacketKind == ePacketKindFinger && previous->FingerIndex != packet->FingerIndex &&
                 (PointInArea(previous, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT,
                              m_ulLeftButtonZoneB) ||
                  m_ButtonZoneManager.FindZoneUnderFinger(previous, 1) ||

@@ -662,6 +662,28 @@ TEST_F(TPClickRollbackTest, AForceSensingPadDuringADragNeitherRollsBackNorSuppre
     EXPECT_TRUE(current.ExtendedState & kMotionSuppressed);
 }
 
+TEST_F(TPClickRollbackTest, ATwoFingerPressBesideAFingerRestingInAnAreaNeitherRollsBackNorSuppresses)
+{
+    CPipelineFilter& filter = MakeClickPad();
+    TouchDownAndMove(filter, {200, 200, 200, 200, 200});
+    filter.*Members::UnrollMoveLimit = 1000;
+    // The packet before is the other finger's, resting in the left area.
+    SProcessedPacket& other = Queued(Newest());
+    other.FingerIndex = 1;
+    other.X = kLeftX;
+    other.Y = kAreaY;
+    SProcessedPacket current = Queued(Newest() - 1);
+    current.SequenceNumber = Newest() + 1;
+    current.ExtendedState = 0;
+    m_pDevice->m_OSPackets.clear();
+    EXPECT_EQ(0, filter.UnrollButtonClickPacketsIfRequired(&current, 2));
+    EXPECT_FALSE(current.ExtendedState & kMotionSuppressed);
+    EXPECT_TRUE(Corrections().empty());
+    // Alone, the same press is suppressed.
+    filter.UnrollButtonClickPacketsIfRequired(&current, 1);
+    EXPECT_TRUE(current.ExtendedState & kMotionSuppressed);
+}
+
 TEST_F(TPClickRollbackTest, HeldBackMotionIsPlayedBackOnceOldestFirstBeforeTheDelayedPacket)
 {
     CPipelineFilter& filter = MakeClickPad();
@@ -710,25 +732,41 @@ TEST_F(TPClickRollbackTest, HeldBackMotionIsPlayedBackOnceOldestFirstBeforeTheDe
 
 TEST_F(TPClickRollbackTest, AOneFingerStrokeAfterItsHoldBackIsPlayedBackOnce)
 {
-    CPipelineFilter& filter = MakeClickPad();
+    // A pad that reports several fingers: a touch's start does not follow the finger, so its
+    // first packets move.
+    CPipelineFilter& filter =
+        MakeClickPad(kOneButtonPad, [](CPipelineDevice& device) { device.m_ulCapabilities |= 0x20; });
     filter.*Members::FingerDownLimit = 3;
+    // Every packet of the touch-down window is held back; the tap time is over after one packet.
+    filter.m_ulSuppressPossibleJumps = 0x100;
+    filter.m_ulTappingSpeed = 20;
     for (int i = 0; i < 6; ++i)
         Lift();
-    // Touch-down and two still packets are held back as a possible tap; then the finger strokes.
-    Touch(2500, kAboveY);
-    Touch(2500, kAboveY);
     m_pDevice->m_OSPackets.clear();
-    for (int32_t x = 2540; x <= 2700; x += 40)
-        Touch(x, kAboveY);
-    size_t played = 0;
-    for (const SProcessedPacket& packet : m_pDevice->m_OSPackets)
-        played += packet.PacketKind == ePacketKindCorrection ? 1 : 0;
-    // Whatever was held back went out at most once; the touch's mark stays set.
-    EXPECT_LE(played, 3u);
-    if (played)
+    int32_t x = 2500;
+    Touch(x, kAboveY);
+    std::vector<size_t> playedAfter;
+    for (int i = 0; i < 8; ++i)
     {
-        EXPECT_EQ(1u, filter.*Members::PlaybackLatch);
+        Touch(x += 200, kAboveY);
+        playedAfter.push_back(Corrections().size());
     }
+    const std::vector<SProcessedPacket> played = Corrections();
+    ASSERT_FALSE(played.empty()) << "the held-back motion is played back";
+    EXPECT_EQ(1u, filter.*Members::PlaybackLatch);
+    for (size_t i = 0; i < played.size(); ++i)
+    {
+        const SProcessedPacket& original = Queued(played[i].SequenceNumber);
+        EXPECT_TRUE(original.SuppressFlags & 0x200) << "only held-back packets";
+        EXPECT_EQ(original.DeltaX, played[i].DeltaX);
+        EXPECT_FALSE(played[i].ExtendedState & kMotionSuppressed);
+        if (i > 0)
+        {
+            EXPECT_GT(played[i].SequenceNumber, played[i - 1].SequenceNumber) << "oldest first";
+        }
+    }
+    // Once: the later packets of the touch add nothing.
+    EXPECT_EQ(played.size(), playedAfter[3]);
     Lift();
     Touch(2500, kAboveY);
     EXPECT_EQ(0u, filter.*Members::PlaybackLatch) << "a new touch clears the mark";
