@@ -58,6 +58,9 @@ public:
     static int RestoreState();
     static int PersistState();
 
+    // s_pInstance, as the plug-in library reads it (defined there).
+    static CDBusEnhClient* GetInstance();
+
     static CDBusEnhClient* s_pInstance;
     // Held for one blocking call at a time, innermost of every lock of the library.
     static pthread_mutex_t s_mLock;

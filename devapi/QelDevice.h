@@ -172,6 +172,9 @@ class CLinuxQelDevice : public CQelDevice
 {
 public:
     CLinuxQelDevice();
+    // A new device object with one reference taken (defined by the plug-in library, which makes it
+    // with the program's constructor).
+    static IQelDevice* CreateInstance();
 
     HRESULT CreatePacket(IQelPacket** packet) override;
     HRESULT CreateDisplay(IQelDisplay** display) override;

@@ -13,6 +13,7 @@
 #include <string>
 
 class CPlugInList;
+class CMultiLevelRegistryKey;
 
 // A ring-shaped custom zone: centre, inner and outer radius, start and end angle in degrees.
 struct SDonut
@@ -37,6 +38,7 @@ public:
     CActivePlugIn();
 
     wchar_t* PlugInName() { return m_szPlugInName; }
+    const wchar_t* PlugInName() const { return m_szPlugInName; }
     tagRECT* GetRect() { return &m_rcZone; }
     SDonut* GetDonut() { return &m_Donut; }
 
@@ -50,6 +52,27 @@ public:
     // The callback when this process registered it, else null (another process's address, or an
     // address this process never registered).
     void* GetOwnCallback() const;
+
+    // Sets the binding up from the plug-in registry; on failure the binding is left unused (0).
+    int Init(int device, uint32_t zone, const wchar_t* plugIn, uint32_t actionId, int resetCallback,
+             const wchar_t* geometry, EPluginZoneType zoneType, EPluginActivationType activation,
+             uint32_t repeatInterval, uint32_t holdInterval);
+    // Stores a callback of this process; 0 for a null one.
+    int SetHwnd(void* callback);
+    int RegisterActionHandle(uint32_t handle);
+    // Delivers one plug-in message to the daemon, or to this process's own callback: 1 when
+    // delivered. The last argument is not used.
+    int PostMessage(uint32_t message, uint32_t wParam, int unused);
+    int Start();
+    int Stop();
+    int Exit();
+    int Configure(int defaults, void* window);
+    int SendEvent(int on);
+    int Matches(const char* name) const;
+    int Matches(const wchar_t* name) const;
+    bool IsActive() const { return m_eZone != 0; }
+    // The message's lParam: device in the high half, the action id's low 16 bits in the low half.
+    int64_t MessageLParam() const;
 
     // Start time-out of the plug-ins in milliseconds, read once per process; 0 until read.
     static uint32_t s_dwStartTimeout;
@@ -109,6 +132,23 @@ public:
     // Not in use, both names empty, every zone map with its bit and a constructed binding, every
     // custom-zone binding constructed, every gesture binding all zero.
     CTouchPadPlugIns();
+
+    int Init(int device, int deviceType, const wchar_t* deviceName);
+    int ReInitZones(int device, uint32_t flags, const wchar_t* areaName, int display);
+    int InitButtonAndCornerZones(int device);
+    int InitButtonAndCornerZonesAtDisplayChange(int device, int display);
+    int WriteConfig();
+    int RegisterPlugIn(const char* name, void* callback, int start);
+    int RegisterActionHandle(uint32_t zone, uint32_t handle);
+    uint32_t GetActionHandle(uint32_t zone);
+    int StartAll();
+    int ExitAll();
+    int SendEvents(uint32_t zone, int on);
+    CActivePlugIn* GetZonePlugIn(uint32_t zone);
+    CActivePlugIn* GetMatching(const wchar_t* name);
+    int GetZoneDefaultPlugIn(uint32_t zone, wchar_t** name, uint32_t* actionId);
+    // Pushes the configuration levels of this device for the area (and the sub path) onto key.
+    void LoadConfigurationArea(CMultiLevelRegistryKey& key, int user, const wchar_t* area, const wchar_t* sub);
 
     int32_t m_nDevice;                                           // 0: -1 = not in use, else its position
     uint32_t m_dwDeviceType;                                     // 4: device property 0x10000102

@@ -1,0 +1,35 @@
+// A device object of the program that loaded the plug-in library, with a packet sink that ignores
+// every packet: the library only reads and sets device properties through it.
+#pragma once
+
+#include "QelDevice.h"
+
+class QelWrapEvents : public _IQelDeviceEvents
+{
+public:
+    // Takes over the one reference of device (which may be null).
+    explicit QelWrapEvents(IQelDevice* device) : m_pDevice(device) {}
+    ~QelWrapEvents() override
+    {
+        if (m_pDevice)
+            m_pDevice->Release();
+    }
+    QelWrapEvents(const QelWrapEvents&) = delete;
+    QelWrapEvents& operator=(const QelWrapEvents&) = delete;
+
+    HRESULT OnQelDevicePacket(int /*sequence*/) override { return 0; }
+
+    IQelDevice* Get() const { return m_pDevice; }
+    IQelDevice* operator->() const { return m_pDevice; }
+    explicit operator bool() const { return m_pDevice != nullptr; }
+
+private:
+    IQelDevice* m_pDevice;
+};
+
+// A local device object of the library.
+class QelDevice : public QelWrapEvents
+{
+public:
+    QelDevice() : QelWrapEvents(CLinuxQelDevice::CreateInstance()) {}
+};
