@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-CQelCriticalSection g_QelCriticalSection;
-CRavlinAPI g_RavlinAPI;
-
 namespace
 {
 const HRESULT kBufferTooSmall = static_cast<HRESULT>(0x8007000E);

@@ -35,7 +35,7 @@ const std::map<uint32_t, size_t> kFieldOffsets = {
 };
 
 const std::set<uint32_t> kDriverItems = {0x01000001, 0x01000002, 0x01000064, 0x01000066, 0x0100006E, 0x0100006F,
-                                         0x01000070, 0x01000078, 0x01000079, 0x01000082, 0x01000083, 0x01000084};
+                                         0x01000070, 0x01000078, 0x01000079, 0x0100007A, 0x01000082, 0x01000083, 0x01000084};
 
 void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
 {
