@@ -104,6 +104,8 @@ const uint32_t kSuppressMotionCleared = 0x2;
 class CPDFilter : public CosTimer
 {
 public:
+    // The palm detector reads the device key for the defaults of its own items.
+    friend class CPalmDetect;
     // The parameters of the filter base, in their fixed order.
     enum EParameter
     {

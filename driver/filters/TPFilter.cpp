@@ -126,7 +126,8 @@ int CTPFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
 
 int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* packet)
 {
-    const SAbsolutePacket a = *raw;
+    // Not const: a detector of classifying devices rewrites doubtful contacts before decoding.
+    SAbsolutePacket a = *raw;
     uint32_t status = a.Status;
     CPointingDevice* device = m_pDevice;
     const bool highRate = device && device->m_ulReportRateHigh && m_bFullRate;
@@ -332,7 +333,12 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     {
         m_ulDeviceSubType = DeviceSubType();
         if (m_ulDeviceSubType == 15)
+        {
+            // The check edits the status word that the buttons below are decoded from.
+            a.Status = status;
             PalmCheckForMultipleButtonViolations(0x1F0000, &a);
+            status = a.Status;
+        }
     }
 
     if (z > kProximityZ)
@@ -831,16 +837,56 @@ int CTPFilter::IsInAnyButtonZone(SProcessedPacket* packet)
 }
 
 // --- Palm detector and working-device switcher ---
-// Until the palm detector judges packets and the switcher follows the devices, neither suppresses
-// anything here.
+// Until the switcher follows the devices, it suppresses nothing here.
 
-void CTPFilter::PalmUpdateFromAbsolutePacket(const SAbsolutePacket* /*raw*/) {}
+void CTPFilter::PalmUpdateFromAbsolutePacket(SAbsolutePacket* raw)
+{
+    if (m_pPalmDetect->IsPalmDetectFeatureEnabled())
+        m_pPalmDetect->UpdateFromAbsolutePacket(raw);
+}
 
-uint32_t CTPFilter::PalmButtonsInViolation() { return 0; }
+uint32_t CTPFilter::PalmButtonsInViolation() { return m_pPalmDetect->ButtonsInViolation(); }
 
-void CTPFilter::PalmCheckForMultipleButtonViolations(uint32_t /*mask*/, const SAbsolutePacket* /*raw*/) {}
+void CTPFilter::PalmCheckForMultipleButtonViolations(uint32_t mask, SAbsolutePacket* raw)
+{
+    m_pPalmDetect->CheckForMultipleButtonViolations(mask, raw);
+}
 
-void CTPFilter::PalmUpdateFromProcessedPacket(SProcessedPacket* /*packet*/, uint32_t /*status*/) {}
+void CTPFilter::PalmUpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t status)
+{
+    CPalmDetect* palm = m_pPalmDetect;
+    if (!palm->IsPalmDetectFeatureEnabled())
+        return;
+    palm->UpdateFromProcessedPacket(packet, status);
+    palm->UpdateFingerUpCount(static_cast<int>(m_ulUpPackets));
+    if (palm->IsNearAKeypressViolation(packet->TimeStamp, eKeyTimeOutGesture))
+    {
+        packet->ExtendedState |= 0x20000;
+        packet->SuppressFlags |= 0x1;
+    }
+    if (IsClickPad() && m_pDevice && m_pDevice->IsNonStdLocKnapdeck())
+    {
+        if (palm->IsMotionViolation() || palm->IsHighWDelayViolation(eKeyTimeOutMotion))
+        {
+            packet->ExtendedState |= 0x40000;
+            packet->SuppressFlags |= 0x3;
+        }
+        else if (palm->IsStrokeViolation())
+        {
+            packet->ExtendedState |= 0x40000;
+            packet->SuppressFlags |= 0x2;
+        }
+    }
+    else if (palm->IsStrokeViolation() || palm->IsMotionViolation() || palm->IsHighWDelayViolation(eKeyTimeOutMotion))
+    {
+        packet->ExtendedState |= 0x40000;
+        packet->SuppressFlags |= 0x3;
+    }
+    if (palm->IsHighWDelayViolation(eKeyTimeOutGesture))
+        packet->ExtendedState |= 0x200000;
+    if (IsMomentumActive() && (packet->ExtendedState & 0x240000))
+        MomentumMotionStop(1);
+}
 
 void CTPFilter::SwitcherStickWorking() {}
 

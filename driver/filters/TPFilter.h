@@ -547,9 +547,9 @@ protected:
     // The device's sub-type from extended capability word 1.
     uint32_t DeviceSubType() const;
     // The palm detector's and the working-device switcher's parts of the pipeline.
-    void PalmUpdateFromAbsolutePacket(const SAbsolutePacket* raw);
+    void PalmUpdateFromAbsolutePacket(SAbsolutePacket* raw);
     uint32_t PalmButtonsInViolation();
-    void PalmCheckForMultipleButtonViolations(uint32_t mask, const SAbsolutePacket* raw);
+    void PalmCheckForMultipleButtonViolations(uint32_t mask, SAbsolutePacket* raw);
     void PalmUpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t status);
     void SwitcherStickWorking();
     void SwitcherProcessPacket(SProcessedPacket* packet);

@@ -263,6 +263,15 @@ protected:
         CRegistryHive::s_pcRegistryHive = nullptr;
         close(m_iKernelSocket);
         CPalmDetect::s_bEnableSysKeyComboFilter = 0;
+        // The keyboard state is shared by every detector of the process.
+        CPalmDetect::s_ulKBTimeStamp = 0;
+        CPalmDetect::s_ulLastKBTimeStamp = 0;
+        CPalmDetect::s_bAllowTapAfterTyping = 1;
+        CPalmDetect::s_ulSysKeyBits = 0;
+        CPalmDetect::s_ulLastSysKeyTimeStamp = 0;
+        CPalmDetect::s_ulNonSysKeyForSysKeyCombo = 0;
+        for (uint32_t& code : CPalmDetect::s_dwIgnoreScanCode)
+            code = 0xFFFFFFFF;
     }
 
     CRecordingDevice* AddDevice(const SDeviceSetup& setup = SDeviceSetup())

@@ -134,7 +134,8 @@ TEST_F(FilterTest, ReadOnlyItemsAnswerTheExtendedButtonsOfTheDevice)
 TEST_F(FilterTest, AnItemTheFilterDoesNotKnowReachesThePalmDetector)
 {
     AddDevice();
-    const uint32_t item = ITEM_PALM_DETECT_CONFIG;
+    // Known neither to the filter nor to the palm detector and its zone filters.
+    const uint32_t item = 0x1000FFE;
     CAPI api(m_pDriver);
     uint32_t access = 0;
     EXPECT_EQ(0x10u, Filter().APIValidateItem(&api, item, access, API_REQUEST_SET));

@@ -211,6 +211,7 @@ TEST_F(TPFilterAttributesTest, ReadOnlyAnswersAndItemsNotServedHere)
     filter.m_XAxis.CountsPerMeter = 0;
     EXPECT_EQ(0u, Get(filter, ITEM_X_DOTS_PER_INCH));
     // The palm detector sees no tap to object to while it detects nothing.
+    filter.GetPalmDetect()->SetDetectionFlags(0);
     EXPECT_EQ(0u, Get(filter, ITEM_TAP_VIOLATION));
 
     // An item not served here fails, with the value cleared, rather than passing its status off

@@ -14,6 +14,7 @@
 class CTPFilterProbe : public CTPFilter
 {
 public:
+    using CPDFilter::DeviceKey;
     using CTPFilter::CTPFilter;
 
     // Members fed as they are by the parameter of the same name.

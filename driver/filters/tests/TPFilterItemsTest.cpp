@@ -270,8 +270,9 @@ TEST_F(TPFilterItemsTest, ADefaultReadAnswersTheRegistryDefaultAndDeviceItemsThe
     F().m_ulTouchDownSeq = 77;
     EXPECT_EQ(77u, Get(kTouchDownSequence));
     EXPECT_EQ(0u, Get(kMapping, eDefaultState));
-    // The palm detector's tap verdict only for the current state.
-    EXPECT_EQ(0u, Get(ITEM_TAP_VIOLATION));
+    // The palm detector's tap verdict only for the current state: right after the start every key
+    // test finds a key press nearby.
+    EXPECT_EQ(1u, Get(ITEM_TAP_VIOLATION));
     EXPECT_EQ(0u, Get(ITEM_TAP_VIOLATION, eDefaultState));
 }
 

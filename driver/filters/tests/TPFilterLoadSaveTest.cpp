@@ -4,6 +4,8 @@
 // other states, what a save writes and in which order, the round trip, and failures.
 #include "TPFilterFixture.h"
 
+#include <algorithm>
+
 #include <functional>
 
 namespace
@@ -80,14 +82,23 @@ const std::vector<std::string> kBaseSavedNames = {
     "DownButtonAction", "Button4Action", "Button5Action", "ExButton1Action", "ExButton2Action",
     "ExButton3Action", "ExButton4Action", "ExButton5Action", "ExButton6Action", "ExButton7Action",
     "ExButton8Action", "MotionRotationAngle", "EnableButtonAction", "HasBothButtonFeature", "EnableKey",
-    "DisableKey", "PseudoSuspendEnableKey", "PseudoSuspendDisableKey", "HotkeyEnableMask", "PalmDetectConfig",
+    "DisableKey", "PseudoSuspendEnableKey", "PseudoSuspendDisableKey", "HotkeyEnableMask", "PalmRT", "PalmRTZ", "PalmRejectAlways", "PalmDetectConfig",
 };
+
+// The first writes of a save; the palm detector's zone filters write theirs after them.
+std::vector<std::string> FirstWrites(const std::vector<std::string>& writes);
 
 std::vector<std::string> AllSavedNames()
 {
     std::vector<std::string> names = kSavedNames;
     names.insert(names.end(), kBaseSavedNames.begin(), kBaseSavedNames.end());
     return names;
+}
+
+std::vector<std::string> FirstWrites(const std::vector<std::string>& writes)
+{
+    const size_t count = std::min(writes.size(), AllSavedNames().size());
+    return std::vector<std::string>(writes.begin(), writes.begin() + count);
 }
 
 uint32_t ItemOf(P parameter) { return CTPFilter::s_ParameterDefinitions[parameter].item; }
@@ -527,6 +538,8 @@ TEST_F(TPFilterLoadSaveTest, DriverDefaultsAndOtherStates)
 TEST_F(TPFilterLoadSaveTest, SaveWritesTheItemsValuesInTheirOrder)
 {
     Probe& filter = MakeFilter(CapableTouchPad());
+    // The palm detector's zone filters save only under the key they were loaded from.
+    filter.GetPalmDetect()->APILoadState(filter.DeviceKey(), eCurrentState);
     LastDevice().m_ulReportRateHigh = 1;
     struct Case
     {
@@ -553,7 +566,7 @@ TEST_F(TPFilterLoadSaveTest, SaveWritesTheItemsValuesInTheirOrder)
 
     m_pDriver->Writes().clear();
     ASSERT_EQ(API_SUCCESS, filter.APISaveState());
-    EXPECT_EQ(AllSavedNames(), m_pDriver->Writes());
+    EXPECT_EQ(AllSavedNames(), FirstWrites(m_pDriver->Writes()));
     for (const Case& c : cases)
         EXPECT_EQ(c.saved, SavedValue(c.name)) << c.name;
     EXPECT_EQ(1u, SavedValue("ReportRate"));
@@ -564,6 +577,7 @@ TEST_F(TPFilterLoadSaveTest, SaveThenLoadIntoAFreshFilterGivesTheSameSettings)
 {
     std::vector<uint32_t> items;
     Probe& first = MakeFilter(CapableTouchPad());
+    first.GetPalmDetect()->APILoadState(first.DeviceKey(), eCurrentState);
     for (const std::string& name : kSavedNames)
     {
         for (int i = 0; i < CTPFilter::eTPNamedParamCount; ++i)
@@ -600,7 +614,7 @@ TEST_F(TPFilterLoadSaveTest, AFailedWriteFailsTheSaveAfterEveryWriteWasTried)
         m_pDriver->FailWritesOf(failing);
         m_pDriver->Writes().clear();
         EXPECT_EQ(API_E_SAVE_FAILED, filter.APISaveState());
-        EXPECT_EQ(AllSavedNames(), m_pDriver->Writes());
+        EXPECT_EQ(AllSavedNames(), FirstWrites(m_pDriver->Writes()));
     }
 }
 

@@ -224,13 +224,13 @@ protected:
         m_pPipelineDriver = new CPipelineDriver;
         m_pDriver = m_pPipelineDriver;
         Prepare("/tmp/RavlinPointingMemMap.0");
-        CPalmDetect::s_bSystemCtrlKeyDown = 0;
+        CPalmDetect::s_ulSysKeyBits = 0;
         CTPFilter::s_bmkState = 0;
     }
 
     void TearDown() override
     {
-        CPalmDetect::s_bSystemCtrlKeyDown = 0;
+        CPalmDetect::s_ulSysKeyBits = 0;
         CTPFilter::s_bmkState = 0;
         TPFilterTest::TearDown();
     }

@@ -49,7 +49,7 @@ TEST_F(TPPipelineTest, EachPacketKindReachesItsStep)
         {"Trundix", trundix, 0},
         {"unknown kind", unknown, 0},
     };
-    CPalmDetect::s_bSystemCtrlKeyDown = 1;
+    CPalmDetect::s_ulSysKeyBits = CPalmDetect::eSysKeyLeftCtrl;
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
