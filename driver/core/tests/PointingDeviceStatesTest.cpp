@@ -98,7 +98,8 @@ TEST_P(CreatePortTest, MakesThePortOfTheTypeAndHooksTheKeyboardForPS2AndBusLessR
     const SCreateCase& c = GetParam();
     CStatesDevice* device = Create(Info(c.type));
     ASSERT_EQ(c.kept, device != nullptr);
-    EXPECT_EQ(c.hooks, Driver().HookCount());
+    // A kept device's filter also brings the hook that all palm detectors share.
+    EXPECT_EQ(c.hooks + (c.kept ? 1 : 0), Driver().HookCount());
     if (!device)
         return;
     ASSERT_EQ(c.port, device->Port() != nullptr);
@@ -755,8 +756,8 @@ TEST_F(DeviceStatesTest, DestructionDeletesAnOwnPortOnlyAndUntiesChildAndParent)
     EXPECT_EQ(nullptr, stick->GetPort());
     EXPECT_EQ(nullptr, stick->GetParent());
     // The pad's own hook goes, and with the pad's touchpad filter, the last one, the hook that all
-    // touchpad filters share.
-    EXPECT_EQ(hooks - 2, Driver().HookCount());
+    // touchpad filters share, and with its palm detector, the last one, the palm detectors' hook.
+    EXPECT_EQ(hooks - 3, Driver().HookCount());
     // A key stroke after that reaches no device that is gone.
     m_pDriver->DispatchKeyboardHooks(0x3B, 0);
     ASSERT_EQ(1, m_pDriver->DeletePointingDevice(stick));

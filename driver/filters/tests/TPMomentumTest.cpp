@@ -302,6 +302,8 @@ TEST_F(TPMomentumTest, TheBounceItemTurnsTheCoastingAtTheScreenEdges)
 TEST_F(TPMomentumTest, AStopRequestEndsTheCoastingAndBlocksItUntilTheNextTouch)
 {
     CMomentumFilter& filter = MakeMomentumPipeline();
+    // Coasting only: the palm detector judges nothing here.
+    filter.GetPalmDetect()->SetDetectionFlags(0);
     FlickRight();
     ASSERT_TRUE(filter.IsMomentumActive());
     const uint32_t before = Newest();
