@@ -48,6 +48,16 @@ void AddFourZones(CVeltrapFilter& filter, CPDFilter* owner)
     filter.SetTimeOut(300);
 }
 
+// Times one question to the filter over and over and counts the allocations it makes.
+template <class TQuestion>
+void MeasureQuestion(benchmark::State& state, TQuestion ask)
+{
+    const uint64_t before = AllocationCount();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ask());
+    ReportAllocations(state, before);
+}
+
 // A packet down outside every zone.
 const uint32_t kX = 2000, kY = 2000;
 }  // namespace
@@ -59,10 +69,7 @@ static void BM_HitTest_FourZones(benchmark::State& state)
     AddFourZones(filter, device.Owner());
     SProcessedPacket packet = Finger(kX, kY, true);
     filter.SetCurrentPacket(&packet);
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(filter.HitTest(kX, kY));
-    ReportAllocations(state, before);
+    MeasureQuestion(state, [&] { return filter.HitTest(kX, kY); });
 }
 BENCHMARK(BM_HitTest_FourZones);
 
@@ -75,10 +82,7 @@ static void BM_Origination_IsViolation(benchmark::State& state)
     SProcessedPacket packet = Finger(kX, kY, true);
     filter.SetCurrentPacket(&packet);
     filter.SetCurrentPacket(&packet);
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(filter.IsViolation());
-    ReportAllocations(state, before);
+    MeasureQuestion(state, [&] { return filter.IsViolation(); });
 }
 BENCHMARK(BM_Origination_IsViolation);
 
@@ -95,10 +99,7 @@ static void BM_Origination_IsViolation_QueueLookup(benchmark::State& state)
     packet.SequenceNumber = 40;
     filter.SetCurrentPacket(&packet);
     filter.SetCurrentPacket(&packet);
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(filter.IsViolation());
-    ReportAllocations(state, before);
+    MeasureQuestion(state, [&] { return filter.IsViolation(); });
 }
 BENCHMARK(BM_Origination_IsViolation_QueueLookup);
 
@@ -110,13 +111,10 @@ static void BM_EdgeRegion_IsViolation(benchmark::State& state)
     AddFourZones(filter, device.Owner());
     SProcessedPacket packet = Finger(kX, kY, true);
     filter.SetCurrentPacket(&packet);
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-    {
+    MeasureQuestion(state, [&] {
         filter.SetTapCheck(1);
-        benchmark::DoNotOptimize(filter.IsViolation());
-    }
-    ReportAllocations(state, before);
+        return filter.IsViolation();
+    });
 }
 BENCHMARK(BM_EdgeRegion_IsViolation);
 
@@ -129,13 +127,10 @@ static void BM_ButtonTap_IsViolation(benchmark::State& state)
     SProcessedPacket packet = Finger(kX, kY, true);
     packet.FingerState |= 0x1;
     filter.SetCurrentPacket(&packet);
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-    {
+    MeasureQuestion(state, [&] {
         filter.SetTapCheck(1);
-        benchmark::DoNotOptimize(filter.IsViolation());
-    }
-    ReportAllocations(state, before);
+        return filter.IsViolation();
+    });
 }
 BENCHMARK(BM_ButtonTap_IsViolation);
 
@@ -150,10 +145,7 @@ static void BM_ActiveStick_IsViolation(benchmark::State& state)
     CActiveStickFilter::s_ulLastActiveTimeStamp = GetMillisecondTimeStamp();
     SProcessedPacket packet = Finger(kX, kY, true);
     filter.SetCurrentPacket(&packet);
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(filter.IsViolation());
-    ReportAllocations(state, before);
+    MeasureQuestion(state, [&] { return filter.IsViolation(); });
 }
 BENCHMARK(BM_ActiveStick_IsViolation);
 
@@ -167,9 +159,6 @@ static void BM_KeyboardStartingZone_IsViolation(benchmark::State& state)
     packet.TimeStamp = 1100;
     filter.SetCurrentPacket(&packet);
     int newKey = 1;
-    const uint64_t before = AllocationCount();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(filter.IsViolation(0, 1000, 100, newKey));
-    ReportAllocations(state, before);
+    MeasureQuestion(state, [&] { return filter.IsViolation(0, 1000, 100, newKey); });
 }
 BENCHMARK(BM_KeyboardStartingZone_IsViolation);
