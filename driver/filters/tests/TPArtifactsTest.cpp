@@ -33,27 +33,13 @@ class TPArtifactsTest : public TPPipelineTest
 protected:
     CArtifactFilter& MakeArtifactPipeline(const std::function<void(CPipelineDevice&)>& words = nullptr)
     {
-        MakePipeline([&](CPipelineDevice& device) {
-            device.m_ulLowReportRate = 80;
-            device.m_ulReportRateHigh = 0;
-            if (words)
-                words(device);
-        });
-        CArtifactFilter* filter = new CArtifactFilter(m_pDriver, m_pDevice);
-        m_pDevice->InstallFilter(filter);
-        m_pPipeline = filter;
-        filter->m_ulFingerDownPacketSuppressLimit = 0;
-        filter->m_ulInitialMotionDistanceThreshold = 0;
-        filter->m_ulInitialMotionDistanceInButtonZoneThreshold = 0;
-        filter->m_ulSuppressPossibleJumps = 0;
-        filter->m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = 0;
-        filter->m_ulFingerCountChangeSuppressPackets = 0;
-        filter->m_ulPointerMotionSpeed = 256;
-        filter->m_ulTouchZoneTimeOut = 0;
+        CArtifactFilter& filter = MakeProbePipeline<CArtifactFilter>(words);
+        filter.m_ulPointerMotionSpeed = 256;
+        filter.m_ulTouchZoneTimeOut = 0;
         // The artifact checks start after the first 25 packets.
         for (int i = 0; i < 30; ++i)
             Lift();
-        return *filter;
+        return filter;
     }
 
     SProcessedPacket Touch(int32_t x, int32_t y, uint8_t z = 40)

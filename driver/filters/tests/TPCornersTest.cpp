@@ -31,12 +31,7 @@ public:
             if (words)
                 words(device);
         });
-        filter.m_ulFingerDownPacketSuppressLimit = 0;
-        filter.m_ulInitialMotionDistanceThreshold = 0;
-        filter.m_ulInitialMotionDistanceInButtonZoneThreshold = 0;
-        filter.m_ulSuppressPossibleJumps = 0;
-        filter.m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = 0;
-        filter.m_ulFingerCountChangeSuppressPackets = 0;
+        QuietMotionGuards(filter);
         filter.m_bSecGestures = 1;
         return filter;
     }

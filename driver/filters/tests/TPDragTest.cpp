@@ -50,26 +50,12 @@ public:
     // A touchpad at 80 packets per second, tapping and dragging on, its motion guards off.
     CDragFilter& MakeDragPipeline(const std::function<void(CPipelineDevice&)>& words = nullptr)
     {
-        MakePipeline([&](CPipelineDevice& device) {
-            device.m_ulLowReportRate = 80;
-            device.m_ulReportRateHigh = 0;
-            if (words)
-                words(device);
-        });
-        CDragFilter* filter = new CDragFilter(m_pDriver, m_pDevice);
-        m_pDevice->InstallFilter(filter);
-        m_pPipeline = filter;
-        filter->m_ulFingerDownPacketSuppressLimit = 0;
-        filter->m_ulInitialMotionDistanceThreshold = 0;
-        filter->m_ulInitialMotionDistanceInButtonZoneThreshold = 0;
-        filter->m_ulSuppressPossibleJumps = 0;
-        filter->m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = 0;
-        filter->m_ulFingerCountChangeSuppressPackets = 0;
-        filter->m_bGestureTapping = 1;
-        filter->m_bGestureTapAndHoldDrag = 1;
-        filter->m_bGestureLockingDrag = 0;
+        CDragFilter& filter = MakeProbePipeline<CDragFilter>(words);
+        filter.m_bGestureTapping = 1;
+        filter.m_bGestureTapAndHoldDrag = 1;
+        filter.m_bGestureLockingDrag = 0;
         CFakeXBridge::ClearPosts();
-        return *filter;
+        return filter;
     }
 
     SProcessedPacket Touch(int32_t x, int32_t y, uint32_t status = 0)
@@ -443,33 +429,14 @@ TEST_F(TPDragTest, TheDriversTimerReleasesALockedDragWhoseFingerStaysUp)
     CosTimer::SetClockForTesting(nullptr);
     CosTimer::Initialize();
     CDragFilter* filter = nullptr;
-    {
-        const int inputState = XBridgeBlockSIGIO();
-        m_pDriver->LockAPI();
+    bool down = false;
+    UnderServerLocks([&] {
         filter = &LockedDrag([](CDragFilter& f) { f.m_ulDragLockAutoReleaseTime = 50; });
-        const bool down = LeftButtonDown();
-        m_pDriver->UnlockAPI();
-        XBridgeUnblockSIGIO(inputState);
-        ASSERT_TRUE(down);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool released = false;
-    while (!released && std::chrono::steady_clock::now() < deadline)
-    {
-        const int inputState = XBridgeBlockSIGIO();
-        m_pDriver->LockAPI();
-        released = !LeftButtonDown();
-        m_pDriver->UnlockAPI();
-        XBridgeUnblockSIGIO(inputState);
-        if (!released)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(released);
-    const int inputState = XBridgeBlockSIGIO();
-    m_pDriver->LockAPI();
-    EXPECT_EQ(0u, filter->m_bDragActive);
-    m_pDriver->UnlockAPI();
-    XBridgeUnblockSIGIO(inputState);
+        down = LeftButtonDown();
+    });
+    ASSERT_TRUE(down);
+    EXPECT_TRUE(AwaitUnderServerLocks([&] { return !LeftButtonDown(); }, std::chrono::seconds(10)));
+    UnderServerLocks([&] { EXPECT_EQ(0u, filter->m_bDragActive); });
 }
 
 TEST_F(TPDragTest, RandomTouchesFingerCountsAndLiftsNeverCrashAndTheEndLetsGo)

@@ -61,26 +61,10 @@ protected:
     // An 80 packets-per-second pad with momentum on and its motion guards off.
     CMomentumFilter& MakeMomentumPipeline(const std::function<void(CPipelineDevice&)>& words = nullptr, int shared = 0)
     {
-        MakePipeline(
-            [&](CPipelineDevice& device) {
-                device.m_ulLowReportRate = 80;
-                device.m_ulReportRateHigh = 0;
-                if (words)
-                    words(device);
-            },
-            shared);
-        CMomentumFilter* filter = new CMomentumFilter(m_pDriver, m_pDevice);
-        m_pDevice->InstallFilter(filter);
-        m_pPipeline = filter;
-        filter->m_ulFingerDownPacketSuppressLimit = 0;
-        filter->m_ulInitialMotionDistanceThreshold = 0;
-        filter->m_ulInitialMotionDistanceInButtonZoneThreshold = 0;
-        filter->m_ulSuppressPossibleJumps = 0;
-        filter->m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = 0;
-        filter->m_ulFingerCountChangeSuppressPackets = 0;
-        filter->m_ulPointerMotionSpeed = 256;
-        filter->m_ulMomentumMotion = 1;
-        return *filter;
+        CMomentumFilter& filter = MakeProbePipeline<CMomentumFilter>(words, shared);
+        filter.m_ulPointerMotionSpeed = 256;
+        filter.m_ulMomentumMotion = 1;
+        return filter;
     }
 
     void History(CMomentumFilter& filter, const std::vector<std::pair<int32_t, int32_t>>& deltas)
@@ -551,40 +535,24 @@ TEST_F(TPMomentumTest, TheDriversTimerCoastsThePointerAndEndsIt)
     CosTimer::Initialize();
     CMomentumFilter* filter = nullptr;
     size_t afterLift = 0;
-    {
-        const int inputState = XBridgeBlockSIGIO();
-        m_pDriver->LockAPI();
+    bool coasting = false;
+    UnderServerLocks([&] {
         filter = &MakeMomentumPipeline(nullptr, 1);
         CFakeXBridge::ClearPosts();
         FlickRight();
         afterLift = CFakeXBridge::MotionEvents().size();
-        const bool coasting = filter->m_MomentumMotionTimer.IsActive() != 0;
-        m_pDriver->UnlockAPI();
-        XBridgeUnblockSIGIO(inputState);
-        ASSERT_TRUE(coasting);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline)
-    {
-        const int inputState = XBridgeBlockSIGIO();
-        m_pDriver->LockAPI();
-        ended = !filter->m_MomentumMotionTimer.IsActive();
-        m_pDriver->UnlockAPI();
-        XBridgeUnblockSIGIO(inputState);
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(ended);
-    const int inputState = XBridgeBlockSIGIO();
-    m_pDriver->LockAPI();
-    int32_t coasted = 0;
-    const std::vector<SFakeMotionEvent> events = CFakeXBridge::MotionEvents();
-    for (size_t i = afterLift; i < events.size(); ++i)
-        if (events[i].device == m_pDevice->XDevice())
-            coasted += events[i].x;
-    EXPECT_GT(coasted, 0);
-    EXPECT_EQ(ePacketKindSynthetic, Last().PacketKind);
-    m_pDriver->UnlockAPI();
-    XBridgeUnblockSIGIO(inputState);
+        coasting = filter->m_MomentumMotionTimer.IsActive() != 0;
+    });
+    ASSERT_TRUE(coasting);
+    ASSERT_TRUE(AwaitUnderServerLocks([&] { return !filter->m_MomentumMotionTimer.IsActive(); },
+                                      std::chrono::seconds(20)));
+    UnderServerLocks([&] {
+        int32_t coasted = 0;
+        const std::vector<SFakeMotionEvent> events = CFakeXBridge::MotionEvents();
+        for (size_t i = afterLift; i < events.size(); ++i)
+            if (events[i].device == m_pDevice->XDevice())
+                coasted += events[i].x;
+        EXPECT_GT(coasted, 0);
+        EXPECT_EQ(ePacketKindSynthetic, Last().PacketKind);
+    });
 }

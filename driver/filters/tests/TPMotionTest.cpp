@@ -19,12 +19,7 @@ protected:
     CPipelineFilter& MakeMotionPipeline(const std::function<void(CPipelineDevice&)>& words = nullptr, int shared = 0)
     {
         CPipelineFilter& filter = MakePipeline(words, shared);
-        filter.m_ulFingerDownPacketSuppressLimit = 0;
-        filter.m_ulInitialMotionDistanceThreshold = 0;
-        filter.m_ulInitialMotionDistanceInButtonZoneThreshold = 0;
-        filter.m_ulSuppressPossibleJumps = 0;
-        filter.m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = 0;
-        filter.m_ulFingerCountChangeSuppressPackets = 0;
+        QuietMotionGuards(filter);
         filter.m_ulPointerMotionSpeed = 256;
         return filter;
     }

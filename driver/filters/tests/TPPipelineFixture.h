@@ -5,7 +5,10 @@
 
 #include "TPFilterFixture.h"
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 class CPipelineFilter : public CTPFilterProbe
@@ -258,6 +261,63 @@ protected:
         device.m_Work.clear();
         m_pPipelineDriver->Notifications().clear();
         return *m_pPipeline;
+    }
+
+    // A touchpad at 80 packets per second whose filter is the test's own probe, with the guards
+    // that hold a stroke's motion back turned off.
+    template <class TFilter>
+    TFilter& MakeProbePipeline(const std::function<void(CPipelineDevice&)>& words = nullptr, int shared = 0)
+    {
+        MakePipeline(
+            [&](CPipelineDevice& device) {
+                device.m_ulLowReportRate = 80;
+                device.m_ulReportRateHigh = 0;
+                if (words)
+                    words(device);
+            },
+            shared);
+        TFilter* filter = new TFilter(m_pDriver, m_pDevice);
+        m_pDevice->InstallFilter(filter);
+        m_pPipeline = filter;
+        QuietMotionGuards(*filter);
+        return *filter;
+    }
+
+    // Turns off the guards that hold a stroke's motion back, for cases that are not about them.
+    static void QuietMotionGuards(CPipelineFilter& filter)
+    {
+        filter.m_ulFingerDownPacketSuppressLimit = 0;
+        filter.m_ulInitialMotionDistanceThreshold = 0;
+        filter.m_ulInitialMotionDistanceInButtonZoneThreshold = 0;
+        filter.m_ulSuppressPossibleJumps = 0;
+        filter.m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = 0;
+        filter.m_ulFingerCountChangeSuppressPackets = 0;
+    }
+
+    // Runs `step` as the X server's thread does when the driver's timer thread is live: SIGIO
+    // blocked and the driver API lock held.
+    void UnderServerLocks(const std::function<void()>& step)
+    {
+        const int inputState = XBridgeBlockSIGIO();
+        m_pDriver->LockAPI();
+        step();
+        m_pDriver->UnlockAPI();
+        XBridgeUnblockSIGIO(inputState);
+    }
+
+    // Asks `done` under the server's locks every few milliseconds until it holds or `limit` has
+    // passed; whether it held.
+    bool AwaitUnderServerLocks(const std::function<bool()>& done, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        bool held = false;
+        while (!held && std::chrono::steady_clock::now() < deadline)
+        {
+            UnderServerLocks([&] { held = done(); });
+            if (!held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return held;
     }
 
     // One raw packet through the device; the result of SendPacket.

@@ -57,12 +57,7 @@ public:
             if (words)
                 words(device);
         });
-        filter.m_ulFingerDownPacketSuppressLimit = 0;
-        filter.m_ulInitialMotionDistanceThreshold = 0;
-        filter.m_ulInitialMotionDistanceInButtonZoneThreshold = 0;
-        filter.m_ulSuppressPossibleJumps = 0;
-        filter.m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = 0;
-        filter.m_ulFingerCountChangeSuppressPackets = 0;
+        QuietMotionGuards(filter);
         m_pPalm = new CScriptedPalmDetect;
         m_pPalm->Init(m_pDriver, &filter);
         delete filter.m_pPalmDetect;
