@@ -5,6 +5,8 @@
 #include "TestPort.h"
 
 #include "ForeignPDMonitor.h"
+#include "KernelHiveFixture.h"
+#include "PortItemsFixture.h"
 #include "MillisecondClock.h"
 #include "PointingDevice.h"
 #include "RegistryHive.h"
@@ -46,10 +48,10 @@ public:
 
 // What a pointing device does with the port's items: an item the port does not serve is reported
 // unknown (attribute 16, size 4).
-class CPortItems : public CAPIInterface
+class CPortItems : public porttest::CPortItemInterface
 {
 public:
-    explicit CPortItems(CPDPort& port) : m_Port(port) {}
+    using CPortItemInterface::CPortItemInterface;
 
     uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, uint32_t requestCode) override
     {
@@ -59,20 +61,6 @@ public:
         flags = PORT_ITEM_NOT_SERVED;
         return api->PutValidate(flags, 4);
     }
-    uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state) override { return m_Port.APIGetItem(api, item, state); }
-    uint32_t APISetItem(CAPI* api, uint32_t item) override { return m_Port.APISetItem(api, item); }
-    uint32_t APIStart(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIEnd(CAPI*) override { return API_SUCCESS; }
-    uint32_t APISaveState() override { return API_SUCCESS; }
-    uint32_t APILoadState(_EDefaultState) override { return API_SUCCESS; }
-    uint32_t APIRedetect(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIReconfigure(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIDumpLogs() override { return API_SUCCESS; }
-    uint32_t APILoadDebugMasks(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIUpdateClientParameters(CAPI*) override { return API_SUCCESS; }
-
-private:
-    CPDPort& m_Port;
 };
 
 _SosPortInfo PortInfo(EPortType type, uint32_t number, const char* name = "PS2")
@@ -109,16 +97,7 @@ protected:
     {
         SetMillisecondClockForTesting(nullptr);
         m_pPort.reset();
-        // Drivers go under the server's input lock, as the module unloads them.
-        const int inputState = XBridgeBlockSIGIO();
-        m_pDriver.reset();
-        XBridgeUnblockSIGIO(inputState);
-        CosForeignPDMonitor::SetEventSocketForTesting(-1);
-        delete CRegistryHive::s_pcPrevRegistryHive;
-        delete CRegistryHive::s_pcRegistryHive;
-        CRegistryHive::s_pcPrevRegistryHive = nullptr;
-        CRegistryHive::s_pcRegistryHive = nullptr;
-        close(m_iKernelSocket);
+        porttest::ReleaseDriverAndHives(m_pDriver, m_iKernelSocket);
     }
 
     // The driver's parameters are exactly these DWORDs, loaded now.

@@ -3,6 +3,7 @@
 // the way back to PS/2, refused values and callers; the board number, the configuration key name
 // and the log dump into the temporary root.
 #include "FakeXBridge.h"
+#include "PortItemsFixture.h"
 #include "RMIPDPortRunFixture.h"
 
 #include <fstream>
@@ -14,28 +15,11 @@ namespace
 using namespace rmitest;
 
 // The decoder's view of the port: its items only.
-class CPortItems : public CAPIInterface
+class CPortItems : public porttest::CPortItemInterface
 {
 public:
-    explicit CPortItems(CPDPort& port) : m_Port(port) {}
-    uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, uint32_t requestCode) override
-    {
-        return m_Port.APIValidateItem(api, item, flags, requestCode);
-    }
-    uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state) override { return m_Port.APIGetItem(api, item, state); }
-    uint32_t APISetItem(CAPI* api, uint32_t item) override { return m_Port.APISetItem(api, item); }
-    uint32_t APIStart(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIEnd(CAPI*) override { return API_SUCCESS; }
-    uint32_t APISaveState() override { return API_SUCCESS; }
-    uint32_t APILoadState(_EDefaultState) override { return API_SUCCESS; }
-    uint32_t APIRedetect(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIReconfigure(CAPI*) override { return API_SUCCESS; }
+    using CPortItemInterface::CPortItemInterface;
     uint32_t APIDumpLogs() override { return m_Port.APIDumpLogs(); }
-    uint32_t APILoadDebugMasks(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIUpdateClientParameters(CAPI*) override { return API_SUCCESS; }
-
-private:
-    CPDPort& m_Port;
 };
 
 struct SReply

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ForeignPDMonitor.h"
+#include "KernelHiveFixture.h"
 #include "MillisecondClock.h"
 #include "OsHardwareInfo.h"
 #include "PointingDevice.h"
@@ -142,26 +143,13 @@ protected:
     void TearDown() override
     {
         SetMillisecondClockForTesting(nullptr);
-        // Drivers go under the server's input lock, as the module unloads them.
-        const int inputState = XBridgeBlockSIGIO();
-        m_pDriver.reset();
-        XBridgeUnblockSIGIO(inputState);
-        CosForeignPDMonitor::SetEventSocketForTesting(-1);
-        delete CRegistryHive::s_pcPrevRegistryHive;
-        delete CRegistryHive::s_pcRegistryHive;
-        CRegistryHive::s_pcPrevRegistryHive = nullptr;
-        CRegistryHive::s_pcRegistryHive = nullptr;
-        close(m_iKernelSocket);
+        porttest::ReleaseDriverAndHives(m_pDriver, m_iKernelSocket);
     }
 
     // A DWORD driver parameter below "Parameters" or a subkey of it, loaded at once.
     void SetParameter(const std::string& subkey, const char* name, uint32_t value)
     {
-        std::string path = "System\\CurrentControlSet\\Services\\Ravlin\\Parameters";
-        if (!subkey.empty())
-            path += "\\" + subkey;
-        m_Lines += "HKLM," + path + "," + name + ",0x00010001," + std::to_string(value) + "\n";
-        WriteWholeFile(m_MachineHive, m_Lines);
+        porttest::AddParameter(m_Lines, m_MachineHive, subkey, name, value);
         EXPECT_EQ(API_SUCCESS, m_pDriver->APILoadState(eCurrentState));
     }
 
