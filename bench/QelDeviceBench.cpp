@@ -2,6 +2,7 @@
 // and the client's sink, which loads it into a packet object as the daemon does. The driver's
 // requests are answered by the tests' in-process stand-in.
 #include "AllocationCounter.h"
+#include "BenchQueueWriter.h"
 #include "FakeDriver.h"
 #include "QelDevice.h"
 
@@ -19,26 +20,6 @@
 
 namespace
 {
-class CBenchRoot
-{
-public:
-    CBenchRoot()
-    {
-        char pattern[] = "/tmp/qeldevicebench.XXXXXX";
-        if (mkdtemp(pattern))
-            m_Path = pattern;
-        setenv("QELVARO_ROOT", m_Path.c_str(), 1);
-    }
-    ~CBenchRoot()
-    {
-        if (!m_Path.empty())
-            std::system(("rm -rf '" + m_Path + "'").c_str());
-    }
-
-private:
-    std::string m_Path;
-};
-
 // Loads every packet it is told of into its packet object.
 class CLoadingSink : public _IQelDeviceEvents
 {
@@ -75,53 +56,14 @@ private:
     uint64_t m_ulDelivered = 0;
     uint64_t m_ulFailed = 0;
 };
-
-// The writer: for every byte on commands, the next packet in the mapped queue and a post of the
-// client's semaphore, as the driver does after a packet.
-[[noreturn]] void Writer(int commands)
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    uint64_t number = 0;
-    if (read(commands, &number, sizeof number) != sizeof number)
-        _exit(1);
-    CProcessedPacketQueue queue;
-    if (!queue.Initialize(0, 0, 1, 0) || !queue.IsShared())
-        _exit(2);
-    sem_t* semaphore = sem_open(TouchPadSemaphoreName(number).c_str(), 0);
-    if (semaphore == SEM_FAILED)
-        _exit(3);
-    char command;
-    while (read(commands, &command, 1) == 1)
-    {
-        const uint32_t sequence = queue.GetNewestSequence() + 1;
-        SProcessedPacket* slot = queue.FindQPacket(sequence, 0);
-        std::memset(slot, 0, sizeof *slot);
-        slot->X = static_cast<int32_t>(sequence);
-        slot->PacketKind = 1;
-        slot->SequenceNumber = sequence;
-        queue.SetNewestSequence(sequence);
-        sem_post(semaphore);
-    }
-    _exit(0);
-}
 }  // namespace
 
 static void BM_ArrivalAndLoadInCallMode(benchmark::State& state)
 {
-    CBenchRoot root;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-    {
-        state.SkipWithError("pipe");
+    CBenchQueueRoot root;
+    CBenchQueueWriter writer;
+    if (!writer.Start(state))
         return;
-    }
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(pipeFds[1]);
-        Writer(pipeFds[0]);
-    }
-    close(pipeFds[0]);
     {
         CFakeDriver driver;
         driver.deviceTypes[0] = 2;
@@ -134,15 +76,12 @@ static void BM_ArrivalAndLoadInCallMode(benchmark::State& state)
         sink.m_pPacket = packet;
         if (device.SetSynchronousNotification(&sink) != S_OK || !device.TouchPad().IsFeedStarted())
             state.SkipWithError("no feed");
-        const uint64_t number = device.TouchPad().GetFeedSemaphoreNumber();
-        if (write(pipeFds[1], &number, sizeof number) != sizeof number)
-            state.SkipWithError("writer");
+        writer.SendSemaphoreNumber(state, device.TouchPad().GetFeedSemaphoreNumber());
         uint64_t delivered = 0;
         const uint64_t allocations = AllocationCount();
         for (auto _ : state)
         {
-            const char command = 'p';
-            if (write(pipeFds[1], &command, 1) != 1)
+            if (!writer.Post())
                 break;
             sink.WaitFor(++delivered);
         }
@@ -151,8 +90,7 @@ static void BM_ArrivalAndLoadInCallMode(benchmark::State& state)
         state.counters["failed_loads"] = static_cast<double>(sink.Failed());
         device.SetSynchronousNotification(nullptr);
         ReleasePacketRef(packet);
-        close(pipeFds[1]);
+        writer.Finish();
     }
-    waitpid(child, nullptr, 0);
 }
 BENCHMARK(BM_ArrivalAndLoadInCallMode)->UseRealTime();
