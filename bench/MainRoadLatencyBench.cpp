@@ -3,6 +3,7 @@
 // the client's read of the packet, and the server's delivery, in a real headless Xorg with the
 // private bus (root only). Each iteration is one report of a finger moving on the pad; the time
 // is the motion event's, the client's is a counter. Reported, never asserted.
+#include "BenchXorg.h"
 #include "DBusKernelClient.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
@@ -63,33 +64,6 @@ private:
     Clock::time_point m_Arrived;
 };
 
-// Waits up to a second for the next raw motion event; false when none came.
-bool NextMotionEvent(Display* display, int opcode, Clock::time_point* when)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(1);
-    while (Clock::now() < deadline)
-    {
-        if (!XPending(display))
-        {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(ConnectionNumber(display), &readable);
-            timeval wait{0, 1000};
-            select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &wait);
-            continue;
-        }
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.xcookie.type == GenericEvent && event.xcookie.extension == opcode &&
-            event.xcookie.evtype == XI_RawMotion)
-        {
-            *when = Clock::now();
-            return true;
-        }
-    }
-    return false;
-}
-
 std::vector<uint8_t> Report(uint32_t x, uint32_t y)
 {
     Touchpad::SAbsoluteReport report;
@@ -128,20 +102,10 @@ static void BM_TouchpadReportToClientAndXMotion(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    Display* display = XOpenDisplay(xorg.DisplayName().c_str());
     int opcode = 0;
-    int event = 0;
-    int failure = 0;
-    if (!display || !XQueryExtension(display, "XInputExtension", &opcode, &event, &failure))
-    {
-        state.SkipWithError("no XInput on the server");
+    Display* display = OpenRawEventDisplay(state, xorg, &opcode, {XI_RawMotion});
+    if (!display)
         return;
-    }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XSync(display, False);
 
     setenv("DISPLAY", xorg.DisplayName().c_str(), 1);
     DBus::BusDispatcher dispatcher;
@@ -171,7 +135,7 @@ static void BM_TouchpadReportToClientAndXMotion(benchmark::State& state)
                 while (client.WaitAfter(client.Newest(), &when))
                 {
                 }
-                while (NextMotionEvent(display, opcode, &when))
+                while (NextRawEvent(display, opcode, {XI_RawMotion}, &when))
                 {
                 }
                 int step = 60;
@@ -187,7 +151,7 @@ static void BM_TouchpadReportToClientAndXMotion(benchmark::State& state)
                     pad.SendToHost(Report(x, 2500));
                     Clock::time_point fed;
                     Clock::time_point moved;
-                    if (!client.WaitAfter(newest, &fed) || !NextMotionEvent(display, opcode, &moved))
+                    if (!client.WaitAfter(newest, &fed) || !NextRawEvent(display, opcode, {XI_RawMotion}, &moved))
                     {
                         state.SkipWithError("a report reached the client or the server not");
                         break;

@@ -1,6 +1,7 @@
 // From a report written by the emulated device to the raw X event a client receives: the module's
 // read-input, the packet path and the server's delivery, in a real headless Xorg. Each iteration is
 // one button report, pressed and released in turn.
+#include "BenchXorg.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "PrivateBus.h"
@@ -12,33 +13,6 @@
 
 #include <chrono>
 #include <sys/select.h>
-
-namespace
-{
-// Waits up to a second for the next raw button event; false when none came.
-bool NextButtonEvent(Display* display, int opcode)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (!XPending(display))
-        {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(ConnectionNumber(display), &readable);
-            timeval wait{0, 1000};
-            select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &wait);
-            continue;
-        }
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.xcookie.type == GenericEvent && event.xcookie.extension == opcode &&
-            (event.xcookie.evtype == XI_RawButtonPress || event.xcookie.evtype == XI_RawButtonRelease))
-            return true;
-    }
-    return false;
-}
-}  // namespace
 
 static void BM_PacketToXEvent(benchmark::State& state)
 {
@@ -61,21 +35,10 @@ static void BM_PacketToXEvent(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    Display* display = XOpenDisplay(xorg.DisplayName().c_str());
     int opcode = 0;
-    int event = 0;
-    int failure = 0;
-    if (!display || !XQueryExtension(display, "XInputExtension", &opcode, &event, &failure))
-    {
-        state.SkipWithError("no XInput on the server");
+    Display* display = OpenRawEventDisplay(state, xorg, &opcode, {XI_RawButtonPress, XI_RawButtonRelease});
+    if (!display)
         return;
-    }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(bits, XI_RawButtonRelease);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XSync(display, False);
 
     bool pressed = false;
     for (auto _ : state)
@@ -85,7 +48,7 @@ static void BM_PacketToXEvent(benchmark::State& state)
         report.left = pressed;
         const auto start = std::chrono::steady_clock::now();
         pad.SendToHost(CEmulatedPS2Touchpad::RelativeReport(report));
-        if (!NextButtonEvent(display, opcode))
+        if (!NextRawEvent(display, opcode, {XI_RawButtonPress, XI_RawButtonRelease}))
         {
             state.SkipWithError("a report brought no event");
             break;
