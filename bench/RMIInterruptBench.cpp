@@ -55,26 +55,14 @@ public:
     }
 };
 
-CRMIRegisterSpace::SFunction At(uint8_t number, uint8_t query, uint8_t command, uint8_t control, uint8_t data)
-{
-    CRMIRegisterSpace::SFunction function;
-    function.number = number;
-    function.queryBase = query;
-    function.commandBase = command;
-    function.controlBase = control;
-    function.dataBase = data;
-    function.sources = 1;
-    return function;
-}
-
 void Interrupts(benchmark::State& state, uint32_t bits)
 {
     CSimulatedRMIBus bus;
     bus.SetLogging(false);
     CRMIRegisterSpace& space = bus.Registers();
-    space.AddFunction(0, At(0x01, 0x00, 0x40, 0x41, 0x48));
-    space.AddFunction(0, At(0x11, 0x50, 0x6B, 0x70, 0x88));
-    space.AddFunction(0, At(0x30, 0x60, 0x62, 0x68, 0x78));
+    space.AddFunction(0, RMIFunctionAt(0x01, 0x00, 0x40, 0x41, 0x48));
+    space.AddFunction(0, RMIFunctionAt(0x11, 0x50, 0x6B, 0x70, 0x88));
+    space.AddFunction(0, RMIFunctionAt(0x30, 0x60, 0x62, 0x68, 0x78));
     // Three fingers of five present.
     std::vector<uint8_t> block = {0x15, 0x00};
     for (uint8_t i = 0; i < 5; ++i)

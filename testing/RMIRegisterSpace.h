@@ -119,3 +119,17 @@ private:
     uint32_t m_sources = 0;
     int m_statusAddress = -1;
 };
+
+// A function at these register block bases with one interrupt source.
+inline CRMIRegisterSpace::SFunction RMIFunctionAt(uint8_t number, uint8_t query, uint8_t command, uint8_t control,
+                                                  uint8_t data)
+{
+    CRMIRegisterSpace::SFunction function;
+    function.number = number;
+    function.queryBase = query;
+    function.commandBase = command;
+    function.controlBase = control;
+    function.dataBase = data;
+    function.sources = 1;
+    return function;
+}

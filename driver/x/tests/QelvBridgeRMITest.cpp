@@ -33,18 +33,6 @@ const uint16_t kStatus = 0x0049;
 const uint16_t kF11Data = 0x0088;
 const uint32_t kBitF11 = 0x02;
 
-CRMIRegisterSpace::SFunction At(uint8_t number, uint8_t query, uint8_t command, uint8_t control, uint8_t data)
-{
-    CRMIRegisterSpace::SFunction function;
-    function.number = number;
-    function.queryBase = query;
-    function.commandBase = command;
-    function.controlBase = control;
-    function.dataBase = data;
-    function.sources = 1;
-    return function;
-}
-
 class QelvBridgeRMITest : public TempRootTest
 {
 protected:
@@ -55,8 +43,8 @@ protected:
         // A two-finger sensor: F01 (manufacturer 1) and F11 on page 0, the maxima 5600 by 4000.
         // Its packets go one by one through the touchpad filter, so that each lands in the queue.
         CRMIRegisterSpace& space = m_Bus.Registers();
-        space.AddFunction(0, At(0x01, 0x00, 0x40, 0x41, 0x48));
-        space.AddFunction(0, At(0x11, 0x50, 0x6B, 0x70, 0x88));
+        space.AddFunction(0, RMIFunctionAt(0x01, 0x00, 0x40, 0x41, 0x48));
+        space.AddFunction(0, RMIFunctionAt(0x11, 0x50, 0x6B, 0x70, 0x88));
         space.Set(0x0000, 1);
         space.Set(0x0051, 0x01);
         space.Set(0x0076, {0xE0, 0x15, 0xA0, 0x0F});
