@@ -44,18 +44,11 @@ public:
 // Packet i of a 110-packet cycle: from the middle leftwards into the border, resting there, a lift.
 SRawPacket BorderPacket(uint32_t i)
 {
-    const uint32_t step = i % 110;
-    SRawPacket raw;
-    std::memset(&raw, 0, sizeof raw);
-    raw.PacketType = ePacketAbsolute;
-    raw.Absolute.TimeStamp = 1000 + 12 * i;
-    if (step >= 100)
-        return raw;
-    raw.Absolute.X = static_cast<int32_t>(step < 38 ? 3000 - 50 * step : 1100);
-    raw.Absolute.Y = 3000;
-    raw.Absolute.Z = static_cast<uint8_t>(60 + step % 5);
-    raw.Absolute.W = 4;
-    return raw;
+    return CyclePacket(i, [](uint32_t step, auto& absolute) {
+        absolute.X = static_cast<int32_t>(step < 38 ? 3000 - 50 * step : 1100);
+        absolute.Y = 3000;
+        absolute.Z = static_cast<uint8_t>(60 + step % 5);
+    });
 }
 }  // namespace
 

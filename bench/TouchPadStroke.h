@@ -43,9 +43,10 @@ public:
     CTPFilter& Filter() { return *static_cast<CTPFilter*>(m_pFilter); }
 };
 
-// Packet i of a stroke of 100 packets, 12 ms apart: down, across and up again, then a lift. Along
-// the edge, it runs just above the bottom of the pad with a wobble of one count.
-inline SRawPacket StrokePacket(uint32_t i, bool alongEdge = false)
+// Packet i of a 110-packet cycle, 12 ms apart: for the first 100 steps a finger that `place` puts
+// (X, Y and Z of the step), then ten lifts.
+template <class TPlace>
+SRawPacket CyclePacket(uint32_t i, TPlace place)
 {
     const uint32_t step = i % 110;
     SRawPacket raw;
@@ -54,9 +55,18 @@ inline SRawPacket StrokePacket(uint32_t i, bool alongEdge = false)
     raw.Absolute.TimeStamp = 1000 + 12 * i;
     if (step >= 100)
         return raw;
-    raw.Absolute.X = static_cast<int32_t>(1500 + 35 * step);
-    raw.Absolute.Y = static_cast<int32_t>(alongEdge ? 1400 + step % 2 : 2000 + 10 * step);
-    raw.Absolute.Z = static_cast<uint8_t>(50 + step % 7);
+    place(step, raw.Absolute);
     raw.Absolute.W = 4;
     return raw;
+}
+
+// Packet i of a stroke of 100 packets, 12 ms apart: down, across and up again, then a lift. Along
+// the edge, it runs just above the bottom of the pad with a wobble of one count.
+inline SRawPacket StrokePacket(uint32_t i, bool alongEdge = false)
+{
+    return CyclePacket(i, [alongEdge](uint32_t step, auto& absolute) {
+        absolute.X = static_cast<int32_t>(1500 + 35 * step);
+        absolute.Y = static_cast<int32_t>(alongEdge ? 1400 + step % 2 : 2000 + 10 * step);
+        absolute.Z = static_cast<uint8_t>(50 + step % 7);
+    });
 }
