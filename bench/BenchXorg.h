@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HeadlessXorg.h"
+#include "PrivateBus.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -10,7 +11,24 @@
 
 #include <chrono>
 #include <initializer_list>
+#include <string>
 #include <sys/select.h>
+
+// Starts the private bus, then a server whose one input device is the driver on the touchpad at
+// padPath; false, with the benchmark skipped, when either does not start.
+inline bool StartBusAndXorg(benchmark::State& state, CPrivateBus& bus, CHeadlessXorg& xorg, const std::string& padPath)
+{
+    SXorgOptions options;
+    options.moduleFolder = QELVARO_XMODULE_DIR;
+    options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", padPath));
+    std::string error;
+    if (!bus.Start(&error) || !xorg.Start(options, &error))
+    {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    return true;
+}
 
 // Opens the server's display and selects these raw events on the root window of all master
 // devices; null, with the benchmark skipped, without XInput. The caller closes the display.

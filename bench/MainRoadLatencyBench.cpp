@@ -93,15 +93,8 @@ static void BM_TouchpadReportToClientAndXMotion(benchmark::State& state)
     pad.SetQueryReply(2, 0x000000);
     pad.SetQueryReply(8, 0x55805E);
     CHeadlessXorg xorg;
-    SXorgOptions options;
-    options.moduleFolder = QELVARO_XMODULE_DIR;
-    options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", pad.SlavePath()));
-    std::string error;
-    if (!bus.Start(&error) || !xorg.Start(options, &error))
-    {
-        state.SkipWithError(error.c_str());
+    if (!StartBusAndXorg(state, bus, xorg, pad.SlavePath()))
         return;
-    }
     int opcode = 0;
     Display* display = OpenRawEventDisplay(state, xorg, &opcode, {XI_RawMotion});
     if (!display)
@@ -113,6 +106,7 @@ static void BM_TouchpadReportToClientAndXMotion(benchmark::State& state)
     {
         DBus::Connection connection(bus.Address().c_str(), true);
         connection.register_bus();
+        std::string error;
         if (!CDBusKernelClient::Initialize(connection, error))
         {
             state.SkipWithError(error.c_str());

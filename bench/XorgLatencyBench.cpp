@@ -26,15 +26,8 @@ static void BM_PacketToXEvent(benchmark::State& state)
     CPrivateBus bus;
     CEmulatedPS2Touchpad pad;
     CHeadlessXorg xorg;
-    SXorgOptions options;
-    options.moduleFolder = QELVARO_XMODULE_DIR;
-    options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", pad.SlavePath()));
-    std::string error;
-    if (!bus.Start(&error) || !xorg.Start(options, &error))
-    {
-        state.SkipWithError(error.c_str());
+    if (!StartBusAndXorg(state, bus, xorg, pad.SlavePath()))
         return;
-    }
     int opcode = 0;
     Display* display = OpenRawEventDisplay(state, xorg, &opcode, {XI_RawButtonPress, XI_RawButtonRelease});
     if (!display)
