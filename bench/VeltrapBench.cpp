@@ -58,6 +58,16 @@ void MeasureQuestion(benchmark::State& state, TQuestion ask)
     ReportAllocations(state, before);
 }
 
+// The tap question, set anew before each asking as the tap decoder does.
+template <class TFilter>
+void MeasureTapQuestion(benchmark::State& state, TFilter& filter)
+{
+    MeasureQuestion(state, [&] {
+        filter.SetTapCheck(1);
+        return filter.IsViolation();
+    });
+}
+
 // A packet down outside every zone.
 const uint32_t kX = 2000, kY = 2000;
 }  // namespace
@@ -111,10 +121,7 @@ static void BM_EdgeRegion_IsViolation(benchmark::State& state)
     AddFourZones(filter, device.Owner());
     SProcessedPacket packet = Finger(kX, kY, true);
     filter.SetCurrentPacket(&packet);
-    MeasureQuestion(state, [&] {
-        filter.SetTapCheck(1);
-        return filter.IsViolation();
-    });
+    MeasureTapQuestion(state, filter);
 }
 BENCHMARK(BM_EdgeRegion_IsViolation);
 
@@ -127,10 +134,7 @@ static void BM_ButtonTap_IsViolation(benchmark::State& state)
     SProcessedPacket packet = Finger(kX, kY, true);
     packet.FingerState |= 0x1;
     filter.SetCurrentPacket(&packet);
-    MeasureQuestion(state, [&] {
-        filter.SetTapCheck(1);
-        return filter.IsViolation();
-    });
+    MeasureTapQuestion(state, filter);
 }
 BENCHMARK(BM_ButtonTap_IsViolation);
 
