@@ -2,6 +2,7 @@
 // file, and a writer process that posts packets into the mapped queue as the driver does.
 #pragma once
 
+#include "AllocationCounter.h"
 #include "ProcessedItemQueue.h"
 #include "TouchPad.h"
 
@@ -99,6 +100,23 @@ public:
     {
         const char command = 'p';
         return write(m_iCommands, &command, 1) == 1;
+    }
+
+    // One packet an iteration, each waited for until the client has it; the allocations per packet
+    // and the packets delivered are reported.
+    template <class TClient>
+    void MeasurePosts(benchmark::State& state, TClient& client)
+    {
+        uint64_t delivered = 0;
+        const uint64_t allocations = AllocationCount();
+        for (auto _ : state)
+        {
+            if (!Post())
+                break;
+            client.WaitFor(++delivered);
+        }
+        ReportAllocations(state, allocations, "allocations_per_packet", delivered);
+        state.SetItemsProcessed(static_cast<int64_t>(delivered));
     }
 
     // No more packets: the writer exits.

@@ -77,16 +77,7 @@ static void BM_ArrivalAndLoadInCallMode(benchmark::State& state)
         if (device.SetSynchronousNotification(&sink) != S_OK || !device.TouchPad().IsFeedStarted())
             state.SkipWithError("no feed");
         writer.SendSemaphoreNumber(state, device.TouchPad().GetFeedSemaphoreNumber());
-        uint64_t delivered = 0;
-        const uint64_t allocations = AllocationCount();
-        for (auto _ : state)
-        {
-            if (!writer.Post())
-                break;
-            sink.WaitFor(++delivered);
-        }
-        ReportAllocations(state, allocations, "allocations_per_packet", delivered);
-        state.SetItemsProcessed(static_cast<int64_t>(delivered));
+        writer.MeasurePosts(state, sink);
         state.counters["failed_loads"] = static_cast<double>(sink.Failed());
         device.SetSynchronousNotification(nullptr);
         ReleasePacketRef(packet);

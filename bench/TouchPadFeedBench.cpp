@@ -62,16 +62,7 @@ static void BM_PostToSinkAcrossProcesses(benchmark::State& state)
         if (!pad.SetupFeed(nullptr, 0, 0, 0x08, nullptr) || !pad.StartFeed(0))
             state.SkipWithError("no feed");
         writer.SendSemaphoreNumber(state, pad.GetFeedSemaphoreNumber());
-        uint64_t delivered = 0;
-        const uint64_t allocations = AllocationCount();
-        for (auto _ : state)
-        {
-            if (!writer.Post())
-                break;
-            pad.WaitFor(++delivered);
-        }
-        ReportAllocations(state, allocations, "allocations_per_packet", delivered);
-        state.SetItemsProcessed(static_cast<int64_t>(delivered));
+        writer.MeasurePosts(state, pad);
         writer.Finish();
     }
 }
