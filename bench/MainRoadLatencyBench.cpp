@@ -3,13 +3,15 @@
 // the client's read of the packet, and the server's delivery, in a real headless Xorg with the
 // private bus (root only). Each iteration is one report of a finger moving on the pad; the time
 // is the motion event's, the client's is a counter. Reported, never asserted.
-#include "BenchXorg.h"
 #include "DBusKernelClient.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "PrivateBus.h"
 #include "TempRoot.h"
 #include "TouchPad.h"
+
+// After the project headers: Xlib defines words such as Status.
+#include "BenchXorg.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>

@@ -1,11 +1,13 @@
 // From a report written by the emulated device to the raw X event a client receives: the module's
 // read-input, the packet path and the server's delivery, in a real headless Xorg. Each iteration is
 // one button report, pressed and released in turn.
-#include "BenchXorg.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "PrivateBus.h"
 #include "TempRoot.h"
+
+// After the project headers: Xlib defines words such as Status.
+#include "BenchXorg.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
