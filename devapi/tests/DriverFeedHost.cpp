@@ -23,7 +23,8 @@ struct SHostCommand
 
 // The child: hive files in the test's root, the driver with its touchpad, the server, and its
 // wake-ups until the parent closes the command pipe.
-[[noreturn]] void Host(uint32_t fingers, int readyFd, int commandFd, int answerFd)
+[[noreturn]] void Host(uint32_t fingers, const std::vector<int32_t>& moreDevices, int readyFd, int commandFd,
+                       int answerFd)
 {
     CFakeXBridge::SetDisplayNumber(0);
     for (const char* folder : {"/opt", "/opt/Qelvaro", "/var", "/var/lib", "/var/lib/Qelvaro", "/var/lib/Qelvaro/u.1",
@@ -49,8 +50,25 @@ struct SHostCommand
             device->MakeFilter();
             device->SetUpQueues(640);
         }
+        // Further devices in the next slots, of the given types.
+        bool more = true;
+        for (int32_t type : moreDevices)
+        {
+            CPacketPathDevice* other =
+                static_cast<CPacketPathDevice*>(driver.CreatePointingDevice(nullptr, nullptr, nullptr));
+            if (!other)
+            {
+                more = false;
+                break;
+            }
+            other->SetType(static_cast<EDeviceType>(type));
+            other->SetDisableState(0);
+            other->SetActive(1);
+            other->MakeFilter();
+            other->SetUpQueues(640);
+        }
         CXDBusServer server;
-        if (device && server.IsServing())
+        if (device && more && server.IsServing())
             answer = 'R';
         if (write(readyFd, &answer, 1) != 1 || answer != 'R')
             _exit(2);
@@ -82,7 +100,7 @@ struct SHostCommand
 
 CDriverFeedHost::~CDriverFeedHost() { Stop(); }
 
-bool CDriverFeedHost::Start(std::string* error, uint32_t fingers)
+bool CDriverFeedHost::Start(std::string* error, uint32_t fingers, const std::vector<int32_t>& moreDevices)
 {
     auto fail = [&](const std::string& why) {
         if (error)
@@ -106,7 +124,7 @@ bool CDriverFeedHost::Start(std::string* error, uint32_t fingers)
         close(ready[0]);
         close(command[1]);
         close(answer[0]);
-        Host(fingers, ready[1], command[0], answer[1]);
+        Host(fingers, moreDevices, ready[1], command[0], answer[1]);
     }
     close(ready[1]);
     close(command[0]);

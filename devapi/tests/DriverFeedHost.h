@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class CDriverFeedHost
 {
@@ -17,8 +18,9 @@ public:
     CDriverFeedHost(const CDriverFeedHost&) = delete;
     CDriverFeedHost& operator=(const CDriverFeedHost&) = delete;
 
-    // Forks the host for display 0 with a device reporting fingers fingers; true once it serves.
-    bool Start(std::string* error = nullptr, uint32_t fingers = 2);
+    // Forks the host for display 0 with a device reporting fingers fingers, and a device of each
+    // type in moreDevices in the slots after it; true once it serves.
+    bool Start(std::string* error = nullptr, uint32_t fingers = 2, const std::vector<int32_t>& moreDevices = {});
     void Stop();
     // The driver dies at once, as a crash would end it.
     void Kill();
