@@ -194,9 +194,10 @@ void CVeltrapFilter::APILoadState(const char* key, _EDefaultState state)
 uint32_t CVeltrapFilter::APISaveState(const char* /*key*/)
 {
     // Before a load the filter knows no key: writing under the product key itself would put the
-    // settings where no load finds them.
+    // settings where no load finds them. Nothing of its own was loaded, so there is nothing to
+    // keep either, and the device's save as a whole must not fail for it.
     if (m_ConfigKey.empty())
-        return API_E_SAVE_FAILED;
+        return API_SUCCESS;
 
     CZoneManager zones;
     zones.Clone(*this);

@@ -131,7 +131,7 @@ public:
     virtual void APILoadState(const char* key, _EDefaultState state);
     // Writes the settings and zones as user values under the key of the last load (key is not
     // used), and ends the list there with a "Shape" of 255. 0x20040000 when every write worked,
-    // else 0xE004000E (also before any load).
+    // else 0xE004000E. Before any load nothing is written and the save succeeds.
     virtual uint32_t APISaveState(const char* key);
     virtual uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, uint32_t requestCode);
     virtual uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state);

@@ -302,13 +302,14 @@ TEST_F(VeltrapTest, SaveReportsEveryFailedWrite)
     EXPECT_EQ(API_E_SAVE_FAILED, stick.APISaveState(kKey));
     EXPECT_EQ("StickMotionThreshold", m_pDriver->Writes().back());
 
-    // Before any load the filter has no key to write under.
+    // Before any load the filter has no key to write under and nothing of its own to keep: it
+    // writes nothing, and does not fail the device's save.
     m_pDriver->FailWritesOf("");
     m_pDriver->Writes().clear();
     COriginationFilter unloaded;
     CKeyboardStartingZone unloadedKeyboard;
-    EXPECT_EQ(API_E_SAVE_FAILED, unloaded.APISaveState(kKey));
-    EXPECT_EQ(API_E_SAVE_FAILED, unloadedKeyboard.APISaveState(kKey));
+    EXPECT_EQ(API_SUCCESS, unloaded.APISaveState(kKey));
+    EXPECT_EQ(API_SUCCESS, unloadedKeyboard.APISaveState(kKey));
     EXPECT_TRUE(m_pDriver->Writes().empty());
 }
 
