@@ -6,6 +6,7 @@
 #include "PalmDetect.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace
@@ -600,4 +601,101 @@ TEST_F(PalmDetectACM2Test, TheThresholdsLoadFromTheDeviceKey)
     EXPECT_EQ(0u, palm.GetThreshold(CPalmDetectWithACM2::ePalmIsFinger));
     palm.APILoadState("StdMouse", static_cast<_EDefaultState>(5));
     EXPECT_EQ(0u, palm.GetThreshold(CPalmDetectWithACM2::eHoveringObject));
+}
+
+// --- Key strokes from a real keyboard device ---
+
+#include "FakeSysfs.h"
+#include "FakeXBridge.h"
+#include "KeyPressMonitor.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+// The server side of the monitor's key events: this binary runs without the server bridge, so its
+// key-stroke entry is this stand-in, which hands the stroke to the driver's hooks as the bridge does
+// (the codes used here are their own scan codes).
+extern "C" void QelvBridgeKeyStroke(int keyCode, int pressed)
+{
+    if (CosDriver* driver = CosDriver::GetInstance())
+        driver->DispatchKeyboardHooks(static_cast<uint32_t>(keyCode), pressed == 0 ? 1 : 0);
+}
+
+namespace
+{
+// One key record as an event device delivers it: time, type 1, code, value.
+std::string KeyRecord(uint16_t code, int32_t value)
+{
+    std::string bytes(24, '\0');
+    const uint16_t type = 1;
+    std::memcpy(&bytes[16], &type, sizeof(type));
+    std::memcpy(&bytes[18], &code, sizeof(code));
+    std::memcpy(&bytes[20], &value, sizeof(value));
+    return bytes;
+}
+}  // namespace
+
+class PalmDetectKeyboardMonitorTest : public PalmDetectTest
+{
+protected:
+    void SetUp() override
+    {
+        PalmDetectTest::SetUp();
+        signal(SIGPIPE, SIG_IGN);
+        m_pTree.reset(new CFakeSysfsTree);
+    }
+    void TearDown() override
+    {
+        CKeyPressMonitor::GetInstance()->Unload();
+        if (m_iWriter >= 0)
+            close(m_iWriter);
+        PalmDetectTest::TearDown();
+    }
+    // Dispatches the monitor's key events on this thread until the condition holds.
+    static bool DispatchUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            CFakeXBridge::DispatchReadable(10);
+        }
+        return true;
+    }
+
+    std::unique_ptr<CFakeSysfsTree> m_pTree;
+    int m_iWriter = -1;
+};
+
+TEST_F(PalmDetectKeyboardMonitorTest, KeysTypedOnAKeyboardDeviceMoveTheKeyTimeAndModifiersDoNot)
+{
+    AddDevice();
+    ASSERT_EQ(API_SUCCESS, LoadState());
+    const std::string node = m_pTree->AddEventDevice("input0", "event0", "AT Translated Set 2 keyboard\n");
+    ASSERT_EQ(1, CKeyPressMonitor::GetInstance()->Initialize());
+    m_iWriter = open(node.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_LE(0, m_iWriter);
+
+    // Left Ctrl down: a modifier, no typing.
+    filter_test::g_Milliseconds = 40000;
+    const std::string ctrl = KeyRecord(29, 1);
+    ASSERT_EQ(static_cast<ssize_t>(ctrl.size()), write(m_iWriter, ctrl.data(), ctrl.size()));
+    ASSERT_TRUE(DispatchUntil([] { return CPalmDetect::IsSystemCtrlKeyDown() != 0; }));
+    EXPECT_EQ(0u, CPalmDetect::s_ulKBTimeStamp);
+
+    // The letter A: typing, at the driver clock's time.
+    filter_test::g_Milliseconds = 41000;
+    const std::string letter = KeyRecord(30, 1);
+    ASSERT_EQ(static_cast<ssize_t>(letter.size()), write(m_iWriter, letter.data(), letter.size()));
+    ASSERT_TRUE(DispatchUntil([] { return CPalmDetect::s_ulKBTimeStamp == 41000; }));
+    EXPECT_EQ(0, CPalmDetect::s_bAllowTapAfterTyping);
+    // The device's detector now finds a key press near.
+    CPalmDetect& palm = *Filter().GetPalmDetect();
+    EXPECT_EQ(1, palm.IsNearAKeypressViolation(41100, eKeyTimeOutTap));
+    EXPECT_EQ(0, palm.IsNearAKeypressViolation(41000 + 750, eKeyTimeOutTap));
 }
