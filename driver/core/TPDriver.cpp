@@ -700,7 +700,7 @@ uint32_t CTPDriver::APILoadState(_EDefaultState state)
         SetUseGlobalUserSettings(ReadParameter("UseGlobalUserSettings", 0, eDriverKeySoftware) ? 1 : 0);
         CPalmDetect::s_bEnableSysKeyComboFilter = ReadParameter("EnableSysKeyComboFilter", 0) ? 1 : 0;
 
-        CPointingDevice::m_sPDWMSwitcher.APILoadState(eCurrentState, 0);
+        CPointingDevice::m_sPDWMSwitcher.APILoadState(eCurrentState);
         return status;
     }
     catch (const std::bad_alloc&)

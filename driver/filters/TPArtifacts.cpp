@@ -212,7 +212,8 @@ void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
         m_bStrokeEnableGivenUp = 1;
         return;
     }
-    if (!(device->GetDisableState() & kStrokeEnableDisableBits))
+    // A pad whose buttons serve a stick is not switched on by strokes: the switcher decides.
+    if (!(device->GetDisableState() & kStrokeEnableDisableBits) || CPointingDevice::m_sPDWMSwitcher.IsEnabled())
         return;
 
     // The filter's own positions: a disabled device's packet has had its motion and place cleared.

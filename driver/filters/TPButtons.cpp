@@ -503,6 +503,9 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
         }
         if (m_bFingerFilter && (rawButtons & eRawButtonMask))
             m_bTapCandidate = 0;
+        // A decided click is no wish to move: the pad's motion toward winning back starts again.
+        if (fingerCountMode && decoded)
+            CPointingDevice::m_sPDWMSwitcher.ClearMotionAccumulations();
     }
     else
     {

@@ -837,7 +837,6 @@ int CTPFilter::IsInAnyButtonZone(SProcessedPacket* packet)
 }
 
 // --- Palm detector and working-device switcher ---
-// Until the switcher follows the devices, it suppresses nothing here.
 
 void CTPFilter::PalmUpdateFromAbsolutePacket(SAbsolutePacket* raw)
 {
@@ -871,7 +870,8 @@ void CTPFilter::PalmUpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t
             packet->ExtendedState |= 0x40000;
             packet->SuppressFlags |= 0x3;
         }
-        else if (palm->IsStrokeViolation())
+        // A stick middle click held on the pad must not move the pointer either.
+        else if (palm->IsStrokeViolation() || (CPointingDevice::m_sPDWMSwitcher.GetNubletButtons() & 0x2))
         {
             packet->ExtendedState |= 0x40000;
             packet->SuppressFlags |= 0x2;
@@ -888,6 +888,11 @@ void CTPFilter::PalmUpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t
         MomentumMotionStop(1);
 }
 
-void CTPFilter::SwitcherStickWorking() {}
+// A disabled pad cannot be the working device.
+void CTPFilter::SwitcherStickWorking() { CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingStick); }
 
-void CTPFilter::SwitcherProcessPacket(SProcessedPacket* /*packet*/) {}
+void CTPFilter::SwitcherProcessPacket(SProcessedPacket* packet)
+{
+    EWorkingDeviceState state = eWorkingTouchPad;
+    CPointingDevice::m_sPDWMSwitcher.ProcessPacket(packet, edtTouchPad, &state);
+}

@@ -789,7 +789,7 @@ TEST_F(PacketPathTest, ThePresenceRequestsAreRefusedSoTheStickTickSendsNothing)
 {
     CPacketPathDevice* stick = MakeDevice(edtNublet, 1);
     stick->SetUpQueues(8);
-    EXPECT_EQ(0u, stick->CurrentWorkingState());
+    EXPECT_EQ(1u, stick->CurrentWorkingState());
 
     EXPECT_EQ(1, Send(stick, AbsolutePacket(0, 3, 3, eRawLeftButton)));
     EXPECT_EQ(0, stick->IsUserPresent());
