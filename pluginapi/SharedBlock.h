@@ -150,6 +150,33 @@ public:
     // Pushes the configuration levels of this device for the area (and the sub path) onto key.
     void LoadConfigurationArea(CMultiLevelRegistryKey& key, int user, const wchar_t* area, const wchar_t* sub);
 
+    // The multi-finger gestures, set 0 two fingers, 1 three, 2 four; direction 0 to 7.
+    int InitGestures(int device, int set);
+    int WriteGestureConfig(int set);
+    int RegisterGesturePlugIn(const char* name, void* callback, int start, int set);
+    int StartAllGestures(int set);
+    int ExitAllGestures(int set);
+    int SendGestureEvent(unsigned direction, int set, int on);
+    CActivePlugIn* GetGesturePlugIn(unsigned direction, int set);
+    int GetDefaultGesturePlugIn(unsigned direction, int set, wchar_t** name, uint32_t* actionId);
+
+    // The custom zones, number 0 to 255.
+    int InitCustomZones(int device);
+    int WriteCustomZoneConfig();
+    int RegisterCustomPlugIn(const char* name, void* callback, int start);
+    int StartAllCustomZonePlugIns();
+    int ExitAllCustomZonePlugIns();
+    int GetDefaultCustomPlugIn(unsigned number, wchar_t** name, uint32_t* actionId);
+    // Whether the point lies on the ring.
+    static int PtInDonut(SDonut donut, tagPOINT point);
+    // One custom zone's answer to the property asked.
+    static uint32_t GetCustomZonePropertyFromGivenValue(const CActivePlugIn* binding, EPluginActivationType activation,
+                                                        ECustomZonePropertyToGetBy property);
+    // The answer of the custom zones under the point: activation types combined over all of them,
+    // else the first non-zero answer in zone order; 0 when none answers.
+    uint32_t FindAndGetCustomZoneProperty(const tagPOINT& point, EPluginActivationType activation,
+                                          ECustomZonePropertyToGetBy property);
+
     int32_t m_nDevice;                                           // 0: -1 = not in use, else its position
     uint32_t m_dwDeviceType;                                     // 4: device property 0x10000102
     wchar_t m_szDeviceName[kDeviceNameLength];                   // 8: device property 0x10000603

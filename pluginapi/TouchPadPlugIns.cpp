@@ -1,6 +1,7 @@
 #include "TouchPadPlugIns.h"
 #include "ActivePlugIn.h"
 #include "QelWrap.h"
+#include "RavlinAPIHelper.h"
 #include "RegistryKey.h"
 
 #include <cwchar>
@@ -10,9 +11,6 @@ const wchar_t kRavlinProductKey[] = L"SOFTWARE\\Qelvaro\\Ravlin";
 
 namespace
 {
-const uint32_t kCustomZoneBit = 0x10;
-const uint32_t kGestureBits = 0x700000;
-
 // Removes the first text between two of the marks, both marks included.
 void RemoveToken(std::wstring& name, wchar_t mark)
 {
@@ -52,22 +50,6 @@ size_t PortSuffixLength(const std::wstring& name)
     return 0;
 }
 
-// Finger count of a gesture identifier, 0 for anything else.
-int ZoneFingers(uint32_t zone)
-{
-    switch (zone & kGestureBits)
-    {
-    case 0x100000:
-        return 2;
-    case 0x200000:
-        return 3;
-    case 0x400000:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 const SZoneMapEntry* FindZoneEntry(uint32_t zone)
 {
     for (const SZoneMapEntry& entry : g_ZoneMapTable)
@@ -78,16 +60,16 @@ const SZoneMapEntry* FindZoneEntry(uint32_t zone)
 
 bool IsCustom(uint32_t zone)
 {
-    return (zone & kCustomZoneBit) != 0;
+    return (zone & CRavlinAPIHelper::kCustomZoneBit) != 0;
 }
 
 bool IsGesture(uint32_t zone)
 {
-    return !IsCustom(zone) && ZoneFingers(zone) >= 2;
+    return !IsCustom(zone) && CRavlinAPIHelper::ZoneFingers(zone) >= 2;
 }
 
-// Reads a zone's plug-in name (at most 63 characters) and action id; false unless both are there
-// and the name is not empty.
+}  // namespace
+
 bool ReadZoneBinding(CMultiLevelRegistryKey& key, const std::wstring& idName, const std::wstring& actionName,
                      wchar_t (&name)[CActivePlugIn::kNameLength], uint32_t& actionId)
 {
@@ -97,7 +79,11 @@ bool ReadZoneBinding(CMultiLevelRegistryKey& key, const std::wstring& idName, co
     const bool haveAction = key.GetDWORD(actionName.c_str(), &actionId) != 0;
     return haveName && haveAction && name[0] != L'\0';
 }
-}  // namespace
+
+std::wstring NumberedValueName(const wchar_t* stem, unsigned number)
+{
+    return stem + std::to_wstring(number);
+}
 
 SDeviceKeyNames GetDeviceKeyNames(const wchar_t* deviceName)
 {
@@ -151,20 +137,41 @@ int CTouchPadPlugIns::Init(int device, int deviceType, const wchar_t* deviceName
     // A longer name is cut to the field, and every key path is built from the cut name.
     wcsncpy(m_szDeviceName, deviceName ? deviceName : L"", kDeviceNameLength - 1);
     m_szDeviceName[kDeviceNameLength - 1] = L'\0';
-    return InitButtonAndCornerZones(device);
+    int result = InitButtonAndCornerZones(device);
+    for (int set = 0; set < kGestureSets; ++set)
+        result &= InitGestures(device, set);
+    result &= InitCustomZones(device);
+    return result;
 }
+
+namespace
+{
+// Stops every running binding of the range and switches them all off.
+template <typename Bindings, typename Get>
+void StopAndSwitchOff(Bindings& bindings, Get get)
+{
+    for (auto& entry : bindings)
+    {
+        CActivePlugIn& binding = get(entry);
+        if (binding.IsActive())
+            binding.Stop();
+        binding.m_eZone = 0;
+    }
+}
+
+// The re-read flag of each gesture set.
+const uint32_t kGestureSetFlags[CTouchPadPlugIns::kGestureSets] = {2, 4, 0x10};
+}  // namespace
 
 int CTouchPadPlugIns::ReInitZones(int device, uint32_t flags, const wchar_t* areaName, int display)
 {
     if (flags & 8)
-    {
-        for (ZoneMap& map : m_ZoneMaps)
-        {
-            if (map.m_ActivePlugIn.IsActive())
-                map.m_ActivePlugIn.Stop();
-            map.m_ActivePlugIn.m_eZone = 0;
-        }
-    }
+        StopAndSwitchOff(m_ZoneMaps, [](ZoneMap& map) -> CActivePlugIn& { return map.m_ActivePlugIn; });
+    for (int set = 0; set < kGestureSets; ++set)
+        if (flags & kGestureSetFlags[set])
+            StopAndSwitchOff(m_GesturePlugIns[set], [](CActivePlugIn& binding) -> CActivePlugIn& { return binding; });
+    if (flags & 1)
+        StopAndSwitchOff(m_CustomZonePlugIns, [](CActivePlugIn& binding) -> CActivePlugIn& { return binding; });
     if (areaName && wcslen(areaName) < kConfigNameLength)
         wcscpy(m_szConfigName, areaName);
     else
@@ -177,6 +184,11 @@ int CTouchPadPlugIns::ReInitZones(int device, uint32_t flags, const wchar_t* are
         else
             result &= InitButtonAndCornerZonesAtDisplayChange(device, display);
     }
+    if (flags & 1)
+        result &= InitCustomZones(device);
+    for (int set = 0; set < kGestureSets; ++set)
+        if (flags & kGestureSetFlags[set])
+            result &= InitGestures(device, set);
     return result;
 }
 
@@ -252,6 +264,9 @@ int CTouchPadPlugIns::WriteConfig()
             result = 0;
         }
     }
+    for (int set = 0; set < kGestureSets; ++set)
+        result &= WriteGestureConfig(set);
+    result &= WriteCustomZoneConfig();
     return result;
 }
 
@@ -268,6 +283,9 @@ int CTouchPadPlugIns::RegisterPlugIn(const char* name, void* callback, int start
         if (start)
             binding.Start();
     }
+    for (int set = 0; set < kGestureSets; ++set)
+        result &= RegisterGesturePlugIn(name, callback, start, set);
+    result &= RegisterCustomPlugIn(name, callback, start);
     return result;
 }
 
@@ -292,6 +310,9 @@ int CTouchPadPlugIns::StartAll()
     for (ZoneMap& map : m_ZoneMaps)
         if (map.m_ActivePlugIn.IsActive())
             map.m_ActivePlugIn.Start();
+    for (int set = 0; set < kGestureSets; ++set)
+        StartAllGestures(set);
+    StartAllCustomZonePlugIns();
     return 1;
 }
 
@@ -300,6 +321,9 @@ int CTouchPadPlugIns::ExitAll()
     for (ZoneMap& map : m_ZoneMaps)
         if (map.m_ActivePlugIn.IsActive())
             map.m_ActivePlugIn.Exit();
+    for (int set = 0; set < kGestureSets; ++set)
+        ExitAllGestures(set);
+    ExitAllCustomZonePlugIns();
     return 1;
 }
 
@@ -307,11 +331,19 @@ int CTouchPadPlugIns::SendEvents(uint32_t zone, int on)
 {
     if (zone == 0)
         return 0;
-    if (IsCustom(zone) || IsGesture(zone))
+    if (IsCustom(zone))
     {
         CActivePlugIn* binding = GetZonePlugIn(zone);
-        if (binding && binding->IsActive())
+        if (binding->IsActive())
             binding->SendEvent(on);
+        return 1;
+    }
+    if (IsGesture(zone))
+    {
+        // A direction out of range addresses no binding.
+        const uint32_t direction = (zone >> 12) & 0xFF;
+        if (direction < static_cast<uint32_t>(kGesturesPerSet))
+            SendGestureEvent(direction, CRavlinAPIHelper::FingerIndex(zone), on);
         return 1;
     }
     for (ZoneMap& map : m_ZoneMaps)
@@ -329,7 +361,7 @@ CActivePlugIn* CTouchPadPlugIns::GetZonePlugIn(uint32_t zone)
         const uint32_t direction = (zone >> 12) & 0xFF;
         if (direction >= static_cast<uint32_t>(kGesturesPerSet))
             return nullptr;
-        return &m_GesturePlugIns[ZoneFingers(zone) - 2][direction];
+        return &m_GesturePlugIns[CRavlinAPIHelper::FingerIndex(zone)][direction];
     }
     for (ZoneMap& map : m_ZoneMaps)
         if (map.m_eZone == zone)
@@ -351,8 +383,14 @@ CActivePlugIn* CTouchPadPlugIns::GetMatching(const wchar_t* name)
 int CTouchPadPlugIns::GetZoneDefaultPlugIn(uint32_t zone, wchar_t** name, uint32_t* actionId)
 {
     static wchar_t s_szDefaultName[CActivePlugIn::kNameLength];
+    if (!name || !actionId)
+        return 0;
+    if (IsCustom(zone))
+        return GetDefaultCustomPlugIn((zone >> 12) & 0xFF, name, actionId);
+    if (IsGesture(zone))
+        return GetDefaultGesturePlugIn((zone >> 12) & 0xFF, CRavlinAPIHelper::FingerIndex(zone), name, actionId);
     std::wstring idName, actionName;
-    if (!name || !actionId || IsCustom(zone) || IsGesture(zone) || !GetZoneValueNames(zone, idName, actionName))
+    if (!GetZoneValueNames(zone, idName, actionName))
         return 0;
     CMultiLevelRegistryKey key;
     LoadConfigurationArea(key, 0, m_szConfigName, L"");

@@ -4,6 +4,8 @@
 
 #include "SharedBlock.h"
 
+class CMultiLevelRegistryKey;
+
 #include <initializer_list>
 #include <string>
 
@@ -25,3 +27,11 @@ std::wstring JoinKeyPath(std::initializer_list<std::wstring> components);
 
 // The registry value names of a zone map's binding; false for a zone that is none of the 27 bits.
 bool GetZoneValueNames(uint32_t zone, std::wstring& plugInId, std::wstring& actionId);
+
+// Reads a binding's plug-in name (at most 63 characters) and action id from the levels; false
+// unless both are there and the name is not empty.
+bool ReadZoneBinding(CMultiLevelRegistryKey& key, const std::wstring& idName, const std::wstring& actionName,
+                     wchar_t (&name)[CActivePlugIn::kNameLength], uint32_t& actionId);
+
+// A value name of a gesture or custom zone: the stem and the number in decimal ("PlugInID3").
+std::wstring NumberedValueName(const wchar_t* stem, unsigned number);

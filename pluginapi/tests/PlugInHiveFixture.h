@@ -31,6 +31,18 @@ inline std::string PlugInLines(const std::string& name, std::initializer_list<ui
     return lines;
 }
 
+// A catalogue entry: an action of a plug-in with the names the catalogue needs, its valid zones and
+// devices and its configurable flag, and the plug-in's start command.
+inline std::string CatalogueAction(const std::string& plugIn, uint32_t action, uint32_t validZones,
+                                   uint32_t configurable = 0, uint32_t validDevices = 0x00010001)
+{
+    const std::string key = std::string(kPlugInsKey) + "\\" + plugIn + "\\" + std::to_string(action);
+    return HiveText(std::string(kPlugInsKey) + "\\" + plugIn, "Start", "run") +
+           HiveText(key, "ShortName", plugIn + std::to_string(action)) + HiveText(key, "LongName", "The " + plugIn) +
+           HiveNumber(key, "ValidZones", validZones) + HiveNumber(key, "ValidDevices", validDevices) +
+           HiveNumber(key, "Configurable", configurable);
+}
+
 class PlugInHiveTest : public TempRootTest
 {
 protected:

@@ -1,0 +1,92 @@
+// The library attached in the test's root, with a fresh block, and this process's own plug-in
+// callback that records the messages it is sent.
+#pragma once
+
+#include "ActivePlugIn.h"
+#include "PlugInCatalogue.h"
+#include "PlugInHiveFixture.h"
+#include "RegistryKey.h"
+#include "TouchPadPlugIns.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct SCallbackMessage
+{
+    uint32_t message;
+    uint64_t wParam;
+    int64_t lParam;
+    bool operator==(const SCallbackMessage& other) const
+    {
+        return message == other.message && wParam == other.wParam && lParam == other.lParam;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const SCallbackMessage& call)
+{
+    return out << std::hex << "{0x" << call.message << ", 0x" << call.wParam << ", 0x" << call.lParam << "}"
+               << std::dec;
+}
+
+typedef std::vector<SCallbackMessage> Messages;
+
+inline Messages g_Calls;
+
+inline int64_t OwnCallback(void*, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    g_Calls.push_back({message, wParam, lParam});
+    return 0;
+}
+
+inline void* const kOwnCallback = reinterpret_cast<void*>(&OwnCallback);
+inline const EPluginActivationType kTap = static_cast<EPluginActivationType>(1);
+
+// The messages recorded so far; the record starts again empty.
+inline Messages TakeCalls()
+{
+    Messages calls;
+    calls.swap(g_Calls);
+    return calls;
+}
+
+class ExportsFixture : public PlugInHiveTest
+{
+protected:
+    void SetUp() override
+    {
+        CActivePlugIn::s_dwStartTimeout = 0;
+        g_Calls.clear();
+    }
+
+    void TearDown() override
+    {
+        if (m_bAttached)
+            DllMain(nullptr, 0, nullptr);
+        // A device object of the program may hold a further attach: the catalogue goes with the test.
+        delete g_pPlugInList;
+        g_pPlugInList = nullptr;
+        PlugInHiveTest::TearDown();
+    }
+
+    // Attaches this process; the block starts over, whatever an earlier test of the process left.
+    void Attach()
+    {
+        Prepare("/tmp/x");
+        ASSERT_EQ(1, DllMain(nullptr, 1, nullptr));
+        m_bAttached = true;
+        new (g_pSharedVariables) CSharedVariables();
+    }
+
+    // Table device in use for a touchpad named after its index.
+    void UseTable(int device)
+    {
+        const std::wstring name = L"QelTouchPadPS2_0" + std::to_wstring(device);
+        ASSERT_EQ(1, g_pSharedVariables->m_TouchPads[device].Init(device, 4, name.c_str()));
+    }
+
+    bool m_bAttached = false;
+};
