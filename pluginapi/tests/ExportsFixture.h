@@ -64,9 +64,11 @@ protected:
 
     void TearDown() override
     {
+        // Device objects of the program attach as well: every attach goes, and with the last one
+        // the block of this test's root and the catalogue.
         if (m_bAttached)
-            DllMain(nullptr, 0, nullptr);
-        // A device object of the program may hold a further attach: the catalogue goes with the test.
+            while (g_pSharedVariables)
+                DllMain(nullptr, 0, nullptr);
         delete g_pPlugInList;
         g_pPlugInList = nullptr;
         PlugInHiveTest::TearDown();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -271,4 +273,51 @@ TEST_F(ExportsTest, LifeFunctionsRunOverTheTablesInUse)
     EXPECT_EQ(-1, ReInitZonesW(3, 0x1F, L""));
     EXPECT_EQ(1, ReInitZonesW(0, 0x1F, L""));
     EXPECT_EQ(0x101000u, FindTPPlugIns(0)->m_GesturePlugIns[0][1].m_eZone);
+}
+
+namespace
+{
+// The symbols nm lists for the library with the given options.
+std::set<std::string> LibrarySymbols(const std::string& options)
+{
+    std::set<std::string> symbols;
+    const std::string command = "nm -D " + options + " --format=posix '" + QEL_RAVLINAPI_LIB + "'";
+    FILE* output = popen(command.c_str(), "r");
+    if (!output)
+        return symbols;
+    char line[1024];
+    while (std::fgets(line, sizeof(line), output))
+        symbols.insert(std::string(line).substr(0, std::string(line).find(' ')));
+    pclose(output);
+    return symbols;
+}
+}  // namespace
+
+TEST(ExportsLibraryTest, EveryFunctionIsExportedUnmangledAndTheDeviceAPIComesFromTheProgram)
+{
+    const std::set<std::string> defined = LibrarySymbols("--defined-only");
+    for (const char* name :
+         {"DllMain", "MapShared", "FindTPPlugIns", "UpdateTPList", "StartPlugIns", "ExitPlugIns", "CommitPlugIns",
+          "RevertPlugIns", "ReInitZonesA", "ReInitZonesW", "ReInitZonesAtDisplayChangeA", "ReInitZonesAtDisplayChangeW",
+          "RegisterPlugIn", "RegisterPlugInA", "RegisterPlugInW", "RegisterActionHandle", "GetActionHandle",
+          "GetPlugInHandle", "GetPlugInHandleA", "GetPlugInHandleW", "GetNumPlugIns", "GetPlugInShortName",
+          "GetPlugInShortNameW", "GetPlugInLongName", "GetPlugInLongNameW", "GetPlugInWindowMessageA",
+          "GetPlugInWindowMessageW", "GetPlugInBitmapID", "GetPlugInHelpFile", "GetPlugInHelpFileW",
+          "GetPlugInHelpCommand", "GetPlugInHelpData", "GetPlugInValidZones", "IsPlugInValidOnZone",
+          "IsPlugInValidOnDevice", "GetPlugInOrderID", "GetPlugInKeySequence", "GetPlugInRegistryValueToChangeA",
+          "GetPlugInRegistryValueToChangeW", "GetActivePlugIn", "GetActivePlugInDefault", "SetActivePlugIn",
+          "GetPlugInActionIDA", "GetPlugInActionIDW", "IsPlugInConfigurable", "ConfigurePlugIn",
+          "ConfigurePlugInDefaults", "SendPlugInEvent", "FindAndGetCustomZoneProperty"})
+        EXPECT_EQ(1u, defined.count(name)) << name;
+    // The device object's constructor and the daemon client are the program's.
+    const std::set<std::string> undefined = LibrarySymbols("--undefined-only");
+    for (const char* name : {"_ZN15CLinuxQelDeviceC1Ev", "_ZN14CDBusEnhClient11s_pInstanceE",
+                             "_ZN14CDBusEnhClient11SendMessageERKjRKmRKl"})
+        EXPECT_EQ(1u, undefined.count(name)) << name;
+    for (const std::string& symbol : defined)
+    {
+        EXPECT_EQ(std::string::npos, symbol.find("CQelDevice")) << symbol;
+        EXPECT_EQ(std::string::npos, symbol.find("CTouchPadBase")) << symbol;
+        EXPECT_EQ(std::string::npos, symbol.find("CDBusEnhClient11SendMessage")) << symbol;
+    }
 }
