@@ -1,10 +1,8 @@
 // One plug-in binding: set up from the plug-in registry in hive files of the test's root, and its
 // messages delivered over the real daemon client to a recording daemon stub, or to a callback.
 #include "ActivePlugIn.h"
-#include "DBusEnhClient.h"
-#include "MessageStubServer.h"
+#include "DaemonStubClient.h"
 #include "PlugInHiveFixture.h"
-#include "PrivateBus.h"
 #include "RegistryKey.h"
 
 #include <gtest/gtest.h>
@@ -213,35 +211,21 @@ protected:
     void SetUp() override
     {
         ActivePlugInTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(m_Bus.Start(&error)) << error;
-        setenv("DISPLAY", ":0", 1);
         SMessageStubScript script;
         script.otherwise = 1;
         script.answers[PLUGIN_MSG_EVENT_ON] = 0;
         script.answers[PLUGIN_MSG_CONFIGURE] = 0;
-        ASSERT_TRUE(m_Daemon.Start(m_Bus.Address(), eStubEnh, script, &error)) << error;
-        DBus::default_dispatcher = &m_Dispatcher;
-        m_pConnection.reset(new DBus::Connection(m_Bus.Address().c_str(), true));
-        m_pConnection->register_bus();
-        ASSERT_TRUE(CDBusEnhClient::Initialize(*m_pConnection, error)) << error;
+        std::string error;
+        ASSERT_TRUE(m_Client.Start(script, error)) << error;
     }
 
     void TearDown() override
     {
-        CDBusEnhClient::Unload();
-        if (m_pConnection && m_pConnection->connected())
-            m_pConnection->disconnect();
-        m_pConnection.reset();
-        DBus::default_dispatcher = nullptr;
-        m_Daemon.Stop();
+        m_Client.Stop();
         ActivePlugInTest::TearDown();
     }
 
-    CPrivateBus m_Bus;
-    CMessageStubServer m_Daemon;
-    DBus::BusDispatcher m_Dispatcher;
-    std::unique_ptr<DBus::Connection> m_pConnection;
+    CDaemonStubClient m_Client;
 };
 
 TEST_F(ActivePlugInDaemonTest, MessagesGoToTheDaemonAndUnansweredOnesAskForAStart)
@@ -268,6 +252,6 @@ TEST_F(ActivePlugInDaemonTest, MessagesGoToTheDaemonAndUnansweredOnesAskForAStar
         SendMessageCall(0x9005, zone, lParam), SendMessageCall(0x9003, zone, lParam),
         SendMessageCall(0x9000, zone, lParam),
     };
-    EXPECT_EQ(expected, m_Daemon.Calls());
+    EXPECT_EQ(expected, m_Client.Daemon().Calls());
     EXPECT_TRUE(g_CallbackCalls.empty());
 }

@@ -1,5 +1,6 @@
 // The library's exported functions over the attached shared block and the process's catalogue, read
 // from hive files in the test's root; plug-in messages reach this process's own callback.
+#include "DaemonStubClient.h"
 #include "ExportsFixture.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,32 @@ TEST_F(ExportsTest, ACallbackAnotherProcessLeftInTheBlockIsNeverTaken)
     ASSERT_EQ(1, SetActivePlugIn(0, TP_ZoneID_MiddleButton, pan));
     EXPECT_EQ(Messages({{PLUGIN_MSG_START, TP_ZoneID_MiddleButton, 1}}), TakeCalls());
     EXPECT_TRUE(g_ForeignCalls.empty());
+}
+
+TEST_F(ExportsTest, WithADaemonClientTheMessagesGoToTheDaemon)
+{
+    SMessageStubScript script;
+    script.otherwise = 1;
+    CDaemonStubClient client;
+    std::string error;
+    ASSERT_TRUE(client.Start(script, error)) << error;
+    ASSERT_EQ(3, GetNumPlugIns());
+    const int zoom1 = Ordinal("Zoom", 1);
+    ASSERT_EQ(1, RegisterPlugIn("Zoom", kOwnCallback, 0));
+    ASSERT_EQ(1, SetActivePlugIn(1, TP_ZoneID_LeftButton, zoom1));
+    EXPECT_EQ(1, SendPlugInEvent(1, TP_ZoneID_LeftButton, 1));
+    EXPECT_EQ(1, SendPlugInEvent(1, TP_ZoneID_LeftButton, 0));
+    ASSERT_EQ(1, SetActivePlugIn(1, TP_ZoneID_LeftButton, 0xFFFFFFFF));
+    const int64_t lParam = 0x10001;
+    EXPECT_EQ((std::vector<SMessageStubCall>{
+                  SendMessageCall(PLUGIN_MSG_START, TP_ZoneID_LeftButton, lParam),
+                  SendMessageCall(PLUGIN_MSG_EVENT_ON, TP_ZoneID_LeftButton, lParam),
+                  SendMessageCall(PLUGIN_MSG_EVENT_OFF, TP_ZoneID_LeftButton, lParam),
+                  SendMessageCall(PLUGIN_MSG_STOP, TP_ZoneID_LeftButton, lParam),
+                  SendMessageCall(PLUGIN_MSG_EXIT, TP_ZoneID_LeftButton, lParam),
+              }),
+              client.Daemon().Calls());
+    EXPECT_TRUE(g_Calls.empty());
 }
 
 TEST_F(ExportsTest, ConfigureEventsHandlesAndAPlugInGoneFromTheCatalogue)
