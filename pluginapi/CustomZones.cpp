@@ -119,14 +119,7 @@ int CTouchPadPlugIns::RegisterCustomPlugIn(const char* name, void* callback, int
 {
     int result = 1;
     for (CActivePlugIn& binding : m_CustomZonePlugIns)
-    {
-        if (!binding.IsActive() || !binding.Matches(name))
-            continue;
-        if (!binding.SetHwnd(callback))
-            result = 0;
-        if (start)
-            binding.Start();
-    }
+        result &= RegisterBinding(binding, name, callback, start);
     return result;
 }
 

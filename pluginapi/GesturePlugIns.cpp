@@ -75,14 +75,7 @@ int CTouchPadPlugIns::RegisterGesturePlugIn(const char* name, void* callback, in
         return 0;
     int result = 1;
     for (CActivePlugIn& binding : m_GesturePlugIns[set])
-    {
-        if (!binding.IsActive() || !binding.Matches(name))
-            continue;
-        if (!binding.SetHwnd(callback))
-            result = 0;
-        if (start)
-            binding.Start();
-    }
+        result &= RegisterBinding(binding, name, callback, start);
     return result;
 }
 

@@ -80,6 +80,16 @@ bool ReadZoneBinding(CMultiLevelRegistryKey& key, const std::wstring& idName, co
     return haveName && haveAction && name[0] != L'\0';
 }
 
+int RegisterBinding(CActivePlugIn& binding, const char* name, void* callback, int start)
+{
+    if (!binding.IsActive() || !binding.Matches(name))
+        return 1;
+    const int result = binding.SetHwnd(callback);
+    if (start)
+        binding.Start();
+    return result;
+}
+
 std::wstring NumberedValueName(const wchar_t* stem, unsigned number)
 {
     return stem + std::to_wstring(number);
@@ -274,15 +284,7 @@ int CTouchPadPlugIns::RegisterPlugIn(const char* name, void* callback, int start
 {
     int result = 1;
     for (ZoneMap& map : m_ZoneMaps)
-    {
-        CActivePlugIn& binding = map.m_ActivePlugIn;
-        if (!binding.IsActive() || !binding.Matches(name))
-            continue;
-        if (!binding.SetHwnd(callback))
-            result = 0;
-        if (start)
-            binding.Start();
-    }
+        result &= RegisterBinding(map.m_ActivePlugIn, name, callback, start);
     for (int set = 0; set < kGestureSets; ++set)
         result &= RegisterGesturePlugIn(name, callback, start, set);
     result &= RegisterCustomPlugIn(name, callback, start);

@@ -33,5 +33,9 @@ bool GetZoneValueNames(uint32_t zone, std::wstring& plugInId, std::wstring& acti
 bool ReadZoneBinding(CMultiLevelRegistryKey& key, const std::wstring& idName, const std::wstring& actionName,
                      wchar_t (&name)[CActivePlugIn::kNameLength], uint32_t& actionId);
 
+// Hands an active binding of the named plug-in (any case) the callback and, with the start flag,
+// starts it; 0 when the callback was refused, 1 otherwise (also for a binding of another plug-in).
+int RegisterBinding(CActivePlugIn& binding, const char* name, void* callback, int start);
+
 // A value name of a gesture or custom zone: the stem and the number in decimal ("PlugInID3").
 std::wstring NumberedValueName(const wchar_t* stem, unsigned number);

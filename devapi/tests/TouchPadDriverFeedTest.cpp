@@ -3,9 +3,7 @@
 // into queue files in the test's root and posting the client's feed semaphore.
 #include "TouchPadTestUtil.h"
 
-#include "DBusKernelClient.h"
-#include "DriverFeedHost.h"
-#include "PrivateBus.h"
+#include "HostedDriverClient.h"
 #include "QelDevice.h"
 
 #include <future>
@@ -17,40 +15,13 @@ class TouchPadDriverFeedTest : public TempRootTest
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        m_bHadDisplay = display != nullptr;
-        m_sDisplay = display ? display : "";
-        m_pBus.reset(new CPrivateBus);
         std::string error;
-        ASSERT_TRUE(m_pBus->Start(&error)) << error;
-        ASSERT_TRUE(m_Host.Start(&error, 2)) << error;
-        setenv("DISPLAY", ":0", 1);
-        DBus::default_dispatcher = &m_Dispatcher;
-        m_pConnection.reset(new DBus::Connection(m_pBus->Address().c_str(), true));
-        m_pConnection->register_bus();
-        ASSERT_TRUE(CDBusKernelClient::Initialize(*m_pConnection, error)) << error;
+        ASSERT_TRUE(m_Client.Start(error)) << error;
     }
-    void TearDown() override
-    {
-        CDBusKernelClient::Unload();
-        if (m_pConnection)
-            m_pConnection->disconnect();
-        m_pConnection.reset();
-        DBus::default_dispatcher = nullptr;
-        m_Host.Stop();
-        m_pBus.reset();
-        if (m_bHadDisplay)
-            setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
+    void TearDown() override { m_Client.Stop(); }
 
-    std::unique_ptr<CPrivateBus> m_pBus;
-    CDriverFeedHost m_Host;
-    DBus::BusDispatcher m_Dispatcher;
-    std::unique_ptr<DBus::Connection> m_pConnection;
-    bool m_bHadDisplay = false;
-    std::string m_sDisplay;
+    CHostedDriverClient m_Client;
+    CDriverFeedHost& m_Host = m_Client.Host();
 };
 
 TEST_F(TouchPadDriverFeedTest, TheDriversPacketsReachTheSinkInOrderFromItsQueue)

@@ -1,20 +1,16 @@
 // The device tables from the real device API: this test program exports the device object's
 // constructor and the daemon client as the programs do, and the driver core runs in a second process
 // with a touchpad at 0 and a stick at 1 behind the kernel D-Bus server on a private bus.
-#include "DBusKernelClient.h"
-#include "DriverFeedHost.h"
 #include "ExportsFixture.h"
-#include "PrivateBus.h"
+#include "HostedDriverClient.h"
 #include "QelDevice.h"
 #include "RavlinAPI.h"
 
-#include <dbus-c++/dbus.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
 #include <string>
 
 namespace
@@ -52,19 +48,8 @@ protected:
     void SetUp() override
     {
         ExportsFixture::SetUp();
-        const char* display = std::getenv("DISPLAY");
-        m_bHadDisplay = display != nullptr;
-        m_sDisplay = display ? display : "";
-        m_pBus.reset(new CPrivateBus);
         std::string error;
-        ASSERT_TRUE(m_pBus->Start(&error)) << error;
-        ASSERT_TRUE(m_Host.Start(&error, 2, {kStick})) << error;
-        setenv("DISPLAY", ":0", 1);
-        DBus::default_dispatcher = &m_Dispatcher;
-        m_pConnection.reset(new DBus::Connection(m_pBus->Address().c_str(), true));
-        m_pConnection->register_bus();
-        ASSERT_TRUE(CDBusKernelClient::Initialize(*m_pConnection, error)) << error;
-
+        ASSERT_TRUE(m_Client.Start(error, 2, {kStick})) << error;
         const std::string defaults = "SOFTWARE\\Qelvaro\\Ravlin\\Defaults";
         LoadHive(CatalogueAction("Zoom", 1, 0xFFFFFFFF, 1) + HiveText(defaults, "LeftButtonPlugInID", "Zoom") +
                  HiveNumber(defaults, "LeftButtonPlugInActionID", 1));
@@ -72,26 +57,11 @@ protected:
     }
     void TearDown() override
     {
-        CDBusKernelClient::Unload();
-        if (m_pConnection && m_pConnection->connected())
-            m_pConnection->disconnect();
-        m_pConnection.reset();
-        DBus::default_dispatcher = nullptr;
-        m_Host.Stop();
-        m_pBus.reset();
-        if (m_bHadDisplay)
-            setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_Client.Stop();
         ExportsFixture::TearDown();
     }
 
-    std::unique_ptr<CPrivateBus> m_pBus;
-    CDriverFeedHost m_Host;
-    DBus::BusDispatcher m_Dispatcher;
-    std::unique_ptr<DBus::Connection> m_pConnection;
-    bool m_bHadDisplay = false;
-    std::string m_sDisplay;
+    CHostedDriverClient m_Client;
 };
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The gesture and custom-zone halves of a device's table: their identifiers, the point tests of the
 // custom zones, and their bindings read from and written to hive files in the test's root.
 #include "ActivePlugIn.h"
+#include "OwnCallbackRecorder.h"
 #include "PlugInHiveFixture.h"
 #include "RavlinAPIHelper.h"
 #include "RegistryKey.h"
@@ -15,16 +16,6 @@
 
 namespace
 {
-std::vector<std::pair<uint32_t, uint64_t>> g_Messages;
-
-int64_t RecordMessage(void*, uint32_t message, uint64_t wParam, int64_t)
-{
-    g_Messages.push_back({message, wParam});
-    return 0;
-}
-void* const kCallback = reinterpret_cast<void*>(&RecordMessage);
-
-const EPluginActivationType kTap = static_cast<EPluginActivationType>(1);
 const EPluginActivationType kHold = static_cast<EPluginActivationType>(2);
 
 // A custom zone switched on by hand, without the plug-in registry.
@@ -46,7 +37,7 @@ protected:
     void SetUp() override
     {
         CActivePlugIn::s_dwStartTimeout = 0;
-        g_Messages.clear();
+        g_Calls.clear();
     }
 
     int InitTable() { return m_pTable->Init(1, 4, L"QelTouchPadPS2_01"); }
@@ -299,32 +290,29 @@ TEST_F(GestureTableTest, TableOperationsReachGesturesAndCustomZones)
 
     // Registration under another case reaches both; a null callback fails it.
     EXPECT_EQ(0, m_pTable->RegisterPlugIn("zoom", nullptr, 0));
-    EXPECT_EQ(1, m_pTable->RegisterPlugIn("zOOm", kCallback, 1));
-    EXPECT_EQ(kCallback, gesture.GetOwnCallback());
-    EXPECT_EQ(kCallback, zone.GetOwnCallback());
-    using Messages = std::vector<std::pair<uint32_t, uint64_t>>;
-    EXPECT_EQ((Messages{{PLUGIN_MSG_START, 0x403000}, {PLUGIN_MSG_START, 0xC8010}}), g_Messages);
+    EXPECT_EQ(1, m_pTable->RegisterPlugIn("zOOm", kOwnCallback, 1));
+    EXPECT_EQ(kOwnCallback, gesture.GetOwnCallback());
+    EXPECT_EQ(kOwnCallback, zone.GetOwnCallback());
+    EXPECT_EQ((Messages{{PLUGIN_MSG_START, 0x403000, 0x10001}, {PLUGIN_MSG_START, 0xC8010, 0x10001}}), TakeCalls());
 
-    g_Messages.clear();
     EXPECT_EQ(1, m_pTable->SendEvents(0x403000, 1));
     EXPECT_EQ(1, m_pTable->SendEvents(0xC8010, 0));
     EXPECT_EQ(1, m_pTable->SendEvents(0x103000, 1));
     EXPECT_EQ(1, m_pTable->SendEvents(0x409000, 1));
-    EXPECT_EQ((Messages{{PLUGIN_MSG_EVENT_ON, 0x403000}, {PLUGIN_MSG_EVENT_OFF, 0xC8010}}), g_Messages);
+    EXPECT_EQ((Messages{{PLUGIN_MSG_EVENT_ON, 0x403000, 0x10001}, {PLUGIN_MSG_EVENT_OFF, 0xC8010, 0x10001}}),
+              TakeCalls());
 
-    g_Messages.clear();
     EXPECT_EQ(1, m_pTable->StartAll());
     EXPECT_EQ(1, m_pTable->ExitAll());
-    EXPECT_EQ((Messages{{PLUGIN_MSG_START, 0x403000},
-                        {PLUGIN_MSG_START, 0xC8010},
-                        {PLUGIN_MSG_EXIT, 0x403000},
-                        {PLUGIN_MSG_EXIT, 0xC8010}}),
-              g_Messages);
+    EXPECT_EQ((Messages{{PLUGIN_MSG_START, 0x403000, 0x10001},
+                        {PLUGIN_MSG_START, 0xC8010, 0x10001},
+                        {PLUGIN_MSG_EXIT, 0x403000, 0x10001},
+                        {PLUGIN_MSG_EXIT, 0xC8010, 0x10001}}),
+              TakeCalls());
 
     // Re-reading the four-finger set (0x10) and the custom zones (1) stops them and finds nothing.
-    g_Messages.clear();
     EXPECT_EQ(1, m_pTable->ReInitZones(1, 0x10, nullptr, -1));
-    EXPECT_EQ((Messages{{PLUGIN_MSG_STOP, 0x403000}}), g_Messages);
+    EXPECT_EQ((Messages{{PLUGIN_MSG_STOP, 0x403000, 0x10001}}), TakeCalls());
     EXPECT_EQ(0u, gesture.m_eZone);
     EXPECT_EQ(0xC8010u, zone.m_eZone);
     EXPECT_EQ(1, m_pTable->ReInitZones(1, 1, nullptr, -1));
