@@ -50,17 +50,24 @@ uint32_t FingerCountOf(const SProcessedPacket& packet) { return packet.ExtraFing
 
 uint32_t CTPFilter::GetFWFingerCount(SRawPacket* raw)
 {
+    uint32_t status = 0;
+    uint8_t z = 0;
+    if (raw)
+    {
+        const uint32_t* statusWord = raw->Status();
+        status = statusWord ? *statusWord : 0;
+        if (raw->PacketType == ePacketAbsolute)
+            z = raw->Absolute.Z;
+        else if (raw->PacketType == ePacketExtendedWMode && raw->ExtendedW.SubType == eExtPacketSecondaryFinger)
+            z = raw->ExtendedW.SecondaryFinger.Z;
+    }
+    return GetFWFingerCount(status, z);
+}
+
+uint32_t CTPFilter::GetFWFingerCount(uint32_t status, uint8_t z)
+{
     if (m_pDevice && (m_pDevice->m_ulExtCapabilities1 & kExtCaps1FingerCounts) && m_ulFingerCountWord)
         return m_ulFingerCountWord & 0xFF;
-    if (!raw)
-        return 0;
-    const uint32_t* statusWord = raw->Status();
-    const uint32_t status = statusWord ? *statusWord : 0;
-    uint8_t z = 0;
-    if (raw->PacketType == ePacketAbsolute)
-        z = raw->Absolute.Z;
-    else if (raw->PacketType == ePacketExtendedWMode && raw->ExtendedW.SubType == eExtPacketSecondaryFinger)
-        z = raw->ExtendedW.SecondaryFinger.Z;
     if (status & eRawThreeFingers)
         return 3;
     if (status & eRawTwoFingers)

@@ -342,20 +342,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     }
 
     if (z > kProximityZ)
-    {
-        if (IsClickPad())
-        {
-            if (PointInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
-                m_ButtonZoneManager.IsInZones(device, packet, 1))
-                packet->ExtendedState |= 0x1000000;
-            if (PointInArea(packet, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT,
-                            m_ulRightButtonZoneB) ||
-                m_ButtonZoneManager.IsInZones(device, packet, 2))
-                packet->ExtendedState |= 0x2000000;
-        }
-        if (m_RestingFingerZoneManager.IsInZones(device, packet, 0xFFFFFFFF))
-            packet->ExtendedState |= 0x40000000;
-    }
+        SetAreaMarks(packet);
 
     ProcessPhysicalButtons(status, packet);
     ProcessConstrainMotion();
@@ -801,6 +788,23 @@ int CTPFilter::IsInRightButtonZone(SProcessedPacket* packet, int thisFingerOnly)
                    m_ButtonZoneManager.IsInZones(m_pDevice, packet, 2)
                ? 1
                : 0;
+}
+
+void CTPFilter::SetAreaMarks(SProcessedPacket* packet)
+{
+    CPointingDevice* device = m_pDevice;
+    if (IsClickPad())
+    {
+        if (PointInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
+            m_ButtonZoneManager.IsInZones(device, packet, 1))
+            packet->ExtendedState |= 0x1000000;
+        if (PointInArea(packet, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT,
+                        m_ulRightButtonZoneB) ||
+            m_ButtonZoneManager.IsInZones(device, packet, 2))
+            packet->ExtendedState |= 0x2000000;
+    }
+    if (m_RestingFingerZoneManager.IsInZones(device, packet, 0xFFFFFFFF))
+        packet->ExtendedState |= 0x40000000;
 }
 
 int CTPFilter::IsInSlaveLeftButtonZone(SProcessedPacket* packet)

@@ -422,6 +422,9 @@ public:
     int IsInSlaveRightButtonZone(SProcessedPacket* packet);
     int IsInSlaveMiddleButtonZone(SProcessedPacket* packet);
     int IsInAnyButtonZone(SProcessedPacket* packet);
+    // The area marks of a packet with a finger near the pad: left and right area (rectangle or
+    // button zone) on a clickable pad, and a resting-finger zone on every pad.
+    void SetAreaMarks(SProcessedPacket* packet);
 
     // --- Coordinate normalisation ---
 
@@ -444,7 +447,14 @@ public:
     int ProcessSecondaryFingerPacket(SSecondaryFingerPacket* raw, SProcessedPacket* packet);
     int ProcessFingerCountPacket(SFingerCountPacket* raw, SProcessedPacket* packet);
     int ProcessTrundixPacket(STrundixPacket* raw, SProcessedPacket* packet);
+    // On a clickable pad whose primary finger rests on a button area while the secondary one
+    // moves, rewrites each packet as the other finger's, so that the moving finger steers.
     void SwapPrimaryAndSecondaryFingerPacket(SRawPacket* raw);
+    // A position between this finger's last packet and the current one, for a pad whose two
+    // fingers' packets alternate; 1 when out holds it.
+    int CalculateInterpolatedPacket(SRawPacket* raw, SRawPacket* interpolated) override;
+    // The distance of two absolute packets' positions.
+    int DistanceTwoFingers(SRawPacket* a, SRawPacket* b);
     void FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCount);
     void FingerUpProcessing(SProcessedPacket* packet);
     void ProcessGestButtons(SProcessedPacket* packet);
@@ -858,6 +868,16 @@ protected:
     // --- Finger packets and finger swap ---
     // A swap by finger position may start (a packet with a finger count other than two was seen).
     uint32_t m_bSwapArmed = 0;
+    // The last absolute packet that reached the swap on a clickable pad: its W and buttons go on
+    // the exchanged packets.
+    SRawPacket m_SavedPrimaryPacket = {};
+    // The queue's packet of a finger among the three before the newest (the oldest of them
+    // stands in); none when the queue does not hold them.
+    SProcessedPacket* LatestFingerPacket(uint32_t newest, int32_t finger);
+    // Primary or secondary finger lies in the left or right area, or button zone 1 or 2.
+    int IsInSwapArea(SProcessedPacket* packet);
+    // The packet rebuilt as the other finger's.
+    void ExchangeFingerPacket(SRawPacket* raw);
 
     // --- Finger down and up, tapping and dragging ---
     // Packets since lift.
@@ -948,6 +968,8 @@ protected:
 public:
     // The finger count of a raw packet as the firmware reports it, 0 to 3.
     uint32_t GetFWFingerCount(SRawPacket* raw);
+    // The same from a packet's status word and Z.
+    uint32_t GetFWFingerCount(uint32_t status, uint8_t z);
     // A two-finger press that is really one finger pressing beside a resting one (or no click).
     int Force2FClickingTo1FClickingOrNoClicking(SProcessedPacket* packet, int& forceOneFinger, int& left, int& right,
                                                 int& corner);
