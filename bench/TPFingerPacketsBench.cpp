@@ -3,8 +3,7 @@
 // every packet runs the swap test and the exchange, and every finger packet asks for an
 // interpolated packet.
 #include "AllocationCounter.h"
-#include "PointingDevice.h"
-#include "TPFilter.h"
+#include "TouchPadStroke.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,23 +31,18 @@ public:
     }
 };
 
-class CTwoFingerClickPad : public CPointingDevice
+class CTwoFingerClickPad : public CStrokeTouchPad
 {
 public:
     CTwoFingerClickPad()
     {
-        m_eDeviceType = edtTouchPad;
-        m_ulDisableState = 0;
+        // The filter reads the device's kind when it is made: the words come first.
         m_ulCapabilities = 0x22;
         m_ulExtCapabilities1 = 0x200;
         m_ulExtCapabilities4 = 0x100000;
-        const uint32_t bounds[4] = {6000, 1000, 5000, 800};
-        std::memcpy(m_ulRangeCopy, bounds, sizeof bounds);
-        m_ulXResolution = 85000;
-        m_ulYResolution = 94000;
-        m_PacketQueue.Initialize(640, 0, 0, 0);
-        m_InterpolatedQueue.Initialize(640, 0, 0, 0, eQueueInterpolatedPackets);
+        delete m_pFilter;
         m_pFilter = new CSwappingTPFilter(nullptr, this);
+        m_InterpolatedQueue.Initialize(640, 0, 0, 0, eQueueInterpolatedPackets);
         m_ulDelayedPacketTypes = DELAYED_PACKET_INTERPOLATED;
     }
 };
