@@ -32,6 +32,8 @@ TEST_F(TPPipelineTest, EachPacketKindReachesItsStep)
     SRawPacket trundix{};
     trundix.PacketType = ePacketTrundix;
     trundix.Trundix.StripDelta = 8;
+    SRawPacket smallTrundix = trundix;
+    smallTrundix.Trundix.StripDelta = 2;
     SRawPacket unknown{};
     unknown.PacketType = static_cast<EPacketType>(7);
 
@@ -46,7 +48,8 @@ TEST_F(TPPipelineTest, EachPacketKindReachesItsStep)
         {"uninterpreted", uninterpreted, 1},
         {"secondary finger", secondary, 1},
         {"unknown extended sub-type", unknownSub, 0},
-        {"Trundix", trundix, 0},
+        {"Trundix", trundix, 1},
+        {"Trundix within the dead band", smallTrundix, 0},
         {"unknown kind", unknown, 0},
     };
     CPalmDetect::s_ulSysKeyBits = CPalmDetect::eSysKeyLeftCtrl;
