@@ -149,16 +149,19 @@ class TPFingerPacketsTest : public TPPipelineTest
 {
 protected:
     // A pad at 80 packets per second with the left and right areas along its bottom; clickable
-    // with presses decoded by areas unless told otherwise. Packets are not held back.
+    // with presses decoded by areas unless told otherwise. Packets are not held back. Its queues
+    // are files in the test's root, as the driver shares them.
     CFingerProbe& MakePad(uint32_t extCaps4 = kOneButtonPad, uint32_t extCaps1 = 0,
                           const std::function<void(CPipelineDevice&)>& words = nullptr)
     {
-        CFingerProbe& filter = MakeProbePipeline<CFingerProbe>([&](CPipelineDevice& device) {
-            device.m_ulExtCapabilities4 = extCaps4;
-            device.m_ulExtCapabilities1 = extCaps1;
-            if (words)
-                words(device);
-        });
+        CFingerProbe& filter = MakeProbePipeline<CFingerProbe>(
+            [&](CPipelineDevice& device) {
+                device.m_ulExtCapabilities4 = extCaps4;
+                device.m_ulExtCapabilities1 = extCaps1;
+                if (words)
+                    words(device);
+            },
+            1);
         m_pDevice->SetDelayedPacketTypes(0);
         filter.m_ulFWFilterEnable = 0;
         filter.m_ucTouchThreshold = kTouchThreshold;
