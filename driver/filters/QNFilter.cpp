@@ -383,6 +383,11 @@ SProcessedPacket* CQNFilter::QueuedPacket(uint32_t sequence)
     return m_pDevice ? m_pDevice->FindQPacket(sequence) : nullptr;
 }
 
+SProcessedPacket* CQNFilter::UnrollPacket(uint32_t step)
+{
+    return step < m_ulClickSequence ? QueuedPacket(m_ulClickSequence - step) : nullptr;
+}
+
 void CQNFilter::OnUnrollTimerTick()
 {
     if (!m_pDevice || m_lUnrollCount == 0)
@@ -408,7 +413,7 @@ void CQNFilter::OnUnrollTimerTick()
     {
         // The queued packets go out again with their motion negated; the queue keeps them as they
         // were, for the clients that read it.
-        if (const SProcessedPacket* queued = QueuedPacket(m_ulClickSequence - s_ulUnrollStep))
+        if (const SProcessedPacket* queued = UnrollPacket(s_ulUnrollStep))
         {
             SProcessedPacket back = *queued;
             back.DeltaX = Negate(back.DeltaX);
@@ -420,7 +425,7 @@ void CQNFilter::OnUnrollTimerTick()
         {
             --m_lUnrollCount;
             ++s_ulUnrollStep;
-            const SProcessedPacket* next = m_lUnrollCount > 0 ? QueuedPacket(m_ulClickSequence - s_ulUnrollStep) : nullptr;
+            const SProcessedPacket* next = m_lUnrollCount > 0 ? UnrollPacket(s_ulUnrollStep) : nullptr;
             if (!next)
             {
                 // Done, or nothing before the first packet.

@@ -137,6 +137,8 @@ protected:
     // The queued packet of a sequence number; the kept click packet for its own number, and none
     // before the first packet.
     SProcessedPacket* QueuedPacket(uint32_t sequence);
+    // The packet an unroll step takes back: the click packet first, then the ones before it.
+    SProcessedPacket* UnrollPacket(uint32_t step);
 
     CQNAxisInformation m_XAxis;
     CQNAxisInformation m_YAxis;
