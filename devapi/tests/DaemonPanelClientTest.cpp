@@ -7,6 +7,7 @@
 #include "MessageStubServer.h"
 #include "PrivateBus.h"
 #include "TempRoot.h"
+#include "ScopedDisplay.h"
 
 #include <atomic>
 #include <climits>
@@ -75,9 +76,6 @@ class DaemonPanelClientTest : public TempRootTest
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        m_bHadDisplay = display != nullptr;
-        m_sDisplay = display ? display : "";
         m_pBus.reset(new CPrivateBus);
         std::string error;
         ASSERT_TRUE(m_pBus->Start(&error)) << error;
@@ -96,10 +94,7 @@ protected:
         DBus::default_dispatcher = nullptr;
         m_Stubs.clear();
         m_pBus.reset();
-        if (m_bHadDisplay)
-            setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_Display.Restore();
     }
 
     // Stubs first: this process forks them before it opens a connection of its own.
@@ -131,10 +126,7 @@ protected:
     // Both clients for the display, each on a connection of its own as the programs open them.
     void Connect(const char* display)
     {
-        if (display)
-            setenv("DISPLAY", display, 1);
-        else
-            unsetenv("DISPLAY");
+        CScopedDisplay::Set(display);
         CDBusEnhClient::Unload();
         CDBusCplClient::Unload();
         std::string error = "not set";
@@ -153,8 +145,7 @@ protected:
     DBus::BusDispatcher m_Dispatcher;
     std::unique_ptr<DBus::Connection> m_pEnhConnection;
     std::unique_ptr<DBus::Connection> m_pCplConnection;
-    bool m_bHadDisplay = false;
-    std::string m_sDisplay;
+    CScopedDisplay m_Display;
 };
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "DBusKernelClient.h"
 #include "DriverFeedHost.h"
 #include "PrivateBus.h"
+#include "ScopedDisplay.h"
 
 #include <dbus-c++/dbus.h>
 
@@ -21,14 +22,11 @@ public:
 
     bool Start(std::string& error, uint32_t fingers = 2, const std::vector<int32_t>& moreDevices = {})
     {
-        const char* display = std::getenv("DISPLAY");
-        m_bHadDisplay = display != nullptr;
-        m_sDisplay = display ? display : "";
         m_bStarted = true;
         m_pBus.reset(new CPrivateBus);
         if (!m_pBus->Start(&error) || !m_Host.Start(&error, fingers, moreDevices))
             return false;
-        setenv("DISPLAY", ":0", 1);
+        CScopedDisplay::Set(":0");
         DBus::default_dispatcher = &m_Dispatcher;
         m_pConnection.reset(new DBus::Connection(m_pBus->Address().c_str(), true));
         m_pConnection->register_bus();
@@ -47,10 +45,7 @@ public:
         DBus::default_dispatcher = nullptr;
         m_Host.Stop();
         m_pBus.reset();
-        if (m_bHadDisplay)
-            setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_Display.Restore();
     }
 
     CDriverFeedHost& Host() { return m_Host; }
@@ -61,6 +56,5 @@ private:
     DBus::BusDispatcher m_Dispatcher;
     std::unique_ptr<DBus::Connection> m_pConnection;
     bool m_bStarted = false;
-    bool m_bHadDisplay = false;
-    std::string m_sDisplay;
+    CScopedDisplay m_Display;
 };

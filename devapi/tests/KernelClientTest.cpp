@@ -9,6 +9,7 @@
 #include "TouchPadBase.h"
 
 #include "Paths.h"
+#include "ScopedDisplay.h"
 
 #include <atomic>
 #include <cerrno>
@@ -64,9 +65,6 @@ class KernelClientTest : public TempRootTest
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        m_bHadDisplay = display != nullptr;
-        m_sDisplay = display ? display : "";
         m_pBus.reset(new CPrivateBus);
         std::string error;
         ASSERT_TRUE(m_pBus->Start(&error)) << error;
@@ -82,10 +80,7 @@ protected:
         m_Server.Stop();
         m_Host.Stop();
         m_pBus.reset();
-        if (m_bHadDisplay)
-            setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_Display.Restore();
     }
 
     // Servers first: this process forks them before it opens a connection of its own.
@@ -103,7 +98,7 @@ protected:
     // The process's client for the display.
     void Connect(const char* display)
     {
-        setenv("DISPLAY", display, 1);
+        CScopedDisplay::Set(display);
         if (!m_pConnection)
         {
             DBus::default_dispatcher = &m_Dispatcher;
@@ -123,8 +118,7 @@ protected:
     CKernelServerHost m_Host;
     DBus::BusDispatcher m_Dispatcher;
     std::unique_ptr<DBus::Connection> m_pConnection;
-    bool m_bHadDisplay = false;
-    std::string m_sDisplay;
+    CScopedDisplay m_Display;
 };
 
 // ---- The client ----

@@ -9,6 +9,7 @@
 #include "PrivateBus.h"
 #include "QelAPI.h"
 #include "TempRoot.h"
+#include "ScopedDisplay.h"
 
 #include <dbus-c++/dbus.h>
 #include <fcntl.h>
@@ -26,10 +27,7 @@ class QelAPIBusTest : public TempRootTest
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        m_bHadDisplay = display != nullptr;
-        m_sDisplay = display ? display : "";
-        setenv("DISPLAY", ":0", 1);
+        CScopedDisplay::Set(":0");
     }
     void TearDown() override
     {
@@ -40,10 +38,7 @@ protected:
         m_Stub.reset();
         m_Host.Stop();
         m_pBus.reset();
-        if (m_bHadDisplay)
-            setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_Display.Restore();
     }
     void StartBus()
     {
@@ -69,8 +64,7 @@ protected:
     std::unique_ptr<CPrivateBus> m_pBus;
     std::unique_ptr<CMessageStubServer> m_Stub;
     CDriverFeedHost m_Host;
-    bool m_bHadDisplay = false;
-    std::string m_sDisplay;
+    CScopedDisplay m_Display;
 };
 
 TEST_F(QelAPIBusTest, WithoutABusTheFactoryHandsOutTheFailingObjectInsteadOfThrowing)

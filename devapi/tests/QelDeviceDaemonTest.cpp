@@ -6,6 +6,7 @@
 #include "MessageStubServer.h"
 #include "PrivateBus.h"
 #include "QelDevice.h"
+#include "ScopedDisplay.h"
 
 #include <cstdlib>
 #include <memory>
@@ -16,9 +17,6 @@ protected:
     void SetUp() override
     {
         TouchPadTest::SetUp();
-        const char* display = std::getenv("DISPLAY");
-        m_bHadDisplay = display != nullptr;
-        m_sDisplay = display ? display : "";
         m_pBus.reset(new CPrivateBus);
         std::string error;
         ASSERT_TRUE(m_pBus->Start(&error)) << error;
@@ -32,10 +30,7 @@ protected:
         DBus::default_dispatcher = nullptr;
         m_Stub.Stop();
         m_pBus.reset();
-        if (m_bHadDisplay)
-            setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_Display.Restore();
         TouchPadTest::TearDown();
     }
 
@@ -44,7 +39,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(m_Stub.Start(m_pBus->Address(), eStubEnh, script, &error)) << error;
-        setenv("DISPLAY", ":0", 1);
+        CScopedDisplay::Set(":0");
         DBus::default_dispatcher = &m_Dispatcher;
         m_pConnection.reset(new DBus::Connection(m_pBus->Address().c_str(), true));
         m_pConnection->register_bus();
@@ -60,8 +55,7 @@ protected:
     CMessageStubServer m_Stub;
     DBus::BusDispatcher m_Dispatcher;
     std::unique_ptr<DBus::Connection> m_pConnection;
-    bool m_bHadDisplay = false;
-    std::string m_sDisplay;
+    CScopedDisplay m_Display;
 };
 
 TEST_F(QelDeviceDaemonTest, DaemonItemsGoAsTheDaemonsItemMessages)

@@ -6,6 +6,7 @@
 #include "DBusKernelClient.h"
 #include "KernelServerHost.h"
 #include "PrivateBus.h"
+#include "ScopedDisplay.h"
 
 #include <cerrno>
 #include <memory>
@@ -204,14 +205,11 @@ class TouchPadDriverTest : public TempRootTest
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        m_bHadDisplay = display != nullptr;
-        m_sDisplay = display ? display : "";
         m_pBus.reset(new CPrivateBus);
         std::string error;
         ASSERT_TRUE(m_pBus->Start(&error)) << error;
         ASSERT_TRUE(m_Host.Start(&error, 0)) << error;
-        setenv("DISPLAY", ":0", 1);
+        CScopedDisplay::Set(":0");
         DBus::default_dispatcher = &m_Dispatcher;
         m_pConnection.reset(new DBus::Connection(m_pBus->Address().c_str(), true));
         m_pConnection->register_bus();
@@ -227,18 +225,14 @@ protected:
         DBus::default_dispatcher = nullptr;
         m_Host.Stop();
         m_pBus.reset();
-        if (m_bHadDisplay)
-            setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_Display.Restore();
     }
 
     std::unique_ptr<CPrivateBus> m_pBus;
     CKernelServerHost m_Host;
     DBus::BusDispatcher m_Dispatcher;
     std::unique_ptr<DBus::Connection> m_pConnection;
-    bool m_bHadDisplay = false;
-    std::string m_sDisplay;
+    CScopedDisplay m_Display;
 };
 
 TEST_F(TouchPadDriverTest, TheDriversNotificationsReachTheRegisteredObjects)

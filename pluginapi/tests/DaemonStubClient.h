@@ -1,10 +1,11 @@
 // The recording daemon stub on a private bus and this process's daemon client connected to it,
-// for tests of plug-in messages that go to the daemon.
+// for tests of plug-in messages that go to the daemon. Stop puts DISPLAY back.
 #pragma once
 
 #include "DBusEnhClient.h"
 #include "MessageStubServer.h"
 #include "PrivateBus.h"
+#include "ScopedDisplay.h"
 
 #include <dbus-c++/dbus.h>
 
@@ -22,7 +23,7 @@ public:
     {
         if (!m_Bus.Start(&error))
             return false;
-        setenv("DISPLAY", ":0", 1);
+        CScopedDisplay::Set(":0");
         if (!m_Daemon.Start(m_Bus.Address(), eStubEnh, script, &error))
             return false;
         DBus::default_dispatcher = &m_Dispatcher;
@@ -39,11 +40,13 @@ public:
         m_pConnection.reset();
         DBus::default_dispatcher = nullptr;
         m_Daemon.Stop();
+        m_Display.Restore();
     }
 
     CMessageStubServer& Daemon() { return m_Daemon; }
 
 private:
+    CScopedDisplay m_Display;
     CPrivateBus m_Bus;
     CMessageStubServer m_Daemon;
     DBus::BusDispatcher m_Dispatcher;

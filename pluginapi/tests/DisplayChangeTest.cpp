@@ -10,6 +10,7 @@
 #include "QelAPI.h"
 #include "QelWrap.h"
 #include "TouchPadPlugIns.h"
+#include "ScopedDisplay.h"
 
 #include <dbus-c++/dbus.h>
 #include <gtest/gtest.h>
@@ -30,11 +31,8 @@ class DisplayChangeTest : public PlugInHiveTest
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        m_bHadDisplay = display != nullptr;
-        m_sDisplay = display ? display : "";
         // The factory finds the driver of the display this process runs on.
-        setenv("DISPLAY", ":0", 1);
+        CScopedDisplay::Set(":0");
         CActivePlugIn::s_dwStartTimeout = 0;
         std::string error;
         ASSERT_TRUE(m_Bus.Start(&error)) << error;
@@ -58,10 +56,7 @@ protected:
         m_Daemon.Stop();
         m_Host.Stop();
         PlugInHiveTest::TearDown();
-        if (m_bHadDisplay)
-            setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_Display.Restore();
     }
 
     // Each read comes from a device object of its own: a device object keeps the values it read at
@@ -90,8 +85,7 @@ protected:
     CMessageStubServer m_Daemon;
     std::shared_ptr<IQelAPI> m_pApi;
     std::unique_ptr<CTouchPadPlugIns> m_pTable{new CTouchPadPlugIns};
-    bool m_bHadDisplay = false;
-    std::string m_sDisplay;
+    CScopedDisplay m_Display;
 };
 }  // namespace
 
