@@ -674,26 +674,26 @@ uint32_t CPDFilter::APISetItem(CAPI* api, uint32_t item)
 
 uint32_t CPDFilter::GetParameter(uint32_t item, _EDefaultState state)
 {
-    const char* key = DeviceKey();
-    SParameterValue value;
     if (item == ITEM_PALM_DETECT_CONFIG)
-    {
-        CParameter& config = m_pPalmDetect->GetPalmDetectConfigParameter();
-        if (state == eCurrentState)
-            return config.GetUserParameter(key, value, eDriverKeySoftware);
-        if (state == eDefaultState)
-            return config.GetDriverParameter(key, value, eDriverKeySoftware);
-        return 0;
-    }
+        return ReadParameterAtState(m_pPalmDetect->GetPalmDetectConfigParameter(), state);
     const int index = ParameterIndexOfItem(item);
     if (index < 0)
         return 0;
     if (IsKeyParameter(index))
-        return m_Parameters[index].GetDriverParameter(key, value, eDriverKeyParameters);
+    {
+        SParameterValue value;
+        return m_Parameters[index].GetDriverParameter(DeviceKey(), value, eDriverKeyParameters);
+    }
+    return ReadParameterAtState(m_Parameters[index], state);
+}
+
+uint32_t CPDFilter::ReadParameterAtState(CParameter& parameter, _EDefaultState state)
+{
+    SParameterValue value;
     if (state == eCurrentState)
-        return m_Parameters[index].GetUserParameter(key, value, eDriverKeySoftware);
+        return parameter.GetUserParameter(DeviceKey(), value, eDriverKeySoftware);
     if (state == eDefaultState)
-        return m_Parameters[index].GetDriverParameter(key, value, eDriverKeySoftware);
+        return parameter.GetDriverParameter(DeviceKey(), value, eDriverKeySoftware);
     return 0;
 }
 

@@ -259,6 +259,9 @@ protected:
     // The device's field of a key item; none for other items.
     uint32_t* DeviceFieldOfItem(uint32_t item);
     uint32_t ReadDriverValue(const char* name, uint32_t defaultValue, const char* key) const;
+    // A parameter under the device key: the user value (state 0) or the driver value (state 1);
+    // 0 for other states.
+    uint32_t ReadParameterAtState(CParameter& parameter, _EDefaultState state);
 
     CTPDriver* m_pDriver;
     CPointingDevice* m_pDevice;

@@ -290,14 +290,7 @@ uint32_t CPSFilter::SetAttributes(uint32_t item, uint32_t value)
 uint32_t CPSFilter::GetParameter(uint32_t item, _EDefaultState state)
 {
     CParameter* parameter = ParameterOfItem(item);
-    if (!parameter)
-        return 0;
-    SParameterValue value;
-    if (state == eCurrentState)
-        return parameter->GetUserParameter(DeviceKey(), value, eDriverKeySoftware);
-    if (state == eDefaultState)
-        return parameter->GetDriverParameter(DeviceKey(), value, eDriverKeySoftware);
-    return 0;
+    return parameter ? ReadParameterAtState(*parameter, state) : 0;
 }
 
 uint32_t CPSFilter::APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, uint32_t requestCode)

@@ -2,6 +2,7 @@
 // filter as the filter of a type-8 or type-9 device: the processed packets, the items through the
 // real request dispatcher and the two settings in hive files of the test's root.
 #include "StickFilterFixture.h"
+#include "TPPipelineFixture.h"
 
 #include "CBFilter.h"
 
@@ -36,17 +37,11 @@ CCBSensorInfo TouchingSensor(int32_t position, uint32_t z, bool circular = false
     return sensor;
 }
 
+// An absolute packet of the bar: the second sensor's Z is the byte after Z.
 SRawPacket BarPacket(int32_t x, uint8_t z, int32_t y = 0, uint8_t z2 = 0, uint32_t time = 1000, uint32_t status = 0)
 {
-    SRawPacket raw;
-    std::memset(&raw, 0, sizeof raw);
-    raw.PacketType = ePacketAbsolute;
-    raw.Absolute.X = x;
-    raw.Absolute.Y = y;
-    raw.Absolute.Z = z;
+    SRawPacket raw = AbsoluteRaw(x, y, z, time, status, 0);
     raw.Absolute.ControlBarValue = z2;
-    raw.Absolute.TimeStamp = time;
-    raw.Absolute.Status = status;
     return raw;
 }
 }  // namespace
