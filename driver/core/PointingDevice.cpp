@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 CPDWMSwitcher CPointingDevice::m_sPDWMSwitcher;
 
@@ -691,8 +692,16 @@ void CPointingDevice::CreateFilter()
         m_ulUseMultiFingerFilter = ReadDriverValue("UseMultiFingerFilter", multiFingerDefault, true);
         if ((m_ulCapabilities & kCapsMultiFinger) && m_ulUseMultiFingerFilter)
         {
-            filter = new CMFFilter(m_pDriver, this);
-            groups = m_ulPacketGroups != 0;
+            // Inside the X server nothing may throw: without memory the device has no filter.
+            try
+            {
+                filter = new CMFFilter(m_pDriver, this);
+            }
+            catch (const std::bad_alloc&)
+            {
+                filter = nullptr;
+            }
+            groups = filter && m_ulPacketGroups != 0;
         }
         else
             filter = new CTPFilter(m_pDriver, this);

@@ -338,6 +338,12 @@ public:
     // A Knapdeck pad whose buttons are not at the standard place.
     int IsNonStdLocKnapdeck() const { return m_ulNonStandardKnapdeck != 0; }
     int IsPacketGroupMode() const { return m_bPacketGroupMode; }
+    // Bit 0x20: a Knapdeck with its buttons at a non-standard place is not the working device
+    // (kept by the multi-finger filter). Apart from the disable word, whose 0x20 is the closed lid.
+    uint32_t GetStateFlags() const { return m_ulStateFlags; }
+    void SetStateFlags(uint32_t flags) { m_ulStateFlags = flags; }
+    // The next interpolated packet starts the interpolated queue afresh (a touch ended).
+    void RestartInterpolation() { m_bInterpolatedQueueUsed = 0; }
     uint32_t GetDelayedPacketTypes() const { return m_ulDelayedPacketTypes; }
     // The touchpad filter holds packets back for its jump suppression.
     void SetDelayedPacketTypes(uint32_t types) { m_ulDelayedPacketTypes = types; }
@@ -754,6 +760,7 @@ protected:
     // Nesting of filter runs: a packet sent from inside one is published with the outer packet.
     int32_t m_lFillDepth;
     int32_t m_bInterpolatedQueueUsed;
+    uint32_t m_ulStateFlags = 0;
 
     // Group assembly, present only in packet-group mode.
     std::unique_ptr<SRawPacket[]> m_pGroupRawPackets;

@@ -1,17 +1,218 @@
-// The multi-finger touchpad filter: one touchpad filter per finger, finger tracking, click decoding
-// and the two- and three-finger gestures; the filter of packet groups.
+// The multi-finger touchpad filter: one touchpad filter per finger the device reports, the routing
+// of every packet (and of every packet group) to the finger it belongs to, the detection of the
+// primary and secondary fingers swapped by a PS/2 pad, and the steps that merge all fingers into
+// the processed packet: clicks, gestures, the buttons for the X server and the finger count. It
+// holds the settings of the whole pad and forwards every other item to its finger filters.
 //
-// Shell: the filter base does all the work until this filter's own is built.
+// MFFilter.cpp holds construction, forwarding, items, load and save; MFRouting.cpp the packet and
+// group paths. Every entry point runs under the driver API lock; the filter takes no lock itself.
 #pragma once
 
 #include "PDFilter.h"
+#include "PalmDetect.h"
+
+#include <cstdint>
+
+class CTPFilter;
+
+// Items the multi-finger filter answers itself.
+constexpr uint32_t ITEM_CLICK_FORCE_THRESHOLD = 0x0100035B;
+constexpr uint32_t ITEM_RIGHT_CORNER_CLICK = 0x0100025A;
+// The finger filters' zone-flag items that the filter keeps copies of.
+constexpr uint32_t ITEM_LEFT_BUTTON_ZONE_FLAGS = 0x0100023B;
+constexpr uint32_t ITEM_RIGHT_BUTTON_ZONE_FLAGS = 0x01000240;
+constexpr uint32_t ITEM_MIDDLE_BUTTON_ZONE_FLAGS = 0x01000344;
+constexpr uint32_t ITEM_SLAVE_LEFT_BUTTON_ZONE_FLAGS = 0x01000349;
+constexpr uint32_t ITEM_SLAVE_RIGHT_BUTTON_ZONE_FLAGS = 0x0100034E;
+constexpr uint32_t ITEM_SLAVE_MIDDLE_BUTTON_ZONE_FLAGS = 0x01000353;
 
 class CMFFilter : public CPDFilter
 {
 public:
+    // The settings, in their fixed order.
+    enum EMFParameter
+    {
+        eMFTapWithOtherFingerPresentAction,
+        eMFSuppressTapWithOtherFingerPresent,
+        eMFFingerIndexSwapThreshold,
+        eMFAllow2FTapWithRestingFinger,
+        eMFAllowDragWith2ndFinger,
+        eMFMultifingerTapsTimeCriteria,
+        eMFSimultaneousTimeThreshold,
+        // The ten click actions, one table in this order.
+        eMF2FClickAction1FInLeftButtonAnd1FInRightButtonZone,
+        eMF2FClickAction2FInLeftButtonZone,
+        eMF2FClickAction2FInRightButtonZone,
+        eMF2FClickAction1FInLeftButtonZone1FActiveArea,
+        eMF2FClickAction1FInRightButtonZone1FActiveArea,
+        eMF2FClickAction2FInActiveArea,
+        eMF2FClickActionSimu1FInLeftButtonAnd1FInRightButtonZone,
+        eMF3FClickAction,
+        eMF4FClickAction,
+        eMF1FCornerClickAction,
+        eMFRecheck1FClickAfterButtonRelease,
+        eMFIgnoreClickingIfTapDragInProgress,
+        eMFTotalForceClickThreshold,
+        eMFTotalForceClickPositiveHysteresis,
+        eMFTotalForceClickNegativeHysteresis,
+        eMFTotalForce2FClickThreshold,
+        eMFTotalForce2FClickPositiveHysteresis,
+        eMFTotalForce2FClickNegativeHysteresis,
+        eMFUseInitialClickFingerCountForThreshold,
+        eMFTotalForceClickDragDistThreshold,
+        eMFForceFilterBoxSize,
+        eMFForceFilterSmoothing,
+        eMFMultiFingerTapWithoutCheckViolated,
+        eMFMorishenKelporButton,
+        eMFNoBtnTouchpadBtnZoneY,
+        eMF2FForceDiffThreshold,
+        eMFParamCount,
+    };
+    static constexpr uint32_t kClickActionCount = 10;
+    // The finger-filter table holds this many fingers whatever the device reports.
+    static constexpr uint32_t kMaxFingerFilters = 10;
+
+    // What a setting is made of: name, default, parameter flags, the key it is read from (0 or 1,
+    // -1 for the per-device one) and whether it is kept as 0 or 1.
+    struct SParameterDefinition
+    {
+        const char* name;
+        uint32_t defaultValue;
+        int32_t flags;
+        int32_t key;
+        bool boolean;
+    };
+    static const SParameterDefinition s_ParameterDefinitions[eMFParamCount];
+
+    // One finger filter per reported finger (at most ten), each told its index. A failed
+    // allocation throws std::bad_alloc after the finger filters made so far are freed.
     CMFFilter(CTPDriver* driver, CPointingDevice* device);
     ~CMFFilter() override;
+    CMFFilter(const CMFFilter&) = delete;
+    CMFFilter& operator=(const CMFFilter&) = delete;
 
-    // The one filter that takes packets of every finger.
+    int IsFingerDown() override;
     int IsMultiFingerFilter() override;
+    int IsFilterIndexSwapped() override;
+    // The device's reported finger count, never more than the table holds.
+    uint32_t GetNumFilters() override;
+    int IsMomentumActive() override;
+    void StopAllMomentum(int how) override;
+
+    // The packet path (MFRouting.cpp).
+    int ProcessPacket(SRawPacket* raw, SProcessedPacket* packet) override;
+    using CPDFilter::ProcessPacket;
+    int ProcessGroup(SRawPacket* raw, SProcessedPacket* packets, uint32_t count, int32_t* first, int32_t* second,
+                     uint32_t sensors) override;
+
+    // Finger filter 0 answers; every finger filter takes a set, up to the first failure.
+    uint32_t GetAttributes(uint32_t item, uint32_t* value) override;
+    uint32_t SetAttributes(uint32_t item, uint32_t value) override;
+    void OnApiClose(uint32_t connection) override;
+
+    uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, uint32_t requestCode) override;
+    uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state) override;
+    // Every finger filter sets the item from its own copy of the request; the base only when all
+    // succeeded. The first failure is the result.
+    uint32_t APISetItem(CAPI* api, uint32_t item) override;
+    // The click-force threshold as the user's value, then finger filter 0's settings.
+    uint32_t APISaveState() override;
+    // The base, the settings, every finger filter (the first failure is the result), the copies
+    // taken from finger filter 0, then the device's force thresholds.
+    uint32_t APILoadState(_EDefaultState state) override;
+    void EnableButtonActions(int enable) override;
+
+    int CalculateInterpolatedPacket(SRawPacket* raw, SRawPacket* interpolated) override;
+    void ClearDelayedPacketMotion(uint32_t filter, uint32_t index) override;
+    SProcessedPacket* GetDelayedPacket(uint32_t filter, uint32_t index) override;
+    void SetDelayedPacket(const SProcessedPacket* packet, uint32_t index) override;
+    int GetInterpolatedPacketQueued(uint32_t filter) override;
+    void SetInterpolatedPacketQueued(uint32_t filter, int queued) override;
+    SProcessedPacket* GetLastProcessedPacket(uint32_t finger) override;
+    SProcessedPacket* GetMaxFingerCountDownProcessedPacket(uint32_t filter) override;
+    uint32_t GetTotalForce() override { return m_uTotalForce; }
+    uint32_t GetDecodedButtons() override { return m_uDecodedButtons; }
+    void SetDecodedButtons(uint32_t buttons) override { m_uDecodedButtons = buttons; }
+    uint32_t GetKnapdeckState() override { return m_uKnapdeckState; }
+    void SetKnapdeckState(uint32_t state) override { m_uKnapdeckState = state; }
+    uint32_t GetMultiFingerDebounceStartTime() override { return m_uMultiFingerDebounceStartTime; }
+    void SetMultiFingerDebounceStartTime(uint32_t time) override { m_uMultiFingerDebounceStartTime = time; }
+    uint32_t GetFingerInitDownTime() override { return m_uFingerInitDownTime; }
+    void SetFingerInitDownTime(uint32_t time) override { m_uFingerInitDownTime = time; }
+    uint32_t GetMaxFingerCountInButtonClicking() override { return m_uMaxFingerCountInButtonClicking; }
+    void SetMaxFingerCountInButtonClicking(uint32_t count) override { m_uMaxFingerCountInButtonClicking = count; }
+
+    // The finger filter of an index; none at or above GetNumFilters.
+    CTPFilter* GetFingerFilter(uint32_t index);
+
+    // A palm and a finger on the pad: for index 0xFFFFFFFF any finger's palm detector, else that
+    // finger's; 0 while one-palm-one-finger detection is off.
+    int Is1Palm1Finger(EHighWDelayTimeOut kind, uint32_t fingerIndex);
+    // The palm-violation bit of the packet, plus one for every other finger whose last packet has it.
+    uint32_t GetPalmVioFingerCount(SProcessedPacket* packet);
+
+    // --- Packet routing (MFRouting.cpp) ---
+
+    // The device has exchanged its primary and secondary finger between the two packets.
+    int IsFingerIndexSwapped(SRawPacket* current, SRawPacket* previous);
+    // The OR of the buttons of every finger's last packet.
+    void SetOSButtons(SProcessedPacket* packet);
+    // The fingers down, with those the table has no filter for.
+    void SetDriverFingerDownCount(SProcessedPacket* packet);
+    // The click step: where the clickable-pad click decoding goes; until then the base's buttons.
+    void ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet);
+    // The gesture step: where the multi-finger gestures go; until then the routed finger filter's
+    // button bits.
+    void ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tapCount, uint32_t lockCount, int keepBits);
+
+    uint32_t GetSetting(EMFParameter index) const { return m_ulSettings[index]; }
+    uint32_t GetClickAction(uint32_t index) const
+    {
+        return index < kClickActionCount ? m_ulSettings[eMF2FClickAction1FInLeftButtonAnd1FInRightButtonZone + index] : 0;
+    }
+
+protected:
+    // Finger count of a raw packet as finger filter f sees it.
+    uint32_t FingerCountOf(CTPFilter* f, SRawPacket* raw);
+    // A clickable pad (exactly one of the two Knapdeck capability bits).
+    int IsKnapdeckDevice() const;
+    int HasFingerCountPackets() const;
+    // Each finger in its own packet.
+    int ReportsEachFinger() const;
+    uint32_t TappingFilterCount();
+    // The primary path, the secondary path and what they share.
+    int ProcessPrimaryPacket(SRawPacket* raw, SProcessedPacket* packet);
+    int ProcessSecondaryPacket(SRawPacket* raw, SProcessedPacket* packet);
+    void RecordMaxFingerCount(CTPFilter* routed, uint32_t count, SProcessedPacket* packet);
+    void LiftDroppedFingers(uint32_t routed, SRawPacket* raw, uint32_t buttons);
+    void UpdateWorkingDeviceFlag();
+    void CombinationSteps(uint32_t status, SProcessedPacket* packet, uint32_t tapCount, uint32_t lockCount, int keepBits);
+
+    CTPFilter* m_pFingerFilters[kMaxFingerFilters];
+    uint32_t m_ulNumFilters;
+    SRawPacket m_LastPrimaryPacket;
+    SRawPacket m_LastSecondaryPacket;
+    uint32_t m_uLastFingerCount;
+    uint32_t m_bFingerDropPending;
+    uint32_t m_bTouchInProgress;
+    uint32_t m_bFilterIndexSwapped;
+    uint32_t m_uMaxFingerCount;
+    uint32_t m_uMultiFingerTapCount;
+    uint32_t m_uDecodedButtons;
+    uint32_t m_uKnapdeckState;
+    uint32_t m_uMultiFingerDebounceStartTime;
+    uint32_t m_uFingerInitDownTime;
+    uint32_t m_uMaxFingerCountInButtonClicking;
+    uint32_t m_uTotalForce;
+    uint32_t m_bGroupHasButtons;
+    uint32_t m_ulSettings[eMFParamCount];
+    // Finger filter 0's zone flags: left, right, middle, slave left, slave right, slave middle.
+    uint32_t m_ulZoneFlags[6];
+    uint32_t m_bKnapdeckLeftClickWithNoFinger;
+    uint32_t m_ulForce2FClickTo1FClickOrNoClick;
+    uint32_t m_ulMaxValidDistanceOfTwoFingersFor2FClicking;
+    uint32_t m_bEnable2BtnKnapdeckFingerInBtnZoneCheck;
+    uint32_t m_ulKnapdeckButtonPacketSuppressLimit;
+    uint32_t m_ulKnapdeckDebounceTime;
+    CParameter m_MFParameters[eMFParamCount];
 };

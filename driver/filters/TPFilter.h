@@ -46,6 +46,9 @@ enum TP_MomentumBounceFlags : uint32_t
 
 class CTPFilter : public CPDFilter, public CosThread
 {
+    // The multi-finger filter sets up its finger filters and reads and clears their tap state.
+    friend class CMFFilter;
+
 public:
     // The touchpad's parameters, in the order of their groups below: 170 named ones, then two
     // without a name.
