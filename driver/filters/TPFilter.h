@@ -396,6 +396,8 @@ public:
     virtual void ThreadFunction(uint32_t workCode);
     void ThreadFunction() override;
 
+    // Under a multi-finger filter: the finger this filter follows.
+    uint32_t GetFingerFilterIndex() const { return m_ulFingerFilterIndex; }
     uint32_t GetDecodedButtons() override { return m_ulDecodedButtons; }
     void SetDecodedButtons(uint32_t buttons) override { m_ulDecodedButtons = buttons; }
     uint32_t GetKnapdeckState() override { return m_ulKnapdeckState; }

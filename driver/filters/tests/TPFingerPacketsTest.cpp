@@ -5,7 +5,6 @@
 #include "TPPipelineFixture.h"
 
 #include "EmulatedPS2Touchpad.h"
-#include "PS2Packetizer.h"
 #include "PalmDetect.h"
 
 #include <random>
@@ -28,24 +27,6 @@ const int32_t kLeftX = 2000;
 const int32_t kRightX = 4000;
 const int32_t kAreaY = 1500;
 const int32_t kAboveY = 4000;
-
-SRawPacket SecondaryRaw(int32_t x, int32_t y, uint8_t z, uint32_t time, uint32_t status = kTwoFingers,
-                        uint8_t w = 0)
-{
-    SRawPacket raw;
-    std::memset(&raw, 0, sizeof raw);
-    raw.PacketType = ePacketExtendedWMode;
-    raw.ExtendedW.SubType = eExtPacketSecondaryFinger;
-    SSecondaryFingerPacket& finger = raw.ExtendedW.SecondaryFinger;
-    finger.W = w;
-    finger.X = x;
-    finger.Y = y;
-    finger.Z = z;
-    finger.FingerIndex = 1;
-    finger.TimeStamp = time;
-    finger.Status = status;
-    return raw;
-}
 
 SRawPacket FingerCountRaw(uint8_t count, uint32_t valueA, uint32_t valueB, uint32_t time, uint32_t status = 0)
 {
@@ -127,22 +108,6 @@ public:
     int m_bNear = 0;
 };
 
-// The device side of the PS/2 packetizer: its packets go to the real pointing device.
-class CDevicePacketizer : public ChwPS2Packetizer
-{
-public:
-    explicit CDevicePacketizer(CPointingDevice* device) : m_pDevice(device) {}
-    CPointingDevice* GetPointingDevice() override { return m_pDevice; }
-    void SynchronizeExecution() override {}
-    void DeSynchronizeExecution() override {}
-    int SendPacket(SRawPacket* packet, int /*passThrough*/) override { return m_pDevice->SendPacket(packet, 1, nullptr, 0); }
-    void SendAlert(EAlert /*alert*/) override {}
-    int DataByteError(uint8_t, uint8_t, int32_t&, int32_t&) override { return 0; }
-    int PotentialHotPlug(uint8_t, uint8_t, uint8_t) override { return 0; }
-
-private:
-    CPointingDevice* m_pDevice;
-};
 }  // namespace
 
 class TPFingerPacketsTest : public TPPipelineTest

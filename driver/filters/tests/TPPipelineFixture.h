@@ -3,6 +3,7 @@
 // notifications and work items, and a probe opens the pipeline's members to the tests.
 #pragma once
 
+#include "PS2Packetizer.h"
 #include "TPFilterFixture.h"
 
 #include <chrono>
@@ -157,6 +158,8 @@ public:
     void SetPassThruLink(CPointingDevice* child) { m_pPassThruDevice = child; }
     void SetNonStandardKnapdeck(uint32_t on) { m_ulNonStandardKnapdeck = on; }
     void SetPacketGroupMode(int on) { m_bPacketGroupMode = on; }
+    // The port type a device without a port reports.
+    void SetPortType(EPortType type) { m_ePortType = type; }
     void* XDevice() { return &m_XDevice; }
 
     // The device's work items, in order.
@@ -214,6 +217,42 @@ inline SRawPacket AbsoluteRaw(int32_t x, int32_t y, uint8_t z, uint32_t time = 1
     raw.Absolute.Status = status;
     return raw;
 }
+
+// A secondary-finger packet as the PS/2 decoder makes it (finger index 1).
+inline SRawPacket SecondaryRaw(int32_t x, int32_t y, uint8_t z, uint32_t time, uint32_t status = eRawTwoFingers,
+                               uint8_t w = 0)
+{
+    SRawPacket raw;
+    std::memset(&raw, 0, sizeof raw);
+    raw.PacketType = ePacketExtendedWMode;
+    raw.ExtendedW.SubType = eExtPacketSecondaryFinger;
+    SSecondaryFingerPacket& finger = raw.ExtendedW.SecondaryFinger;
+    finger.W = w;
+    finger.X = x;
+    finger.Y = y;
+    finger.Z = z;
+    finger.FingerIndex = 1;
+    finger.TimeStamp = time;
+    finger.Status = status;
+    return raw;
+}
+
+// The device side of the PS/2 packetizer: its packets go to the real pointing device.
+class CDevicePacketizer : public ChwPS2Packetizer
+{
+public:
+    explicit CDevicePacketizer(CPointingDevice* device) : m_pDevice(device) {}
+    CPointingDevice* GetPointingDevice() override { return m_pDevice; }
+    void SynchronizeExecution() override {}
+    void DeSynchronizeExecution() override {}
+    int SendPacket(SRawPacket* packet, int /*passThrough*/) override { return m_pDevice->SendPacket(packet, 1, nullptr, 0); }
+    void SendAlert(EAlert /*alert*/) override {}
+    int DataByteError(uint8_t, uint8_t, int32_t&, int32_t&) override { return 0; }
+    int PotentialHotPlug(uint8_t, uint8_t, uint8_t) override { return 0; }
+
+private:
+    CPointingDevice* m_pDevice;
+};
 
 class TPPipelineTest : public TPFilterTest
 {
