@@ -5,7 +5,6 @@
 // working-device flag, and packets from the emulated PS/2 touchpad and the simulated RMI sensor.
 #include "TPPipelineFixture.h"
 
-#include "EmulatedPS2Touchpad.h"
 #include "MFFilter.h"
 #include "PDWMSwitcher.h"
 #include "RMIPacketizer.h"
@@ -952,40 +951,11 @@ TEST_F(MFFilterTest, OnANonStandardKnapdeckTheStateBitFollowsTheSwitcher)
 
 TEST_F(MFFilterTest, TwoFingerBytesOfTheEmulatedTouchpadReachBothFingerFilters)
 {
-    MakePad(2, [](CPipelineDevice& device) {
-        device.m_ulPacketFormat = PS2_PACKET_FORMAT_NEW_ABSOLUTE;
-        device.m_ulCapabilities = 0x2 | 0x20;
-        device.m_ulExtCapabilities1 = 1u << 18;
-        device.m_ulF9 = 1;
-        device.m_ulF10 = 1;
-        device.m_ulF11 = 1;
-    });
-    CDevicePacketizer packetizer(m_pDevice);
-    auto feed = [&](const std::vector<uint8_t>& bytes) {
-        for (uint8_t byte : bytes)
-            packetizer.ProcessData(byte, 0);
-    };
-    using Touchpad = CEmulatedPS2Touchpad;
-    Touchpad::SAbsoluteReport primary;
-    primary.x = 3000;
-    primary.y = 3000;
-    primary.z = kZ;
-    primary.w = 4;
-    feed(Touchpad::AbsoluteReport(primary));
-    ASSERT_EQ(1u, Newest());
-    EXPECT_EQ(0u, Last().FilterIndex);
-
-    // Two fingers: the primary with W 0, the secondary in its extended-W report.
-    primary.w = 0;
-    primary.x = 3010;
-    feed(Touchpad::AbsoluteReport(primary));
-    Touchpad::SSecondaryFingerReport secondary;
-    secondary.x = 4200;
-    secondary.y = 2400;
-    secondary.z = 70;
-    feed(Touchpad::SecondaryFingerReport(secondary));
+    MakePad(2, [](CPipelineDevice& device) { SetExtendedWTouchPadWords(device, 0x2 | 0x20); });
+    FeedEmulatedTwoFingerTouch(kZ);
     ASSERT_EQ(3u, Newest());
 
+    EXPECT_EQ(0u, m_pDevice->FindQPacket(1)->FilterIndex);
     const SProcessedPacket first = *m_pDevice->FindQPacket(2);
     EXPECT_EQ(0u, first.FilterIndex);
     EXPECT_NE(0u, first.FingerState & 0x2000);

@@ -4,7 +4,6 @@
 // the real packetizer.
 #include "TPPipelineFixture.h"
 
-#include "EmulatedPS2Touchpad.h"
 #include "PalmDetect.h"
 
 #include <random>
@@ -754,37 +753,8 @@ TEST_F(TPFingerPacketsTest, RandomFingerPacketsNeverLeaveTheQueue)
 
 TEST_F(TPFingerPacketsTest, TwoFingerBytesOfTheEmulatedTouchpadReachTheQueueAsBothFingers)
 {
-    MakePad(0, 0, [](CPipelineDevice& device) {
-        device.m_ulPacketFormat = PS2_PACKET_FORMAT_NEW_ABSOLUTE;
-        device.m_ulCapabilities = 0x2;
-        device.m_ulExtCapabilities1 = 1u << 18;
-        device.m_ulF9 = 1;
-        device.m_ulF10 = 1;
-        device.m_ulF11 = 1;
-    });
-    CDevicePacketizer packetizer(m_pDevice);
-    auto feed = [&](const std::vector<uint8_t>& bytes) {
-        for (uint8_t byte : bytes)
-            packetizer.ProcessData(byte, 0);
-    };
-    using Touchpad = CEmulatedPS2Touchpad;
-    Touchpad::SAbsoluteReport primary;
-    primary.x = 3000;
-    primary.y = 3000;
-    primary.z = kZ;
-    primary.w = 4;
-    feed(Touchpad::AbsoluteReport(primary));
-    ASSERT_EQ(1u, Newest());
-
-    // Two fingers: the primary with W 0, the secondary in its extended-W report.
-    primary.w = 0;
-    primary.x = 3010;
-    feed(Touchpad::AbsoluteReport(primary));
-    Touchpad::SSecondaryFingerReport secondary;
-    secondary.x = 4200;
-    secondary.y = 2400;
-    secondary.z = 70;
-    feed(Touchpad::SecondaryFingerReport(secondary));
+    MakePad(0, 0, [](CPipelineDevice& device) { SetExtendedWTouchPadWords(device, 0x2); });
+    FeedEmulatedTwoFingerTouch(kZ);
     ASSERT_EQ(3u, Newest());
 
     const SProcessedPacket first = *m_pDevice->FindQPacket(2);

@@ -3,6 +3,7 @@
 // notifications and work items, and a probe opens the pipeline's members to the tests.
 #pragma once
 
+#include "EmulatedPS2Touchpad.h"
 #include "PS2Packetizer.h"
 #include "TPFilterFixture.h"
 
@@ -369,6 +370,45 @@ protected:
     {
         m_iLastResult = m_pPipeline->ProcessPacket(&raw, &packet);
         return packet;
+    }
+
+    // The words of a PS/2 touchpad in the new absolute format that reports its second finger in
+    // extended-W packets, as the emulated touchpad does; capabilities as the pad reports them.
+    static void SetExtendedWTouchPadWords(CPipelineDevice& device, uint32_t capabilities)
+    {
+        device.m_ulPacketFormat = PS2_PACKET_FORMAT_NEW_ABSOLUTE;
+        device.m_ulCapabilities = capabilities;
+        device.m_ulExtCapabilities1 = 1u << 18;
+        device.m_ulF9 = 1;
+        device.m_ulF10 = 1;
+        device.m_ulF11 = 1;
+    }
+
+    // The emulated touchpad's bytes through the real PS/2 packetizer into the device: one finger
+    // at (3000, 3000), then two fingers, the primary with W 0 at (3010, 3000) and the secondary in
+    // its extended-W report at (4200, 2400) with Z 70. Three packets.
+    void FeedEmulatedTwoFingerTouch(uint8_t z)
+    {
+        CDevicePacketizer packetizer(m_pDevice);
+        auto feed = [&](const std::vector<uint8_t>& bytes) {
+            for (uint8_t byte : bytes)
+                packetizer.ProcessData(byte, 0);
+        };
+        using Touchpad = CEmulatedPS2Touchpad;
+        Touchpad::SAbsoluteReport primary;
+        primary.x = 3000;
+        primary.y = 3000;
+        primary.z = z;
+        primary.w = 4;
+        feed(Touchpad::AbsoluteReport(primary));
+        primary.w = 0;
+        primary.x = 3010;
+        feed(Touchpad::AbsoluteReport(primary));
+        Touchpad::SSecondaryFingerReport secondary;
+        secondary.x = 4200;
+        secondary.y = 2400;
+        secondary.z = 70;
+        feed(Touchpad::SecondaryFingerReport(secondary));
     }
 
     CPipelineDriver* m_pPipelineDriver = nullptr;
