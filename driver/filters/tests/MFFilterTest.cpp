@@ -28,6 +28,7 @@ public:
     using CPDFilter::m_DelayedPackets;
     using CPDFilter::m_ulLeftButtonAction;
     using CTPFilter::m_bForcedDragLock;
+    using CTPFilter::m_bMomentumTimerRunning;
     using CTPFilter::m_ucTouchThreshold;
     using CTPFilter::m_ulFingerFilterIndex;
     using CTPFilter::m_ulMomentumMotion;
@@ -283,6 +284,21 @@ TEST_F(MFFilterTest, PerFingerPacketsAndStateGoToTheirFingerFilter)
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(0, Finger(i).AreButtonActionsEnabled());
     EXPECT_EQ(0, mf.CPDFilter::AreButtonActionsEnabled());
+}
+
+TEST_F(MFFilterTest, StoppingAllMomentumStopsEveryFingerThatCoasts)
+{
+    CMFProbe& mf = MakePad(3);
+    for (uint32_t i = 0; i < 3; ++i)
+        Finger(i).m_ulMomentumMotion = 1;
+    Finger(1).m_bMomentumTimerRunning = 1;
+    Finger(2).m_bMomentumTimerRunning = 1;
+    EXPECT_EQ(1, mf.IsMomentumActive());
+    // A finger without momentum asks the pad, which stops the others.
+    EXPECT_EQ(1, Finger(0).MomentumMotionStop(0));
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(0, Finger(i).IsMomentumActive()) << i;
+    EXPECT_EQ(0, mf.IsMomentumActive());
 }
 
 // --- Items ---
@@ -843,6 +859,24 @@ TEST_F(MFGroupTest, DragBitsStayOnlyWhenTheFingersAgree)
             EXPECT_EQ(c.cancelled ? 0u : 1u, Finger(k).m_bDragLocked) << k;
         }
     }
+}
+
+TEST_F(MFGroupTest, DisagreeingDragsLeaveTheHeldBackPacketsOfTheGroupsFingersToo)
+{
+    const uint32_t kDragBits = 0x20000 | 0x80000;
+    MakeGroupPad(3);
+    Finger(0).m_ulAddBits = kDragBits;
+    Finger(1).m_ulAddBits = 0x20000;
+    m_pDevice->SetDelayedPacketTypes(DELAYED_PACKET_INTERPOLATED);
+    for (uint32_t i = 0; i < 3; ++i)
+        Finger(i).m_DelayedPackets[0].FingerState = kDragBits | eFSLeftButton;
+    EXPECT_EQ(1, Group(2));
+    EXPECT_EQ(0u, m_Packets[0].FingerState & kDragBits);
+    EXPECT_EQ(0u, m_Packets[1].FingerState & kDragBits);
+    EXPECT_EQ(static_cast<uint32_t>(eFSLeftButton), Finger(0).m_DelayedPackets[0].FingerState);
+    EXPECT_EQ(static_cast<uint32_t>(eFSLeftButton), Finger(1).m_DelayedPackets[0].FingerState);
+    // Finger 2 had no packet in the group.
+    EXPECT_EQ(kDragBits | eFSLeftButton, Finger(2).m_DelayedPackets[0].FingerState);
 }
 
 TEST_F(MFGroupTest, TheGroupsButtonFlagLooksAtItsFingerPacketsOnly)
