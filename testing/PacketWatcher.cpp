@@ -42,6 +42,13 @@ const char* TypeName(uint32_t type)
     }
 }
 
+std::string Hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", value);
+    return text;
+}
+
 // The table lines go out whole, whichever thread writes them.
 std::mutex g_Output;
 void Print(const std::string& line)
@@ -144,7 +151,14 @@ private:
         if (!last || words < 3 || packets == 0)
             return false;
         std::vector<uint32_t> request(last, last + words);
+        // Named by its number. The last read's request is only a template: when the feed read the
+        // newest packet, its second item reads zero instead of selecting the sequence, and the
+        // driver then answers with whatever is newest when the request reaches it. Under load the
+        // server has taken the whole stroke by then, and packet 1 was compared with packet 40.
+        request[1] = TP_ITEM_PACKET_SEQUENCE;
+        request[2] = TP_ITEM_READS_ZERO;
         request[words - 2] = record.SequenceNumber;
+        request[words - 1] = 0;
         std::vector<TPpacketBuffer> answer(packets);
         std::memset(answer.data(), 0, packets * sizeof(TPpacketBuffer));
         if (!TouchPadIoControl(TP_REQUEST_GET, request.data(), words * 4, answer.data(),
@@ -153,7 +167,44 @@ private:
         // The echo tells which read was made (the feed may have asked for the newest), not what
         // the packet holds.
         answer[0].Echo = record.Echo;
-        return std::memcmp(&answer[0], &record, sizeof(TPpacketBuffer)) == 0;
+        const std::string differences = DifferingWords(record, answer[0]);
+        if (differences.empty())
+            return true;
+        // Which words, so that a difference in a transcript says where to look; and whether the
+        // queue entry itself changed since the feed copied it ("shared again" as the request) or the
+        // two paths read the same entry differently.
+        char line[64];
+        std::snprintf(line, sizeof(line), "differ   seq %u:", record.SequenceNumber);
+        std::string again = "; shared again: gone";
+        CTouchPadPacket reread;
+        if (GetPacket(record.SequenceNumber) == static_cast<int32_t>(record.SequenceNumber) &&
+            Rings().GetPacket(record.SequenceNumber & kRingSlotMask, 0, &reread))
+        {
+            reread.m_Record.Echo = record.Echo;
+            const std::string still = DifferingWords(reread.m_Record, answer[0]);
+            again = "; shared again:" + (still.empty() ? std::string(" as the request") : still);
+        }
+        Print(line + differences + again);
+        return false;
+    }
+
+    // " Name shared 0x... request 0x..." for every word in which the two records differ.
+    static std::string DifferingWords(const TPpacketBuffer& shared, const TPpacketBuffer& requested)
+    {
+        static const char* const kNames[TPpacketBuffer::kWords] = {
+            "Device",        "Echo",          "FirstFinger",   "SequenceNumber",      "TimeStamp",
+            "FingerState",   "Width",         "X",             "Y",                   "Z",
+            "MotionX",       "MotionY",       "MotionZ",       "DeltaX",              "DeltaY",
+            "RawX",          "RawY",          "RawZ",          "RawW",                "ExtraFingerState",
+            "ExtendedState", "WheelDelta",    "FingerIndex",   "FilterIndex",         "GroupSequenceNumber",
+            "PacketKind",    "SuppressFlags", "FingerForce",   "RawZCopy",            "FingerAttribute1",
+            "FingerAttribute2", "NextFinger"};
+        std::string differences;
+        for (int k = 0; k < TPpacketBuffer::kWords; ++k)
+            if (shared.Words()[k] != requested.Words()[k])
+                differences += std::string(" ") + kNames[k] + " shared " + Hex(shared.Words()[k]) + " request " +
+                               Hex(requested.Words()[k]);
+        return differences;
     }
 
     std::mutex m_Mutex;
@@ -164,13 +215,6 @@ private:
     uint32_t m_ulNext = 1;
     int m_iStrokes = 0;
 };
-
-std::string Hex(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", value);
-    return text;
-}
 }  // namespace
 
 std::string FormatWatchedPacket(const SWatchedPacket& packet)
