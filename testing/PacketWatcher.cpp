@@ -142,69 +142,13 @@ private:
         m_Changed.notify_all();
     }
 
-    // The record of the same packet asked for by request; true when it matches word for word.
     bool SameByRequest(const TPpacketBuffer& record)
     {
-        const uint32_t words = Rings().GetPacketRequestWords();
-        const uint32_t packets = Rings().GetPacketsPerSlot();
-        const uint32_t* last = Rings().GetPacketRequest();
-        if (!last || words < 3 || packets == 0)
-            return false;
-        std::vector<uint32_t> request(last, last + words);
-        // Named by its number. The last read's request is only a template: when the feed read the
-        // newest packet, its second item reads zero instead of selecting the sequence, and the
-        // driver then answers with whatever is newest when the request reaches it. Under load the
-        // server has taken the whole stroke by then, and packet 1 was compared with packet 40.
-        request[1] = TP_ITEM_PACKET_SEQUENCE;
-        request[2] = TP_ITEM_READS_ZERO;
-        request[words - 2] = record.SequenceNumber;
-        request[words - 1] = 0;
-        std::vector<TPpacketBuffer> answer(packets);
-        std::memset(answer.data(), 0, packets * sizeof(TPpacketBuffer));
-        if (!TouchPadIoControl(TP_REQUEST_GET, request.data(), words * 4, answer.data(),
-                               static_cast<uint32_t>(packets * sizeof(TPpacketBuffer)), 0))
-            return false;
-        // The echo tells which read was made (the feed may have asked for the newest), not what
-        // the packet holds.
-        answer[0].Echo = record.Echo;
-        const std::string differences = DifferingWords(record, answer[0]);
+        const std::string differences = CompareWithRequest(*this, record);
         if (differences.empty())
             return true;
-        // Which words, so that a difference in a transcript says where to look; and whether the
-        // queue entry itself changed since the feed copied it ("shared again" as the request) or the
-        // two paths read the same entry differently.
-        char line[64];
-        std::snprintf(line, sizeof(line), "differ   seq %u:", record.SequenceNumber);
-        std::string again = "; shared again: gone";
-        CTouchPadPacket reread;
-        if (GetPacket(record.SequenceNumber) == static_cast<int32_t>(record.SequenceNumber) &&
-            Rings().GetPacket(record.SequenceNumber & kRingSlotMask, 0, &reread))
-        {
-            reread.m_Record.Echo = record.Echo;
-            const std::string still = DifferingWords(reread.m_Record, answer[0]);
-            again = "; shared again:" + (still.empty() ? std::string(" as the request") : still);
-        }
-        Print(line + differences + again);
+        Print(differences);
         return false;
-    }
-
-    // " Name shared 0x... request 0x..." for every word in which the two records differ.
-    static std::string DifferingWords(const TPpacketBuffer& shared, const TPpacketBuffer& requested)
-    {
-        static const char* const kNames[TPpacketBuffer::kWords] = {
-            "Device",        "Echo",          "FirstFinger",   "SequenceNumber",      "TimeStamp",
-            "FingerState",   "Width",         "X",             "Y",                   "Z",
-            "MotionX",       "MotionY",       "MotionZ",       "DeltaX",              "DeltaY",
-            "RawX",          "RawY",          "RawZ",          "RawW",                "ExtraFingerState",
-            "ExtendedState", "WheelDelta",    "FingerIndex",   "FilterIndex",         "GroupSequenceNumber",
-            "PacketKind",    "SuppressFlags", "FingerForce",   "RawZCopy",            "FingerAttribute1",
-            "FingerAttribute2", "NextFinger"};
-        std::string differences;
-        for (int k = 0; k < TPpacketBuffer::kWords; ++k)
-            if (shared.Words()[k] != requested.Words()[k])
-                differences += std::string(" ") + kNames[k] + " shared " + Hex(shared.Words()[k]) + " request " +
-                               Hex(requested.Words()[k]);
-        return differences;
     }
 
     std::mutex m_Mutex;
@@ -215,7 +159,70 @@ private:
     uint32_t m_ulNext = 1;
     int m_iStrokes = 0;
 };
+
+// " Name shared 0x... request 0x..." for every word in which the two records differ.
+std::string DifferingWords(const TPpacketBuffer& shared, const TPpacketBuffer& requested)
+{
+    static const char* const kNames[TPpacketBuffer::kWords] = {
+        "Device",        "Echo",          "FirstFinger",      "SequenceNumber", "TimeStamp",
+        "FingerState",   "Width",         "X",                "Y",              "Z",
+        "MotionX",       "MotionY",       "MotionZ",          "DeltaX",         "DeltaY",
+        "RawX",          "RawY",          "RawZ",             "RawW",           "ExtraFingerState",
+        "ExtendedState", "WheelDelta",    "FingerIndex",      "FilterIndex",    "GroupSequenceNumber",
+        "PacketKind",    "SuppressFlags", "FingerForce",      "RawZCopy",       "FingerAttribute1",
+        "FingerAttribute2", "NextFinger"};
+    std::string differences;
+    for (int k = 0; k < TPpacketBuffer::kWords; ++k)
+        if (shared.Words()[k] != requested.Words()[k])
+            differences += std::string(" ") + kNames[k] + " shared " + Hex(shared.Words()[k]) + " request " +
+                           Hex(requested.Words()[k]);
+    return differences;
+}
 }  // namespace
+
+std::string CompareWithRequest(CTouchPad& pad, const TPpacketBuffer& record)
+{
+    CTouchPadPacketBuffers& rings = pad.Rings();
+    const uint32_t words = rings.GetPacketRequestWords();
+    const uint32_t packets = rings.GetPacketsPerSlot();
+    const uint32_t* last = rings.GetPacketRequest();
+    char line[64];
+    std::snprintf(line, sizeof(line), "differ   seq %u:", record.SequenceNumber);
+    if (!last || words < 3 || packets == 0)
+        return line + std::string(" no packet read set up");
+    std::vector<uint32_t> request(last, last + words);
+    // Named by its number. The last read's request is only a template: when the feed read the
+    // newest packet, its second item reads zero instead of selecting the sequence, and the driver
+    // then answers with whatever is newest when the request reaches it. Under load the server has
+    // taken the whole stroke by then, and packet 1 was compared with packet 40.
+    request[1] = TP_ITEM_PACKET_SEQUENCE;
+    request[2] = TP_ITEM_READS_ZERO;
+    request[words - 2] = record.SequenceNumber;
+    request[words - 1] = 0;
+    std::vector<TPpacketBuffer> answer(packets);
+    std::memset(answer.data(), 0, packets * sizeof(TPpacketBuffer));
+    if (!pad.TouchPadIoControl(TP_REQUEST_GET, request.data(), words * 4, answer.data(),
+                               static_cast<uint32_t>(packets * sizeof(TPpacketBuffer)), 0))
+        return line + std::string(" the request failed");
+    // The echo tells which read was made (the feed may have asked for the newest), not what the
+    // packet holds.
+    answer[0].Echo = record.Echo;
+    const std::string differences = DifferingWords(record, answer[0]);
+    if (differences.empty())
+        return differences;
+    // Whether the queue entry itself changed since the record was copied ("as the request") or
+    // the two paths read the same entry differently.
+    std::string again = "; shared again: gone";
+    CTouchPadPacket reread;
+    if (pad.GetPacket(record.SequenceNumber) == static_cast<int32_t>(record.SequenceNumber) &&
+        rings.GetPacket(record.SequenceNumber & CTouchPadPacketBuffers::kSlotMask, 0, &reread))
+    {
+        reread.m_Record.Echo = record.Echo;
+        const std::string still = DifferingWords(reread.m_Record, answer[0]);
+        again = "; shared again:" + (still.empty() ? std::string(" as the request") : still);
+    }
+    return line + differences + again;
+}
 
 std::string FormatWatchedPacket(const SWatchedPacket& packet)
 {

@@ -43,6 +43,15 @@ bool ParseWatchedPacket(const std::string& line, SWatchedPacket* packet);
 // Every packet line of a transcript, in order.
 std::vector<SWatchedPacket> ParseWatchedPackets(const std::string& transcript);
 
+class CTouchPad;
+struct TPpacketBuffer;
+
+// Asks the driver for the packet of record (a copy from the shared queue) by its number and
+// compares the two word for word: "" when they agree, else a "differ" line naming each word that
+// differs with both values, and whether the queue entry now reads as the request did. Leaves the
+// packet's ring slot freshly read.
+std::string CompareWithRequest(CTouchPad& pad, const TPpacketBuffer& record);
+
 // Runs the watcher on the bus at address for the X display display; writes its lines to standard
 // output. limitMilliseconds bounds the whole watch. The exit status as above.
 int RunPacketWatcher(const std::string& address, const std::string& display, int limitMilliseconds, int strokes,

@@ -137,7 +137,9 @@ TEST_F(MainRoadTest, AClientReceivesTheStrokeInOrderAndThePointerMovesByTheDrive
     EXPECT_NE(std::string::npos, transcript.find("shared memory and requests agree")) << transcript;
 
     // Right and up on the screen, by exactly the driver's ballistics over the client's deltas with
-    // the server's acceleration and density.
+    // the server's acceleration and density. Packets whose motion the driver held back (the first
+    // few after touch-down, while the touch could still be a tap) reach neither the server nor
+    // the replay.
     EXPECT_GT(x, startX);
     EXPECT_LT(y, startY);
     Display* display = m_pDisplay.get();
