@@ -1,6 +1,7 @@
 // The multi-finger filter per packet: two fingers on a PS/2 pad (the primary path with swap
 // detection and the secondary path with its rewrite into an absolute packet), and per group of
-// five fingers that a sensor reports in packets of their own. Each reports its allocations.
+// five fingers that a sensor reports in packets of their own, and the click and force steps of a
+// two-finger group on a force-sensing clickable pad. Each reports its allocations.
 #include "AllocationCounter.h"
 #include "MFFilter.h"
 #include "TouchPadStroke.h"
@@ -19,6 +20,8 @@ public:
     {
         m_ulSettings[eMFFingerIndexSwapThreshold] = 400;
     }
+    using CMFFilter::ProcessGroupForce;
+    void Set(EMFParameter index, uint32_t value) { m_ulSettings[index] = value; }
 };
 
 // A multi-finger pad: two fingers sharing packets on a PS/2 port, or five fingers each in a
@@ -26,10 +29,15 @@ public:
 class CMultiFingerPad : public CStrokeTouchPad
 {
 public:
-    explicit CMultiFingerPad(uint32_t fingers, bool groups = false)
+    explicit CMultiFingerPad(uint32_t fingers, bool groups = false, bool forcePad = false)
     {
         // The filter reads the device's words when it is made: the words come first.
         m_ulCapabilities = 0x20;
+        if (forcePad)
+        {
+            m_ulExtCapabilities4 |= 0x100000;
+            m_ulForceCapabilities = 1;
+        }
         m_ulFingerCount = fingers;
         m_ePortType = ePortPS2;
         if (groups)
@@ -41,6 +49,7 @@ public:
         delete m_pFilter;
         m_pFilter = new CLoadedMFFilter(nullptr, this);
     }
+    CLoadedMFFilter& Filter() { return *static_cast<CLoadedMFFilter*>(m_pFilter); }
 };
 
 // Step i of a 110-packet cycle: ten one-finger packets, then two fingers moving, then ten lifts.
@@ -137,3 +146,55 @@ static void BM_MFFilter_FiveFingerGroup(benchmark::State& state)
     ReportAllocations(state, before, "allocations_per_group");
 }
 BENCHMARK(BM_MFFilter_FiveFingerGroup);
+
+// A two-finger group on a force-sensing clickable pad that presses, holds and lets go in a
+// 60-group cycle: the force steps once, then the click step for each of its two packets.
+static void BM_MFFilter_TwoFingerForceClickGroup(benchmark::State& state)
+{
+    CMultiFingerPad device(2, true, true);
+    CLoadedMFFilter& filter = device.Filter();
+    const uint32_t thresholds[][2] = {{CMFFilter::eMFTotalForceClickThreshold, 130},
+                                      {CMFFilter::eMFTotalForceClickPositiveHysteresis, 50},
+                                      {CMFFilter::eMFTotalForce2FClickThreshold, 130},
+                                      {CMFFilter::eMFTotalForce2FClickPositiveHysteresis, 50},
+                                      {CMFFilter::eMFForceFilterBoxSize, 30},
+                                      {CMFFilter::eMFForceFilterSmoothing, 60}};
+    for (const auto& setting : thresholds)
+        filter.Set(static_cast<CMFFilter::EMFParameter>(setting[0]), setting[1]);
+    int32_t force[2] = {0, 0};
+    SRawPacket raw[2];
+    SProcessedPacket packets[2];
+    uint32_t i = 0;
+    const uint64_t before = AllocationCount();
+    for (auto _ : state)
+    {
+        const uint32_t step = i % 60;
+        const uint32_t pressure = step < 20 ? 40 + 5 * step : step < 40 ? 160 : 40;
+        for (uint32_t k = 0; k < 2; ++k)
+        {
+            std::memset(&raw[k], 0, sizeof raw[k]);
+            raw[k].PacketType = ePacketAbsolute;
+            raw[k].Absolute.FingerIndex = static_cast<int32_t>(k);
+            raw[k].Absolute.X = static_cast<int32_t>(2000 + 1500 * k + 3 * step);
+            raw[k].Absolute.Y = 2500;
+            raw[k].Absolute.Z = 70;
+            raw[k].Absolute.TimeStamp = 1000 + 12 * i;
+            raw[k].Absolute.Status = eRawTwoFingers;
+            std::memset(&packets[k], 0, sizeof packets[k]);
+            packets[k].PacketKind = ePacketKindFinger;
+            packets[k].FilterIndex = k;
+            packets[k].SequenceNumber = 2 * i + k + 1;
+            packets[k].TimeStamp = raw[k].Absolute.TimeStamp;
+            packets[k].ExtraFingerState = 2;
+            packets[k].FingerState = 0x2200;
+            packets[k].FingerForce = pressure - 10 * k;
+        }
+        filter.ProcessGroupForce(raw, packets, 2, force, force, 1, 2);
+        for (uint32_t k = 0; k < 2; ++k)
+            filter.ProcessPhysicalButtons(raw[k].Absolute.Status, &packets[k]);
+        benchmark::DoNotOptimize(packets);
+        ++i;
+    }
+    ReportAllocations(state, before, "allocations_per_group");
+}
+BENCHMARK(BM_MFFilter_TwoFingerForceClickGroup);

@@ -85,6 +85,8 @@ public:
     uint32_t Center = 0;
     uint32_t StrokeStartPosition = 0;
     uint32_t TouchDownPosition = 0;
+    // Where the finger was when a force click started.
+    uint32_t ForceClickStartPosition = 0;
     // Raw position of the current packet, after the linearity correction.
     uint32_t Position = 0;
     uint32_t MaxPosition = 0;

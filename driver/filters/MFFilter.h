@@ -159,8 +159,19 @@ public:
     void SetOSButtons(SProcessedPacket* packet);
     // The fingers down, with those the table has no filter for.
     void SetDriverFingerDownCount(SProcessedPacket* packet);
-    // The click step: where the clickable-pad click decoding goes; until then the base's buttons.
+    // --- Clickable-pad clicks (MFClick.cpp) ---
+
+    // The click step: counts the clicking fingers, decodes and debounces a clickable pad's press
+    // into button bits, limits the motion around its edges and hands the buttons to the base.
     void ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet);
+    // The fingers taking part in a click and when they were first counted.
+    void ProcessFingerInfo(SProcessedPacket* packet, uint32_t palmViolations);
+    // ORs the buttons of the click action's bits into the decoded buttons.
+    void MapClickingToButtons(uint32_t action, uint32_t fingerIndex);
+    // The finger filter's count of packets whose motion is suppressed after a click edge.
+    void SetKnapdeckButtonPacketSuppressCount(uint32_t fingerIndex, uint32_t count, int noSuppress);
+    // The force reaches the click threshold for that many fingers (signed).
+    bool IsTotalForceClick(int32_t force, uint32_t fingerCount);
     // The gesture step: where the multi-finger gestures go; until then the routed finger filter's
     // button bits.
     void ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tapCount, uint32_t lockCount, int keepBits);
@@ -183,6 +194,21 @@ protected:
     // The primary path, the secondary path and what they share.
     int ProcessPrimaryPacket(SRawPacket* raw, SProcessedPacket* packet);
     int ProcessSecondaryPacket(SRawPacket* raw, SProcessedPacket* packet);
+    // The group's finger count, from its first raw packet.
+    uint32_t GroupFingerCount(SRawPacket* raw, uint32_t count);
+    // Total force, force click and the release of a force-click drag for one group (MFClick.cpp).
+    void ProcessGroupForce(SRawPacket* raw, SProcessedPacket* packets, uint32_t count, int32_t* first,
+                           int32_t* second, uint32_t sensors, uint32_t fingerCount);
+    // The decoders of the button modes: each may set the click action of the press.
+    virtual void DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet, uint32_t& action);
+    virtual void DecodeTapfieldClicking(uint32_t status, SProcessedPacket* packet, uint32_t& action);
+    virtual void DecodePresswiseClicking(uint32_t status, SProcessedPacket* packet, uint32_t& action);
+    // A release takes the decoded buttons away (the other finger of the click has let go too).
+    bool ReleaseClearsDecodedButtons(SProcessedPacket* packet);
+    // A force-click drag's buttons, then the base's button step.
+    void FinishPhysicalButtons(uint32_t buttons, SProcessedPacket* packet, bool twoStage);
+    void CancelAllLockingDrags();
+    bool AnyDragActive();
     void RecordMaxFingerCount(CTPFilter* routed, uint32_t count, SProcessedPacket* packet);
     void LiftDroppedFingers(uint32_t routed, SRawPacket* raw, uint32_t buttons);
     void UpdateWorkingDeviceFlag();
@@ -205,6 +231,18 @@ protected:
     uint32_t m_uMaxFingerCountInButtonClicking;
     uint32_t m_uTotalForce;
     uint32_t m_bGroupHasButtons;
+    // Click decoding.
+    uint32_t m_uClickFingerCount = 0;
+    uint32_t m_bFingerInButtonZone = 0;
+    uint32_t m_bSimultaneous2F = 0;
+    uint32_t m_uLastClickAction = 0;
+    uint32_t m_b2FClickAs1F = 0;
+    uint32_t m_bOtherFingersUp = 0;
+    // Force clicks of force-sensing pads.
+    uint32_t m_bForceClickActive = 0;
+    uint32_t m_bForceDragTracking = 0;
+    uint32_t m_uForceClickFingerCount = 0;
+    uint32_t m_uForceDragButtons = 0;
     uint32_t m_ulSettings[eMFParamCount];
     // Finger filter 0's zone flags: left, right, middle, slave left, slave right, slave middle.
     uint32_t m_ulZoneFlags[6];

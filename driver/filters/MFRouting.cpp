@@ -328,13 +328,12 @@ int CMFFilter::IsFingerIndexSwapped(SRawPacket* current, SRawPacket* previous)
 
 // --- Packet groups ---
 
-int CMFFilter::ProcessGroup(SRawPacket* raw, SProcessedPacket* packets, uint32_t count, int32_t* /*first*/,
-                            int32_t* /*second*/, uint32_t /*sensors*/)
+int CMFFilter::ProcessGroup(SRawPacket* raw, SProcessedPacket* packets, uint32_t count, int32_t* first,
+                            int32_t* second, uint32_t sensors)
 {
     if (!raw || !packets)
         return 0;
-    // The group's finger count and the force steps belong to the click decoding, which reads
-    // the force arrays; until it is built the group has no force step.
+    ProcessGroupForce(raw, packets, count, first, second, sensors, GroupFingerCount(raw, count));
 
     bool accepted = true;
     uint32_t taps = 0;
@@ -405,12 +404,6 @@ void CMFFilter::CombinationSteps(uint32_t status, SProcessedPacket* packet, uint
     ProcessMultiFingerGesture(packet, tapCount, lockCount, keepBits);
     SetOSButtons(packet);
     SetDriverFingerDownCount(packet);
-}
-
-void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet)
-{
-    // The finger filter ran the chord logic on this packet already.
-    CPDFilter::ProcessPhysicalButtons(status, packet, 0);
 }
 
 void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t /*tapCount*/, uint32_t /*lockCount*/,
