@@ -597,6 +597,35 @@ TEST_F(MFClickTest, APadWithoutButtonsCountsItsPressureOnTheButtonStripOnly)
     }
 }
 
+TEST_F(MFClickTest, APressOnTheButtonStripReachesTheQueueThroughTheDevicesGroupPath)
+{
+    CMFProbe& mf = MakeKnapdeck(kOneButtonKnapdeck, kPresswise, 2);
+    m_pDevice->m_ulPacketGroups = 1;
+    m_pDevice->SetPacketGroupMode(1);
+    m_pDevice->MakeGroupBuffers(3, 2);
+    UseForceDefaults(mf);
+    mf.m_ulSettings[CMFFilter::eMFMorishenKelporButton] = 1;
+    mf.m_ulSettings[CMFFilter::eMFNoBtnTouchpadBtnZoneY] = 2000;
+    mf.m_ulChosenAction = 1;
+    for (uint8_t z : {uint8_t(200), uint8_t(210), uint8_t(90)})
+    {
+        SCOPED_TRACE(z);
+        SRawPacket group[2] = {Absolute(0, 3000, 1500, z), Absolute(1, 4000, 3000, 60)};
+        for (SRawPacket& raw : group)
+            raw.Absolute.TimeStamp = m_ulTime += 12;
+        const uint32_t before = Newest();
+        m_pDevice->SendPacket(group, 2, nullptr, 0);
+        ASSERT_EQ(before + 2, Newest());
+        const bool pressed = z > 180;
+        EXPECT_EQ(pressed ? 1u : 0u, mf.m_bForceClickActive);
+        EXPECT_EQ(z, mf.GetTotalForce());
+        // The release reaches the X server with the packet of the group's last finger.
+        for (uint32_t k = pressed ? 1 : 2; k <= 2; ++k)
+            EXPECT_EQ(pressed ? eFSLeftButton : 0u, m_pDevice->FindQPacket(before + k)->FingerState & eFSLeftButton)
+                << k;
+    }
+}
+
 TEST_F(MFClickTest, OnAForcePadTheEdgeMotionModesDecideTheClick)
 {
     const struct
