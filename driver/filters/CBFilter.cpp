@@ -381,13 +381,7 @@ uint32_t CCBFilter::SetAttributes(uint32_t item, uint32_t value)
         m_Sensors[1].m_byTouchThreshold = static_cast<uint8_t>(value & 0xFF);
         return API_SUCCESS;
     case ITEM_CB_REPORT_RATE:
-        if (!m_pDevice)
-            return API_E_FAILED;
-        if (!m_pDevice->m_bCanSwitchReportRate)
-            return API_E_UNKNOWN_REQUEST;
-        // The item's set sends the new rate once it is stored.
-        m_pDevice->SetReportRateHigh(value == 1 ? 1 : 0, 0);
-        return API_SUCCESS;
+        return StoreReportRate(value);
     default:
         return API_E_FAILED;
     }

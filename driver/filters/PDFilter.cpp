@@ -697,6 +697,16 @@ uint32_t CPDFilter::ReadParameterAtState(CParameter& parameter, _EDefaultState s
     return 0;
 }
 
+uint32_t CPDFilter::StoreReportRate(uint32_t value)
+{
+    if (!m_pDevice)
+        return API_E_FAILED;
+    if (!m_pDevice->m_bCanSwitchReportRate)
+        return API_E_UNKNOWN_REQUEST;
+    m_pDevice->SetReportRateHigh(value == 1 ? 1 : 0, 0);
+    return API_SUCCESS;
+}
+
 // --- State ---
 
 uint32_t CPDFilter::APILoadState(_EDefaultState state)

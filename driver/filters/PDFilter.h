@@ -262,6 +262,9 @@ protected:
     // A parameter under the device key: the user value (state 0) or the driver value (state 1);
     // 0 for other states.
     uint32_t ReadParameterAtState(CParameter& parameter, _EDefaultState state);
+    // The report-rate item's store: high (1) or normal; the item's set sends the new rate once the
+    // request is through. Refused without a device or on one that cannot switch.
+    uint32_t StoreReportRate(uint32_t value);
 
     CTPDriver* m_pDriver;
     CPointingDevice* m_pDevice;

@@ -636,13 +636,7 @@ uint32_t CQNFilter::SetAttributes(uint32_t attribute, uint32_t value)
     switch (attribute)
     {
     case ITEM_QN_REPORT_RATE:
-        if (!m_pDevice)
-            return API_E_FAILED;
-        if (!m_pDevice->m_bCanSwitchReportRate)
-            return API_E_UNKNOWN_REQUEST;
-        // The item's set sends the new rate once the request is through.
-        m_pDevice->SetReportRateHigh(value == 1 ? 1 : 0, 0);
-        return API_SUCCESS;
+        return StoreReportRate(value);
     case ITEM_QN_GESTURES:
         m_bPressToSelect = (value & eGesturePressToSelect) ? 1 : 0;
         m_bTapAndDrag = (value & eGestureTapAndDrag) ? 1 : 0;

@@ -316,13 +316,7 @@ uint32_t CTPFilter::SetAttributes(uint32_t item, uint32_t value)
     switch (index)
     {
     case eTPReportRate:
-        if (!m_pDevice)
-            return API_E_FAILED;
-        if (!m_pDevice->m_bCanSwitchReportRate)
-            return API_E_UNKNOWN_REQUEST;
-        // The item's set sends the new rate once the request is through.
-        m_pDevice->SetReportRateHigh(value == 1 ? 1 : 0, 0);
-        return API_SUCCESS;
+        return StoreReportRate(value);
     case eTPBtnSensitivity:
         if (!m_pDevice)
             return API_E_FAILED;
