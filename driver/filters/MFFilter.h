@@ -5,7 +5,8 @@
 // holds the settings of the whole pad and forwards every other item to its finger filters.
 //
 // MFFilter.cpp holds construction, forwarding, items, load and save; MFRouting.cpp the packet and
-// group paths. Every entry point runs under the driver API lock; the filter takes no lock itself.
+// group paths; MFGestures.cpp the gesture step. Every entry point runs under the driver API lock;
+// the filter takes no lock itself.
 #pragma once
 
 #include "PDFilter.h"
@@ -172,8 +173,12 @@ public:
     void SetKnapdeckButtonPacketSuppressCount(uint32_t fingerIndex, uint32_t count, int noSuppress);
     // The force reaches the click threshold for that many fingers (signed).
     bool IsTotalForceClick(int32_t force, uint32_t fingerCount);
-    // The gesture step: where the multi-finger gestures go; until then the routed finger filter's
-    // button bits.
+
+    // --- Multi-finger gestures (MFGestures.cpp) ---
+
+    // The gesture step: multi-finger taps and drags from all fingers together,
+    // then the routed finger filter's button bits. Outside group mode the drag counts are made
+    // here; in a group they are the group's, and keepBits 0 keeps the gesture bits off.
     void ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tapCount, uint32_t lockCount, int keepBits);
 
     uint32_t GetSetting(EMFParameter index) const { return m_ulSettings[index]; }

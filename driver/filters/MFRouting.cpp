@@ -406,13 +406,6 @@ void CMFFilter::CombinationSteps(uint32_t status, SProcessedPacket* packet, uint
     SetDriverFingerDownCount(packet);
 }
 
-void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t /*tapCount*/, uint32_t /*lockCount*/,
-                                          int /*keepBits*/)
-{
-    if (CTPFilter* finger = packet ? GetFingerFilter(packet->FilterIndex) : nullptr)
-        finger->SetButtonStateBits(packet);
-}
-
 void CMFFilter::SetOSButtons(SProcessedPacket* packet)
 {
     if (!packet)
