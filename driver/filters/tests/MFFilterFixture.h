@@ -36,6 +36,7 @@ public:
     using CTPFilter::m_ulClickSuppressPackets;
     using CTPFilter::m_ulDragFingerCount;
     using CTPFilter::m_ulEdgeState;
+    using CTPFilter::m_ulFingerInitDownTime;
     using CTPFilter::m_ulKnapdeckButtonMode;
     using CTPFilter::m_ulLeftButtonZoneB;
     using CTPFilter::m_ulLeftButtonZoneL;
@@ -63,6 +64,8 @@ public:
         m_LastRaw = *raw;
         const int result = m_bReject ? 0 : CPipelineFilter::ProcessPacket(raw, packet);
         packet->FingerState |= m_ulAddBits;
+        // The finger's own last packet carries what it produced.
+        m_LastProcessedPacket.FingerState |= m_ulAddBits;
         if (m_bForceTapPending)
             m_bTapPending = 1;
         if (m_bForceDragLock)
@@ -118,6 +121,8 @@ public:
     using CMFFilter::m_LastPrimaryPacket;
     using CMFFilter::m_LastSecondaryPacket;
     using CMFFilter::m_uLastFingerCount;
+    using CMFFilter::m_uMaxFingerCount;
+    using CMFFilter::m_uMultiFingerTapCount;
     using CMFFilter::m_ulSettings;
     using CMFFilter::m_ulZoneFlags;
     using CMFFilter::GroupFingerCount;
@@ -168,8 +173,10 @@ class CPalmVerdict : public CPalmDetect
 public:
     int IsPalmDetect1Palm1FingerEnabled() override { return m_bEnabled; }
     int IsPalmOnPad(int /*kind*/) override { return m_bPalm; }
+    int IsPalmDetect1EdgeTapViolatedOtherTapsAllowed() override { return m_bOtherTapsAfterEdgeTap; }
     int m_bEnabled = 0;
     int m_bPalm = 0;
+    int m_bOtherTapsAfterEdgeTap = 0;
 };
 
 // The RMI sensor's side: F12 blocks read from the register space go to the real pointing device.
@@ -269,4 +276,28 @@ protected:
     CMFProbe* m_pMF = nullptr;
     SRawPacket m_LastRaw{};
     uint32_t m_ulTime = 1000;
+};
+
+// A pad whose fingers each come in their own packet, fed one packet group at a time.
+class MFGroupTest : public MFFilterTest
+{
+protected:
+    CMFProbe& MakeGroupPad(uint32_t fingers)
+    {
+        CMFProbe& mf = MakePad(fingers, [](CPipelineDevice& device) { device.m_ulPacketGroups = 1; });
+        m_pDevice->SetPacketGroupMode(1);
+        m_pDevice->MakeGroupBuffers(fingers + 1, 0);
+        std::memset(m_Raw, 0, sizeof m_Raw);
+        std::memset(m_Packets, 0, sizeof m_Packets);
+        for (uint32_t k = 0; k < fingers; ++k)
+        {
+            m_Raw[k] = Absolute(static_cast<int32_t>(k), 2000 + 500 * static_cast<int32_t>(k), 3000, kZ);
+            m_Packets[k].PacketKind = ePacketKindFinger;
+        }
+        return mf;
+    }
+    int Group(uint32_t count) { return m_pMF->ProcessGroup(m_Raw, m_Packets, count, nullptr, nullptr, 0); }
+
+    SRawPacket m_Raw[11];
+    SProcessedPacket m_Packets[11];
 };

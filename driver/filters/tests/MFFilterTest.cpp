@@ -553,29 +553,6 @@ TEST_F(MFFilterTest, APalmBesideAFingerMarksThePacket)
 
 // --- Packet groups ---
 
-class MFGroupTest : public MFFilterTest
-{
-protected:
-    CMFProbe& MakeGroupPad(uint32_t fingers)
-    {
-        CMFProbe& mf = MakePad(fingers, [](CPipelineDevice& device) { device.m_ulPacketGroups = 1; });
-        m_pDevice->SetPacketGroupMode(1);
-        m_pDevice->MakeGroupBuffers(fingers + 1, 0);
-        std::memset(m_Raw, 0, sizeof m_Raw);
-        std::memset(m_Packets, 0, sizeof m_Packets);
-        for (uint32_t k = 0; k < fingers; ++k)
-        {
-            m_Raw[k] = Absolute(static_cast<int32_t>(k), 2000 + 500 * static_cast<int32_t>(k), 3000, kZ);
-            m_Packets[k].PacketKind = ePacketKindFinger;
-        }
-        return mf;
-    }
-    int Group(uint32_t count) { return m_pMF->ProcessGroup(m_Raw, m_Packets, count, nullptr, nullptr, 0); }
-
-    SRawPacket m_Raw[11];
-    SProcessedPacket m_Packets[11];
-};
-
 TEST_F(MFGroupTest, NullArraysGiveFalse)
 {
     CMFProbe& mf = MakeGroupPad(2);
