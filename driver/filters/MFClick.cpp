@@ -51,15 +51,6 @@ const uint32_t kLowestFilteredForce = 3;
 uint32_t Distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 }  // namespace
 
-// --- Decoders of the button modes ---
-// A press with no decoder of its own keeps the action it has: the no-finger click decides it.
-
-void CMFFilter::DecodeRozoVodoClicking(uint32_t /*status*/, SProcessedPacket* /*packet*/, uint32_t& /*action*/) {}
-
-void CMFFilter::DecodeTapfieldClicking(uint32_t /*status*/, SProcessedPacket* /*packet*/, uint32_t& /*action*/) {}
-
-void CMFFilter::DecodePresswiseClicking(uint32_t /*status*/, SProcessedPacket* /*packet*/, uint32_t& /*action*/) {}
-
 // --- The click step ---
 
 void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet)

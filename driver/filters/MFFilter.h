@@ -208,6 +208,16 @@ protected:
     virtual void DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet, uint32_t& action);
     virtual void DecodeTapfieldClicking(uint32_t status, SProcessedPacket* packet, uint32_t& action);
     virtual void DecodePresswiseClicking(uint32_t status, SProcessedPacket* packet, uint32_t& action);
+    // A two-finger click becomes the configured action of the areas the two fingers rest in;
+    // forceOne asks for a one-finger click (MFClickDecoders.cpp).
+    void Process2FClick(SProcessedPacket* packet, int& forceOne, uint32_t& action);
+    // The other finger's packet of the moment, for the distance of a two-finger click.
+    SProcessedPacket* OtherClickingFinger(SProcessedPacket* packet);
+    // Presswise: decides over the landed fingers, stores the decision when it counts more, and
+    // answers it from the press's fifth packet on.
+    uint32_t PresswiseDecision(CTPFilter* f0);
+    // The pad's pass-through stick when it is a stick (type 4 or 5).
+    CPointingDevice* StickBehindPad() const;
     // A release takes the decoded buttons away (the other finger of the click has let go too).
     bool ReleaseClearsDecodedButtons(SProcessedPacket* packet);
     // A force-click drag's buttons, then the base's button step.
@@ -243,6 +253,11 @@ protected:
     uint32_t m_uLastClickAction = 0;
     uint32_t m_b2FClickAs1F = 0;
     uint32_t m_bOtherFingersUp = 0;
+    // Presswise: the landed and excluded fingers behind the stored decision, and the press's
+    // packets of the primary finger.
+    uint32_t m_uPresswiseFingers = 0;
+    uint32_t m_uPresswiseExcluded = 0;
+    uint32_t m_uPresswiseClickPackets = 0;
     // Force clicks of force-sensing pads.
     uint32_t m_bForceClickActive = 0;
     uint32_t m_bForceDragTracking = 0;

@@ -139,10 +139,32 @@ public:
     using CMFFilter::m_ulKnapdeckButtonPacketSuppressLimit;
     using CMFFilter::m_ulKnapdeckDebounceTime;
 
-    // The test's decoder: every button mode's decoder returns the chosen action (0 keeps it).
-    void DecodeRozoVodoClicking(uint32_t, SProcessedPacket*, uint32_t& action) override { Decide(action); }
-    void DecodeTapfieldClicking(uint32_t, SProcessedPacket*, uint32_t& action) override { Decide(action); }
-    void DecodePresswiseClicking(uint32_t, SProcessedPacket*, uint32_t& action) override { Decide(action); }
+    using CMFFilter::m_b2FClickAs1F;
+    using CMFFilter::m_bEnable2BtnKnapdeckFingerInBtnZoneCheck;
+    using CMFFilter::m_bOtherFingersUp;
+    using CMFFilter::m_uLastClickAction;
+    using CMFFilter::m_uPresswiseClickPackets;
+    using CMFFilter::m_uPresswiseExcluded;
+    using CMFFilter::m_uPresswiseFingers;
+    using CMFFilter::m_ulForce2FClickTo1FClickOrNoClick;
+    using CMFFilter::m_ulMaxValidDistanceOfTwoFingersFor2FClicking;
+    using CMFFilter::Process2FClick;
+
+    // The test's decoder: every button mode's decoder returns the chosen action (0 keeps it);
+    // with m_bRealDecoders the filter's own decoders run.
+    void DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* p, uint32_t& action) override
+    {
+        m_bRealDecoders ? CMFFilter::DecodeRozoVodoClicking(status, p, action) : Decide(action);
+    }
+    void DecodeTapfieldClicking(uint32_t status, SProcessedPacket* p, uint32_t& action) override
+    {
+        m_bRealDecoders ? CMFFilter::DecodeTapfieldClicking(status, p, action) : Decide(action);
+    }
+    void DecodePresswiseClicking(uint32_t status, SProcessedPacket* p, uint32_t& action) override
+    {
+        m_bRealDecoders ? CMFFilter::DecodePresswiseClicking(status, p, action) : Decide(action);
+    }
+    bool m_bRealDecoders = false;
     void Decide(uint32_t& action)
     {
         ++m_iDecoderCalls;
