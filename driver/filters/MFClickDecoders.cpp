@@ -369,6 +369,19 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
         switcher.ClearMotionAccumulations();
 }
 
+SProcessedPacket* CMFFilter::OtherFingerOfMoment(uint32_t finger, SProcessedPacket* packet)
+{
+    if (finger == packet->FilterIndex || !GetFingerFilter(finger))
+        return nullptr;
+    SProcessedPacket* q = m_pFingerFilters[finger]->GetLastProcessedPacket(finger);
+    if (!q || q == packet)
+        return nullptr;
+    if (q->GroupSequenceNumber != packet->GroupSequenceNumber &&
+        q->GroupSequenceNumber != packet->GroupSequenceNumber - 1)
+        return nullptr;
+    return q;
+}
+
 SProcessedPacket* CMFFilter::OtherClickingFinger(SProcessedPacket* packet)
 {
     if (!m_pDevice || !packet)
@@ -393,15 +406,8 @@ SProcessedPacket* CMFFilter::OtherClickingFinger(SProcessedPacket* packet)
     }
     for (uint32_t i = 0; i < GetNumFilters(); ++i)
     {
-        if (i == packet->FilterIndex || !m_pFingerFilters[i])
-            continue;
-        SProcessedPacket* q = m_pFingerFilters[i]->GetLastProcessedPacket(i);
-        if (!q || q == packet)
-            continue;
-        if (q->GroupSequenceNumber != packet->GroupSequenceNumber &&
-            q->GroupSequenceNumber != packet->GroupSequenceNumber - 1)
-            continue;
-        if ((q->FingerState & kFingerPresent) || (q->ExtendedState & kAnyButtonArea))
+        SProcessedPacket* q = OtherFingerOfMoment(i, packet);
+        if (q && ((q->FingerState & kFingerPresent) || (q->ExtendedState & kAnyButtonArea)))
             return q;
     }
     return nullptr;
@@ -450,13 +456,8 @@ void CMFFilter::Process2FClick(SProcessedPacket* packet, int& forceOne, uint32_t
     {
         for (uint32_t i = 0; i < GetNumFilters(); ++i)
         {
-            if (i == packet->FilterIndex || !m_pFingerFilters[i])
-                continue;
-            SProcessedPacket* q = m_pFingerFilters[i]->GetLastProcessedPacket(i);
-            if (!q || q == packet)
-                continue;
-            if (q->GroupSequenceNumber != packet->GroupSequenceNumber &&
-                q->GroupSequenceNumber != packet->GroupSequenceNumber - 1)
+            SProcessedPacket* q = OtherFingerOfMoment(i, packet);
+            if (!q)
                 continue;
             left += (q->ExtendedState & kRestsLeft) ? 1 : 0;
             right += (q->ExtendedState & kRestsRight) ? 1 : 0;

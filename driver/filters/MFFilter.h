@@ -211,6 +211,8 @@ protected:
     // A two-finger click becomes the configured action of the areas the two fingers rest in;
     // forceOne asks for a one-finger click (MFClickDecoders.cpp).
     void Process2FClick(SProcessedPacket* packet, int& forceOne, uint32_t& action);
+    // Another finger's last packet when it belongs to the packet's group or the one before.
+    SProcessedPacket* OtherFingerOfMoment(uint32_t finger, SProcessedPacket* packet);
     // The other finger's packet of the moment, for the distance of a two-finger click.
     SProcessedPacket* OtherClickingFinger(SProcessedPacket* packet);
     // Presswise: decides over the landed fingers, stores the decision when it counts more, and
