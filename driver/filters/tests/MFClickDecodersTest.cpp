@@ -656,27 +656,37 @@ TEST_F(MFClickDecodersTest, PresswiseReportsAShortPressAtItsReleaseAndALongOneFr
 TEST_F(MFClickDecodersTest, PresswiseKeepsTheDecisionOfMoreFingersOrMoreExcluded)
 {
     CMFProbe& mf = MakeDecoderPad(kPresswise, kOneButtonKnapdeck, 3);
-    // Two fingers: a right click; a third finger that is a palm: stored, as more are excluded.
+    // Two fingers: a right click.
     Landed(0, kActiveX, kActiveY);
     Landed(1, kActiveX, kActiveY);
     Presswise(kPress, At(kActiveX, kActiveY));
     EXPECT_EQ(0x2u, mf.m_uLastClickAction);
-    Landed(2, kActiveX, kActiveY);
-    Finger(2).m_LastProcessedPacket.SuppressFlags = 0x1;
+    // One of them turns out a palm: more excluded, so one finger's left click is stored.
+    Finger(1).m_LastProcessedPacket.SuppressFlags = 0x1;
+    Presswise(kPress, At(kActiveX, kActiveY));
+    EXPECT_EQ(0x1u, mf.m_uLastClickAction);
+    EXPECT_EQ(1u, mf.m_uPresswiseExcluded);
+    // The palm lifts: fewer excluded and no more on the pad is not stored.
+    Finger(1).m_bLanded = 0;
     Presswise(kPress, At(kActiveX, kActiveY));
     EXPECT_EQ(1u, mf.m_uPresswiseExcluded);
-    EXPECT_EQ(0x2u, mf.m_uLastClickAction);
-    // One finger lifts: fewer on the pad is not stored.
-    Finger(1).m_bLanded = 0;
+    // Three fingers now, but fewer excluded than stored: not stored either.
+    Landed(1, kActiveX, kActiveY);
+    Landed(2, kActiveX, kActiveY);
+    Presswise(kPress, At(kActiveX, kActiveY));
+    EXPECT_EQ(0x1u, mf.m_uLastClickAction);
+    EXPECT_EQ(1u, mf.m_uPresswiseFingers);
+    EXPECT_EQ(0x1u, Presswise(kPress, At(kActiveX, kActiveY)));
+
+    // A new press: more fingers with as many excluded are stored.
+    Presswise(0, At(kActiveX, kActiveY));
+    Finger(1).m_bLanded = Finger(2).m_bLanded = 0;
+    Presswise(kPress, At(kActiveX, kActiveY));
+    EXPECT_EQ(0x1u, mf.m_uLastClickAction);
+    Finger(1).m_bLanded = 1;
     Presswise(kPress, At(kActiveX, kActiveY));
     EXPECT_EQ(0x2u, mf.m_uLastClickAction);
     EXPECT_EQ(2u, mf.m_uPresswiseFingers);
-    // The palm becomes a finger again: three on the pad but fewer excluded is not stored.
-    Finger(1).m_bLanded = 1;
-    Finger(2).m_LastProcessedPacket.SuppressFlags = 0;
-    Presswise(kPress, At(kActiveX, kActiveY));
-    EXPECT_EQ(0x2u, mf.m_uLastClickAction);
-    EXPECT_EQ(0x2u, Presswise(kPress, At(kActiveX, kActiveY)));
 }
 
 TEST_F(MFClickDecodersTest, PresswiseDecidesByTheLandedFingersAndTheirAreas)
