@@ -3,6 +3,7 @@
 // real request decoder whose only item owner is the filter under test.
 #pragma once
 
+#include "ItemForwarder.h"
 #include "TPFilterFixture.h"
 #include "VeltrapFilter.h"
 
@@ -32,32 +33,7 @@ public:
 };
 
 // Serves the item requests of one zone filter.
-class CZoneItems : public CAPIInterface
-{
-public:
-    explicit CZoneItems(CVeltrapFilter& filter) : m_Filter(filter) {}
-    uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, uint32_t requestCode) override
-    {
-        return m_Filter.APIValidateItem(api, item, flags, requestCode);
-    }
-    uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state) override
-    {
-        return m_Filter.APIGetItem(api, item, state);
-    }
-    uint32_t APISetItem(CAPI* api, uint32_t item) override { return m_Filter.APISetItem(api, item); }
-    uint32_t APIStart(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIEnd(CAPI*) override { return API_SUCCESS; }
-    uint32_t APISaveState() override { return API_SUCCESS; }
-    uint32_t APILoadState(_EDefaultState) override { return API_SUCCESS; }
-    uint32_t APIRedetect(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIReconfigure(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIDumpLogs() override { return API_SUCCESS; }
-    uint32_t APILoadDebugMasks(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIUpdateClientParameters(CAPI*) override { return API_SUCCESS; }
-
-private:
-    CVeltrapFilter& m_Filter;
-};
+using CZoneItems = CItemForwarder<CVeltrapFilter>;
 
 // A filter of any kind that records what its status hooks are told.
 template <class Base>
@@ -134,17 +110,17 @@ protected:
     std::string DriverEntry(const char* kind, int n) const { return DriverKey(kind) + "\\" + std::to_string(n); }
 
     // A zone entry of the user's (or the driver's).
-    void AddUserZone(const char* kind, int n, uint32_t shape, uint32_t zoneOperator, const std::vector<uint8_t>& spec)
+    void AddUserZone(const char* kind, int n, uint32_t shape, uint32_t zoneOperator, const std::vector<uint8_t>& zoneSpec)
     {
         AddUserDWORD(UserEntry(kind, n), "Shape", shape);
         AddUserDWORD(UserEntry(kind, n), "Operator", zoneOperator);
-        AddUserBinary(UserEntry(kind, n), "ZoneSpec", spec);
+        AddUserBinary(UserEntry(kind, n), "ZoneSpec", zoneSpec);
     }
-    void AddDriverZone(const char* kind, int n, uint32_t shape, uint32_t zoneOperator, const std::vector<uint8_t>& spec)
+    void AddDriverZone(const char* kind, int n, uint32_t shape, uint32_t zoneOperator, const std::vector<uint8_t>& zoneSpec)
     {
         AddMachineDWORD(DriverEntry(kind, n), "Shape", shape);
         AddMachineDWORD(DriverEntry(kind, n), "Operator", zoneOperator);
-        AddMachineBinary(DriverEntry(kind, n), "ZoneSpec", spec);
+        AddMachineBinary(DriverEntry(kind, n), "ZoneSpec", zoneSpec);
     }
 
     // A ready filter on the touchpad's owner: enabled, threshold 4, with the given zones.

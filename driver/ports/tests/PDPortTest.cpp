@@ -51,11 +51,11 @@ public:
 class CPortItems : public porttest::CPortItemInterface
 {
 public:
-    using CPortItemInterface::CPortItemInterface;
+    using CItemForwarder::CItemForwarder;
 
     uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, uint32_t requestCode) override
     {
-        const uint32_t status = m_Port.APIValidateItem(api, item, flags, requestCode);
+        const uint32_t status = m_Owner.APIValidateItem(api, item, flags, requestCode);
         if (status != PORT_ITEM_NOT_SERVED)
             return status;
         flags = PORT_ITEM_NOT_SERVED;

@@ -7,6 +7,7 @@
 
 #include "FakeXBridge.h"
 #include "PDFilter.h"
+#include "ItemForwarder.h"
 
 #include <string>
 #include <vector>
@@ -122,31 +123,13 @@ public:
 };
 
 // The port's items reached through a request decoder, as the pointing device hands them on.
-class CPortItems : public CAPIInterface
+class CPortItems : public CItemForwarder<CPDPort>
 {
 public:
-    explicit CPortItems(CPDPort* port) : m_pPort(port) {}
-    uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, uint32_t requestCode) override
-    {
-        return m_pPort->APIValidateItem(api, item, flags, requestCode);
-    }
-    uint32_t APIGetItem(CAPI* api, uint32_t item, _EDefaultState state) override
-    {
-        return m_pPort->APIGetItem(api, item, state);
-    }
-    uint32_t APISetItem(CAPI* api, uint32_t item) override { return m_pPort->APISetItem(api, item); }
-    uint32_t APIStart(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIEnd(CAPI*) override { return API_SUCCESS; }
-    uint32_t APISaveState() override { return m_pPort->APISaveState(); }
-    uint32_t APILoadState(_EDefaultState state) override { return m_pPort->APILoadState(state); }
-    uint32_t APIRedetect(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIReconfigure(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIDumpLogs() override { return m_pPort->APIDumpLogs(); }
-    uint32_t APILoadDebugMasks(CAPI*) override { return API_SUCCESS; }
-    uint32_t APIUpdateClientParameters(CAPI*) override { return API_SUCCESS; }
-
-private:
-    CPDPort* m_pPort;
+    explicit CPortItems(CPDPort* port) : CItemForwarder(*port) {}
+    uint32_t APISaveState() override { return m_Owner.APISaveState(); }
+    uint32_t APILoadState(_EDefaultState state) override { return m_Owner.APILoadState(state); }
+    uint32_t APIDumpLogs() override { return m_Owner.APIDumpLogs(); }
 };
 
 // What one request answered.

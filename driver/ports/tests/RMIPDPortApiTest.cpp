@@ -18,8 +18,8 @@ using namespace rmitest;
 class CPortItems : public porttest::CPortItemInterface
 {
 public:
-    using CPortItemInterface::CPortItemInterface;
-    uint32_t APIDumpLogs() override { return m_Port.APIDumpLogs(); }
+    using CItemForwarder::CItemForwarder;
+    uint32_t APIDumpLogs() override { return m_Owner.APIDumpLogs(); }
 };
 
 struct SReply
