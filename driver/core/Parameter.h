@@ -72,6 +72,15 @@ struct SParameterValue
     uint32_t number = 0;
 };
 
+// A binary value read into or written from bytes.
+inline SParameterValue BinaryParameterValue(CBinaryValue& bytes)
+{
+    SParameterValue value;
+    value.type = eParamBinary;
+    value.binary = &bytes;
+    return value;
+}
+
 // The parts of a configuration key name such as "TouchPad$12$^Knapdeck^PS2".
 struct SConfigNameParts
 {

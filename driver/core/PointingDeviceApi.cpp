@@ -1166,9 +1166,7 @@ uint32_t CPointingDevice::APILoadState(_EDefaultState state, int atStart)
     m_bSendButtonsOnlyEvenDisabled = ReadDriverSetting(eSettingSendButtonsOnlyPacketToOSEvenDeviceDisabled) ? 1 : 0;
     m_bLRButtonsSwapEnabled = ReadDriverSetting(eSettingLRButtonsSwapEnabled) ? 1 : 0;
     {
-        SParameterValue codes;
-        codes.type = eParamBinary;
-        codes.binary = &m_CustomizedScancodes;
+        SParameterValue codes = BinaryParameterValue(m_CustomizedScancodes);
         const uint32_t size =
             m_Settings[eSettingCustomizedScancode].GetUserParameter(SettingKey(eSettingCustomizedScancode), codes, eDriverKeySoftware);
         m_bCustomizedScancode = size != 0 && m_CustomizedScancodes.GetSize() >= 2 ? 1 : 0;

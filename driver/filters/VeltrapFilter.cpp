@@ -177,9 +177,7 @@ void CVeltrapFilter::APILoadState(const char* key, _EDefaultState state)
         if (zoneOperator == kListEnd)
             break;
         CBinaryValue bytes;
-        SParameterValue spec;
-        spec.type = eParamBinary;
-        spec.binary = &bytes;
+        SParameterValue spec = BinaryParameterValue(bytes);
         CParameter& specSetting = m_Settings[eSettingZoneSpec];
         const uint32_t found = state == eCurrentState ? specSetting.GetUserParameter(entry.c_str(), spec, eDriverKeySoftware)
                                                       : specSetting.GetDriverParameter(entry.c_str(), spec, eDriverKeySoftware);
@@ -220,9 +218,7 @@ uint32_t CVeltrapFilter::APISaveState(const char* /*key*/)
         CBinaryValue bytes;
         bytes.Reset(zone->GetZoneSpecSize());
         std::memcpy(bytes.GetData(), zone->GetZoneSpec(), bytes.GetSize());
-        SParameterValue spec;
-        spec.type = eParamBinary;
-        spec.binary = &bytes;
+        SParameterValue spec = BinaryParameterValue(bytes);
         written = m_Settings[eSettingZoneSpec].SetUserParameter(entry.c_str(), spec) && written;
     }
     // Entries of an earlier, longer list (or the driver's) would come back at the next load: the
@@ -329,9 +325,7 @@ uint32_t CVeltrapFilter::GetStoredZoneItem(CAPI* api, EItemKind kind, uint32_t c
         if (shape != wanted)
             continue;
         CBinaryValue bytes;
-        SParameterValue spec;
-        spec.type = eParamBinary;
-        spec.binary = &bytes;
+        SParameterValue spec = BinaryParameterValue(bytes);
         if (m_Settings[eSettingZoneSpec].GetDriverParameter(entry.c_str(), spec, eDriverKeySoftware) == 0)
             return API_E_FAILED;
         // A spec that does not fit its shape makes no zone at a load: the next entry answers.

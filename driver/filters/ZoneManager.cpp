@@ -75,9 +75,7 @@ void CRestingFingerZoneManager::APILoadState(const char* key, _EDefaultState sta
         const std::string entry = base + std::to_string(n);
         CParameter zoneSpec(kZoneSpecName, 0, 0);
         CBinaryValue bytes;
-        SParameterValue value;
-        value.type = eParamBinary;
-        value.binary = &bytes;
+        SParameterValue value = BinaryParameterValue(bytes);
         const char* name = entry.c_str();
         const uint32_t found = state == eCurrentState ? zoneSpec.GetUserParameter(name, value, eDriverKeySoftware)
                                                       : zoneSpec.GetDriverParameter(name, value, eDriverKeySoftware);
