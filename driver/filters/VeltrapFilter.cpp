@@ -25,16 +25,16 @@ const uint32_t kItemSize = 4;
 const char* const kCircleWordNames[CCircleZone::eWordCount] = {"CenterX", "CenterY", "Radius", "Flags", "ExtraInfo"};
 
 // Bytes of a zone's shape words, as a "ZoneSpec" value carries them.
-struct SSpecWords
+struct SZoneSpecWords
 {
     uint32_t words[CCircleZone::eWordCount] = {};
 };
 
-SSpecWords ReadSpec(const CKernelZone& zone)
+SZoneSpecWords ReadZoneSpec(const CKernelZone& zone)
 {
-    SSpecWords spec;
-    std::memcpy(spec.words, zone.GetZoneSpec(), zone.GetZoneSpecSize());
-    return spec;
+    SZoneSpecWords zoneSpec;
+    std::memcpy(zoneSpec.words, zone.GetZoneSpec(), zone.GetZoneSpecSize());
+    return zoneSpec;
 }
 
 uint32_t PackHalves(uint32_t low, uint32_t high) { return ((high & 0xFFFF) << 16) | (low & 0xFFFF); }
@@ -177,13 +177,13 @@ void CVeltrapFilter::APILoadState(const char* key, _EDefaultState state)
         if (zoneOperator == kListEnd)
             break;
         CBinaryValue bytes;
-        SParameterValue spec = BinaryParameterValue(bytes);
+        SParameterValue zoneSpec = BinaryParameterValue(bytes);
         CParameter& specSetting = m_Settings[eSettingZoneSpec];
-        const uint32_t found = state == eCurrentState ? specSetting.GetUserParameter(entry.c_str(), spec, eDriverKeySoftware)
-                                                      : specSetting.GetDriverParameter(entry.c_str(), spec, eDriverKeySoftware);
+        const uint32_t found = state == eCurrentState ? specSetting.GetUserParameter(entry.c_str(), zoneSpec, eDriverKeySoftware)
+                                                      : specSetting.GetDriverParameter(entry.c_str(), zoneSpec, eDriverKeySoftware);
         if (found == 0)
             break;
-        // A spec that does not fit its shape, or a shape of no zone, adds nothing; the list goes on.
+        // A zone spec that does not fit its shape, or a shape of no zone, adds nothing; the list goes on.
         AddZone(static_cast<EZoneShape>(shape), static_cast<EZoneOperator>(zoneOperator), bytes.GetData(), bytes.GetSize(),
                 eZoneTypePlain);
     }
@@ -218,8 +218,8 @@ uint32_t CVeltrapFilter::APISaveState(const char* /*key*/)
         CBinaryValue bytes;
         bytes.Reset(zone->GetZoneSpecSize());
         std::memcpy(bytes.GetData(), zone->GetZoneSpec(), bytes.GetSize());
-        SParameterValue spec = BinaryParameterValue(bytes);
-        written = m_Settings[eSettingZoneSpec].SetUserParameter(entry.c_str(), spec) && written;
+        SParameterValue zoneSpec = BinaryParameterValue(bytes);
+        written = m_Settings[eSettingZoneSpec].SetUserParameter(entry.c_str(), zoneSpec) && written;
     }
     // Entries of an earlier, longer list (or the driver's) would come back at the next load: the
     // entry after the last zone ends the list.
@@ -325,13 +325,13 @@ uint32_t CVeltrapFilter::GetStoredZoneItem(CAPI* api, EItemKind kind, uint32_t c
         if (shape != wanted)
             continue;
         CBinaryValue bytes;
-        SParameterValue spec = BinaryParameterValue(bytes);
-        if (m_Settings[eSettingZoneSpec].GetDriverParameter(entry.c_str(), spec, eDriverKeySoftware) == 0)
+        SParameterValue zoneSpec = BinaryParameterValue(bytes);
+        if (m_Settings[eSettingZoneSpec].GetDriverParameter(entry.c_str(), zoneSpec, eDriverKeySoftware) == 0)
             return API_E_FAILED;
-        // A spec that does not fit its shape makes no zone at a load: the next entry answers.
+        // A zone spec that does not fit its shape makes no zone at a load: the next entry answers.
         if (bytes.GetSize() != wantedSize)
             continue;
-        SSpecWords words;
+        SZoneSpecWords words;
         std::memcpy(words.words, bytes.GetData(), wantedSize);
         if (kind == eItemCircleWord)
             return api->PutULong(words.words[circleWord]);
@@ -369,12 +369,12 @@ uint32_t CVeltrapFilter::APIGetItem(CAPI* api, uint32_t item, _EDefaultState sta
         const CKernelZone* zone = node->m_pElement;
         if (!zone || zone->GetShape() != wanted)
             continue;
-        const SSpecWords spec = ReadSpec(*zone);
+        const SZoneSpecWords zoneSpec = ReadZoneSpec(*zone);
         if (kind == eItemCircleWord)
-            return api->PutULong(spec.words[circleWord]);
+            return api->PutULong(zoneSpec.words[circleWord]);
         if (kind == eItemRectPosition)
-            return api->PutULong(PackHalves(spec.words[CRectZone::eLeft], spec.words[CRectZone::eTop]));
-        return api->PutULong(PackHalves(spec.words[CRectZone::eWidth], spec.words[CRectZone::eHeight]));
+            return api->PutULong(PackHalves(zoneSpec.words[CRectZone::eLeft], zoneSpec.words[CRectZone::eTop]));
+        return api->PutULong(PackHalves(zoneSpec.words[CRectZone::eWidth], zoneSpec.words[CRectZone::eHeight]));
     }
     return API_E_FAILED;
 }
@@ -415,25 +415,25 @@ uint32_t CVeltrapFilter::APISetItem(CAPI* api, uint32_t item)
         CKernelZone* zone = node->m_pElement;
         if (!zone || zone->GetShape() != wanted)
             continue;
-        SSpecWords spec = ReadSpec(*zone);
+        SZoneSpecWords zoneSpec = ReadZoneSpec(*zone);
         if (kind == eItemCircleWord)
         {
-            const uint32_t old = spec.words[circleWord];
-            spec.words[circleWord] = value;
-            zone->SetZoneSpec(spec.words, kCircleZoneSpecSize);
+            const uint32_t old = zoneSpec.words[circleWord];
+            zoneSpec.words[circleWord] = value;
+            zone->SetZoneSpec(zoneSpec.words, kCircleZoneSpecSize);
             EmitSettingStatus(kCircleWordNames[circleWord], old, value);
             continue;
         }
         const uint32_t lowWord = kind == eItemRectPosition ? CRectZone::eLeft : CRectZone::eWidth;
         const uint32_t highWord = kind == eItemRectPosition ? CRectZone::eTop : CRectZone::eHeight;
-        const uint32_t oldLow = spec.words[lowWord];
-        const uint32_t oldHigh = spec.words[highWord];
-        spec.words[lowWord] = value & 0xFFFF;
-        spec.words[highWord] = value >> 16;
+        const uint32_t oldLow = zoneSpec.words[lowWord];
+        const uint32_t oldHigh = zoneSpec.words[highWord];
+        zoneSpec.words[lowWord] = value & 0xFFFF;
+        zoneSpec.words[highWord] = value >> 16;
         // Setting the four words again derives right and bottom from them.
-        zone->SetZoneSpec(spec.words, kRectZoneSpecSize);
-        EmitSettingStatus(kind == eItemRectPosition ? "Left" : "Width", oldLow, spec.words[lowWord]);
-        EmitSettingStatus(kind == eItemRectPosition ? "Top" : "Height", oldHigh, spec.words[highWord]);
+        zone->SetZoneSpec(zoneSpec.words, kRectZoneSpecSize);
+        EmitSettingStatus(kind == eItemRectPosition ? "Left" : "Width", oldLow, zoneSpec.words[lowWord]);
+        EmitSettingStatus(kind == eItemRectPosition ? "Top" : "Height", oldHigh, zoneSpec.words[highWord]);
     }
     return API_SUCCESS;
 }

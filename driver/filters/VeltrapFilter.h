@@ -191,7 +191,7 @@ protected:
     // One DWORD written as a user value under the configuration key; non-zero when written.
     int WriteSetting(const CParameter& parameter, uint32_t value) const;
     int WriteSetting(const CParameter& parameter, const std::string& key, uint32_t value) const;
-    // The word or packed halves of a stored entry's spec (state 1 of the zone items).
+    // The word or packed halves of a stored entry's zone spec (state 1 of the zone items).
     uint32_t GetStoredZoneItem(CAPI* api, EItemKind kind, uint32_t circleWord);
     // Moves the machine to state and reports the change.
     void Report(int result, uint32_t oldState, uint32_t newState, const char* const* names, uint32_t nameCount);

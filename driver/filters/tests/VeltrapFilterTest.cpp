@@ -145,7 +145,7 @@ TEST_F(VeltrapTest, LoadingStopsAtTheListEndAndSkipsZonesThatCannotBeMade)
         const char* what;
         // Entry 2's values; -1, or no bytes, leaves the value out.
         int64_t shape, zoneOperator;
-        std::vector<uint8_t> spec;
+        std::vector<uint8_t> zoneSpec;
         std::vector<uint32_t> shapes;
     };
     // Entries 0 (rectangle), 1 (shape 0 with a circle's 20 bytes: skipped), 3 (circle); entry 2 is
@@ -159,7 +159,7 @@ TEST_F(VeltrapTest, LoadingStopsAtTheListEndAndSkipsZonesThatCannotBeMade)
         {"an Operator of 255 ends the list", 0, 255, rectangle, {0}},
         {"no Operator ends the list", 0, -1, rectangle, {0}},
         {"no ZoneSpec ends the list", 0, 0, {}, {0}},
-        {"a spec of any length is skipped", 1, 0, std::vector<uint8_t>(3000, 0xFF), {0, 1}},
+        {"a zone spec of any length is skipped", 1, 0, std::vector<uint8_t>(3000, 0xFF), {0, 1}},
     };
     for (const Case& c : cases)
     {
@@ -171,8 +171,8 @@ TEST_F(VeltrapTest, LoadingStopsAtTheListEndAndSkipsZonesThatCannotBeMade)
             AddUserDWORD(UserEntry("Origination", 2), "Shape", static_cast<uint32_t>(c.shape));
         if (c.zoneOperator >= 0)
             AddUserDWORD(UserEntry("Origination", 2), "Operator", static_cast<uint32_t>(c.zoneOperator));
-        if (!c.spec.empty())
-            AddUserBinary(UserEntry("Origination", 2), "ZoneSpec", c.spec);
+        if (!c.zoneSpec.empty())
+            AddUserBinary(UserEntry("Origination", 2), "ZoneSpec", c.zoneSpec);
         AddUserZone("Origination", 3, 1, 1, Words({1, 2, 3, 4, 5}));
         ReloadHives();
         COriginationFilter filter;
@@ -694,7 +694,7 @@ TEST_F(VeltrapTest, DefaultItemsReadTheDriversStoredValues)
     keyboard.APILoadState(kKey, eCurrentState);
     EXPECT_EQ(9u, GetItem(keyboard, ITEM_SUPPRESS_AFTER_KEYPRESS_ENABLE, API_REQUEST_GET_DEFAULTS));
     EXPECT_EQ(1u, GetItem(keyboard, ITEM_SUPPRESS_AFTER_KEYPRESS_ENABLE));
-    // No rectangle before the list ends; an entry with a shape but no spec.
+    // No rectangle before the list ends; an entry with a shape but no zone spec.
     EXPECT_EQ(API_E_FAILED, GetItem(keyboard, ITEM_TPTYPING_RECT_POSITION, API_REQUEST_GET_DEFAULTS));
     EXPECT_EQ(API_SUCCESS, ItemRequest(keyboard, API_REQUEST_SET, {ITEM_SUPPRESS_AFTER_KEYPRESS_ENABLE}, {0}));
     EXPECT_EQ(0, keyboard.GetSuppressAfterKeypressEnable());
