@@ -85,12 +85,12 @@ bool ReadAddressLine(int fd, std::string* line)
 
 }  // namespace
 
-SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments)
+SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments, bool asNobody)
 {
     std::vector<std::string> command = {"dbus-send", "--bus=" + address, "--print-reply"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     SDBusSendResult result;
-    result.exitCode = RunProgram(command, &result.output);
+    result.exitCode = RunProgram(command, &result.output, asNobody ? kNobodyAccount : kSameAccount);
     return result;
 }
 

@@ -22,8 +22,10 @@ struct SDBusSendResult
 
 // Runs `dbus-send --bus=<address> --print-reply <arguments...>`. Options such as "--reply-timeout=MS"
 // and "--dest=NAME" come first in arguments, then the object path, "IFACE.METHOD" and typed arguments
-// ("uint32:7", "array:byte:1,2").
-SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments);
+// ("uint32:7", "array:byte:1,2"). asNobody runs it as the ordinary account "nobody" (the test must be
+// root, and the folders above the socket open to others).
+SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments,
+                            bool asNobody = false);
 
 class CPrivateBus
 {

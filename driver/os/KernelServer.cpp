@@ -1,5 +1,6 @@
 #include "KernelServer.h"
 
+#include "BusCaller.h"
 #include "KernelFile.h"
 #include "MillisecondClock.h"
 #include "OsUtil.h"
@@ -93,46 +94,6 @@ HKEY RootFromWire(uint64_t root)
     return reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(static_cast<uint32_t>(root))));
 }
 
-// Records the caller of every method call before its stub runs, and keeps exceptions other than
-// D-Bus errors from unwinding through the bus library's C frames.
-class CCallerRecorder : public DBus::Callback_Base<DBus::Message, const DBus::CallMessage&>
-{
-public:
-    CCallerRecorder(CDBusKernelServer* server, const DBus::Slot<DBus::Message, const DBus::CallMessage&>& stub)
-        : m_pServer(server), m_Stub(stub)
-    {
-    }
-
-    DBus::Message call(const DBus::CallMessage& message) const override
-    {
-        m_pServer->SetCurrentSender(message.sender());
-        try
-        {
-            DBus::Message reply = m_Stub.call(message);
-            m_pServer->SetCurrentSender(nullptr);
-            return reply;
-        }
-        catch (const DBus::Error&)
-        {
-            m_pServer->SetCurrentSender(nullptr);
-            throw;
-        }
-        catch (const std::bad_alloc&)
-        {
-            m_pServer->SetCurrentSender(nullptr);
-            throw DBus::ErrorNoMemory("out of memory");
-        }
-        catch (const std::exception&)
-        {
-            m_pServer->SetCurrentSender(nullptr);
-            throw DBus::ErrorFailed("the driver could not answer");
-        }
-    }
-
-private:
-    CDBusKernelServer* m_pServer;
-    DBus::Slot<DBus::Message, const DBus::CallMessage&> m_Stub;
-};
 }  // namespace
 
 // --- CKernelServer ---
@@ -387,44 +348,23 @@ void CKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, const ui
 CDBusKernelServer::CDBusKernelServer(DBus::Connection& connection, const char* path)
     : DBus::ObjectAdaptor(connection, path)
 {
-    for (auto& method : Kernel_adaptor::_methods)
-        method.second = new CCallerRecorder(this, method.second);
+    RecordBusCallers(Kernel_adaptor::_methods, [this](const char* sender) { SetCurrentSender(sender); },
+                     "the driver could not answer");
 }
 
 SKernelCaller CDBusKernelServer::CurrentCaller(bool withCredentials)
 {
     SKernelCaller caller;
     caller.sBusName = m_sCurrentSender;
-    if (withCredentials && !caller.sBusName.empty())
+    SBusCaller bus;
+    bus.sBusName = m_sCurrentSender;
+    if (withCredentials && AskBusAboutCaller(conn(), bus, true, kBusQueryTimeoutMs))
     {
-        uint32_t uid = 0;
-        uint32_t pid = 0;
-        caller.bKnown = AskBus("GetConnectionUnixUser", uid) && AskBus("GetConnectionUnixProcessID", pid);
-        if (caller.bKnown)
-        {
-            caller.uid = static_cast<uid_t>(uid);
-            caller.pid = pid;
-        }
+        caller.bKnown = true;
+        caller.uid = bus.uid;
+        caller.pid = bus.pid;
     }
     return caller;
-}
-
-bool CDBusKernelServer::AskBus(const char* method, uint32_t& value)
-{
-    try
-    {
-        DBus::CallMessage call(kBusService, kBusPath, kBusService, method);
-        DBus::MessageIter writer = call.writer();
-        writer << m_sCurrentSender;
-        DBus::Message reply = conn().send_blocking(call, kBusQueryTimeoutMs);
-        DBus::MessageIter reader = reply.reader();
-        reader >> value;
-        return true;
-    }
-    catch (const DBus::Error&)
-    {
-        return false;
-    }
 }
 
 void CDBusKernelServer::Answer(EKernelCallResult result, DBus::Error& error)

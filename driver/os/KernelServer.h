@@ -136,7 +136,6 @@ public:
 private:
     // The current caller: its bus name, and with withCredentials its uid and pid from the bus.
     SKernelCaller CurrentCaller(bool withCredentials);
-    bool AskBus(const char* method, uint32_t& value);
     static void Answer(EKernelCallResult result, DBus::Error& error);
 
     std::string m_sCurrentSender;

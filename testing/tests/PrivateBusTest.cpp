@@ -143,3 +143,23 @@ TEST(PrivateBusWithoutStart, LeavesAnExistingSocketAlone)
     }
     EXPECT_TRUE(FileExists(socketPath));
 }
+
+TEST_F(PrivateBusTest, DBusSendRunsAsNobodyWhenAsked)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "dropping to another account needs root";
+    std::string output;
+    ASSERT_EQ(0, RunProgram({"id", "-u"}, &output, kNobodyAccount));
+    EXPECT_EQ(std::to_string(kNobodyAccount) + "\n", output);
+
+    // The ordinary account reaches the socket below the test's root once the folders let it through.
+    Prepare(pszQELVARO_BUS_SOCKET);
+    for (const char* folder : {"", "/var", "/var/run", "/var/run/dbus"})
+        chmod((Root() + folder).c_str(), 0755);
+    CPrivateBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.Start(&error)) << error;
+    const SDBusSendResult reply = RunDBusSend(bus.Address(), kListNames, true);
+    EXPECT_EQ(0, reply.exitCode) << reply.output;
+    EXPECT_NE(std::string::npos, reply.output.find("org.freedesktop.DBus")) << reply.output;
+}
