@@ -15,14 +15,24 @@ extern char** environ;
 
 namespace
 {
+// What stands at a process's cmdline or environ: the text given, nothing, or a folder (which opens
+// but cannot be read).
+enum EProcFile
+{
+    eText,
+    eMissing,
+    eFolder,
+};
+
 // One entry of a hand-made "/proc": a process folder (or, with file set, a plain file) with the
-// command line and, when it has one, the environment given.
+// command line and environment given.
 struct SProcEntry
 {
     std::string name;
     std::string commandLine;
+    EProcFile commandLineKind = eText;
     std::string environment = "";
-    bool hasEnvironment = false;
+    EProcFile environmentKind = eMissing;
     uid_t owner = 0;
     bool file = false;
 };
@@ -39,8 +49,23 @@ SProcEntry Process(const std::string& name, const std::string& commandLine)
 SProcEntry WithEnvironment(SProcEntry entry, const std::string& environment)
 {
     entry.environment = environment;
-    entry.hasEnvironment = true;
+    entry.environmentKind = eText;
     return entry;
+}
+
+SProcEntry Unreadable(SProcEntry entry, EProcFile commandLine, EProcFile environment)
+{
+    entry.commandLineKind = commandLine;
+    entry.environmentKind = environment;
+    return entry;
+}
+
+void MakeProcFile(const std::string& path, EProcFile kind, const std::string& text)
+{
+    if (kind == eText)
+        WriteWholeFile(path, text);
+    else if (kind == eFolder)
+        mkdir(path.c_str(), 0755);
 }
 
 class WindowManagerTest : public TempRootTest
@@ -61,9 +86,8 @@ protected:
                 continue;
             }
             ASSERT_EQ(0, mkdir(path.c_str(), 0755));
-            WriteWholeFile(path + "/cmdline", entry.commandLine);
-            if (entry.hasEnvironment)
-                WriteWholeFile(path + "/environ", entry.environment);
+            MakeProcFile(path + "/cmdline", entry.commandLineKind, entry.commandLine);
+            MakeProcFile(path + "/environ", entry.environmentKind, entry.environment);
             if (entry.owner != getuid())
             {
                 ASSERT_EQ(0, chown(path.c_str(), entry.owner, static_cast<gid_t>(-1)));
@@ -88,7 +112,6 @@ TEST_F(WindowManagerTest, KindFromTheUsersProcessesOnThisDisplay)
     notDirectory.file = true;
     SProcEntry foreign = Process("78", Args({"metacity"}));
     foreign.owner = 65534;
-    SProcEntry unreadable = Process("79", "");
 
     const struct
     {
@@ -110,7 +133,11 @@ TEST_F(WindowManagerTest, KindFromTheUsersProcessesOnThisDisplay)
         {"not a number", {Process("self", Args({"metacity"})), Process("12a", Args({"metacity"}))}, ewmtUnknown},
         {"not a directory", {notDirectory}, ewmtUnknown},
         {"another user's", {foreign}, ewmtUnknown, nullptr, ":0.0", true},
-        {"no command line", {unreadable}, ewmtUnknown},
+        {"no command line", {Unreadable(Process("100", ""), eMissing, eMissing)}, ewmtUnknown,
+         "/usr/bin/gnome-session"},
+        {"an unreadable command line", {Unreadable(Process("100", ""), eFolder, eMissing)}, ewmtIcewm,
+         "/usr/bin/gnome-session"},
+        {"an unreadable environment", {Unreadable(Process("100", Args({"twm"})), eText, eFolder)}, ewmtTwm},
         {"another display, then this one",
          {WithEnvironment(Process("100", Args({"metacity"})), Args({"HOME=/", "DISPLAY=:1"})),
           WithEnvironment(Process("200", Args({"kwin"})), Args({"DISPLAY=:0", "DISPLAY=:1"}))},
