@@ -455,21 +455,28 @@ TEST_F(MFClickTest, ForceThresholdsFollowTheFingersAndTheHysteresis)
     EXPECT_TRUE(mf.IsTotalForceClick(130, 1));
     mf.m_bForceClickActive = 0;
 
-    // A finger that came down in the right button area (x from 3456, y up to 2350) and rests
-    // there clicks as one.
+    // A finger that came down in the left or right button area and rests there clicks as one; a
+    // touch that came down on a side strip has landed, but on no button area.
+    struct SRest
+    {
+        const char* name;
+        uint32_t x, y;  // where the touch came down
+        uint32_t extendedState;
+        bool oneFinger;
+    } rests[] = {
+        {"down on the right area (x from 3456, y up to 2350), resting there", 4500, 1500, 0x02000000, true},
+        {"down on the right area, no longer resting", 4500, 1500, 0, false},
+        {"down on a side strip", 100, 3000, 0x02000000, false},
+    };
     Finger(1).m_bFingerDown = 1;
-    Finger(1).m_XAxis.TouchDownPosition = 4500;
-    Finger(1).m_YAxis.TouchDownPosition = 1500;
-    Finger(1).m_LastProcessedPacket.ExtendedState = 0x02000000;
-    EXPECT_TRUE(mf.IsTotalForceClick(180, 2));
-    Finger(1).m_LastProcessedPacket.ExtendedState = 0;
-    EXPECT_FALSE(mf.IsTotalForceClick(180, 2));
-    // A touch that came down on a side strip is a landing, but not on a button area.
     Finger(1).m_bLandedInButtonZone = 1;
-    Finger(1).m_XAxis.TouchDownPosition = 100;
-    Finger(1).m_YAxis.TouchDownPosition = 3000;
-    Finger(1).m_LastProcessedPacket.ExtendedState = 0x02000000;
-    EXPECT_FALSE(mf.IsTotalForceClick(180, 2));
+    for (const SRest& r : rests)
+    {
+        Finger(1).m_XAxis.TouchDownPosition = r.x;
+        Finger(1).m_YAxis.TouchDownPosition = r.y;
+        Finger(1).m_LastProcessedPacket.ExtendedState = r.extendedState;
+        EXPECT_EQ(r.oneFinger, mf.IsTotalForceClick(180, 2)) << r.name;
+    }
     Finger(1).m_LastProcessedPacket.ExtendedState = 0;
 
     // The count the click started with.

@@ -8,6 +8,19 @@
 
 namespace
 {
+// After a reset marked as such, the self-test result and the identifier after it are ordinary
+// bytes, read directly or through the tunnel.
+void ExpectMarkedResetAnswer(CRecordingPS2Port& port, int tunnel)
+{
+    uint8_t byte = 0;
+    EXPECT_EQ(1, port.PutAuxDeviceByte(0xFF, tunnel, 0, 0, 1));
+    EXPECT_EQ(1, port.GetAuxDeviceByte(byte, tunnel, -1, 0, 0));
+    EXPECT_EQ(0xAA, byte);
+    EXPECT_EQ(1, port.GetAuxDeviceByte(byte, tunnel, -1, 0, 0));
+    EXPECT_EQ(0x00, byte);
+    EXPECT_EQ(0, port.HasDeviceError());
+}
+
 TEST_F(PS2PortTest, CommandByteIsSentOnceMoreAfterAResendOrAStrayAnswer)
 {
     struct Case
@@ -96,14 +109,8 @@ TEST_F(PS2PortTest, DeviceAnnouncingItselfDuringACommandFailsEveryLaterRead)
 
 TEST_F(PS2PortTest, SelfTestResultIsExpectedOnlyAfterAMarkedReset)
 {
+    ExpectMarkedResetAnswer(Port(), 0);
     uint8_t byte = 0;
-    // A marked reset: the self-test result and the identifier after it are ordinary bytes.
-    EXPECT_EQ(1, Port().PutAuxDeviceByte(0xFF, 0, 0, 0, 1));
-    EXPECT_EQ(1, Port().GetAuxDeviceByte(byte, 0, -1, 0, 0));
-    EXPECT_EQ(0xAA, byte);
-    EXPECT_EQ(1, Port().GetAuxDeviceByte(byte, 0, -1, 0, 0));
-    EXPECT_EQ(0x00, byte);
-    EXPECT_EQ(0, Port().HasDeviceError());
 
     // A self-test result followed by another byte: that byte is held back for the next read.
     m_Pad.SendToHost({0xAA, 0x12});
@@ -123,14 +130,8 @@ TEST_F(PS2PortTest, SelfTestResultIsExpectedOnlyAfterAMarkedReset)
 TEST_F(PS2PortTest, TheReplugCheckAlsoRunsOnBytesReadThroughThePassThroughTunnel)
 {
     m_Pad.AttachGuest();
+    ExpectMarkedResetAnswer(Port(), 1);
     uint8_t byte = 0;
-    // The guest's marked reset: its self-test result and identifier are ordinary bytes.
-    EXPECT_EQ(1, Port().PutAuxDeviceByte(0xFF, 1, 0, 0, 1));
-    EXPECT_EQ(1, Port().GetAuxDeviceByte(byte, 1, -1, 0, 0));
-    EXPECT_EQ(0xAA, byte);
-    EXPECT_EQ(1, Port().GetAuxDeviceByte(byte, 1, -1, 0, 0));
-    EXPECT_EQ(0x00, byte);
-    EXPECT_EQ(0, Port().HasDeviceError());
 
     // Another byte after the result is held back for the next tunnelled read, not a direct one.
     m_Pad.SendToHost(Join({Touchpad::PassThroughPacket(0xAA), Touchpad::PassThroughPacket(0x12)}));
