@@ -184,6 +184,10 @@ TEST_F(DBusEnhServerTest, WrongArgumentsAndUnknownMethodsGetAnErrorAndTheServerS
         EXPECT_NE(0, reply.exitCode) << reply.output;
         EXPECT_NE(std::string::npos, reply.output.find(c.error)) << c.call[0] << ": " << reply.output;
     }
+    // dbus-send always names the interface; a call without one would end a bare dbus-c++ server.
+    const SDBusSendResult bare =
+        SendCallWithoutInterface(m_Bus.Address(), CDBusEnhServer::BusName(), pszENH_OBJECT_PATH, "SendMessage");
+    EXPECT_NE(std::string::npos, bare.output.find("org.freedesktop.DBus.Error.UnknownMethod")) << bare.output;
     EXPECT_EQ(0u, CRecordingWndProc::CallCount());
 
     CRecordingWndProc::SetAnswer([](uint32_t msg, uint64_t, int64_t) { return static_cast<int64_t>(msg) * 2; });
