@@ -39,6 +39,7 @@ enum EKernelCallResult
     eKernelCallDone = 0,
     eKernelCallDenied,       // the caller may not use the method
     eKernelCallInvalidArgs,  // an argument beyond its bound
+    eKernelCallFileRefused,  // the file opened, but is not a regular file the caller may append to
 };
 
 class CKernelServer : public CKernelInterface
