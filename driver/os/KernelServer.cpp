@@ -352,7 +352,7 @@ void CKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, const ui
 // --- CDBusKernelServer ---
 
 CDBusKernelServer::CDBusKernelServer(DBus::Connection& connection, const char* path)
-    : DBus::ObjectAdaptor(connection, path)
+    : DBus::ObjectAdaptor(connection, path), m_InterfaceGuard(connection)
 {
     RecordBusCallers(Kernel_adaptor::_methods, [this](const char* sender) { SetCurrentSender(sender); },
                      "the driver could not answer");

@@ -7,6 +7,7 @@
 #include "KernelInterface.h"
 #include "XDBusDispatcher.h"
 
+#include "CallGuard.h"
 #include "KernelAdaptor.h"
 
 #include <dbus-c++/dbus.h>
@@ -140,6 +141,7 @@ private:
     static void Answer(EKernelCallResult result, DBus::Error& error);
 
     std::string m_sCurrentSender;
+    CInterfaceGuard m_InterfaceGuard;
 };
 
 // The kernel server of the module: its own dispatcher, the private connection to the bus, the bus
