@@ -3,13 +3,13 @@
 // daemon's stand-in; and an outside program that links only the shared library.
 #include "DBusEnhClient.h"
 #include "DBusKernelClient.h"
-#include "DriverFeedHost.h"
 #include "FakeDriver.h"
+#include "KernelServerHost.h"
 #include "MessageStubServer.h"
 #include "PrivateBus.h"
 #include "QelAPI.h"
-#include "TempRoot.h"
 #include "ScopedDisplay.h"
+#include "TempRoot.h"
 
 #include <dbus-c++/dbus.h>
 #include <fcntl.h>

@@ -60,7 +60,7 @@ protected:
     {
         size_t reads = 0;
         for (const SFakeRequest& request : m_Driver.Requests())
-            if (!request.items.empty() && request.items[0] == TP_ITEM_NOTIFY_READ)
+            if (!request.items.empty() && request.items[0] == ITEM_NOTIFY_READ_SEQUENCE)
                 ++reads;
         return reads;
     }
@@ -111,7 +111,7 @@ TEST_F(TouchPadNotifyTest, RegistrationMakesAPrivateSemaphoreThatTheLastReleaseR
 TEST_F(TouchPadNotifyTest, AFailedRegistrationIsReportedAndLeavesNothingBehind)
 {
     CListener listener;
-    m_Driver.rejectedSets.insert(TP_ITEM_NOTIFY_EVENT);
+    m_Driver.rejectedSets.insert(ITEM_NOTIFY_EVENT);
     EXPECT_FALSE(CTouchPadNotify::CreateOrConnectNotifyRequest(&listener));
     EXPECT_FALSE(Notify().HasThread());
     EXPECT_EQ(0u, Notify().GetSemaphoreNumber());

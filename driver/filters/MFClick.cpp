@@ -4,8 +4,8 @@
 // Nothing here allocates.
 #include "MFFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 #include "TPFilter.h"
 
 namespace

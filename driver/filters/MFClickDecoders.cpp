@@ -5,8 +5,8 @@
 // click action bits that the click step maps to buttons. Nothing here allocates.
 #include "MFFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 #include "TPFilter.h"
 
 namespace

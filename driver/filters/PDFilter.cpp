@@ -65,7 +65,7 @@ const uint32_t kExtendedStateButtonBits = eESExtendedButtons | eESButton4 | eESB
 
 int IsReadOnlyItem(uint32_t item)
 {
-    return item == ITEM_EXTENDED_BUTTONS_PRESENT || item == ITEM_EXTENDED_BUTTON_COUNT || item == ITEM_FILTER_READ_ONLY_ZERO;
+    return item == ITEM_CAPABILITIES || item == ITEM_EXTENDED_BUTTON_COUNT || item == ITEM_FILTER_READ_ONLY_ZERO;
 }
 
 int ParameterIndexOfItem(uint32_t item)
@@ -632,7 +632,7 @@ uint32_t CPDFilter::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state)
     const uint32_t extended = m_pDevice ? m_pDevice->m_ulExtCapabilities1 : 0;
     switch (item)
     {
-    case ITEM_EXTENDED_BUTTONS_PRESENT:
+    case ITEM_CAPABILITIES:
         return api->PutULong((extended & kExtCaps1ExtendedButtons) ? 0x1000 : 0);
     case ITEM_EXTENDED_BUTTON_COUNT:
         return api->PutULong((extended >> 12) & 0xF);

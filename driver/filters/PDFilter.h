@@ -40,7 +40,6 @@ constexpr uint32_t ITEM_DISABLE_KEY = 0x1000299;
 constexpr uint32_t ITEM_PSEUDO_SUSPEND_ENABLE_KEY = 0x10002B0;
 constexpr uint32_t ITEM_PSEUDO_SUSPEND_DISABLE_KEY = 0x10002B1;
 constexpr uint32_t ITEM_HOTKEY_ENABLE_MASK = 0x1000333;
-constexpr uint32_t ITEM_EXTENDED_BUTTONS_PRESENT = 0x10000D5;  // read-only: 0x1000 or 0
 constexpr uint32_t ITEM_EXTENDED_BUTTON_COUNT = 0x10000E1;     // read-only
 constexpr uint32_t ITEM_FILTER_READ_ONLY_ZERO = 0x100013C;     // read-only: 0
 constexpr uint32_t ITEM_PALM_DETECT_CONFIG = 0x1000294;

@@ -15,8 +15,6 @@
 #include <cstdint>
 
 // Items of the stick filter.
-constexpr uint32_t ITEM_QN_REPORT_RATE = 0x10000D2;
-constexpr uint32_t ITEM_QN_GESTURES = 0x100012C;
 constexpr uint32_t ITEM_QN_PALM_LEVEL = 0x1000132;
 constexpr uint32_t ITEM_QN_SENSITIVITY_INDEX = 0x1000200;
 constexpr uint32_t ITEM_QN_PTS_TIME_CONSTANT_INDEX = 0x1000321;

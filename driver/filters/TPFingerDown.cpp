@@ -3,9 +3,9 @@
 // with its bezel adaptation, tap judgement and corner touches.
 #include "TPFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PalmDetect.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 namespace
 {

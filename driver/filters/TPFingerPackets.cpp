@@ -3,9 +3,9 @@
 // between two fingers' alternating packets; and the distance of two fingers.
 #include "TPFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PalmDetect.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 #include <cstring>
 

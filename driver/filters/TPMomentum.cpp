@@ -4,9 +4,9 @@
 #include "TPFilter.h"
 
 #include "FixedPoint.h"
+#include "IntegerHelpers.h"
 #include "MillisecondClock.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 #include <cstring>
 

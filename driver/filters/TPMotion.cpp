@@ -3,8 +3,8 @@
 // pointer counts with speed, modifier-key speed and rotation, and the constraint to one axis.
 #include "TPFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 #include <cstdlib>
 

@@ -3,9 +3,9 @@
 // that follow.
 #include "TPFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PalmDetect.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 namespace
 {
