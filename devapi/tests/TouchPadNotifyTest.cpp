@@ -242,10 +242,10 @@ TEST_F(TouchPadDriverTest, TheDriversNotificationsReachTheRegisteredObjects)
     // Another connection of the process asks the driver to pass its parameters to the clients.
     CListener requester;
     ASSERT_TRUE(requester.OpenDriver());
-    ASSERT_TRUE(requester.TouchPadIoControl(0x80002040, nullptr, 0, nullptr, 0, 0));
+    ASSERT_TRUE(requester.TouchPadIoControl(API_REQUEST_UPDATE_CLIENT_PARAMETERS, nullptr, 0, nullptr, 0, 0));
     ASSERT_TRUE(listener.WaitFor(1));
-    ASSERT_TRUE(requester.TouchPadIoControl(0x80002040, nullptr, 0, nullptr, 0, 0));
-    ASSERT_TRUE(requester.TouchPadIoControl(0x80002040, nullptr, 0, nullptr, 0, 0));
+    ASSERT_TRUE(requester.TouchPadIoControl(API_REQUEST_UPDATE_CLIENT_PARAMETERS, nullptr, 0, nullptr, 0, 0));
+    ASSERT_TRUE(requester.TouchPadIoControl(API_REQUEST_UPDATE_CLIENT_PARAMETERS, nullptr, 0, nullptr, 0, 0));
     ASSERT_TRUE(listener.WaitFor(3));
     EXPECT_EQ((std::vector<uint32_t>{1, 1, 1}), listener.Reasons());
     CTouchPadNotify::ReleaseOrDestroyNotifyRequest(&listener);
