@@ -25,7 +25,7 @@ namespace
 const uint32_t kPortKindBitPS2 = 1;
 const uint32_t kDefaultDevice = 0xFFFFFFFE;
 const uint32_t kFingerTouching = 0x2000;
-const uint32_t kMotionSuppressed = eExtStateMotionSuppressed;
+const uint32_t kMotionSuppressed = eESMotionSuppressed;
 
 const char* TypeName(uint32_t type)
 {

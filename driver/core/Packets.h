@@ -35,15 +35,28 @@ enum ERawStatusBits : uint32_t
     eRawOneFinger = 0x00000008,
     eRawClientButton19 = 0x00000010,
     eRawClientButton20 = 0x00000020,
+    eRawGesture = 0x00000040,  // the report's gesture mark
     eRawClientButton15 = 0x00000080,
     eRawUpButton = 0x00000100,
     eRawDownButton = 0x00000200,
     eRawTwoFingers = 0x00000400,
     eRawThreeFingers = 0x00000800,
+    eRawExtendedButton1 = 0x00010000,
+    eRawExtendedButton2 = 0x00020000,
+    eRawExtendedButton3 = 0x00040000,
+    eRawExtendedButton4 = 0x00080000,
+    eRawExtendedButton5 = 0x00100000,
+    eRawExtendedButton6 = 0x00200000,
+    eRawExtendedButton7 = 0x00400000,
+    eRawExtendedButton8 = 0x00800000,
     eRawExtendedButtons = 0x00FF0000,
+    eRawRepeatedPacket = 0x01000000,  // a port sent the packet again
     eRawButton4 = 0x02000000,
     eRawButton5 = 0x04000000,
     eRawRMIFingerState2 = 0x08000000,
+    // The buttons, the one-finger bit and the gesture mark: what a finger-count or strip
+    // sub-packet keeps of the status it takes over.
+    eRawLowBits = 0x000000FF,
     // Every physical-button bit; a buttons-only packet keeps exactly these.
     eRawButtonMask = 0x06FF0307,
 };

@@ -73,8 +73,6 @@ const uint32_t kFeedSuppress = 0x2;
 const uint32_t kFeedFlagsOutOfRange = 0x7FFFFF80;
 // The relative injection's value may not go beyond this.
 const uint32_t kRelativeInjectionLimit = 0x0FFFFFFF;
-// The finger index of a packet made by swapped per-finger filters is given as a flag.
-const uint32_t kExtStateFiltersSwapped = eExtStateFiltersSwapped;
 // Packets the group record holds values for.
 const uint32_t kLastForceIndex = kGroupValueCount - 1;
 // What the control log marks when the gestures switch changes.
@@ -83,8 +81,10 @@ const EEvent kEventDisableGestures = static_cast<EEvent>(215);
 const uint8_t kOEMLedOn = 0xE2;
 const uint8_t kOEMLedOff = 0xE1;
 // Status bits an injected absolute packet's buttons take; each value bit maps to one.
-const uint32_t kInjectedButtonBits = 0x3BF;
-const uint32_t kInjectedSecondaryButtonBits = 0x5;
+const uint32_t kInjectedButtonBits = eRawLeftButton | eRawRightButton | eRawMiddleButton | eRawOneFinger |
+                                     eRawClientButton19 | eRawClientButton20 | eRawUpButton | eRawDownButton |
+                                     eRawClientButton15;
+const uint32_t kInjectedSecondaryButtonBits = eRawLeftButton | eRawRightButton;
 
 // The fields the packet items read, by item.
 struct SPacketField
@@ -799,7 +799,7 @@ uint32_t CPointingDevice::GetCursorItem(CAPI* api, uint32_t item, uint32_t value
     }
     const SProcessedPacket* packet = CursorPacket(api);
     uint32_t word = FieldOf(packet, field->offset);
-    if (item == ITEM_PACKET_FINGER_INDEX && (packet->ExtendedState & kExtStateFiltersSwapped))
+    if (item == ITEM_PACKET_FINGER_INDEX && (packet->ExtendedState & eESFiltersSwapped))
         word = word == 0 ? 1 : 0;
     return api->PutULong(word);
 }
@@ -891,15 +891,15 @@ uint32_t CPointingDevice::InjectRelative(uint32_t value)
     CPointingDevice* controlling = GetControllingPointingDevice();
     const bool swapped = XBridgeGetButtonMapping(controlling ? controlling->GetXDevice() : GetXDevice()) == 2;
     if (value & 1u << 17)
-        packet.OSButtons |= 0x08;
+        packet.OSButtons |= eOSButton2;
     if (value & 1u << 16)
-        packet.OSButtons |= swapped ? 0x10 : 0x20;
+        packet.OSButtons |= swapped ? eOSButton3 : eOSButton1;
     if (value & 1u << 18)
-        packet.OSButtons |= swapped ? 0x20 : 0x10;
+        packet.OSButtons |= swapped ? eOSButton1 : eOSButton3;
     if (value & 1u << 19)
-        packet.SuppressFlags |= ePostHorizontalWheel;
+        packet.SuppressFlags |= eSFHorizontalWheel;
     if (value & 1u << 31)
-        packet.SuppressFlags |= ePostInjectedBit31;
+        packet.SuppressFlags |= eSFInjectedMark;
     packet.TimeStamp = GetMillisecondTimeStamp();
     SendOSPacket(&packet, 0, 1, 0);
     return API_SUCCESS;

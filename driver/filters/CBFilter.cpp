@@ -21,11 +21,6 @@ constexpr int kKeyTimeOutGesture = 2;
 constexpr uint32_t kFirstSensorRing = 0x08;
 constexpr uint32_t kSecondSensorRing = 0x80;
 
-// Processed-packet marks of the control bar.
-constexpr uint32_t kFingerStateFirstSensor = 0x2000;
-constexpr uint32_t kFingerStateSecondSensor = 0x400;
-constexpr uint32_t kExtendedStateNearKeyPress = 0x20000;
-
 // Item answers.
 constexpr uint32_t kReadOnlyAccess = 5;
 constexpr uint32_t kItemWordBase = 0x200000;
@@ -237,7 +232,8 @@ int CCBFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
     const CCBSensorInfo& first = m_Sensors[0];
     if (first.m_uTouchCount)
     {
-        packet->FingerState |= kFingerStateFirstSensor;
+        // A touch of the first sensor marks a finger down, one of the second sensor a touch.
+        packet->FingerState |= eFSFingerDown;
         packet->X = static_cast<uint32_t>(first.m_iPosition);
         packet->Z = first.m_uSmoothedZ;
         packet->MotionX = first.RingDifference(int64_t{first.m_iPosition} - first.m_iPrevPosition);
@@ -246,7 +242,7 @@ int CCBFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
     const CCBSensorInfo& second = m_Sensors[1];
     if (second.m_uTouchCount)
     {
-        packet->FingerState |= kFingerStateSecondSensor;
+        packet->FingerState |= eFSTouching;
         packet->Y = static_cast<uint32_t>(second.m_iPosition);
         packet->Z2 = second.m_uSmoothedZ;
         packet->MotionY = second.RingDifference(int64_t{second.m_iPosition} - second.m_iPrevPosition);
@@ -256,10 +252,10 @@ int CCBFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
     if (a.Z == kTwoFingerZ || a.ControlBarValue == kTwoFingerZ)
         packet->ExtraFingerState = 2;
     else
-        packet->ExtraFingerState = (packet->FingerState & (kFingerStateFirstSensor | kFingerStateSecondSensor)) ? 1 : 0;
+        packet->ExtraFingerState = (packet->FingerState & (eFSFingerDown | eFSTouching)) ? 1 : 0;
 
     if (m_pPalmDetect->IsNearAKeypressViolation(packet->TimeStamp, kKeyTimeOutGesture))
-        packet->ExtendedState |= kExtendedStateNearKeyPress;
+        packet->ExtendedState |= eESNearKeyPress;
     ProcessPhysicalButtons(a.Status, packet, 1);
     return 1;
 }

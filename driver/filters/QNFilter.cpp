@@ -258,16 +258,16 @@ void CQNFilter::SetButtonStateBits(SProcessedPacket* packet)
 {
     if (!packet)
         return;
-    if (!(packet->FingerState & kQNClickBit))
+    if (!(packet->FingerState & eFSLeftDecoded))
     {
         CPDFilter::SetButtonStateBits(packet, 0);
         return;
     }
-    packet->FingerState &= ~kQNClickBit;
+    packet->FingerState &= ~eFSLeftDecoded;
     AddActionToState(m_ulPressToSelectAction, packet, 1);
     CPDFilter::SetButtonStateBits(packet, 0);
     if (!(packet->FingerState & eFSRightDecoded))
-        packet->FingerState |= kQNClickBit;
+        packet->FingerState |= eFSLeftDecoded;
 }
 
 int CQNFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* packet)
@@ -318,21 +318,21 @@ int CQNFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     m_pPalmDetect->UpdateFromProcessedPacket(packet, status);
     if (m_pPalmDetect->IsStrokeNearWithPalmDown())
     {
-        packet->ExtendedState |= eExtStateMotionSuppressed;
-        packet->SuppressFlags |= kSuppressMotionCleared;
+        packet->ExtendedState |= eESMotionSuppressed;
+        packet->SuppressFlags |= eSFMotion;
     }
     const int64_t motion = Magnitude(packet->DeltaX) + Magnitude(packet->DeltaY);
     if (motion != 0)
         packet->FingerState |= motion > 2 ? eFSMotion | eFSLargeMotion : eFSMotion;
     if (raw->X != 0 || raw->Y != 0 || static_cast<int8_t>(raw->Z) > 0)
     {
-        packet->FingerState |= 0x2000;
+        packet->FingerState |= eFSFingerDown;
         m_bFingerDown = 1;
     }
     else
         m_bFingerDown = 0;
-    if (status & 0x1000000)
-        packet->ExtendedState |= 0x200;
+    if (status & eRawRepeatedPacket)
+        packet->ExtendedState |= eESRepeatedPacket;
     if (m_bMiddleHold)
     {
         m_ulMiddleLatch = packet->FingerState & eFSLeftAction;

@@ -86,7 +86,7 @@ public:
     // Time between unroll steps (ms).
     static constexpr uint32_t kUnrollInterval = 12;
     // PacketFlags of the packets an unroll sends.
-    static constexpr uint32_t kUnrollPacketFlags = 6;
+    static constexpr uint32_t kUnrollPacketFlags = ePFSynthetic | ePFUnroll;
 
     CQNFilter(CTPDriver* driver, CPointingDevice* device);
     // Stops the unroll timer, then the base.

@@ -94,9 +94,6 @@ enum EPS2PortRequest : uint32_t
     ePS2RequestRedetectAgain = 6,
 };
 
-// The status bit of a packet sent again by the interleaving repair.
-constexpr uint32_t PS2_STATUS_REPEATED_PACKET = 0x1000000;
-
 // Rates of the set-sample-rate sequences that carry a byte of the device state: what the byte is.
 enum EPS2SettingRate : uint8_t
 {

@@ -362,11 +362,11 @@ TEST_F(QNFilterTest, AClickOfTheFiltersOwnIsThePressToSelectAction)
         ASSERT_EQ(API_SUCCESS, Set(ITEM_QN_PTS_MEANS_SEC_VIRT, means));
         EXPECT_EQ(means, Read(ITEM_QN_PTS_MEANS_SEC_VIRT));
         SProcessedPacket packet{};
-        packet.FingerState = kQNClickBit;
+        packet.FingerState = eFSLeftDecoded;
         stick.SetButtonStateBits(&packet);
         stick.SetOSButtons(&packet);
         EXPECT_EQ(means ? 0x10u : 0x20u, packet.OSButtons);
-        EXPECT_EQ(means ? 0u : kQNClickBit, packet.FingerState & kQNClickBit);
+        EXPECT_EQ(means ? 0u : eFSLeftDecoded, packet.FingerState & eFSLeftDecoded);
     }
 }
 
@@ -425,7 +425,7 @@ TEST_F(QNFilterTest, AClickTakesBackTheMotionBeforeItOnTheDriversTimer)
         EXPECT_EQ(0, sent[8].DeltaX);
         EXPECT_EQ(6u, sent[8].PacketFlags);
         EXPECT_EQ(0x20u, sent[8].OSButtons);
-        EXPECT_TRUE(sent[8].FingerState & kQNClickBit);
+        EXPECT_TRUE(sent[8].FingerState & eFSLeftDecoded);
         // The queue keeps the packets as the clients saw them.
         EXPECT_EQ(moving.back().DeltaX, m_pDevice->FindQPacket(moving.back().SequenceNumber)->DeltaX);
     });
