@@ -1,5 +1,8 @@
 #include "Api.h"
 
+#include "XBridge.h"
+
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -279,4 +282,15 @@ uint32_t CAPI::PutValidate(uint32_t flags, uint32_t size)
     if (m_ulRequestCode == API_REQUEST_ATTRIBUTES || m_pOutputWrite)
         return PutULong(flags | (size << 16));
     return API_SUCCESS;
+}
+
+bool CAPI::CallerMayUse(uint32_t item, bool needsPrivilege, const char* owner) const
+{
+    if (!needsPrivilege || m_bCallerPrivileged)
+        return true;
+    char line[160];
+    std::snprintf(line, sizeof line, "Qelv %s: item 0x%08X refused to an unprivileged caller (connection %u of uid %u)\n",
+                  owner, item, m_ulConnection, static_cast<unsigned>(m_ConnectionUser));
+    XBridgeLogError(line);
+    return false;
 }

@@ -472,7 +472,7 @@ uint32_t CTPDriver::APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, u
     case ITEM_INTERFACE_VERSION:
     case ITEM_ECHO_1:
     case ITEM_ECHO_2:
-    case ITEM_UNUSED_78:
+    case ITEM_NOTIFY_APC:
     case ITEM_CLIENT_WORD:
     case ITEM_UNUSED_96:
     case ITEM_CLIENT_MODE:
@@ -519,7 +519,7 @@ uint32_t CTPDriver::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state)
     case ITEM_EMPTY_51:
         return API_SUCCESS;
     case ITEM_PLACEHOLDER:
-    case ITEM_UNUSED_78:
+    case ITEM_NOTIFY_APC:
     case ITEM_UNUSED_96:
         api->GetULong(&value);
         return api->PutULong(0);
@@ -583,7 +583,7 @@ uint32_t CTPDriver::APISetItem(CAPI* api, uint32_t item)
     case ITEM_SELECT_DEVICE:
     case ITEM_ECHO_1:
     case ITEM_ECHO_2:
-    case ITEM_UNUSED_78:
+    case ITEM_NOTIFY_APC:
     case ITEM_UNUSED_96:
         return api->GetULong(&value) ? API_SUCCESS : API_E_MISSING_VALUE;
     case ITEM_DRIVER_VERSION:

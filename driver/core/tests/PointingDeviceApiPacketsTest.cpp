@@ -91,7 +91,7 @@ TEST_F(PointingDeviceApiTest, EveryFieldItemReadsItsFieldOfThePacketAtTheCursor)
     for (int32_t finger : {0, 2})
     {
         SProcessedPacket swapped = Packet(9, finger);
-        swapped.ExtendedState = eExtStateFiltersSwapped;
+        swapped.ExtendedState = eESFiltersSwapped;
         Queue(swapped);
         EXPECT_EQ(finger == 0 ? 1u : 0u, Read(ITEM_PACKET_FINGER_INDEX)) << finger;
     }
