@@ -439,20 +439,14 @@ int ShowWindow(HWND window, int32_t command)
 intptr_t SetWindowLongPtr(HWND window, int32_t index, intptr_t value)
 {
     QEL_GUI_CALL(window, 0);
+    if (index != GWLP_USERDATA && index != DWLP_DIALOGDATA)
+        return 0;
     wxWindow* target = WindowOf(window);
     const CLongPtrData* current = dynamic_cast<CLongPtrData*>(target->GetClientObject());
     CLongPtrData* next = current ? new CLongPtrData(*current) : new CLongPtrData;
-    intptr_t previous = 0;
-    if (index == GWLP_USERDATA)
-    {
-        previous = next->m_UserData;
-        next->m_UserData = value;
-    }
-    else if (index == DWLP_DIALOGDATA)
-    {
-        previous = next->m_DialogData;
-        next->m_DialogData = value;
-    }
+    intptr_t& slot = index == GWLP_USERDATA ? next->m_UserData : next->m_DialogData;
+    const intptr_t previous = slot;
+    slot = value;
     // The window deletes the object it held.
     target->SetClientObject(next);
     return previous;
