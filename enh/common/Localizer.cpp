@@ -30,6 +30,14 @@ void SetLayout(HWND window, wxLayoutDirection direction)
         WindowOf(window)->SetLayoutDirection(direction);
 }
 
+// 1 when the window has a descendant with the identifier, which then gets the direction.
+int SetItemLayout(HWND window, int32_t identifier, wxLayoutDirection direction)
+{
+    const HWND item = GetDlgItem(window, identifier);
+    SetLayout(item, direction);
+    return item ? 1 : 0;
+}
+
 void WalkDescendants(wxWindow* window, WNDENUMPROC callback, intptr_t context)
 {
     // A copy: a callback may close or add windows while the walk goes on.
@@ -168,9 +176,7 @@ int CLocalizer::IsWindowMirrored(HWND window)
 
 int CLocalizer::MirrorDlgItem(HWND window, int32_t identifier)
 {
-    const HWND item = GetDlgItem(window, identifier);
-    MirrorWindow(item);
-    return item ? 1 : 0;
+    return SetItemLayout(window, identifier, wxLayout_RightToLeft);
 }
 
 void CLocalizer::MirrorDlgItem(wxWindow* window, int32_t identifier)
@@ -180,9 +186,7 @@ void CLocalizer::MirrorDlgItem(wxWindow* window, int32_t identifier)
 
 int CLocalizer::UnmirrorDlgItem(HWND window, int32_t identifier)
 {
-    const HWND item = GetDlgItem(window, identifier);
-    UnmirrorWindow(item);
-    return item ? 1 : 0;
+    return SetItemLayout(window, identifier, wxLayout_LeftToRight);
 }
 
 void CLocalizer::UnmirrorDlgItem(wxWindow* window, int32_t identifier)

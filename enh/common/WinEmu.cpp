@@ -117,6 +117,20 @@ bool HasItemDataSlot(const wxItemContainer* items)
     return !items->HasClientObjectData();
 }
 
+// Add string: the text in lParam (null: empty) appended; the new item's index.
+int64_t AddItem(wxItemContainer* items, int64_t lParam)
+{
+    return items->Append(TextOrEmpty(reinterpret_cast<const wchar_t*>(lParam)));
+}
+
+// Set selection: an item, or -1 for none; a missing item changes nothing.
+int64_t SelectItem(wxItemContainer* items, int64_t index)
+{
+    if (index == wxNOT_FOUND || IsItemIndex(items, index))
+        items->SetSelection(static_cast<int>(index));
+    return 0;
+}
+
 int64_t SendTextControlMessage(wxTextCtrl* text, uint32_t message, uint64_t wParam, int64_t lParam)
 {
     const int32_t first = static_cast<int32_t>(wParam);
@@ -158,13 +172,11 @@ int64_t SendComboBoxMessage(wxItemContainer* items, uint32_t message, uint64_t w
     switch (message)
     {
     case CB_ADDSTRING:
-        return items->Append(TextOrEmpty(reinterpret_cast<const wchar_t*>(lParam)));
+        return AddItem(items, lParam);
     case CB_GETCURSEL:
         return items->GetSelection();
     case CB_SETCURSEL:
-        if (index == wxNOT_FOUND || IsItemIndex(items, index))
-            items->SetSelection(static_cast<int>(index));
-        return 0;
+        return SelectItem(items, index);
     case CB_GETITEMDATA:
         if (IsItemIndex(items, index) && items->HasClientUntypedData())
             return reinterpret_cast<intptr_t>(items->GetClientData(static_cast<unsigned>(index)));
@@ -183,15 +195,13 @@ int64_t SendListBoxMessage(wxListBox* list, uint32_t message, uint64_t wParam, i
     switch (message)
     {
     case LB_ADDSTRING:
-        return list->Append(TextOrEmpty(reinterpret_cast<const wchar_t*>(lParam)));
+        return AddItem(list, lParam);
     case LB_DELETESTRING:
         if (IsItemIndex(list, index))
             list->Delete(static_cast<unsigned>(index));
         return 0;
     case LB_SETCURSEL:
-        if (index == wxNOT_FOUND || IsItemIndex(list, index))
-            list->SetSelection(static_cast<int>(index));
-        return 0;
+        return SelectItem(list, index);
     case LB_GETCURSEL:
         if (list->HasMultipleSelection())
         {
