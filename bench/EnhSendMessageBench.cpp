@@ -30,14 +30,14 @@ void SendMessageRoundTrip(benchmark::State& state)
     // The recorder keeps every call: start each run with an empty record.
     CRecordingWndProc::Reset();
 }
-BENCHMARK(SendMessageRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(SendMessageRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 void FindWindowRoundTrip(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(CDBusEnhClient::s_pInstance->FindWindow());
 }
-BENCHMARK(FindWindowRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(FindWindowRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv)

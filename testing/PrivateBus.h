@@ -27,6 +27,12 @@ struct SDBusSendResult
 SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments,
                             bool asNobody = false);
 
+// A method call that names no interface (dbus-send always names one), made from this process on a
+// private connection of its own; the result reads like dbus-send's: exit code 0 with the reply, or 1
+// with "Error NAME: text".
+SDBusSendResult SendCallWithoutInterface(const std::string& address, const std::string& destination,
+                                         const std::string& path, const std::string& member);
+
 class CPrivateBus
 {
 public:

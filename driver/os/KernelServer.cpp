@@ -68,15 +68,18 @@ private:
 };
 
 // Opens the dump file for appending without following a link, never blocking on a FIFO, and only
-// as a regular file of owner; a missing file is created only when create is set.
-FILE* OpenDumpFile(const std::string& path, uid_t owner, bool create)
+// as a regular file of owner; a missing file is created only when create is set. refused tells a
+// file that opened but is not the owner's regular file from one that did not open.
+FILE* OpenDumpFile(const std::string& path, uid_t owner, bool create, bool& refused)
 {
+    refused = false;
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
     const int fd = open(path.c_str(), flags, kDumpFileMode);
     if (fd < 0)
         return nullptr;
     struct stat status;
     bool usable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == owner;
+    refused = !usable;
     if (usable)
     {
         const int fileFlags = fcntl(fd, F_GETFL);
@@ -294,9 +297,12 @@ EKernelCallResult CKernelServer::WriteKernelRegistryKey(const SKernelCaller& cal
     }
     // The driver may create its own file; another caller appends only to a file it owns.
     const bool asDriver = caller.bLocal || caller.uid == 0;
-    FILE* file = OpenDumpFile(logFile, asDriver ? geteuid() : caller.uid, asDriver);
+    bool refused = false;
+    FILE* file = OpenDumpFile(logFile, asDriver ? geteuid() : caller.uid, asDriver, refused);
+    // A file that will not open gets the normal reply; one that is not the caller's to append to
+    // is refused, not passed over as if it had been written.
     if (!file)
-        return eKernelCallDone;
+        return refused ? eKernelCallFileRefused : eKernelCallDone;
     std::wstring path;
     for (unsigned char c : key)
         path.push_back(static_cast<wchar_t>(c));
@@ -346,7 +352,7 @@ void CKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, const ui
 // --- CDBusKernelServer ---
 
 CDBusKernelServer::CDBusKernelServer(DBus::Connection& connection, const char* path)
-    : DBus::ObjectAdaptor(connection, path)
+    : DBus::ObjectAdaptor(connection, path), m_InterfaceGuard(connection)
 {
     RecordBusCallers(Kernel_adaptor::_methods, [this](const char* sender) { SetCurrentSender(sender); },
                      "the driver could not answer");
@@ -373,6 +379,8 @@ void CDBusKernelServer::Answer(EKernelCallResult result, DBus::Error& error)
         error.set(kAccessDenied, "the caller may not use this method");
     else if (result == eKernelCallInvalidArgs)
         error.set(kInvalidArgs, "scroll count out of range");
+    else if (result == eKernelCallFileRefused)
+        error.set(kAccessDenied, "the log file is not a regular file of the caller's");
 }
 
 void CDBusKernelServer::Login(const std::string& sUserName, DBus::Error& error)

@@ -27,7 +27,8 @@ CDBusEnhServer::CDBusEnhServer(DBus::Connection& connection)
       m_iPendingCall(0),
       m_iLastCall(0),
       m_bResultReady(false),
-      m_KnownUid(static_cast<uid_t>(-1))
+      m_KnownUid(static_cast<uid_t>(-1)),
+      m_InterfaceGuard(connection)
 {
     RecordBusCallers(API_adaptor::_methods, [this](const char* sender) { SetCurrentSender(sender); },
                      "the daemon could not answer");

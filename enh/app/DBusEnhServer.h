@@ -5,6 +5,7 @@
 // on the GUI thread while the call waits for its result.
 #pragma once
 
+#include "CallGuard.h"
 #include "EnhAdaptor.h"
 
 #include <dbus-c++/dbus.h>
@@ -71,4 +72,5 @@ private:
     std::string m_sCurrentSender;
     std::string m_sKnownSender;
     uid_t m_KnownUid;
+    CInterfaceGuard m_InterfaceGuard;
 };

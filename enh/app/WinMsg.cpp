@@ -3,25 +3,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <sys/time.h>
 
 wxDEFINE_EVENT(wxEVT_ENH_WNDPROC, wxCommandEvent);
 
 // wParam rides in the event's client-data pointer and lParam in its extra long, both whole.
 static_assert(sizeof(void*) >= sizeof(uint64_t), "wParam travels in a pointer");
 static_assert(sizeof(long) >= sizeof(int64_t), "lParam travels in a long");
-
-uint32_t GetTickCount()
-{
-    static const time_t reference = [] {
-        timeval now;
-        gettimeofday(&now, nullptr);
-        return now.tv_sec;
-    }();
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<uint32_t>(now.tv_sec - reference) * 1000u + static_cast<uint32_t>(now.tv_usec / 1000);
-}
 
 wxEvtHandler* GetAppEventHandler()
 {

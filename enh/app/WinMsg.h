@@ -4,6 +4,8 @@
 // layer may include it; the application object (RavlinEnhApp.h) does the work.
 #pragma once
 
+#include "TickCount.h"
+
 #include <cstdint>
 
 #ifndef QEL_HWND_DEFINED
@@ -18,9 +20,6 @@ constexpr uint32_t WM_TIMER = 275;
 
 // A timer procedure: (window, WM_TIMER, timer id, GetTickCount()).
 typedef void (*TIMERPROC)(HWND window, uint32_t message, uint64_t timerId, uint32_t tickCount);
-
-// Milliseconds, 32 bits, counted from the whole second of the process's first call (wall clock).
-uint32_t GetTickCount();
 
 // The handler that receives posted window messages: the application object (none before it exists).
 wxEvtHandler* GetAppEventHandler();

@@ -22,19 +22,6 @@
 namespace
 {
 const char* const kIntrospectable = "org.freedesktop.DBus.Introspectable.Introspect";
-
-bool WaitUntil(const std::function<bool()>& reached,
-               std::chrono::milliseconds bound = std::chrono::milliseconds(30000))
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!reached())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 }  // namespace
 
 class DBusEnhServerTest : public EnhAppTest
@@ -197,6 +184,10 @@ TEST_F(DBusEnhServerTest, WrongArgumentsAndUnknownMethodsGetAnErrorAndTheServerS
         EXPECT_NE(0, reply.exitCode) << reply.output;
         EXPECT_NE(std::string::npos, reply.output.find(c.error)) << c.call[0] << ": " << reply.output;
     }
+    // dbus-send always names the interface; a call without one would end a bare dbus-c++ server.
+    const SDBusSendResult bare =
+        SendCallWithoutInterface(m_Bus.Address(), CDBusEnhServer::BusName(), pszENH_OBJECT_PATH, "SendMessage");
+    EXPECT_NE(std::string::npos, bare.output.find("org.freedesktop.DBus.Error.UnknownMethod")) << bare.output;
     EXPECT_EQ(0u, CRecordingWndProc::CallCount());
 
     CRecordingWndProc::SetAnswer([](uint32_t msg, uint64_t, int64_t) { return static_cast<int64_t>(msg) * 2; });
@@ -260,13 +251,13 @@ TEST_F(DBusEnhServerTest, AMessagePostedWhileACallWaitsRunsFirstAndTheCallGetsIt
             answer = ClientSend(0x7003, 0, 0);
             answered = true;
         });
-        EXPECT_TRUE(WaitUntil([&] { return m_Stack.Server()->IsWaiting(); }));
+        EXPECT_TRUE(WaitUntilTrue([&] { return m_Stack.Server()->IsWaiting(); }));
         // The posted message's result arrives while the call's own message is held: a call that took
         // it would be answered now. Half a second is ample for its thread to wake.
         CRecordingWndProc::Hold(0x7003);
         CRecordingWndProc::Release();
         EXPECT_TRUE(CRecordingWndProc::WaitUntilHeld(0x7003));
-        WaitUntil([&] { return answered.load(); }, std::chrono::milliseconds(500));
+        WaitUntilTrue([&] { return answered.load(); }, std::chrono::milliseconds(500));
         answeredBeforeItsMessageEnded = answered;
         CRecordingWndProc::Release();
         caller.join();
@@ -303,7 +294,7 @@ TEST_F(DBusEnhServerTest, StoppingTheThreadWhileACallWaitsAnswersItZeroAndReturn
     // The GUI loop does not run: the call waits until the thread is stopped.
     int answer = -1;
     std::thread caller([&] { answer = ClientSend(0x7201, 0, 0); });
-    ASSERT_TRUE(WaitUntil([&] { return m_Stack.Server()->IsWaiting(); }));
+    ASSERT_TRUE(WaitUntilTrue([&] { return m_Stack.Server()->IsWaiting(); }));
     m_pApp->GetDBusThread().Stop();
     EXPECT_FALSE(m_pApp->GetDBusThread().IsRunning());
     caller.join();
