@@ -28,11 +28,19 @@ void FailOnAssertion(const wxString& file, int line, const wxString& function, c
 
 struct CWxXvfbEnvironment::SState
 {
+    std::function<wxApp*()> makeApp;
+    std::string programName;
+    // The toolkit may keep the arguments it started with.
+    char* argv[2] = {nullptr, nullptr};
     CXvfb xvfb;
     bool started = false;
 };
 
-CWxXvfbEnvironment::CWxXvfbEnvironment() : m_pState(new SState) {}
+CWxXvfbEnvironment::CWxXvfbEnvironment(std::function<wxApp*()> makeApp, const char* programName) : m_pState(new SState)
+{
+    m_pState->makeApp = std::move(makeApp);
+    m_pState->programName = programName ? programName : "wx_tests";
+}
 
 CWxXvfbEnvironment::~CWxXvfbEnvironment() = default;
 
@@ -43,11 +51,10 @@ void CWxXvfbEnvironment::SetUp()
         return;
     g_sDisplay = m_pState->xvfb.DisplayName();
     setenv("DISPLAY", g_sDisplay.c_str(), 1);
-    wxApp::SetInstance(new wxApp);
-    static char name[] = "wx_tests";
-    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(m_pState->makeApp ? m_pState->makeApp() : new wxApp);
+    m_pState->argv[0] = m_pState->programName.data();
     int argc = 1;
-    if (!wxEntryStart(argc, argv))
+    if (!wxEntryStart(argc, m_pState->argv))
     {
         g_sWhy = "the toolkit did not start on " + g_sDisplay;
         return;

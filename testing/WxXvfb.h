@@ -6,7 +6,7 @@
 //
 // and its tests derive from WxXvfbTest, which skips them when there is no toolkit and destroys the
 // top-level windows a test leaves. A toolkit assertion fails the running test instead of opening
-// a dialog.
+// a dialog. A program with an application object of its own gives the environment a maker of it.
 #pragma once
 
 #include "TempRoot.h"
@@ -17,13 +17,17 @@
 #include <memory>
 #include <string>
 
+class wxApp;
+
 class CWxXvfbEnvironment : public ::testing::Environment
 {
 public:
-    CWxXvfbEnvironment();
+    // makeApp gives the application object the toolkit starts with (none: a plain wxApp);
+    // programName is the program's name the toolkit is given.
+    explicit CWxXvfbEnvironment(std::function<wxApp*()> makeApp = nullptr, const char* programName = "wx_tests");
     ~CWxXvfbEnvironment() override;
 
-    // Xvfb, DISPLAY naming it, a plain application object and the toolkit.
+    // Xvfb, DISPLAY naming it, the application object and the toolkit.
     void SetUp() override;
     void TearDown() override;
 
