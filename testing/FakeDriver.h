@@ -43,6 +43,11 @@ public:
     void SendKeyStroke(const uint32_t&, const bool&) override {}
     void ScrollWithButtonEvents(const int32_t&, const int32_t&, const uint32_t&, const uint32_t&) override {}
     void WriteKernelRegistryKey(const std::string&, const uint64_t&, const std::string&) override {}
+    bool TrySendKeyStroke(const uint32_t&, const bool&) override { return true; }
+    bool TryScrollWithButtonEvents(const int32_t&, const int32_t&, const uint32_t&, const uint32_t&) override
+    {
+        return true;
+    }
 
     // Set-up, before the client runs.
     uint32_t version = 0x11000501;

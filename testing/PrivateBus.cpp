@@ -39,13 +39,16 @@ std::string XmlEscaped(const std::string& text)
     return result;
 }
 
-std::string Configuration(const std::string& socketPath)
+std::string Configuration(const std::string& socketPath, const std::vector<std::string>& serviceFolders)
 {
+    std::string services;
+    for (const std::string& folder : serviceFolders)
+        services += "  <servicedir>" + XmlEscaped(folder) + "</servicedir>\n";
     return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig>\n"
            "  <type>custom</type>\n"
-           "  <listen>unix:path=" + XmlEscaped(socketPath) + "</listen>\n"
+           "  <listen>unix:path=" + XmlEscaped(socketPath) + "</listen>\n" + services +
            "  <auth>EXTERNAL</auth>\n"
            "  <policy context=\"default\">\n"
            "    <allow user=\"*\"/>\n"
@@ -165,7 +168,7 @@ bool CPrivateBus::Start(std::string* error)
     }
     {
         std::ofstream out(m_configPath, std::ios::trunc);
-        out << Configuration(m_socketPath);
+        out << Configuration(m_socketPath, m_serviceFolders);
         if (!out)
             return fail("cannot write " + m_configPath);
     }

@@ -6,6 +6,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "DisplayLock.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -21,28 +23,6 @@ namespace
 // The handler the error filter replaced; null while the filter is not installed. One for the
 // process, as X error handlers are.
 XErrorHandler s_pfnPreviousErrorHandler = nullptr;
-
-// Holds the connection's display lock for a scope; nests on one thread. Nothing without a
-// connection.
-class CDisplayLock
-{
-public:
-    explicit CDisplayLock(Display* display) : m_pDisplay(display)
-    {
-        if (m_pDisplay)
-            XLockDisplay(m_pDisplay);
-    }
-    ~CDisplayLock()
-    {
-        if (m_pDisplay)
-            XUnlockDisplay(m_pDisplay);
-    }
-    CDisplayLock(const CDisplayLock&) = delete;
-    CDisplayLock& operator=(const CDisplayLock&) = delete;
-
-private:
-    Display* m_pDisplay;
-};
 
 // A window's root and parent; false when the server refuses the query.
 bool QueryRootAndParent(Display* display, Window window, Window* root, Window* parent)

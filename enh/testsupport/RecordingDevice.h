@@ -1,0 +1,41 @@
+// A device object for the daemon's tests: it records every property written to it, in order, and
+// answers property reads from its own table (the values written, or those a test set), without a
+// driver behind it.
+#pragma once
+
+#include "QelDevice.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+class CRecordingDevice : public CLinuxQelDevice
+{
+public:
+    // A device object with one reference taken, as the device API hands them out.
+    static CRecordingDevice* Create()
+    {
+        CRecordingDevice* device = new CRecordingDevice;
+        device->AddRef();
+        return device;
+    }
+
+    HRESULT SetProperty(int id, int value) override
+    {
+        m_Writes.emplace_back(id, value);
+        m_Values[id] = value;
+        return 0;
+    }
+    HRESULT GetProperty(int id, int* value) override
+    {
+        const auto found = m_Values.find(id);
+        if (!value || found == m_Values.end())
+            return QEL_E_FAIL;
+        *value = found->second;
+        return 0;
+    }
+
+    // (property, value) in the order written.
+    std::vector<std::pair<int, int>> m_Writes;
+    std::map<int, int> m_Values;
+};
