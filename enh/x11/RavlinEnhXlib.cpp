@@ -437,6 +437,28 @@ bool CRavlinEnhXlib::SendClientMessage(int32_t value1, int32_t value2, int32_t v
     return sent != 0;
 }
 
+bool CRavlinEnhXlib::HideWindow(uint64_t window)
+{
+    CErrorFilterScope filter;
+    Display* display = GetDisplay();
+    CDisplayLock lock(display);
+    if (!display || window == kNoWindow)
+        return false;
+    XUnmapWindow(display, window);
+    // A window that went meanwhile is answered under the filter, not by the handler outside.
+    XSync(display, False);
+    return true;
+}
+
+bool CRavlinEnhXlib::GetScreenSize(int32_t* width, int32_t* height)
+{
+    Display* display = GetDisplay();
+    CDisplayLock lock(display);
+    *width = display ? DisplayWidth(display, DefaultScreen(display)) : 0;
+    *height = display ? DisplayHeight(display, DefaultScreen(display)) : 0;
+    return display != nullptr;
+}
+
 // ---- Pointer and keyboard ----
 
 bool CRavlinEnhXlib::GetCursorPos(POINT* point)

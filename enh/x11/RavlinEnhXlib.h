@@ -87,6 +87,10 @@ public:
     void SetFocusWindow(uint64_t window);
     uint64_t GetWindowUnderPointer();
     bool SendClientMessage(int32_t value1, int32_t value2, int32_t value3);
+    // Unmaps a window (of any client); true when the request went out.
+    bool HideWindow(uint64_t window);
+    // The default screen's size in pixels; false (0 and 0) without a connection.
+    bool GetScreenSize(int32_t* width, int32_t* height);
 
     // Pointer and keyboard.
     bool GetCursorPos(POINT* point);
