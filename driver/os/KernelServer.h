@@ -81,6 +81,11 @@ public:
     EKernelCallResult WriteKernelRegistryKey(const SKernelCaller& caller, const std::string& logFile, uint64_t root,
                                              const std::string& key);
 
+    // The bus name left the bus (its process ended, crashed or was killed): every connection it
+    // opened is closed, with its feeds and any cursor suppression it held.
+    void ReleaseConnectionsOf(const std::string& busName);
+    // Handles open now.
+    uint32_t CountOpenConnections() const;
     // The pid a handle was opened for; 0 when the handle is not open.
     uint32_t GetConnectionPid(uint32_t handle) const;
     bool IsLoggedIn() const { return m_bLoggedIn; }
@@ -100,6 +105,8 @@ private:
     // Root, the driver itself, or the user logged in.
     bool IsPrivileged(const SKernelCaller& caller) const;
     bool Owns(const SKernelCaller& caller, uint32_t handle) const;
+    // Tells the driver the handle is closed and frees it.
+    void Close(uint32_t handle);
     static void LogRefusal(const char* method, const SKernelCaller& caller);
 
     SConnection m_Connections[kMaxHandle + 1];  // index 0 is never used
@@ -159,7 +166,11 @@ public:
 
 private:
     void Release();
+    // The bus's NameOwnerChanged: a unique name that lost its owner takes its connections along.
+    bool OnBusMessage(const DBus::Message& message);
 
     DBus::Connection* m_pConnection;
     CDBusKernelServer* m_pServer;
+    DBus::MessageSlot m_NameWatch;
+    bool m_bWatchingNames;
 };

@@ -174,7 +174,7 @@ TEST_F(QelvBridgeRMITest, OnlyAPrivilegedClientWritesRegistersOverTheBus)
     ASSERT_NE(nullptr, CXDBusServer::s_pInstance);
     ASSERT_TRUE(CXDBusServer::s_pInstance->IsServing());
 
-    // Each client's connection is the next handle.
+    // Each client's connection is handle 1: the one before left the bus and took its own along.
     auto write = [&](uint32_t handle, uint8_t value, bool asNobody) {
         char command[128];
         // The default device selected, then item 0x10002E5 with register 0x0140 and the value.
@@ -183,6 +183,8 @@ TEST_F(QelvBridgeRMITest, OnlyAPrivilegedClientWritesRegistersOverTheBus)
         const std::string text =
             RunKernelBusClient(KERNEL_BUS_CLIENT, bus.Address(), "com.qelvaro.XDriver.Display0", {"create:1", command}, asNobody)
                 .text;
+        EXPECT_TRUE(ServeWakeupsUntil(
+            [] { return CXDBusServer::s_pInstance->GetServer()->CountOpenConnections() == 0; }));
         std::stringstream stream(text);
         std::string line;
         std::vector<std::string> lines;
@@ -198,9 +200,9 @@ TEST_F(QelvBridgeRMITest, OnlyAPrivilegedClientWritesRegistersOverTheBus)
     EXPECT_EQ(0, m_Bus.Registers().Get(0x0140));
     EXPECT_FALSE(CFakeXBridge::ErrorLog().empty());
 
-    lines = write(2, 0x5A, false);
+    lines = write(1, 0x5A, false);
     ASSERT_EQ(2u, lines.size());
-    EXPECT_EQ("ok 0x2 true", lines[0]);
+    EXPECT_EQ("ok 0x1 true", lines[0]);
     EXPECT_EQ("ok - 0x20040000", lines[1]);
     EXPECT_EQ(0x5A, m_Bus.Registers().Get(0x0140));
 }
