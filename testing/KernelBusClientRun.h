@@ -30,7 +30,11 @@ inline bool ServeWakeupsUntil(const std::function<bool()>& done, int timeoutMs =
     {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        CFakeXBridge::DispatchReadable(10);
+        // Without wake-ups to serve (the server runs in a real X server) the loop only waits.
+        if (CFakeXBridge::Registrations().empty())
+            poll(nullptr, 0, 10);
+        else
+            CFakeXBridge::DispatchReadable(10);
     }
     return true;
 }
@@ -56,6 +60,13 @@ public:
                const std::vector<std::string>& commands, bool asNobody)
     {
         const uid_t kNobodyAccount = 65534;
+        return asNobody ? StartAs(kNobodyAccount, kNobodyAccount, program, address, destination, commands)
+                        : StartAs(0, 0, program, address, destination, commands);
+    }
+    // The child runs as the account uid (group gid); 0 keeps it root.
+    bool StartAs(uid_t uid, gid_t gid, const std::string& program, const std::string& address,
+                 const std::string& destination, const std::vector<std::string>& commands)
+    {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0)
             return false;
@@ -70,8 +81,7 @@ public:
         {
             dup2(out[1], 1);
             dup2(out[1], 2);
-            if (asNobody &&
-                (setgroups(0, nullptr) != 0 || setgid(kNobodyAccount) != 0 || setuid(kNobodyAccount) != 0))
+            if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
                 _exit(120);
             execv(argv[0], argv.data());
             _exit(121);

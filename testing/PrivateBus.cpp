@@ -37,6 +37,8 @@ std::string XmlEscaped(const std::string& text)
     return result;
 }
 
+// Every account may connect, call and own names, except the driver's: only root (the X server
+// that loads the driver) owns "com.qelvaro.XDriver." names, so no other account can pose as it.
 std::string Configuration(const std::string& socketPath)
 {
     return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -48,9 +50,13 @@ std::string Configuration(const std::string& socketPath)
            "  <policy context=\"default\">\n"
            "    <allow user=\"*\"/>\n"
            "    <allow own=\"*\"/>\n"
+           "    <deny own_prefix=\"com.qelvaro.XDriver\"/>\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow receive_sender=\"*\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n"
+           "  </policy>\n"
+           "  <policy user=\"root\">\n"
+           "    <allow own_prefix=\"com.qelvaro.XDriver\"/>\n"
            "  </policy>\n"
            "</busconfig>\n";
 }
@@ -85,9 +91,13 @@ bool ReadAddressLine(int fd, std::string* line)
 
 }  // namespace
 
-SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments)
+SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments, uid_t account)
 {
-    std::vector<std::string> command = {"dbus-send", "--bus=" + address, "--print-reply"};
+    std::vector<std::string> command;
+    if (account != 0)
+        command = {"setpriv", "--reuid=" + std::to_string(account), "--regid=" + std::to_string(account),
+                   "--clear-groups"};
+    command.insert(command.end(), {"dbus-send", "--bus=" + address, "--print-reply"});
     command.insert(command.end(), arguments.begin(), arguments.end());
     SDBusSendResult result;
     result.exitCode = RunProgram(command, &result.output);

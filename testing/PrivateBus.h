@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct SDBusSendResult
@@ -23,7 +24,10 @@ struct SDBusSendResult
 // Runs `dbus-send --bus=<address> --print-reply <arguments...>`. Options such as "--reply-timeout=MS"
 // and "--dest=NAME" come first in arguments, then the object path, "IFACE.METHOD" and typed arguments
 // ("uint32:7", "array:byte:1,2").
-SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments);
+// account other than 0 runs dbus-send as that user (and its group of the same number), with no
+// further groups.
+SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments,
+                            uid_t account = 0);
 
 class CPrivateBus
 {
@@ -49,9 +53,9 @@ public:
     // What the daemon wrote on its standard output and error.
     std::string LogText() const;
 
-    SDBusSendResult Send(const std::vector<std::string>& arguments) const
+    SDBusSendResult Send(const std::vector<std::string>& arguments, uid_t account = 0) const
     {
-        return RunDBusSend(m_address, arguments);
+        return RunDBusSend(m_address, arguments, account);
     }
 
 private:

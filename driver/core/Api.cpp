@@ -1,5 +1,8 @@
 #include "Api.h"
 
+#include "XBridge.h"
+
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -29,6 +32,38 @@ CAPI::CAPI(CAPIInterface* api)
       m_pInterface(api),
       m_ConnectionUser(geteuid())
 {
+}
+
+namespace
+{
+// The requests without items.
+bool IsStateRequest(uint32_t requestCode)
+{
+    switch (requestCode)
+    {
+    case API_REQUEST_SAVE_STATE:
+    case API_REQUEST_LOAD_STATE:
+    case API_REQUEST_RELOAD_STATE:
+    case API_REQUEST_LOAD_DEFAULT_STATE:
+    case API_REQUEST_REDETECT:
+    case API_REQUEST_RECONFIGURE:
+    case API_REQUEST_LOAD_DEBUG_MASKS:
+    case API_REQUEST_DUMP_LOGS:
+    case API_REQUEST_UPDATE_CLIENT_PARAMETERS:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+uint32_t CAPI::RefuseToCaller(const char* what, uint32_t number) const
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "Qelv API: %s 0x%08X refused for connection %u of uid %u\n", what, number,
+                  m_ulConnection, static_cast<unsigned>(m_ConnectionUser));
+    XBridgeLogError(line);
+    return API_E_NOT_WRITABLE;
 }
 
 uint32_t CAPI::ReadWord(const uint8_t* at)
@@ -63,8 +98,12 @@ uint32_t CAPI::ProcessApiRequest(uint32_t connection, uint32_t requestCode, cons
     m_pOutputStart = m_pOutputEnd = m_pOutputWrite = nullptr;
     m_pInterface->APIStart(this);
 
+    // Every request without items saves, loads, detects, reconfigures, dumps or notifies.
+    const bool itemRequest = !IsStateRequest(requestCode);
+    if (!itemRequest && !m_bCallerPrivileged)
+        return End(RefuseToCaller("request", requestCode));
+
     uint32_t status = API_SUCCESS;
-    bool itemRequest = false;
     switch (requestCode)
     {
     case API_REQUEST_SAVE_STATE:
@@ -96,7 +135,6 @@ uint32_t CAPI::ProcessApiRequest(uint32_t connection, uint32_t requestCode, cons
     case API_REQUEST_GET:
     case API_REQUEST_GET_DEFAULTS:
     case API_REQUEST_SET:
-        itemRequest = true;
         break;
     default:
         return API_E_UNKNOWN_REQUEST;

@@ -125,10 +125,14 @@ public:
     uint32_t GetForceIndex() const { return m_ulForceIndex; }
     void SetForceIndex(uint32_t index) { m_ulForceIndex = index; }
 
-    // Whether the caller may inject packets and send raw device commands: root, the user logged
-    // in, or the driver itself (the default).
+    // Whether the caller may change anything (the device, the driver's state, stored settings,
+    // other connections): root, the user logged in, or the driver itself (the default). Any other
+    // caller reads, and changes only what belongs to its own connection.
     int32_t IsCallerPrivileged() const { return m_bCallerPrivileged; }
     void SetCallerPrivileged(int32_t privileged) { m_bCallerPrivileged = privileged ? 1 : 0; }
+    // Logs that the caller may not make the request (what: "request" or "item", with its number)
+    // and answers 0xE0040003.
+    uint32_t RefuseToCaller(const char* what, uint32_t number) const;
 
 private:
     uint32_t End(uint32_t status);

@@ -459,18 +459,15 @@ uint32_t CPointingDevice::CheckOwnItemValue(CAPI* api, uint32_t item, uint32_t v
 {
     const bool set = api->GetRequestCode() == API_REQUEST_SET;
     if (set && IsPrivilegedItem(item) && !api->IsCallerPrivileged())
-    {
-        char line[160];
-        std::snprintf(line, sizeof line, "Qelv PointingDevice: item 0x%08X refused for connection %u of uid %u\n", item,
-                      api->GetConnection(), static_cast<unsigned>(api->GetConnectionUser()));
-        XBridgeLogError(line);
-        return API_E_NOT_WRITABLE;
-    }
+        return api->RefuseToCaller("item", item);
     switch (item)
     {
     case ITEM_FEED_FLAGS:
         if (value & kFeedFlagsOutOfRange)
             flags |= API_ATTRIBUTE_OUT_OF_RANGE;
+        // Taking the cursor suppression holds the pointer of the user at the desk.
+        else if (set && !(value & kFeedFlagsOnly) && (value & kFeedSuppress) && !api->IsCallerPrivileged())
+            return api->RefuseToCaller("item", item);
         // Only a request that asks for the suppression collides with its holder.
         else if (set && !(value & kFeedFlagsOnly) && (value & kFeedSuppress) && SuppressionHeldByOther(api))
             return API_E_HELD_BY_OTHER;

@@ -193,6 +193,11 @@ void CKernelServer::ReleaseConnectionsOf(const std::string& busName)
     for (uint32_t handle = 1; handle <= kMaxHandle; ++handle)
         if (m_Connections[handle].bOpen && m_Connections[handle].sOwner == busName)
             Close(handle);
+    if (m_bLoggedIn && m_sLoggedInBy == busName)
+    {
+        LogLine("the user logged in by " + busName + " left the bus: logged out");
+        EndLogin();
+    }
 }
 
 uint32_t CKernelServer::CountOpenConnections() const
@@ -227,6 +232,7 @@ EKernelCallResult CKernelServer::Login(const SKernelCaller& caller, const std::s
             driver->APILoadState(eCurrentState);
         m_bLoggedIn = known;
         m_LoggedInUser = account.uid;
+        m_sLoggedInBy = caller.sBusName;
     }
     return eKernelCallDone;
 }
@@ -238,12 +244,17 @@ EKernelCallResult CKernelServer::Logout(const SKernelCaller& caller)
         LogRefusal("Logout", caller);
         return eKernelCallDenied;
     }
+    EndLogin();
+    return eKernelCallDone;
+}
+
+void CKernelServer::EndLogin()
+{
     CDriverLock lock(Driver());
-    // Back to the machine hive alone; the driver keeps its state until the next load.
     CRegistryHive::InitHive(nullptr, eRegistryKernel, nullptr);
     m_bLoggedIn = false;
     m_LoggedInUser = static_cast<uid_t>(-1);
-    return eKernelCallDone;
+    m_sLoggedInBy.clear();
 }
 
 void CKernelServer::CreateConnection(const SKernelCaller& caller, uint32_t& handle, bool& status)
@@ -326,9 +337,15 @@ EKernelCallResult CKernelServer::SendKeyStroke(const SKernelCaller& caller, uint
     return eKernelCallDone;
 }
 
-EKernelCallResult CKernelServer::ScrollWithButtonEvents(const SKernelCaller& /*caller*/, int32_t button, int32_t count,
+EKernelCallResult CKernelServer::ScrollWithButtonEvents(const SKernelCaller& caller, int32_t button, int32_t count,
                                                         uint32_t sequenceId, uint32_t timeStamp)
 {
+    // The buttons land in the session of the user at the desk.
+    if (!IsPrivileged(caller))
+    {
+        LogRefusal("ScrollWithButtonEvents", caller);
+        return eKernelCallDenied;
+    }
     if (count > kMaxScrollCount)
         return eKernelCallInvalidArgs;
     if (sequenceId && timeStamp && CTimingFile::RecordTiming())
@@ -496,7 +513,7 @@ void CDBusKernelServer::SendKeyStroke(const uint32_t& uiKeyCode, const bool& bIs
 void CDBusKernelServer::ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
                                                const uint32_t& uiTimeStamp, DBus::Error& error)
 {
-    Answer(CKernelServer::ScrollWithButtonEvents(CurrentCaller(false), iButton, iCount, uiSeqID, uiTimeStamp), error);
+    Answer(CKernelServer::ScrollWithButtonEvents(CurrentCaller(true), iButton, iCount, uiSeqID, uiTimeStamp), error);
 }
 
 void CDBusKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase,

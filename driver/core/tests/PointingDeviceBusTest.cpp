@@ -121,7 +121,7 @@ protected:
     std::unique_ptr<CXDBusServer> m_pServer;
 };
 
-TEST_F(PointingDeviceBusTest, AnOrdinaryClientReadsTheDefaultDeviceButMayNotInject)
+TEST_F(PointingDeviceBusTest, AnOrdinaryClientReadsTheDefaultDeviceButMayNotChangeIt)
 {
     m_Pad.ClearRecords();
     const std::vector<std::string> lines = RunClient(
@@ -136,11 +136,11 @@ TEST_F(PointingDeviceBusTest, AnOrdinaryClientReadsTheDefaultDeviceButMayNotInje
     EXPECT_EQ("ok " + Hex({0, 2}) + " 0x20040000", lines[1]);
     EXPECT_EQ("ok - 0xe0040003", lines[2]);
     EXPECT_EQ("ok - 0xe0040003", lines[3]);
-    EXPECT_EQ("ok - 0x20040000", lines[4]);
+    EXPECT_EQ("ok - 0xe0040003", lines[4]);
     EXPECT_TRUE(Device().m_SentRaw.empty());
     EXPECT_TRUE(CFakeXBridge::ButtonEvents().empty());
     EXPECT_TRUE(m_Pad.Received().empty());
-    EXPECT_EQ(2u, Device().DisableGestures());
+    EXPECT_EQ(0u, Device().DisableGestures());
 }
 
 TEST_F(PointingDeviceBusTest, RootAndTheUserLoggedInMayInject)

@@ -17,6 +17,7 @@
 //   churn:N        N bus connections one after another, each creating a kernel connection and
 //                  leaving the bus without closing it: "ok granted G"
 //   hold           prints "holding" and waits to be killed
+// A handle written "H" is the one the last create of this process got.
 // The first line is "pid N"; then "ok" and the reply's values (byte arrays in hex, "-" when empty),
 // or "error NAME MESSAGE".
 #include <dbus-c++/dbus.h>
@@ -52,7 +53,12 @@ std::vector<std::string> Split(const std::string& text, char separator, size_t f
     return parts;
 }
 
-uint64_t Number(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 0); }
+uint32_t g_ulLastHandle = 0;
+
+uint64_t Number(const std::string& text)
+{
+    return text == "H" ? g_ulLastHandle : std::strtoull(text.c_str(), nullptr, 0);
+}
 
 std::vector<uint8_t> WordBytes(const std::string& words)
 {
@@ -186,7 +192,10 @@ std::string Run(DBus::Connection& connection, const std::string& destination, co
             writer << pid;
             last = Call(connection, destination, call);
             if (last.size() > 5 && last.compare(last.size() - 5, 5, " true") == 0)
+            {
                 ++granted;
+                g_ulLastHandle = static_cast<uint32_t>(std::strtoul(last.c_str() + 3, nullptr, 16));
+            }
         }
         return verb == "create" ? last : last + " granted " + std::to_string(granted);
     }

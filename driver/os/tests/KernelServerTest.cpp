@@ -510,7 +510,9 @@ TEST_F(KernelServerTest, LoginLoadsTheUsersKernelHiveAndLogoutGoesBackToTheMachi
     std::string userFile;
     ASSERT_EQ(1, GenerateUserRegistryFilename("nobody", eRegistryKernel, userFile));
 
-    EXPECT_EQ((std::vector<std::string>{"ok"}), RunClient({"login:nobody"}).lines);
+    // The client that logs in stays on the bus: the log-in lasts as long as it does.
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"});
+    EXPECT_EQ((std::vector<std::string>{"ok"}), Parse(session->Text()).lines);
     struct stat folder;
     ASSERT_EQ(0, stat(QelvaroPath("/var/lib/Qelvaro/nobody." + std::to_string(nobody.uid)).c_str(), &folder));
     EXPECT_TRUE(S_ISDIR(folder.st_mode));
@@ -537,9 +539,42 @@ TEST_F(KernelServerTest, AnOrdinaryUserLogsInAndOutOnlyAsItself)
     EXPECT_EQ((std::vector<std::string>{"load locked"}), m_pTestDriver->m_Calls);
 
     // Root may end any user's session.
-    RunClient({"login:nobody"}, true);
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"}, true);
+    ASSERT_TRUE(m_pServer->GetServer()->IsLoggedIn());
     EXPECT_EQ((std::vector<std::string>{"ok"}), RunClient({"logout"}).lines);
     EXPECT_FALSE(m_pServer->GetServer()->IsLoggedIn());
+}
+
+TEST_F(KernelServerTest, ALogInEndsWhenTheClientThatMadeItLeavesTheBus)
+{
+    struct SCase
+    {
+        const char* name;
+        bool asNobody;
+        int signal;
+    } cases[] = {
+        {"the user's own client killed", true, SIGKILL},
+        {"the user's own client crashed", true, SIGSEGV},
+        {"root's client ended", false, SIGTERM},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"}, c.asNobody);
+        ASSERT_TRUE(m_pServer->GetServer()->IsLoggedIn());
+        // Another client of the same user leaving changes nothing.
+        RunClient({"create:1"}, true);
+        EXPECT_TRUE(m_pServer->GetServer()->IsLoggedIn());
+        session->Kill(c.signal);
+        session->Reap();
+        EXPECT_TRUE(ServeWakeupsUntil([&] { return !m_pServer->GetServer()->IsLoggedIn(); }));
+        EXPECT_EQ("", CRegistryHive::s_pcRegistryHive->GetUserName());
+        // From then on the user's requests read and change nothing.
+        RunClient({"create:1", "ioctl:1:0x80006004:0x1000064:16"}, true);
+        ASSERT_FALSE(m_pTestDriver->m_Privileged.empty());
+        EXPECT_EQ(0, m_pTestDriver->m_Privileged.back());
+    }
+    EXPECT_EQ(3, LogLinesWith("left the bus: logged out"));
 }
 
 TEST_F(KernelServerTest, RequestsOfRootAndOfTheUserLoggedInArePrivilegedOthersAreNot)
@@ -547,7 +582,7 @@ TEST_F(KernelServerTest, RequestsOfRootAndOfTheUserLoggedInArePrivilegedOthersAr
     const std::vector<std::string> request = {"create:1", "ioctl:1:0x80006004:0x1000064:16", "close:1"};
     RunClient(request);
     RunClient(request, true);
-    RunClient({"login:nobody"}, true);
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"}, true);
     RunClient(request, true);
     RunClient({"logout"});
     RunClient(request, true);
@@ -563,7 +598,7 @@ TEST_F(KernelServerTest, KeyStrokesComeFromRootOrTheUserLoggedInWithoutTheAPILoc
     EXPECT_EQ((std::vector<std::string>{"ok", "ok"}), RunClient({"key:30:1", "key:30:0"}).lines);
     EXPECT_EQ((std::vector<std::string>{kDenied}), RunClient({"key:31:1"}, true).lines);
     EXPECT_EQ(1, LogLinesWith("Qelv XDBusServer: SendKeyStroke refused for uid 65534"));
-    RunClient({"login:nobody"});
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"});
     EXPECT_EQ((std::vector<std::string>{"ok"}), RunClient({"key:32:1"}, true).lines);
 
     const std::vector<SFakeKeyEvent> keys = CFakeXBridge::KeyEvents();
@@ -586,7 +621,11 @@ TEST_F(KernelServerTest, ScrollsPostPressReleasePairsOnTheFirstDevicesXRecord)
     AddDevices({SDeviceScript()})[0]->SetXDevice(&xRecord);
     std::vector<bool> apiLockAtPost;
     CFakeXBridge::SetPostObserver([&](const char*) { apiLockAtPost.push_back(m_pTestDriver->LockTaken()); });
-    const SClientRun run = RunClient({"scroll:4:3:0:0", "scroll:5:101:0:0", "scroll:5:-2:0:0", "scroll:6:100:0:0"}, true);
+    // An account that is neither root nor the user logged in posts nothing.
+    EXPECT_EQ((std::vector<std::string>{kDenied}), RunClient({"scroll:4:3:0:0"}, true).lines);
+    EXPECT_EQ(1, LogLinesWith("Qelv XDBusServer: ScrollWithButtonEvents refused for uid 65534"));
+    EXPECT_TRUE(CFakeXBridge::ButtonEvents().empty());
+    const SClientRun run = RunClient({"scroll:4:3:0:0", "scroll:5:101:0:0", "scroll:5:-2:0:0", "scroll:6:100:0:0"});
     ASSERT_EQ(4u, run.lines.size());
     EXPECT_EQ("ok", run.lines[0]);
     EXPECT_EQ("error org.freedesktop.DBus.Error.InvalidArgs scroll count out of range", run.lines[1]);
@@ -683,7 +722,7 @@ TEST_F(KernelServerDumpTest, AnOrdinaryUserLoggedInAppendsOnlyToARegularFileOfIt
 
     EXPECT_EQ((std::vector<std::string>{kDenied}), RunClient({WriteKey(own)}, true).lines);
     EXPECT_EQ(1, LogLinesWith("Qelv XDBusServer: WriteKernelRegistryKey refused for uid 65534"));
-    RunClient({"login:nobody"});
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"});
     EXPECT_EQ((std::vector<std::string>{"ok", "ok", "ok", "ok"}),
               RunClient({WriteKey(own), WriteKey(roots), WriteKey(link), WriteKey(absent)}, true).lines);
     EXPECT_EQ("before\n" + m_sDump, ReadWholeFile(own));
