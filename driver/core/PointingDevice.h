@@ -748,6 +748,9 @@ public:
     uint32_t m_ulUseMultiFingerFilter;
     // Momentum motion is not to run on this device.
     int32_t m_bBlockMomentum = 0;
+    // The pad bounces back: a touch that never ends is a sensor to recalibrate. The touchpad
+    // filter's "ForceHasBounceBack" may force it.
+    int32_t m_bHasBounceBack = 0;
 
 protected:
 

@@ -808,10 +808,12 @@ void CTPFilter::SetDerivedMembers()
         m_bMoistureSuppression = m_ulSuppressMoisture != 0 && device &&
                                  static_cast<int32_t>(device->m_eASICType) <= 3 && !IsRevertedToPS2();
 
-    if (m_ulForceHasBounceBack == 0)
-        m_bHasBounceBack = 0;
-    else if (m_ulForceHasBounceBack == 1)
-        m_bHasBounceBack = 1;
+    // The bounce-back flag is the device's: the setting forces it off or on, or leaves what the
+    // device reports.
+    if (device && m_ulForceHasBounceBack == 0)
+        device->m_bHasBounceBack = 0;
+    else if (device && m_ulForceHasBounceBack == 1)
+        device->m_bHasBounceBack = 1;
 
     // The rotation fault is the device's feature flag F12.
     m_bRecalibration = m_ulAutoRecalibration != 0 || (m_ulAutoRecalibrationRotBug != 0 && device && device->m_ulF12 != 0);

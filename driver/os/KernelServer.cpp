@@ -1,5 +1,6 @@
 #include "KernelServer.h"
 
+#include "BusCaller.h"
 #include "KernelFile.h"
 #include "MillisecondClock.h"
 #include "OsUtil.h"
@@ -72,15 +73,18 @@ private:
 };
 
 // Opens the dump file for appending without following a link, never blocking on a FIFO, and only
-// as a regular file of owner; a missing file is created only when create is set.
-FILE* OpenDumpFile(const std::string& path, uid_t owner, bool create)
+// as a regular file of owner; a missing file is created only when create is set. refused tells a
+// file that opened but is not the owner's regular file from one that did not open.
+FILE* OpenDumpFile(const std::string& path, uid_t owner, bool create, bool& refused)
 {
+    refused = false;
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
     const int fd = open(path.c_str(), flags, kDumpFileMode);
     if (fd < 0)
         return nullptr;
     struct stat status;
     bool usable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == owner;
+    refused = !usable;
     if (usable)
     {
         const int fileFlags = fcntl(fd, F_GETFL);
@@ -98,46 +102,6 @@ HKEY RootFromWire(uint64_t root)
     return reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(static_cast<uint32_t>(root))));
 }
 
-// Records the caller of every method call before its stub runs, and keeps exceptions other than
-// D-Bus errors from unwinding through the bus library's C frames.
-class CCallerRecorder : public DBus::Callback_Base<DBus::Message, const DBus::CallMessage&>
-{
-public:
-    CCallerRecorder(CDBusKernelServer* server, const DBus::Slot<DBus::Message, const DBus::CallMessage&>& stub)
-        : m_pServer(server), m_Stub(stub)
-    {
-    }
-
-    DBus::Message call(const DBus::CallMessage& message) const override
-    {
-        m_pServer->SetCurrentSender(message.sender());
-        try
-        {
-            DBus::Message reply = m_Stub.call(message);
-            m_pServer->SetCurrentSender(nullptr);
-            return reply;
-        }
-        catch (const DBus::Error&)
-        {
-            m_pServer->SetCurrentSender(nullptr);
-            throw;
-        }
-        catch (const std::bad_alloc&)
-        {
-            m_pServer->SetCurrentSender(nullptr);
-            throw DBus::ErrorNoMemory("out of memory");
-        }
-        catch (const std::exception&)
-        {
-            m_pServer->SetCurrentSender(nullptr);
-            throw DBus::ErrorFailed("the driver could not answer");
-        }
-    }
-
-private:
-    CDBusKernelServer* m_pServer;
-    DBus::Slot<DBus::Message, const DBus::CallMessage&> m_Stub;
-};
 }  // namespace
 
 // --- CKernelServer ---
@@ -377,9 +341,12 @@ EKernelCallResult CKernelServer::WriteKernelRegistryKey(const SKernelCaller& cal
     }
     // The driver may create its own file; another caller appends only to a file it owns.
     const bool asDriver = caller.bLocal || caller.uid == 0;
-    FILE* file = OpenDumpFile(logFile, asDriver ? geteuid() : caller.uid, asDriver);
+    bool refused = false;
+    FILE* file = OpenDumpFile(logFile, asDriver ? geteuid() : caller.uid, asDriver, refused);
+    // A file that will not open gets the normal reply; one that is not the caller's to append to
+    // is refused, not passed over as if it had been written.
     if (!file)
-        return eKernelCallDone;
+        return refused ? eKernelCallFileRefused : eKernelCallDone;
     std::wstring path;
     for (unsigned char c : key)
         path.push_back(static_cast<wchar_t>(c));
@@ -429,46 +396,25 @@ void CKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, const ui
 // --- CDBusKernelServer ---
 
 CDBusKernelServer::CDBusKernelServer(DBus::Connection& connection, const char* path)
-    : DBus::ObjectAdaptor(connection, path)
+    : DBus::ObjectAdaptor(connection, path), m_InterfaceGuard(connection)
 {
-    for (auto& method : Kernel_adaptor::_methods)
-        method.second = new CCallerRecorder(this, method.second);
+    RecordBusCallers(Kernel_adaptor::_methods, [this](const char* sender) { SetCurrentSender(sender); },
+                     "the driver could not answer");
 }
 
 SKernelCaller CDBusKernelServer::CurrentCaller(bool withCredentials)
 {
     SKernelCaller caller;
     caller.sBusName = m_sCurrentSender;
-    if (withCredentials && !caller.sBusName.empty())
+    SBusCaller bus;
+    bus.sBusName = m_sCurrentSender;
+    if (withCredentials && AskBusAboutCaller(conn(), bus, true, kBusQueryTimeoutMs))
     {
-        uint32_t uid = 0;
-        uint32_t pid = 0;
-        caller.bKnown = AskBus("GetConnectionUnixUser", uid) && AskBus("GetConnectionUnixProcessID", pid);
-        if (caller.bKnown)
-        {
-            caller.uid = static_cast<uid_t>(uid);
-            caller.pid = pid;
-        }
+        caller.bKnown = true;
+        caller.uid = bus.uid;
+        caller.pid = bus.pid;
     }
     return caller;
-}
-
-bool CDBusKernelServer::AskBus(const char* method, uint32_t& value)
-{
-    try
-    {
-        DBus::CallMessage call(kBusService, kBusPath, kBusService, method);
-        DBus::MessageIter writer = call.writer();
-        writer << m_sCurrentSender;
-        DBus::Message reply = conn().send_blocking(call, kBusQueryTimeoutMs);
-        DBus::MessageIter reader = reply.reader();
-        reader >> value;
-        return true;
-    }
-    catch (const DBus::Error&)
-    {
-        return false;
-    }
 }
 
 void CDBusKernelServer::Answer(EKernelCallResult result, DBus::Error& error)
@@ -477,6 +423,8 @@ void CDBusKernelServer::Answer(EKernelCallResult result, DBus::Error& error)
         error.set(kAccessDenied, "the caller may not use this method");
     else if (result == eKernelCallInvalidArgs)
         error.set(kInvalidArgs, "scroll count out of range");
+    else if (result == eKernelCallFileRefused)
+        error.set(kAccessDenied, "the log file is not a regular file of the caller's");
 }
 
 void CDBusKernelServer::Login(const std::string& sUserName, DBus::Error& error)

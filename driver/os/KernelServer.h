@@ -7,6 +7,7 @@
 #include "KernelInterface.h"
 #include "XDBusDispatcher.h"
 
+#include "CallGuard.h"
 #include "KernelAdaptor.h"
 
 #include <dbus-c++/dbus.h>
@@ -38,6 +39,7 @@ enum EKernelCallResult
     eKernelCallDone = 0,
     eKernelCallDenied,       // the caller may not use the method
     eKernelCallInvalidArgs,  // an argument beyond its bound
+    eKernelCallFileRefused,  // the file opened, but is not a regular file the caller may append to
 };
 
 class CKernelServer : public CKernelInterface
@@ -152,10 +154,10 @@ public:
 private:
     // The current caller: its bus name, and with withCredentials its uid and pid from the bus.
     SKernelCaller CurrentCaller(bool withCredentials);
-    bool AskBus(const char* method, uint32_t& value);
     static void Answer(EKernelCallResult result, DBus::Error& error);
 
     std::string m_sCurrentSender;
+    CInterfaceGuard m_InterfaceGuard;
 };
 
 // The kernel server of the module: its own dispatcher, the private connection to the bus, the bus

@@ -110,15 +110,15 @@ TEST_F(PrivateBusTest, OnlyRootOwnsTheDriversBusNames)
     CPrivateBus bus;
     std::string error;
     ASSERT_TRUE(bus.Start(&error)) << error;
-    auto request = [&](const std::string& name, uid_t account) {
+    auto request = [&](const std::string& name, bool asNobody) {
         return bus.Send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.RequestName",
                          "string:" + name, "uint32:4"},
-                        account);
+                        asNobody);
     };
-    const uid_t kNobody = 65534;
+    const bool kNobody = true;
     for (const char* name : {"com.qelvaro.XDriver.Display0", "com.qelvaro.XDriver.Display12", "com.qelvaro.XDriver"})
     {
-        const SDBusSendResult root = request(name, 0);
+        const SDBusSendResult root = request(name, false);
         EXPECT_EQ(0, root.exitCode) << name << ": " << root.output;
         EXPECT_NE(std::string::npos, root.output.find("uint32 1")) << name << ": " << root.output;
         const SDBusSendResult nobody = request(name, kNobody);
@@ -174,4 +174,24 @@ TEST(PrivateBusWithoutStart, LeavesAnExistingSocketAlone)
         CPrivateBus bus;
     }
     EXPECT_TRUE(FileExists(socketPath));
+}
+
+TEST_F(PrivateBusTest, DBusSendRunsAsNobodyWhenAsked)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "dropping to another account needs root";
+    std::string output;
+    ASSERT_EQ(0, RunProgram({"id", "-u"}, &output, kNobodyAccount));
+    EXPECT_EQ(std::to_string(kNobodyAccount) + "\n", output);
+
+    // The ordinary account reaches the socket below the test's root once the folders let it through.
+    Prepare(pszQELVARO_BUS_SOCKET);
+    for (const char* folder : {"", "/var", "/var/run", "/var/run/dbus"})
+        chmod((Root() + folder).c_str(), 0755);
+    CPrivateBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.Start(&error)) << error;
+    const SDBusSendResult reply = RunDBusSend(bus.Address(), kListNames, true);
+    EXPECT_EQ(0, reply.exitCode) << reply.output;
+    EXPECT_NE(std::string::npos, reply.output.find("org.freedesktop.DBus")) << reply.output;
 }

@@ -301,6 +301,23 @@ TEST_F(TPButtonsTest, ALightPressOnTheTwoButtonKindIsIgnoredOnce)
     EXPECT_EQ(eFSLeftButton, Touch(kLeftX, kAreaY, eRawLeftButton | eRawOneFinger, 5).FingerState & kButtonBits);
 }
 
+TEST_F(TPButtonsTest, WithLeftClickWithNoFingerALightPressOfTheTwoButtonKindIsDecodedByAreasAtOnce)
+{
+    struct SCase
+    {
+        uint32_t raw;
+        uint32_t buttons;
+    } cases[] = {{eRawLeftButton, eFSLeftButton}, {eRawRightButton, eFSRightButton}};
+    for (const SCase& c : cases)
+    {
+        CPipelineFilter& filter = MakeClickPad(kTwoButtonPad);
+        filter.m_bKnapdeckLeftClickWithNoFinger = 1;
+        Touch(kLeftX, kAreaY, 0, 40);
+        // Z at most 7: the pad's own bits, taken as they are.
+        EXPECT_EQ(c.buttons, Touch(kLeftX, kAreaY, c.raw | eRawOneFinger, 5).FingerState & kButtonBits) << c.raw;
+    }
+}
+
 TEST_F(TPButtonsTest, FingerCountModeDecodesByTheFingersPresent)
 {
     struct SCase

@@ -22,6 +22,7 @@ public:
     using CTPFilter::EdgeMotionSpeedAndMode;
     using CTPFilter::m_bMomentumBlocked;
     using CTPFilter::m_bMomentumTimerRunning;
+    using CTPFilter::m_bRestingMomentum;
     using CTPFilter::m_bRimdriftFollowButtons;
     using CTPFilter::m_MomentumMotionTimer;
     using CTPFilter::m_ulEdgeSpeed;
@@ -249,6 +250,52 @@ TEST_F(TPMomentumTest, ATouchStopsWithoutAClosingPacketAButtonWithOne)
         // Nothing is left to coast: the history went with the stop.
         filter.DoMomentum();
         EXPECT_FALSE(filter.m_MomentumMotionTimer.IsActive());
+    }
+}
+
+TEST_F(TPMomentumTest, OneFingerLeftOfTwoOnAButtonAreaCoastsOnceAndStopsOutsideTheAreas)
+{
+    struct SCase
+    {
+        const char* name;
+        int32_t x, y;
+        bool coasts;
+    } cases[] = {
+        // The right area of the defaults: x from 3456, y up to 2350.
+        {"the right button area", 4500, 1500, true},
+        {"the left button area", 2000, 1500, true},
+        {"above the areas", 4500, 3500, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A clickable pad whose status word counts the fingers.
+        CMomentumFilter& filter = MakeMomentumPipeline([](CPipelineDevice& device) {
+            device.m_ulCapabilities |= 0x20;
+            device.m_ulExtCapabilities4 = 0x100000;
+        });
+        // Without palm detection: its verdicts stop any momentum on a packet whose motion is held,
+        // as that of a changing finger count is.
+        filter.m_pPalmDetect->SetDetectionFlags(0);
+        Touch(c.x, c.y, eRawTwoFingers);
+        Touch(c.x, c.y, eRawTwoFingers);
+        // The two fingers had flicked; one lifts and the other rests.
+        History(filter, Flick(100, 0, 0));
+        const SProcessedPacket one = Touch(c.x, c.y);
+        EXPECT_EQ(c.coasts, filter.m_MomentumMotionTimer.IsActive() != 0);
+        EXPECT_EQ(c.coasts, (one.ExtendedState & kMomentumRunning) != 0);
+        EXPECT_EQ(c.coasts ? 1u : 0u, filter.m_bRestingMomentum);
+        if (!c.coasts)
+            continue;
+        // It coasts on while the finger rests, without starting again.
+        filter.m_XAxis.MomentumSpeed = 12345;
+        Touch(c.x, c.y);
+        EXPECT_TRUE(filter.m_MomentumMotionTimer.IsActive());
+        EXPECT_EQ(12345, filter.m_XAxis.MomentumSpeed);
+        // The finger leaving the areas stops it.
+        Touch(c.x, 3500);
+        EXPECT_FALSE(filter.m_MomentumMotionTimer.IsActive());
+        EXPECT_EQ(0u, filter.m_bRestingMomentum);
     }
 }
 

@@ -699,6 +699,8 @@ protected:
     }
 
     static constexpr const wchar_t* kKey = L"System\\CurrentControlSet\\Services\\Ravlin\\Parameters";
+    static constexpr const char* kNotTheCallersFile =
+        "error org.freedesktop.DBus.Error.AccessDenied the log file is not a regular file of the caller's";
     std::string m_sDump;
 };
 
@@ -706,10 +708,13 @@ TEST_F(KernelServerDumpTest, RootAppendsTheKeysDumpAndAFileThatWillNotOpenGetsAN
 {
     const std::string file = Prepare("/tmp/KeyDump.txt");
     const std::string missing = Root() + "/no/such/folder/KeyDump.txt";
-    EXPECT_EQ((std::vector<std::string>{"ok", "ok", "ok"}),
-              RunClient({WriteKey(file), WriteKey(file), WriteKey(missing)}).lines);
+    // Another user's file is not the driver's to append to: the reply says nothing was written.
+    const std::string others = UserFile("others.txt", kNobody);
+    EXPECT_EQ((std::vector<std::string>{"ok", "ok", "ok", kNotTheCallersFile}),
+              RunClient({WriteKey(file), WriteKey(file), WriteKey(missing), WriteKey(others)}).lines);
     EXPECT_EQ(m_sDump + m_sDump, ReadWholeFile(file));
     EXPECT_FALSE(FileExists(missing));
+    EXPECT_EQ("before\n", ReadWholeFile(others));
 }
 
 TEST_F(KernelServerDumpTest, AnOrdinaryUserLoggedInAppendsOnlyToARegularFileOfItsOwn)
@@ -723,7 +728,7 @@ TEST_F(KernelServerDumpTest, AnOrdinaryUserLoggedInAppendsOnlyToARegularFileOfIt
     EXPECT_EQ((std::vector<std::string>{kDenied}), RunClient({WriteKey(own)}, true).lines);
     EXPECT_EQ(1, LogLinesWith("Qelv XDBusServer: WriteKernelRegistryKey refused for uid 65534"));
     std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"});
-    EXPECT_EQ((std::vector<std::string>{"ok", "ok", "ok", "ok"}),
+    EXPECT_EQ((std::vector<std::string>{"ok", kNotTheCallersFile, "ok", "ok"}),
               RunClient({WriteKey(own), WriteKey(roots), WriteKey(link), WriteKey(absent)}, true).lines);
     EXPECT_EQ("before\n" + m_sDump, ReadWholeFile(own));
     EXPECT_EQ("before\n", ReadWholeFile(roots));
