@@ -65,7 +65,8 @@ protected:
             QelvBridgeDeleteMasterPointingDevice(m_pDevice);
         QelvBridgeDeleteDriver();
         CRMIPort::SetDefaultTransfer(nullptr);
-        close(m_iFd);
+        if (m_iFd >= 0)
+            close(m_iFd);
         delete CRegistryHive::s_pcRegistryHive;
         CRegistryHive::s_pcRegistryHive = nullptr;
         delete CRegistryHive::s_pcPrevRegistryHive;
@@ -219,16 +220,16 @@ struct SFilterMembers : CTPFilter
     static constexpr auto Moisture = &SFilterMembers::m_bMoistureSuppression;
 };
 
-class QelvBridgeRMIOverPS2Test : public TempRootTest
+class QelvBridgeRMIOverPS2Test : public QelvBridgeRMITest
 {
 protected:
+    // The sensor of the I2C fixture, here behind a PS/2 touchpad of firmware 8.1 that offers the
+    // RMI back door (extended capabilities 4 bit 14), whose chip is of family 3 (model identifier
+    // bits 13-15 hold 1). The master device is on the pad, not on a bus of its own.
     void SetUp() override
     {
-        CFakeXBridge::ResetServer();
-        CFakeXBridge::ClearPosts();
-        // A touchpad of firmware 8.1 that offers the RMI back door (extended capabilities 4 bit 14).
+        QelvBridgeRMITest::SetUp();
         m_Pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));
-        // Its chip is of family 3 (model identifier bits 13-15 hold 1).
         m_Pad.SetQueryReply(3, 0x012080);
         m_Pad.SetQueryReply(4, 0x00E000);
         m_Pad.SetQueryReply(2, 0xC00000);
@@ -236,29 +237,11 @@ protected:
         m_Pad.SetQueryReply(9, 0x000000);
         m_Pad.SetQueryReply(10, 0x123456);
         m_Pad.SetQueryReply(12, 0x004000);
-        CRMIRegisterSpace& space = m_Bus.Registers();
-        space.AddFunction(0, RMIFunctionAt(0x01, 0x00, 0x40, 0x41, 0x48));
-        space.AddFunction(0, RMIFunctionAt(0x11, 0x50, 0x6B, 0x70, 0x88));
-        space.Set(0x0000, 1);
-        space.Set(0x0051, 0x01);
-        space.Set(0x0076, {0xE0, 0x15, 0xA0, 0x0F});
-        CRMIPort::SetDefaultTransfer(&m_Bus);
         WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"),
                        std::string(kParameters) + "PS2RMIAuxPortType,0x00010001,7\n" + kParameters +
                            "RMIBusAddress,0x00010001,44\n");
-    }
-    void TearDown() override
-    {
-        if (m_pDevice)
-            QelvBridgeDeleteMasterPointingDevice(m_pDevice);
-        QelvBridgeDeleteDriver();
-        CRMIPort::SetDefaultTransfer(nullptr);
-        if (m_iFd >= 0)
-            close(m_iFd);
-        delete CRegistryHive::s_pcRegistryHive;
-        CRegistryHive::s_pcRegistryHive = nullptr;
-        delete CRegistryHive::s_pcPrevRegistryHive;
-        CRegistryHive::s_pcPrevRegistryHive = nullptr;
+        close(m_iFd);
+        m_iFd = -1;
     }
 
     // The master device on the pad; its first detection makes the RMI companion, the next hands
@@ -289,10 +272,6 @@ protected:
     }
 
     Touchpad m_Pad;
-    CSimulatedRMIBus m_Bus;
-    int m_iFd = -1;
-    int m_iRecord = 0;
-    void* m_pDevice = nullptr;
 };
 }  // namespace
 
