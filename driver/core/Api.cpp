@@ -57,13 +57,12 @@ bool IsStateRequest(uint32_t requestCode)
 }
 }  // namespace
 
-uint32_t CAPI::RefuseToCaller(const char* what, uint32_t number) const
+void CAPI::LogRefusal(const char* owner, const char* what, uint32_t number) const
 {
     char line[160];
-    std::snprintf(line, sizeof line, "Qelv API: %s 0x%08X refused for connection %u of uid %u\n", what, number,
-                  m_ulConnection, static_cast<unsigned>(m_ConnectionUser));
+    std::snprintf(line, sizeof line, "Qelv %s: %s 0x%08X refused to an unprivileged caller (connection %u of uid %u)\n",
+                  owner, what, number, m_ulConnection, static_cast<unsigned>(m_ConnectionUser));
     XBridgeLogError(line);
-    return API_E_NOT_WRITABLE;
 }
 
 uint32_t CAPI::ReadWord(const uint8_t* at)
@@ -101,7 +100,10 @@ uint32_t CAPI::ProcessApiRequest(uint32_t connection, uint32_t requestCode, cons
     // Every request without items saves, loads, detects, reconfigures, dumps or notifies.
     const bool itemRequest = !IsStateRequest(requestCode);
     if (!itemRequest && !m_bCallerPrivileged)
-        return End(RefuseToCaller("request", requestCode));
+    {
+        LogRefusal("API", "request", requestCode);
+        return End(API_E_NOT_WRITABLE);
+    }
 
     uint32_t status = API_SUCCESS;
     switch (requestCode)
@@ -317,4 +319,12 @@ uint32_t CAPI::PutValidate(uint32_t flags, uint32_t size)
     if (m_ulRequestCode == API_REQUEST_ATTRIBUTES || m_pOutputWrite)
         return PutULong(flags | (size << 16));
     return API_SUCCESS;
+}
+
+bool CAPI::CallerMayUse(uint32_t item, bool needsPrivilege, const char* owner) const
+{
+    if (!needsPrivilege || m_bCallerPrivileged)
+        return true;
+    LogRefusal(owner, "item", item);
+    return false;
 }

@@ -208,14 +208,14 @@ void CPalmDetect::UpdateFromAbsolutePacket(SAbsolutePacket* raw)
         return;
     m_ulCurrentTime = raw->TimeStamp;
     m_ulPreviousButtons = m_ulCurrentButtons;
-    m_ulCurrentButtons = raw->Status & kButtonStatusMask;
+    m_ulCurrentButtons = raw->Status & eRawButtonMask;
 }
 
 void CPalmDetect::UpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t buttons)
 {
     if (!packet)
         return;
-    if (packet->FingerState & veltrap::kFingerDown)
+    if (packet->FingerState & eFSFingerDown)
     {
         m_ulCurrentW = packet->W;
         if (!m_bFingerDown)

@@ -27,7 +27,6 @@ const uint8_t kHighZTouchLimit = 4;
 const uint32_t kSteadyPositionDistance = 84;
 // Disable bits from which strokes may bring the device back.
 const uint32_t kStrokeEnableDisableBits = 0x57;
-const uint32_t kExtStateSuppressedMotion = 0x40000;
 
 uint32_t Distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 }  // namespace
@@ -209,7 +208,7 @@ void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
     if (!m_ulDeviceEnabledByStrokesFlag || m_bStrokeEnableGivenUp || !device || !packet ||
         device->IsPseudoSuspended())
         return;
-    if ((packet->ExtendedState & kExtStateSuppressedMotion) && m_ulFingerDownSuppressCount == 0)
+    if ((packet->ExtendedState & eESMotionSuppressed) && m_ulFingerDownSuppressCount == 0)
     {
         m_bStrokeEnableGivenUp = 1;
         return;

@@ -4,9 +4,9 @@
 #include "TPFilter.h"
 
 #include "FixedPoint.h"
+#include "IntegerHelpers.h"
 #include "MillisecondClock.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 #include <cstring>
 
@@ -26,8 +26,7 @@ const int32_t kMaxFlickTurn = 2999;
 const int32_t kDirectionlessDelta = 16;
 // The timer period is this over the report rate, in ms.
 const uint32_t kMomentumPeriodFactor = 800;
-// The closing packet: its flags, position and kind.
-const uint32_t kClosingPacketFlags = 2;
+// The closing packet: its position and kind.
 const int32_t kClosingPacketPosition = 1024;
 // Edge speed: the resting speed, its step per packet and per unit of extra pressure.
 const uint32_t kEdgeRestSpeed = 1280;
@@ -198,7 +197,7 @@ int CTPFilter::MomentumMotionStop(int sendClosingPacket)
     {
         SProcessedPacket closing;
         std::memset(&closing, 0, sizeof closing);
-        closing.PacketFlags = kClosingPacketFlags;
+        closing.PacketFlags = ePFSynthetic;
         closing.TimeStamp = GetMillisecondTimeStamp();
         closing.X = kClosingPacketPosition;
         closing.Y = kClosingPacketPosition;

@@ -5,10 +5,9 @@
 #include "RecordingWndProc.h"
 #include "TempRoot.h"
 #include "WxDBusDispatcher.h"
-#include "Xvfb.h"
 
-#include <wx/init.h>
-#include <wx/log.h>
+#include <wx/app.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,8 +16,6 @@
 namespace
 {
 CRavlinEnhApp* g_pApp = nullptr;
-std::string g_sWhy = "the application environment is not registered";
-std::string g_sDisplay;
 
 // Swaps dbus-c++'s default dispatcher for the life of a scope: a connection is served by the
 // default of the moment it is made.
@@ -41,64 +38,37 @@ private:
 struct CEnhAppEnvironment::SState
 {
     std::unique_ptr<CScopedTempRoot> root;
-    CXvfb xvfb;
-    bool started = false;
 };
 
-CEnhAppEnvironment::CEnhAppEnvironment() : m_pState(new SState) {}
+CEnhAppEnvironment::CEnhAppEnvironment()
+    : CWxXvfbEnvironment([] { return new CRavlinEnhApp; }, "enh_tests"), m_pState(new SState)
+{
+}
 
 CEnhAppEnvironment::~CEnhAppEnvironment() = default;
 
 void CEnhAppEnvironment::SetUp()
 {
-    g_sWhy.clear();
     m_pState->root.reset(new CScopedTempRoot);
     m_pState->root->Prepare(pszRAVLINENH_LOCK_PATH);
-    if (!CXvfb::CanRun(&g_sWhy))
-        return;
-    SXvfbOptions options;
-    if (!m_pState->xvfb.Start(options, &g_sWhy))
-        return;
-    g_sDisplay = m_pState->xvfb.DisplayName();
-    setenv("DISPLAY", g_sDisplay.c_str(), 1);
     DBus::_init_threading();
-
-    CRavlinEnhApp* app = new CRavlinEnhApp;
-    wxApp::SetInstance(app);
-    static char name[] = "enh_tests";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    if (!wxEntryStart(argc, argv))
-    {
-        g_sWhy = "the toolkit did not start on " + g_sDisplay;
-        return;
-    }
-    m_pState->started = true;
-    // Errors go to the test's output, never into a message box.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    g_pApp = app;
+    CWxXvfbEnvironment::SetUp();
+    if (IsReady())
+        g_pApp = static_cast<CRavlinEnhApp*>(wxTheApp);
 }
 
 void CEnhAppEnvironment::TearDown()
 {
-    if (m_pState->started)
-        wxEntryCleanup();
-    m_pState->started = false;
+    CWxXvfbEnvironment::TearDown();
     g_pApp = nullptr;
-    m_pState->xvfb.Stop();
     m_pState->root.reset();
 }
 
 CRavlinEnhApp* CEnhAppEnvironment::App(std::string* why)
 {
-    if (!g_pApp && why)
-        *why = g_sWhy;
+    if (!g_pApp)
+        IsReady(why);
     return g_pApp;
-}
-
-const std::string& CEnhAppEnvironment::DisplayName()
-{
-    return g_sDisplay;
 }
 
 bool RunGuiLoopWhile(const std::function<void()>& work, int timeoutMs)
@@ -122,25 +92,7 @@ bool RunGuiLoopWhile(const std::function<void()>& work, int timeoutMs)
 
 bool RunGuiLoopUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    if (done())
-        return true;
-    bool reached = false;
-    wxTimer check;
-    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done())
-        {
-            reached = true;
-            wxTheApp->ExitMainLoop();
-        }
-    });
-    wxTimer watchdog;
-    watchdog.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxTheApp->ExitMainLoop(); });
-    check.Start(2);
-    watchdog.StartOnce(timeoutMs);
-    wxTheApp->MainLoop();
-    check.Stop();
-    watchdog.Stop();
-    return reached;
+    return PumpGuiUntil(done, timeoutMs);
 }
 
 bool CEnhServerStack::Start(const std::string& busAddress, std::string* error)

@@ -11,6 +11,7 @@
 
 #include "RavlinEnhApp.h"
 #include "TempRoot.h"
+#include "WxXvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,19 @@
 class CDBusEnhServer;
 class CWxDBusDispatcher;
 
-class CEnhAppEnvironment : public ::testing::Environment
+class CEnhAppEnvironment : public CWxXvfbEnvironment
 {
 public:
     CEnhAppEnvironment();
     ~CEnhAppEnvironment() override;
 
     // A root of its own for the process (the application's lock file lives there), Xvfb, DISPLAY
-    // naming it, the application and the toolkit.
+    // naming it (DisplayName), the application and the toolkit.
     void SetUp() override;
     void TearDown() override;
 
     // The application; null when it could not be made, and then *why says why (tests skip).
     static CRavlinEnhApp* App(std::string* why = nullptr);
-    // DISPLAY of the Xvfb server, ":N".
-    static const std::string& DisplayName();
 
 private:
     struct SState;

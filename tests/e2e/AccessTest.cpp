@@ -224,7 +224,8 @@ TEST_F(AccessTest, RootAndTheUserLoggedInChangeTheDriverAnyOtherAccountOnlyReads
             EXPECT_EQ("ok " + WordBytes(0) + WordBytes(2) + " " + StatusText(API_SUCCESS), Gestures()) << "the user's word stays";
         }
     }
-    EXPECT_NE(std::string::npos, Log().find("Qelv API: item 0x03000133 refused")) << Log();
+    EXPECT_NE(std::string::npos, Log().find("Qelv driver: item 0x03000133 refused to an unprivileged caller")) << Log();
+    EXPECT_NE(std::string::npos, Log().find("Qelv API: request 0x8000200C refused to an unprivileged caller")) << Log();
     EXPECT_NE(std::string::npos, Log().find("Qelv XDBusServer: ScrollWithButtonEvents refused for uid 65534"));
 
     // Forged log-ins and log-outs are refused; the user's session ends when its client leaves the

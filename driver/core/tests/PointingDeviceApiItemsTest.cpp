@@ -350,7 +350,7 @@ TEST_F(PointingDeviceApiTest, SmallControlItems)
     ASSERT_EQ(API_SUCCESS, Set({ITEM_CLICK_SUPPRESSION_WORD}, {7}));
     EXPECT_EQ(7u, Device().m_ulClickSuppressionWord);
     EXPECT_EQ(API_E_NOT_READABLE, Get({ITEM_UNREADABLE_35A}));
-    EXPECT_EQ(API_E_NOT_SUPPORTED, Set({ITEM_UNREADABLE_36C}, {1}));
+    EXPECT_EQ(API_E_NOT_SUPPORTED, Set({ITEM_PACKED_MODE}, {1}));
     EXPECT_EQ(API_SUCCESS, Set({ITEM_ACCEPTED_24C, ITEM_ACCEPTED_2E6, ITEM_ACCEPTED_35D}, {1, 2, 3}));
     EXPECT_EQ(API_SUCCESS, Set({ITEM_SET_NON_CONFIGURABLE_DEFAULTS}, {0}));
     const size_t before = m_pDriver->GetNotificationRing().GetNewestSequence();

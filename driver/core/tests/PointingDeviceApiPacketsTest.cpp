@@ -93,7 +93,7 @@ TEST_F(PointingDeviceApiTest, EveryFieldItemReadsItsFieldOfThePacketAtTheCursor)
     for (int32_t finger : {0, 2})
     {
         SProcessedPacket swapped = Packet(9, finger);
-        swapped.ExtendedState = eExtStateFiltersSwapped;
+        swapped.ExtendedState = eESFiltersSwapped;
         Queue(swapped);
         EXPECT_EQ(finger == 0 ? 1u : 0u, Read(ITEM_PACKET_FINGER_INDEX)) << finger;
     }
@@ -336,7 +336,7 @@ TEST_F(PointingDeviceApiTest, AnUntrustedCallerReadsAndFeedsItselfButChangesNoth
                                                                                                             << code;
     size_t refusals = 0;
     for (const std::string& line : CFakeXBridge::ErrorLog())
-        refusals += line.find("refused for connection 1") != std::string::npos;
+        refusals += line.find("refused to an unprivileged caller (connection 1 ") != std::string::npos;
     EXPECT_EQ(sizeof sets / sizeof sets[0] + 9, refusals);
 
     // Reads, and its own feed without the cursor, stay open.

@@ -25,7 +25,7 @@ public:
 SProcessedPacket Processed(uint32_t w, bool down = true, uint32_t rawZ = 40)
 {
     SProcessedPacket p{};
-    p.FingerState = down ? veltrap::kFingerDown : 0;
+    p.FingerState = down ? eFSFingerDown : 0u;
     p.W = w;
     p.Z = down ? 40 : 0;
     p.RawZ = rawZ;
