@@ -39,6 +39,8 @@ std::string XmlEscaped(const std::string& text)
     return result;
 }
 
+// Every account may connect, call and own names, except the driver's: only root (the X server
+// that loads the driver) owns "com.qelvaro.XDriver." names, so no other account can pose as it.
 std::string Configuration(const std::string& socketPath, const std::vector<std::string>& serviceFolders)
 {
     std::string services;
@@ -53,9 +55,13 @@ std::string Configuration(const std::string& socketPath, const std::vector<std::
            "  <policy context=\"default\">\n"
            "    <allow user=\"*\"/>\n"
            "    <allow own=\"*\"/>\n"
+           "    <deny own_prefix=\"com.qelvaro.XDriver\"/>\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow receive_sender=\"*\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n"
+           "  </policy>\n"
+           "  <policy user=\"root\">\n"
+           "    <allow own_prefix=\"com.qelvaro.XDriver\"/>\n"
            "  </policy>\n"
            "</busconfig>\n";
 }

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct SDBusSendResult
@@ -61,9 +62,9 @@ public:
     // What the daemon wrote on its standard output and error.
     std::string LogText() const;
 
-    SDBusSendResult Send(const std::vector<std::string>& arguments) const
+    SDBusSendResult Send(const std::vector<std::string>& arguments, bool asNobody = false) const
     {
-        return RunDBusSend(m_address, arguments);
+        return RunDBusSend(m_address, arguments, asNobody);
     }
 
 private:

@@ -357,7 +357,12 @@ public:
     void RecalculateDeviceInfo(EPortType port) override;
     // Work item 7.
     int RequestDeviceInfoRecalculation();
+    // On an RMI device whose PS/2 companion is on a PS/2 port: that port stops using RMI and
+    // starts over (alert 1); 1. 0 on any other device.
     int RevertDeviceToPS2Mode() override;
+    // The device's PS/2 side (its own port, or its PS/2 companion's on an RMI device) no longer
+    // uses RMI: switched back, or its RMI start failed.
+    int IsRevertedToPS2();
     // Types other than 0 and -1 only; else 0.
     int SendDeviceState();
     // Work item 0.

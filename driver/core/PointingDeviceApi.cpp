@@ -465,6 +465,9 @@ uint32_t CPointingDevice::CheckOwnItemValue(CAPI* api, uint32_t item, uint32_t v
     case ITEM_FEED_FLAGS:
         if (value & kFeedFlagsOutOfRange)
             flags |= API_ATTRIBUTE_OUT_OF_RANGE;
+        // Taking the cursor suppression holds the pointer of the user at the desk.
+        else if (!api->CallerMayUse(item, set && !(value & kFeedFlagsOnly) && (value & kFeedSuppress), "PointingDevice"))
+            return API_E_NOT_WRITABLE;
         // Only a request that asks for the suppression collides with its holder.
         else if (set && !(value & kFeedFlagsOnly) && (value & kFeedSuppress) && SuppressionHeldByOther(api))
             return API_E_HELD_BY_OTHER;

@@ -490,7 +490,9 @@ public:
     void CalculatePointerMotion(SProcessedPacket* packet);
     void ApplyAntiJitterAlgorithm(SProcessedPacket* packet);
     void SuppressMotionOnCurrentPacket(SProcessedPacket* packet);
-    void SetOrthDistance(int32_t dx, int32_t dy, int roundPad);
+    // The distance toward the edge the finger moves to; on a round pad from the rim, by the
+    // finger's offset (dx, dy) from the centre.
+    void SetOrthDistance(int roundPad, int32_t dx, int32_t dy);
     int IsScrollPacketTransition(SProcessedPacket* packet);
     void ApplyEdgeMotion(SProcessedPacket* packet);
     void TrackBezelExtremes();

@@ -389,8 +389,7 @@ int CTPFilter::IsClickPad() const
     return kind == 0x100000 || kind == 0x100;
 }
 
-// The device keeps no record of a switch back to PS/2: nothing switches it back yet.
-int CTPFilter::IsRevertedToPS2() const { return 0; }
+int CTPFilter::IsRevertedToPS2() const { return m_pDevice ? m_pDevice->IsRevertedToPS2() : 0; }
 
 void CTPFilter::SetConditionalDefaults()
 {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <new>
@@ -33,6 +34,10 @@ const char* const kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
 const char* const kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
 const char* const kBusService = "org.freedesktop.DBus";
 const char* const kBusPath = "/org/freedesktop/DBus";
+const char* const kNameOwnerChanged = "NameOwnerChanged";
+const char* const kNameOwnerChangedRule =
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+    "interface='org.freedesktop.DBus',member='NameOwnerChanged'";
 const uint32_t kNameFlagDoNotQueue = 4;
 const uint32_t kNameReplyPrimaryOwner = 1;
 // Peer look-ups run on the X server's thread: the bus answers them at once or not at all.
@@ -134,6 +139,39 @@ void CKernelServer::LogRefusal(const char* method, const SKernelCaller& caller)
     LogLine(std::string(method) + " refused for " + who);
 }
 
+void CKernelServer::Close(uint32_t handle)
+{
+    CTPDriver* driver = Driver();
+    if (driver)
+    {
+        CDriverLock lock(driver);
+        driver->OnApiClose(handle);
+    }
+    m_Connections[handle] = SConnection();
+}
+
+void CKernelServer::ReleaseConnectionsOf(const std::string& busName)
+{
+    if (busName.empty())
+        return;
+    for (uint32_t handle = 1; handle <= kMaxHandle; ++handle)
+        if (m_Connections[handle].bOpen && m_Connections[handle].sOwner == busName)
+            Close(handle);
+    if (m_bLoggedIn && m_sLoggedInBy == busName)
+    {
+        LogLine("the user logged in by " + busName + " left the bus: logged out");
+        EndLogin();
+    }
+}
+
+uint32_t CKernelServer::CountOpenConnections() const
+{
+    uint32_t count = 0;
+    for (uint32_t handle = 1; handle <= kMaxHandle; ++handle)
+        count += m_Connections[handle].bOpen ? 1 : 0;
+    return count;
+}
+
 uint32_t CKernelServer::GetConnectionPid(uint32_t handle) const
 {
     return handle >= 1 && handle <= kMaxHandle && m_Connections[handle].bOpen ? m_Connections[handle].pid : 0;
@@ -158,6 +196,7 @@ EKernelCallResult CKernelServer::Login(const SKernelCaller& caller, const std::s
             driver->APILoadState(eCurrentState);
         m_bLoggedIn = known;
         m_LoggedInUser = account.uid;
+        m_sLoggedInBy = caller.sBusName;
     }
     return eKernelCallDone;
 }
@@ -169,12 +208,17 @@ EKernelCallResult CKernelServer::Logout(const SKernelCaller& caller)
         LogRefusal("Logout", caller);
         return eKernelCallDenied;
     }
+    EndLogin();
+    return eKernelCallDone;
+}
+
+void CKernelServer::EndLogin()
+{
     CDriverLock lock(Driver());
-    // Back to the machine hive alone; the driver keeps its state until the next load.
     CRegistryHive::InitHive(nullptr, eRegistryKernel, nullptr);
     m_bLoggedIn = false;
     m_LoggedInUser = static_cast<uid_t>(-1);
-    return eKernelCallDone;
+    m_sLoggedInBy.clear();
 }
 
 void CKernelServer::CreateConnection(const SKernelCaller& caller, uint32_t& handle, bool& status)
@@ -243,13 +287,7 @@ void CKernelServer::CloseConnection(const SKernelCaller& caller, uint32_t handle
         LogLine("CloseConnection of handle " + std::to_string(handle) + " ignored: not open for this caller");
         return;
     }
-    CTPDriver* driver = Driver();
-    if (driver)
-    {
-        CDriverLock lock(driver);
-        driver->OnApiClose(handle);
-    }
-    m_Connections[handle] = SConnection();
+    Close(handle);
 }
 
 EKernelCallResult CKernelServer::SendKeyStroke(const SKernelCaller& caller, uint32_t keyCode, bool down)
@@ -263,9 +301,15 @@ EKernelCallResult CKernelServer::SendKeyStroke(const SKernelCaller& caller, uint
     return eKernelCallDone;
 }
 
-EKernelCallResult CKernelServer::ScrollWithButtonEvents(const SKernelCaller& /*caller*/, int32_t button, int32_t count,
+EKernelCallResult CKernelServer::ScrollWithButtonEvents(const SKernelCaller& caller, int32_t button, int32_t count,
                                                         uint32_t sequenceId, uint32_t timeStamp)
 {
+    // The buttons land in the session of the user at the desk.
+    if (!IsPrivileged(caller))
+    {
+        LogRefusal("ScrollWithButtonEvents", caller);
+        return eKernelCallDenied;
+    }
     if (count > kMaxScrollCount)
         return eKernelCallInvalidArgs;
     if (sequenceId && timeStamp && CTimingFile::RecordTiming())
@@ -428,7 +472,7 @@ void CDBusKernelServer::SendKeyStroke(const uint32_t& uiKeyCode, const bool& bIs
 void CDBusKernelServer::ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
                                                const uint32_t& uiTimeStamp, DBus::Error& error)
 {
-    Answer(CKernelServer::ScrollWithButtonEvents(CurrentCaller(false), iButton, iCount, uiSeqID, uiTimeStamp), error);
+    Answer(CKernelServer::ScrollWithButtonEvents(CurrentCaller(true), iButton, iCount, uiSeqID, uiTimeStamp), error);
 }
 
 void CDBusKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase,
@@ -441,7 +485,7 @@ void CDBusKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, cons
 
 std::string CXDBusServer::BusName() { return pszKERNEL_BUS_NAME_PREFIX + std::to_string(XBridgeGetDisplayNumber()); }
 
-CXDBusServer::CXDBusServer() : m_pConnection(nullptr), m_pServer(nullptr)
+CXDBusServer::CXDBusServer() : m_pConnection(nullptr), m_pServer(nullptr), m_bWatchingNames(false)
 {
     DBus::default_dispatcher = this;
 
@@ -478,6 +522,13 @@ CXDBusServer::CXDBusServer() : m_pConnection(nullptr), m_pServer(nullptr)
         }
 
         m_pServer = new CDBusKernelServer(*m_pConnection, pszKERNEL_OBJECT_PATH);
+        // A client that goes away without closing its connections (it crashed or was killed) must
+        // not keep them: the bus announces every unique name that leaves.
+        m_NameWatch = new DBus::Callback<CXDBusServer, bool, const DBus::Message&>(this, &CXDBusServer::OnBusMessage);
+        m_pConnection->add_match(kNameOwnerChangedRule);
+        m_bWatchingNames = m_pConnection->add_filter(m_NameWatch);
+        if (!m_bWatchingNames)
+            LogLine("cannot watch the bus for clients that leave");
         MonitorWatches();
     }
     catch (const DBus::Error& e)
@@ -502,8 +553,38 @@ CXDBusServer::~CXDBusServer()
         s_pInstance = nullptr;
 }
 
+bool CXDBusServer::OnBusMessage(const DBus::Message& message)
+{
+    // Seen by every message; only the bus's own announcement is taken, never one a client sent.
+    try
+    {
+        const char* sender = message.sender();
+        if (!m_pServer || !sender || std::strcmp(sender, kBusService) != 0 ||
+            !message.is_signal(kBusService, kNameOwnerChanged))
+            return false;
+        std::string name;
+        std::string oldOwner;
+        std::string newOwner;
+        DBus::MessageIter reader = message.reader();
+        reader >> name >> oldOwner >> newOwner;
+        // A unique name (":1.42") is its own owner and is never taken over: empty means gone.
+        if (!name.empty() && name[0] == ':' && newOwner.empty())
+            m_pServer->ReleaseConnectionsOf(name);
+    }
+    catch (const std::exception&)
+    {
+        // A malformed announcement changes nothing.
+    }
+    return false;
+}
+
 void CXDBusServer::Release()
 {
+    if (m_pConnection && m_bWatchingNames)
+    {
+        m_pConnection->remove_filter(m_NameWatch);
+        m_bWatchingNames = false;
+    }
     if (m_pConnection)
     {
         // A private connection is closed by its owner before the last reference goes.

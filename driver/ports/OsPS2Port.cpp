@@ -120,7 +120,8 @@ int CosPS2Port::ConnectPDPort(ChwPS2PDPort* port)
 
 int CosPS2Port::StartDevice(CosHardwareInfo* info)
 {
-    if (info)
+    // A record without a descriptor leaves the one held.
+    if (info && info->Fd >= 0)
         m_iFd = info->Fd;
     return 1;
 }

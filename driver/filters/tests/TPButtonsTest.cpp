@@ -261,6 +261,37 @@ TEST_F(TPButtonsTest, EachClickEdgeSuppressesTheNextPacketsMotion)
     EXPECT_EQ((std::vector<bool>{true, true, true, true, true, false, false}), suppressed);
 }
 
+TEST_F(TPButtonsTest, ATapWhileAClicksPacketsAreSuppressedIsNoSecondClick)
+{
+    struct SCase
+    {
+        const char* name;
+        int pause;  // finger-less packets between the click's lift and the tap
+        bool click;
+    } cases[] = {
+        {"tap at once", 0, false},
+        {"tap once the click's suppression ran out", 8, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeClickPad();
+        Touch(kLeftX, kAreaY);
+        ASSERT_EQ(eFSLeftButton, Touch(kLeftX, kAreaY, kPress).FingerState & kButtonBits);
+        Touch(kLeftX, kAreaY);
+        Lift();
+        for (int i = 0; i < c.pause; ++i)
+            Lift();
+        // A short still touch above the areas, then the packets its click would take.
+        for (int i = 0; i < 3; ++i)
+            Touch(kLeftX, kAboveY);
+        bool clicked = false;
+        for (int i = 0; i < 25; ++i)
+            clicked = clicked || (Lift().FingerState & 0x10000) != 0;
+        EXPECT_EQ(c.click, clicked);
+    }
+}
+
 TEST_F(TPButtonsTest, ALightPressOnTheTwoButtonKindIsIgnoredOnce)
 {
     MakeClickPad(kTwoButtonPad);

@@ -30,6 +30,7 @@ public:
     using CTPFilter::m_ulEdgeZMin;
     using CTPFilter::m_ulMomentumMotion;
     using CTPFilter::m_ulMomentumMotionFriction;
+    using CTPFilter::m_ulOrthDistance;
     using CTPFilter::m_ulRimdriftDisableFlags;
     using CTPFilter::m_ulRimdriftSpeed;
     using CTPFilter::m_XHistory;
@@ -296,6 +297,64 @@ TEST_F(TPMomentumTest, OneFingerLeftOfTwoOnAButtonAreaCoastsOnceAndStopsOutsideT
         EXPECT_FALSE(filter.m_MomentumMotionTimer.IsActive());
         EXPECT_EQ(0u, filter.m_bRestingMomentum);
     }
+}
+
+TEST_F(TPMomentumTest, AStopAskedForAClosingPacketSendsItWhetherOrNotMomentumRan)
+{
+    struct SCase
+    {
+        const char* name;
+        bool coasting;
+        int send;
+        int closing;
+    } cases[] = {
+        {"coasting, with the packet", true, 1, 1},
+        {"coasting, without", true, 0, 0},
+        {"nothing running, with the packet", false, 1, 1},
+        {"nothing running, without", false, 0, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMomentumFilter& filter = MakeMomentumPipeline();
+        if (c.coasting)
+        {
+            History(filter, Flick(100, 0, 0));
+            filter.DoMomentum();
+            ASSERT_TRUE(filter.IsMomentumActive());
+        }
+        const uint32_t before = Newest();
+        EXPECT_EQ(1, filter.MomentumMotionStop(c.send));
+        EXPECT_FALSE(filter.IsMomentumActive());
+        ASSERT_EQ(before + static_cast<uint32_t>(c.closing), Newest());
+        if (c.closing)
+        {
+            const SProcessedPacket closing = Last();
+            EXPECT_EQ(ePacketKindSynthetic, closing.PacketKind);
+            EXPECT_EQ(2u, closing.PacketFlags);
+            EXPECT_EQ(1024u, closing.X);
+            EXPECT_EQ(1024u, closing.Y);
+        }
+    }
+}
+
+TEST_F(TPMomentumTest, TheOrthogonalDistanceTakesTheRoundFlagFirstThenTheOffset)
+{
+    CMomentumFilter& filter = MakeMomentumPipeline();
+    const uint32_t radius = filter.m_YAxis.Center - filter.m_YAxis.UsableLow;
+    ASSERT_GT(radius, 50u);
+    // A round pad: the rim is the radius less the offset's length (30, 40 makes 50).
+    filter.SetOrthDistance(1, 30, 40);
+    EXPECT_EQ(radius - 50, filter.m_ulOrthDistance);
+    // A rectangular pad ignores the offset: the nearer edge of those the finger moves toward.
+    filter.m_XAxis.PreviousFilteredPosition = 3000;
+    filter.m_XAxis.FilteredPosition = 3100;
+    filter.m_YAxis.PreviousFilteredPosition = 3000;
+    filter.m_YAxis.FilteredPosition = 2900;
+    filter.SetOrthDistance(0, 30, 40);
+    const uint32_t toRight = filter.m_XAxis.UsableHigh - 3100;
+    const uint32_t toBottom = 2900 - filter.m_YAxis.UsableLow;
+    EXPECT_EQ(toRight < toBottom ? toRight : toBottom, filter.m_ulOrthDistance);
 }
 
 TEST_F(TPMomentumTest, TheBounceItemTurnsTheCoastingAtTheScreenEdges)
