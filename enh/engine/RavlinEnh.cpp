@@ -253,5 +253,3 @@ int CRavlinEnh::Initialize()
     m_pTrayAction->BuildPopupMenu();
     return 1;
 }
-
-int CRavlinEnh::LoadCursors() { return 1; }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Action.h"
+#include "CursorManager.h"
 #include "DisableIntPDIfExtPnpPDPresent.h"
 #include "InputInjection.h"
 #include "ManagedPointingDeviceList.h"
@@ -201,6 +202,7 @@ public:
     HWND GetEngineWindow() const { return m_hEngineWindow; }
     CDisableIntPDIfExtPnpPDPresent& GetDisableIntPD() { return m_DisableIntPD; }
     CHelp* GetHelp() const { return m_pHelp; }
+    CCursorManager& GetCursorManager() { return m_CursorManager; }
 
     // Engine-wide values read at the start and with the settings.
     uint32_t m_ulSwapEdgePullsForRTL;
@@ -233,13 +235,14 @@ public:
     static int32_t s_lProfilesDialogOpen;
 
 protected:
-    // The cursors of the overlay; 1 when they are there.
-    int LoadCursors();
+    // The overlay's cursors; 1 when they are there.
+    int LoadCursors() { return m_CursorManager.LoadCursors(); }
     // Reloads the user's hive from its files; 0 when a file could not be read.
     static int ReloadUserHive();
 
     uint32_t m_ulDriverWarningCount;
     CDisableIntPDIfExtPnpPDPresent m_DisableIntPD;
+    CCursorManager m_CursorManager;
     // Held apart, so that this header stays free of the toolkit.
     CHelp* m_pHelp;
     // Non-zero: injected input is dropped. Set by the slider zone while Right Control and Space are
