@@ -174,6 +174,10 @@ int CRavlinEnh::Initialize()
             product.Delete(HKEY_CURRENT_USER, kProductUserKey);
             CRegistryKey fresh(HKEY_CURRENT_USER, kEnhKey, 1);
             fresh.SetDWORD(L"DriverVersion", static_cast<uint32_t>(driverVersion));
+            // Stored at once: the settings' restore at the end of the start reloads the user's
+            // file, which would bring the old settings back.
+            if (CRegistryHive::s_pcRegistryHive)
+                CRegistryHive::s_pcRegistryHive->StoreToDisk(1);
         }
     }
 
