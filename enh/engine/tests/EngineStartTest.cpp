@@ -231,6 +231,9 @@ struct SFailingStart
     std::function<void(EngineDriverTest&, CTestEngine&)> arrange;
 };
 
+// The case's name stands for it in the test's listing.
+void PrintTo(const SFailingStart& start, std::ostream* out) { *out << start.name; }
+
 class EngineFailingStartTest : public EngineDriverTest, public ::testing::WithParamInterface<SFailingStart>
 {
 };
