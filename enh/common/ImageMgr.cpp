@@ -65,10 +65,13 @@ std::string FileNameOf(const std::string& word)
 
 CImageMgr::CImageMgr()
 {
-    // BMP files load through the handler the toolkit always has.
-    wxImage::AddHandler(new wxCURHandler);
-    wxImage::AddHandler(new wxICOHandler);
-    wxImage::AddHandler(new wxPNGHandler);
+    // BMP files load through the handler the toolkit always has; a handler is added once per process.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_CUR))
+        wxImage::AddHandler(new wxCURHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO))
+        wxImage::AddHandler(new wxICOHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
 }
 
 CImageMgr::~CImageMgr()
