@@ -15,7 +15,6 @@
 
 namespace
 {
-const wchar_t kEnhKey[] = L"Software\\Qelvaro\\RavlinEnh";
 const wchar_t kEnhLinuxKey[] = L"Software\\Qelvaro\\RavlinEnh\\Linux";
 const wchar_t kZoneConfigKey[] = L"Software\\Qelvaro\\RavlinEnh\\ZoneConfig";
 const wchar_t kShowTips[] = L"ShowTips";

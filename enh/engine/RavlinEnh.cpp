@@ -1,7 +1,6 @@
 #include "RavlinEnh.h"
 
 #include "AppFlags.h"
-#include "ConfigDialog.h"
 #include "EngineServices.h"
 #include "EnhLog.h"
 #include "EnhWndProc.h"
@@ -30,7 +29,6 @@ int32_t CRavlinEnh::s_lProfilesDialogOpen = 0;
 namespace
 {
 const char kLogFile[] = "/tmp/Enhancement.KTL";
-const wchar_t kEnhKey[] = L"Software\\Qelvaro\\RavlinEnh";
 const wchar_t kCplKey[] = L"Software\\Qelvaro\\RavlinCpl";
 const wchar_t kProductUserKey[] = L"Software\\Qelvaro";
 const wchar_t kZoneConfigKey[] = L"Software\\Qelvaro\\RavlinEnh\\ZoneConfig";
@@ -156,16 +154,17 @@ int CRavlinEnh::Initialize()
     if (!settings.PushLevel(HKEY_LOCAL_MACHINE, kEnhKey, 0, 1, 0) || !settings.PushLevel(HKEY_CURRENT_USER, kEnhKey, 1, 1, 0))
         return 0;
 
+    CRegistryKey machine(HKEY_LOCAL_MACHINE, kEnhKey, 0);
+    const uint32_t off = 0;
+
     // A new driver may ask for the user's settings to go. A version that cannot be read is no new
     // version: the user's settings stay.
     {
         CRegistryKey user(HKEY_CURRENT_USER, kEnhKey, 1);
-        CRegistryKey machine(HKEY_LOCAL_MACHINE, kEnhKey, 0);
         uint32_t storedVersion = 0;
         uint32_t deleteOnUpgrade = 0;
-        const uint32_t none = 0;
-        user.GetDWORD(L"DriverVersion", &storedVersion, &none);
-        machine.GetDWORD(L"DeleteUserSettingsOnUpgrade", &deleteOnUpgrade, &none);
+        user.GetDWORD(L"DriverVersion", &storedVersion, &off);
+        machine.GetDWORD(L"DeleteUserSettingsOnUpgrade", &deleteOnUpgrade, &off);
         int driverVersion = 0;
         if (m_pQelAPI->GetProperty(kDriverVersionProperty, &driverVersion) == 0 &&
             static_cast<uint32_t>(driverVersion) != storedVersion && deleteOnUpgrade == 1)
@@ -181,37 +180,25 @@ int CRavlinEnh::Initialize()
         }
     }
 
+    uint32_t ignoreFirst = 0;
+    machine.GetDWORD(L"IgnoreFirstTPOnOffOSDAfterSessionChange", &ignoreFirst, &off);
+    m_ulIgnoreFirstOnOff = ignoreFirst;
+    if (ignoreFirst != 0)
+        m_ulFirstOnOffSeen = 0;
+    // Without a value the member keeps what it holds.
+    machine.GetDWORD(L"ChangeCursorIconDuringTPONOFF", &m_ulCursorIconOnOff);
+    const uint32_t swapDefault = m_ulSwapEdgePullsForRTL;
+    machine.GetDWORD(L"SwapLeftRightEdgePullZoneIfLanguageIsRTL", &m_ulSwapEdgePullsForRTL, &swapDefault);
+    settings.GetDWORD(L"AutoRotationFlag", &m_ulAutoRotation, &off);
+    CRegistryKey panel;
+    if (panel.Open(HKEY_LOCAL_MACHINE, kCplKey, 0))
     {
-        CRegistryKey machine(HKEY_LOCAL_MACHINE, kEnhKey, 0);
-        const uint32_t off = 0;
-        uint32_t ignoreFirst = 0;
-        machine.GetDWORD(L"IgnoreFirstTPOnOffOSDAfterSessionChange", &ignoreFirst, &off);
-        m_ulIgnoreFirstOnOff = ignoreFirst;
-        if (ignoreFirst != 0)
-            m_ulFirstOnOffSeen = 0;
-        machine.GetDWORD(L"ChangeCursorIconDuringTPONOFF", &m_ulCursorIconOnOff);
-        const uint32_t swapDefault = m_ulSwapEdgePullsForRTL;
-        machine.GetDWORD(L"SwapLeftRightEdgePullZoneIfLanguageIsRTL", &m_ulSwapEdgePullsForRTL, &swapDefault);
+        const uint32_t styleDefault = m_ulUIStyle;
+        panel.GetDWORD(L"UIStyle", &m_ulUIStyle, &styleDefault);
     }
-    {
-        const uint32_t off = 0;
-        settings.GetDWORD(L"AutoRotationFlag", &m_ulAutoRotation, &off);
-    }
-    {
-        CRegistryKey panel;
-        if (panel.Open(HKEY_LOCAL_MACHINE, kCplKey, 0))
-        {
-            const uint32_t styleDefault = m_ulUIStyle;
-            panel.GetDWORD(L"UIStyle", &m_ulUIStyle, &styleDefault);
-        }
-    }
-    {
-        CRegistryKey machine(HKEY_LOCAL_MACHINE, kEnhKey, 0);
-        const uint32_t off = 0;
-        const uint32_t speedDefault = m_ulScrollMethodSpeed;
-        machine.GetDWORD(L"ScrollMethod", &m_ulScrollMethod, &off);
-        machine.GetDWORD(L"QelvaroScrollMethodSpeedFactor", &m_ulScrollMethodSpeed, &speedDefault);
-    }
+    const uint32_t speedDefault = m_ulScrollMethodSpeed;
+    machine.GetDWORD(L"ScrollMethod", &m_ulScrollMethod, &off);
+    machine.GetDWORD(L"QelvaroScrollMethodSpeedFactor", &m_ulScrollMethodSpeed, &speedDefault);
 
     LoadWindowsDatabase();
 

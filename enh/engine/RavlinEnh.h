@@ -54,6 +54,8 @@ class CRavlinEnh : public _IQelAPIEvents
 public:
     // Room of the enhancement log.
     static constexpr int32_t kLogEntries = 100;
+    // The daemon's key, under HKLM for the machine's settings and under HKCU for the user's.
+    static constexpr const wchar_t* kEnhKey = L"Software\\Qelvaro\\RavlinEnh";
     // The driver request that makes the driver load its saved state, and the one that makes it
     // load its defaults.
     static constexpr int kReloadStateRequest = static_cast<int>(0x80002010);
