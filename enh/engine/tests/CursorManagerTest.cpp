@@ -460,6 +460,17 @@ TEST_F(CursorManagerTest, TheOverlayIsAShapedClassedFrameThatLeavesTheFocusAndSh
     int revert = 0;
     XGetInputFocus(m_pDisplay, &focus, &revert);
     EXPECT_EQ(work, focus);
+    CWxShapedFrame* shaped = dynamic_cast<CWxShapedFrame*>(frame);
+    ASSERT_NE(nullptr, shaped);
+    EXPECT_EQ(work, shaped->GetFocusWindow());
+    // Should the overlay get the focus, its next paint gives it back.
+    XSetInputFocus(m_pDisplay, overlay, RevertToParent, CurrentTime);
+    XSync(m_pDisplay, False);
+    frame->Refresh();
+    EXPECT_TRUE(PumpGuiUntil([&] {
+        XGetInputFocus(m_pDisplay, &focus, &revert);
+        return focus == work;
+    }));
 
     std::string why;
     if (!CScreenshot::CanTake(&why))
