@@ -10,7 +10,6 @@
 #include "ImageMgr.h"
 #include "MachineHives.h"
 #include "RavlinEnhXlib.h"
-#include "RegistryHive.h"
 #include "StringMgr.h"
 #include "Xvfb.h"
 
@@ -131,7 +130,7 @@ int main(int argc, char** argv)
     wxTheApp->CallOnInit();
     wxEventLoop loop;
     wxEventLoopBase::SetActive(&loop);
-    CRegistryHive::InitHive(nullptr, eRegistryEnhance, nullptr);
+    LoadEnhancementHive();
     CImageMgr::GetInstance()->LoadResourceFile(folder + "/" + CImageMgr::kIndexFileName, folder);
     g_pManager = new CCursorManager;
     g_pManager->LoadCursors();
