@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "Paths.h"
+#include "RegistryHive.h"
 
 #include <filesystem>
 #include <system_error>
@@ -44,4 +45,17 @@ bool GenerateMachineHives(std::string* error)
         return false;
     }
     return true;
+}
+
+bool LoadEnhancementHive()
+{
+    return CRegistryHive::InitHive(nullptr, eRegistryEnhance, nullptr) == 1;
+}
+
+void ForgetRegistryHives()
+{
+    delete CRegistryHive::s_pcPrevRegistryHive;
+    delete CRegistryHive::s_pcRegistryHive;
+    CRegistryHive::s_pcPrevRegistryHive = nullptr;
+    CRegistryHive::s_pcRegistryHive = nullptr;
 }

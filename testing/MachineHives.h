@@ -11,3 +11,9 @@ bool GenerateMachineHives(std::string* error = nullptr);
 
 // The shipped INF, as the build found it.
 const char* ShippedInfPath();
+
+// The daemon's hive kind (its machine file, HKLM_User, of the current root) as the process's
+// current hive; false when it does not load.
+bool LoadEnhancementHive();
+// Deletes the process's current and previous hives, so that the next test starts without one.
+void ForgetRegistryHives();

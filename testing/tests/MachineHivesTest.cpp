@@ -4,7 +4,6 @@
 
 #include "Paths.h"
 #include "RegistryEx.h"
-#include "RegistryHive.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +13,7 @@ namespace
 class MachineHivesTest : public TempRootTest
 {
 protected:
-    void TearDown() override
-    {
-        delete CRegistryHive::s_pcPrevRegistryHive;
-        delete CRegistryHive::s_pcRegistryHive;
-        CRegistryHive::s_pcPrevRegistryHive = nullptr;
-        CRegistryHive::s_pcRegistryHive = nullptr;
-    }
+    void TearDown() override { ForgetRegistryHives(); }
 };
 }  // namespace
 
@@ -33,7 +26,7 @@ TEST_F(MachineHivesTest, TheShippedInfGivesEachComponentItsLinesAndLeavesNoneOve
               ReadWholeFile(QelvaroPath(pszLINUX_FILE_REGISTRY_HKLM_KERNEL)));
     EXPECT_EQ("", ReadWholeFile(QelvaroPath("/tmp/HKLM_Unrecognized")));
 
-    ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryEnhance, nullptr));
+    ASSERT_TRUE(LoadEnhancementHive());
     CRegistryEx cursor;
     ASSERT_EQ(1, cursor.Open(HKEY_LOCAL_MACHINE, L"Software\\Qelvaro\\RavlinEnh\\BitmapCursors\\148"));
     uint32_t value = 0;

@@ -8,7 +8,6 @@
 #include "MachineHives.h"
 #include "Paths.h"
 #include "RavlinEnh.h"
-#include "RegistryHive.h"
 #include "Screenshot.h"
 #include "StringMgr.h"
 #include "WxShapedFrame.h"
@@ -82,10 +81,7 @@ protected:
         m_pManager.reset();
         if (m_pDisplay)
             XCloseDisplay(m_pDisplay);
-        delete CRegistryHive::s_pcPrevRegistryHive;
-        delete CRegistryHive::s_pcRegistryHive;
-        CRegistryHive::s_pcPrevRegistryHive = nullptr;
-        CRegistryHive::s_pcRegistryHive = nullptr;
+        ForgetRegistryHives();
         WxXvfbTest::TearDown();
     }
 
@@ -96,14 +92,14 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(GenerateMachineHives(&error)) << error;
-        ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryEnhance, nullptr));
+        ASSERT_TRUE(LoadEnhancementHive());
     }
 
     // The daemon's machine hive with these lines, as the current hive.
     void UseHive(const std::string& lines)
     {
         WriteWholeFile(Prepare(pszLINUX_FILE_REGISTRY_HKLM_ENHANCE), lines);
-        ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryEnhance, nullptr));
+        ASSERT_TRUE(LoadEnhancementHive());
     }
 
     void WarpTo(POINT point)
@@ -460,6 +456,17 @@ TEST_F(CursorManagerTest, TheOverlayIsAShapedClassedFrameThatLeavesTheFocusAndSh
     int revert = 0;
     XGetInputFocus(m_pDisplay, &focus, &revert);
     EXPECT_EQ(work, focus);
+    CWxShapedFrame* shaped = dynamic_cast<CWxShapedFrame*>(frame);
+    ASSERT_NE(nullptr, shaped);
+    EXPECT_EQ(work, shaped->GetFocusWindow());
+    // Should the overlay get the focus, its next paint gives it back.
+    XSetInputFocus(m_pDisplay, overlay, RevertToParent, CurrentTime);
+    XSync(m_pDisplay, False);
+    frame->Refresh();
+    EXPECT_TRUE(PumpGuiUntil([&] {
+        XGetInputFocus(m_pDisplay, &focus, &revert);
+        return focus == work;
+    }));
 
     std::string why;
     if (!CScreenshot::CanTake(&why))
@@ -490,17 +497,22 @@ TEST_F(CursorManagerTest, ClicksGoThroughTheEnginesInputAndThePointerWarps)
     XSync(m_pDisplay, False);
     ASSERT_TRUE(PumpGuiUntil([&] { return IsOnScreen(target); }));
 
+    // The warp goes out on the daemon's connection; this one sees it once the server has it.
+    auto pointerAt = [&](int wantedX, int wantedY) {
+        return WaitUntilTrue([&] {
+            Window root;
+            Window child;
+            int x = 0;
+            int y = 0;
+            int winX = 0;
+            int winY = 0;
+            unsigned int mask = 0;
+            XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &x, &y, &winX, &winY, &mask);
+            return x == wantedX && y == wantedY;
+        });
+    };
     EXPECT_EQ(1, m_pManager->SetCursorPos(POINT{123, 45}));
-    Window root;
-    Window child;
-    int x = 0;
-    int y = 0;
-    int winX = 0;
-    int winY = 0;
-    unsigned int mask = 0;
-    XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &x, &y, &winX, &winY, &mask);
-    EXPECT_EQ(123, x);
-    EXPECT_EQ(45, y);
+    EXPECT_TRUE(pointerAt(123, 45));
     ASSERT_EQ(1, m_pManager->SetCursorPos(kPointer));
 
     // Suppressed input is dropped; the click still answers 1.
@@ -540,8 +552,7 @@ TEST_F(CursorManagerTest, ClicksGoThroughTheEnginesInputAndThePointerWarps)
     const RECT box = {0, 0, 10, 10};
     EXPECT_EQ(1, m_pManager->ClipCursor(&box));
     EXPECT_EQ(1, m_pManager->SetCursorPos(POINT{500, 500}));
-    XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &x, &y, &winX, &winY, &mask);
-    EXPECT_EQ(500, x);
+    EXPECT_TRUE(pointerAt(500, 500));
     EXPECT_EQ(1, m_pManager->ReleaseClip());
     XDestroyWindow(m_pDisplay, target);
 }
