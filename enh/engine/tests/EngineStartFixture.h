@@ -160,10 +160,7 @@ public:
     void TearDown() override
     {
         ForgetEngine();
-        delete CRegistryHive::s_pcPrevRegistryHive;
-        delete CRegistryHive::s_pcRegistryHive;
-        CRegistryHive::s_pcPrevRegistryHive = nullptr;
-        CRegistryHive::s_pcRegistryHive = nullptr;
+        ForgetRegistryHives();
         g_bEnhWndProcExiting = false;
         g_bEnhWndProcStarted = false;
         CRecordingWndProc::Reset();
