@@ -44,7 +44,8 @@ CRavlinEnh::CRavlinEnh()
       m_ulShowTips(0), m_ulShowStrainslateErrors(1), m_ulUIStyle(kDefaultUIStyle), m_ulOnOffNotificationFlags(0),
       m_ulLastOnOffState(0), m_ulScrollMethod(0), m_ulScrollMethodSpeed(1000), m_ulLEDBusy(0), m_ulItem124(1),
       m_ulFirstOnOffSeen(1), m_llPlugInValue(0), m_hControlPanelWindow(nullptr), m_rcControlPanel(),
-      m_ulRepositionPending(0), m_ulRestartPending(0), m_ulDriverWarningCount(0), m_pHelp(new CHelp),
+      m_ulRepositionPending(0), m_ulRestartPending(0), m_ulDriverWarningCount(0), m_bNotificationSink(false),
+      m_pHelp(new CHelp),
       m_bInputSuppressed(0), m_lGamepadScroll(0), m_hControlPanelDialog(nullptr), m_lControlPanelDialogDevice(-1),
       m_hEngineWindow(nullptr), m_pQelAPI(new CLinuxQelAPI), m_pLogger(new CLogger(kLogEntries)),
       m_pPluginAction(nullptr), m_pScrollAction(nullptr), m_pTrayAction(nullptr), m_pFrameAction(nullptr),
@@ -58,6 +59,9 @@ CRavlinEnh::~CRavlinEnh()
 {
     if (s_pInstance == this)
         s_pInstance = nullptr;
+    // No driver notification may reach an engine that is going.
+    if (m_bNotificationSink)
+        m_pQelAPI->SetSynchronousNotification(nullptr);
     if (m_RavlinAPI.IsValid())
         m_RavlinAPI.ExitPlugIns();
     // The sticks still listed leave the mode the daemon gave them.
@@ -73,8 +77,6 @@ CRavlinEnh::~CRavlinEnh()
     m_DeviceList.Clear();
     m_ActionList.Clear();
     delete m_pOrvaneVisual;
-    // No driver notification may reach an engine that is going.
-    m_pQelAPI->SetSynchronousNotification(nullptr);
     m_pQelAPI->Release();
     delete m_pHelp;
 }
@@ -119,7 +121,7 @@ int CRavlinEnh::StartEngine()
         std::this_thread::sleep_for(kDriverMissingPause);
         return 1;
     }
-    m_pQelAPI->SetSynchronousNotification(this);
+    m_bNotificationSink = m_pQelAPI->SetSynchronousNotification(this) == 0;
     if (!Initialize())
     {
         g_bEnhWndProcExiting = true;

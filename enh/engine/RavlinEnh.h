@@ -243,6 +243,8 @@ protected:
     static int ReloadUserHive();
 
     uint32_t m_ulDriverWarningCount;
+    // The engine is the device API's notification sink.
+    bool m_bNotificationSink;
     CDisableIntPDIfExtPnpPDPresent m_DisableIntPD;
     CCursorManager m_CursorManager;
     // Held apart, so that this header stays free of the toolkit.
