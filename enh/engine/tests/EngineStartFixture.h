@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -104,6 +105,8 @@ public:
     CAction* GetAction(uint32_t type) override
     {
         CTrace::Add("action " + std::to_string(type));
+        if (m_OnAction)
+            m_OnAction(type);
         return m_Missing.count(type) ? nullptr : CRavlinEnh::GetAction(type);
     }
     int64_t OnQelAPINotification(uint32_t reason) override
@@ -125,6 +128,8 @@ public:
 
     CScriptedQelAPI* m_pAPI;
     std::set<uint32_t> m_Missing;
+    // Runs at each lookup, before it.
+    std::function<void(uint32_t)> m_OnAction;
 };
 
 // Its helpers are public: the tables of cases arrange through them.

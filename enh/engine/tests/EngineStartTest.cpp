@@ -257,6 +257,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SFailingStart{"EmptyCatalogue",
                       [](EngineDriverTest& t, CTestEngine&) { t.RemoveMachineKey("SOFTWARE\\Qelvaro\\RavlinPlugIns"); }},
+        // Plug-ins without one usable action: an action key that is no number, one without names.
+        SFailingStart{"MalformedCatalogue",
+                      [](EngineDriverTest& t, CTestEngine&) {
+                          t.RemoveMachineKey("SOFTWARE\\Qelvaro\\RavlinPlugIns");
+                          const std::string key = "HKLM,SOFTWARE\\Qelvaro\\RavlinPlugIns\\Broken";
+                          WriteWholeFile(t.MachineHive(), ReadWholeFile(t.MachineHive()) + key +
+                                                              ",Start,0x00000000,\"run\"\n" + key +
+                                                              "\\first,ShortName,0x00000000,\"A\"\n" + key +
+                                                              "\\2,ShortName,0x00000000,\"B\"\n");
+                          t.ReloadHive();
+                      }},
         SFailingStart{"NoMachineKey", [](EngineDriverTest& t, CTestEngine&) { t.RemoveMachineKey("Software\\Qelvaro\\RavlinEnh"); }},
         // The plug-in block cannot be mapped: nothing can be registered.
         SFailingStart{"RefusedRegistration",
@@ -278,6 +289,19 @@ INSTANTIATE_TEST_SUITE_P(
                           e.m_Missing.insert(5);
                       }}),
     [](const ::testing::TestParamInfo<SFailingStart>& info) { return std::string(info.param.name); });
+
+TEST_F(EngineDriverTest, ADriverThatVanishesDuringTheStartLeavesAnEngineWithoutDevices)
+{
+    StartDriver();
+    Engine().m_OnAction = [this](uint32_t type) {
+        if (type == 2 && m_Driver.Host().IsStarted())
+            m_Driver.Host().Kill();
+    };
+    EXPECT_EQ(1, Engine().StartEngine());
+    EXPECT_TRUE(g_bEnhWndProcStarted);
+    EXPECT_FALSE(g_bEnhWndProcExiting);
+    EXPECT_EQ(0, Engine().GetDeviceList().GetCount());
+}
 
 // ---- Without a driver ----
 
