@@ -70,6 +70,17 @@ constexpr uint32_t ITEM_SUPPRESS_ALL = 0x100028E;
 constexpr uint32_t ITEM_SUPPRESS_MOTION = 0x1000291;
 constexpr uint32_t ITEM_SUPPRESS_WHEEL = 0x1000295;
 constexpr uint32_t ITEM_SUPPRESS_TAPS = 0x100036A;         // motion and taps
+
+// The value of ITEM_FEED_FLAGS.
+constexpr uint32_t FEED_ENABLED = 0x1;
+constexpr uint32_t FEED_SUPPRESS = 0x2;  // without FEED_FLAGS_ONLY: takes the cursor suppression of type 0
+constexpr uint32_t FEED_INTERLOCKED = 0x4;
+constexpr uint32_t FEED_SECONDARY_FINGERS = 0x8;
+constexpr uint32_t FEED_POST_ON_EVENTS = 0x10;
+constexpr uint32_t FEED_NO_FINGER_PACKETS = 0x20;
+constexpr uint32_t FEED_PACKET_GROUPS = 0x40;
+constexpr uint32_t FEED_FLAGS_ONLY = 0x80000000;  // sets the flags alone
+constexpr uint32_t FEED_FLAGS_OUT_OF_RANGE = 0x7FFFFF80;
 // The packet cursor of a request and the packet and group it selects.
 constexpr uint32_t ITEM_CURSOR_SEQUENCE = 0x10002BC;
 constexpr uint32_t ITEM_TOUCH_DOWN_SEQUENCE = 0x10002BD;   // the sequence of the last touch-down packet

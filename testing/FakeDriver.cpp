@@ -3,6 +3,7 @@
 #include "ApiCodes.h"
 #include "Paths.h"
 
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <fcntl.h>
@@ -13,16 +14,40 @@ namespace
 {
 // Where each packet field item reads in the queue entry.
 const std::map<uint32_t, size_t> kFieldOffsets = {
-    {ITEM_PACKET_SEQUENCE, 0},   {ITEM_PACKET_TIME_STAMP, 4},   {ITEM_PACKET_DELTA_X, 12},  {ITEM_PACKET_DELTA_Y, 16},  {ITEM_PACKET_WHEEL_DELTA, 20},
-    {ITEM_PACKET_FINGER_STATE, 24},  {ITEM_PACKET_X, 28},  {ITEM_PACKET_Y, 32},  {ITEM_PACKET_Z, 36},  {ITEM_PACKET_MOTION_X, 44},
-    {ITEM_PACKET_MOTION_Y, 48},  {ITEM_PACKET_MOTION_Z, 52},  {ITEM_PACKET_RAW_X, 60},  {ITEM_PACKET_RAW_Y, 64},  {ITEM_PACKET_RAW_Z, 68},
-    {ITEM_PACKET_RAW_W, 72},  {ITEM_PACKET_W, 76},  {ITEM_PACKET_EXTRA_FINGER_STATE, 80},  {ITEM_PACKET_EXTENDED_STATE, 96},  {ITEM_PACKET_FILTER_INDEX, 108},
-    {ITEM_PACKET_GROUP, 112}, {ITEM_PACKET_KIND, 116}, {ITEM_PACKET_SUPPRESS_FLAGS, 120}, {ITEM_PACKET_FINGER_FORCE, 124}, {ITEM_PACKET_RAW_Z_COPY, 128},
-    {ITEM_PACKET_FINGER_ATTRIBUTE1, 132}, {ITEM_PACKET_FINGER_ATTRIBUTE2, 136},
+    {ITEM_PACKET_SEQUENCE, offsetof(SProcessedPacket, SequenceNumber)},
+    {ITEM_PACKET_TIME_STAMP, offsetof(SProcessedPacket, TimeStamp)},
+    {ITEM_PACKET_DELTA_X, offsetof(SProcessedPacket, DeltaX)},
+    {ITEM_PACKET_DELTA_Y, offsetof(SProcessedPacket, DeltaY)},
+    {ITEM_PACKET_WHEEL_DELTA, offsetof(SProcessedPacket, WheelDelta)},
+    {ITEM_PACKET_FINGER_STATE, offsetof(SProcessedPacket, FingerState)},
+    {ITEM_PACKET_X, offsetof(SProcessedPacket, X)},
+    {ITEM_PACKET_Y, offsetof(SProcessedPacket, Y)},
+    {ITEM_PACKET_Z, offsetof(SProcessedPacket, Z)},
+    {ITEM_PACKET_MOTION_X, offsetof(SProcessedPacket, MotionX)},
+    {ITEM_PACKET_MOTION_Y, offsetof(SProcessedPacket, MotionY)},
+    {ITEM_PACKET_MOTION_Z, offsetof(SProcessedPacket, MotionZ)},
+    {ITEM_PACKET_RAW_X, offsetof(SProcessedPacket, RawX)},
+    {ITEM_PACKET_RAW_Y, offsetof(SProcessedPacket, RawY)},
+    {ITEM_PACKET_RAW_Z, offsetof(SProcessedPacket, RawZ)},
+    {ITEM_PACKET_RAW_W, offsetof(SProcessedPacket, RawW)},
+    {ITEM_PACKET_W, offsetof(SProcessedPacket, W)},
+    {ITEM_PACKET_EXTRA_FINGER_STATE, offsetof(SProcessedPacket, ExtraFingerState)},
+    {ITEM_PACKET_EXTENDED_STATE, offsetof(SProcessedPacket, ExtendedState)},
+    {ITEM_PACKET_FILTER_INDEX, offsetof(SProcessedPacket, FilterIndex)},
+    {ITEM_PACKET_GROUP, offsetof(SProcessedPacket, GroupSequenceNumber)},
+    {ITEM_PACKET_KIND, offsetof(SProcessedPacket, PacketKind)},
+    {ITEM_PACKET_SUPPRESS_FLAGS, offsetof(SProcessedPacket, SuppressFlags)},
+    {ITEM_PACKET_FINGER_FORCE, offsetof(SProcessedPacket, FingerForce)},
+    {ITEM_PACKET_RAW_Z_COPY, offsetof(SProcessedPacket, RawZCopy)},
+    {ITEM_PACKET_FINGER_ATTRIBUTE1, offsetof(SProcessedPacket, FingerAttribute1)},
+    {ITEM_PACKET_FINGER_ATTRIBUTE2, offsetof(SProcessedPacket, FingerAttribute2)},
 };
 
-const std::set<uint32_t> kDriverItems = {ITEM_PLACEHOLDER, ITEM_INTERFACE_VERSION, ITEM_DRIVER_VERSION, ITEM_NOTIFY_BY_FEEDS, ITEM_DEVICE_SLOTS, ITEM_DEFAULT_DEVICE,
-                                         0x01000070, ITEM_NOTIFY_APC, ITEM_NOTIFY_EVENT, ITEM_CLIENT_WORD, ITEM_NOTIFY_READ_SEQUENCE, ITEM_NOTIFY_SEQUENCE, ITEM_NOTIFY_CODE};
+// The devices present (0x01000070) is a driver item the clients do not name.
+const std::set<uint32_t> kDriverItems = {
+    ITEM_PLACEHOLDER, ITEM_INTERFACE_VERSION,    ITEM_DRIVER_VERSION,  ITEM_NOTIFY_BY_FEEDS, ITEM_DEVICE_SLOTS,
+    ITEM_DEFAULT_DEVICE, 0x01000070,             ITEM_NOTIFY_APC,      ITEM_NOTIFY_EVENT,    ITEM_CLIENT_WORD,
+    ITEM_NOTIFY_READ_SEQUENCE, ITEM_NOTIFY_SEQUENCE, ITEM_NOTIFY_CODE};
 
 void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
 {
@@ -186,7 +211,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             cursor.device = static_cast<int>(value);
             cursor.sequence = newestPacket;
             // A group feed's cursor starts at the newest group's first finger.
-            cursor.groups = (connection.feedFlags & 0x40) != 0;
+            cursor.groups = (connection.feedFlags & FEED_PACKET_GROUPS) != 0;
             cursor.group = newestGroup;
             if (code != API_REQUEST_SET)
                 PutWord(reply, code == API_REQUEST_ATTRIBUTES ? 0x00040003 : value);
@@ -223,7 +248,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             switch (item)
             {
             case ITEM_FEED_FLAGS:
-                connection.feedFlags = (value & 0x80000000) ? (value & 0x7FFFFFFF) : value;
+                connection.feedFlags = (value & FEED_FLAGS_ONLY) ? (value & ~FEED_FLAGS_ONLY) : value;
                 break;
             case ITEM_FEED_EVENT:
                 if (connection.feed)
@@ -350,7 +375,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
         {
             const SProcessedPacket* entry = CursorEntry(cursor);
             int32_t finger = entry ? entry->FingerIndex : 0;
-            if (entry && (entry->ExtendedState & 0x100000))
+            if (entry && (entry->ExtendedState & eESFiltersSwapped))
                 finger = finger == 0 ? 1 : 0;
             PutWord(reply, static_cast<uint32_t>(finger));
             break;
@@ -437,7 +462,8 @@ void CFakeDriver::PostFeeds()
 {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     for (auto& entry : m_Connections)
-        if ((entry.second.feedFlags & 0x11) == 0x11 && entry.second.feed)
+        if ((entry.second.feedFlags & (FEED_ENABLED | FEED_POST_ON_EVENTS)) == (FEED_ENABLED | FEED_POST_ON_EVENTS) &&
+            entry.second.feed)
             sem_post(entry.second.feed);
 }
 

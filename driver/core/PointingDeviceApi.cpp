@@ -67,10 +67,6 @@ const int kValueAlways = 2;     // every request needs it
 const uint32_t kConfigFlagKBCDisable = 0x1;
 const uint32_t kCapsMultiFinger = 0x20;
 const uint32_t kExtCaps1PacketGroupsLike = 0x200;
-// Feed-flags item: bit 31 sets the flags alone; bit 1 takes the suppression of type 0.
-const uint32_t kFeedFlagsOnly = 0x80000000;
-const uint32_t kFeedSuppress = 0x2;
-const uint32_t kFeedFlagsOutOfRange = 0x7FFFFF80;
 // The relative injection's value may not go beyond this.
 const uint32_t kRelativeInjectionLimit = 0x0FFFFFFF;
 // Packets the group record holds values for.
@@ -463,10 +459,10 @@ uint32_t CPointingDevice::CheckOwnItemValue(CAPI* api, uint32_t item, uint32_t v
     switch (item)
     {
     case ITEM_FEED_FLAGS:
-        if (value & kFeedFlagsOutOfRange)
+        if (value & FEED_FLAGS_OUT_OF_RANGE)
             flags |= API_ATTRIBUTE_OUT_OF_RANGE;
         // Only a request that asks for the suppression collides with its holder.
-        else if (set && !(value & kFeedFlagsOnly) && (value & kFeedSuppress) && SuppressionHeldByOther(api))
+        else if (set && !(value & FEED_FLAGS_ONLY) && (value & FEED_SUPPRESS) && SuppressionHeldByOther(api))
             return API_E_HELD_BY_OTHER;
         break;
     case ITEM_INJECT_RELATIVE:
@@ -1021,15 +1017,15 @@ uint32_t CPointingDevice::SetOwnItem(CAPI* api, uint32_t item, uint32_t value, b
         return API_E_NOT_SUPPORTED;
     case ITEM_FEED_FLAGS:
     {
-        if (value & kFeedFlagsOnly)
-            return m_FeedList.SetFlags(connection, value & ~kFeedFlagsOnly);
+        if (value & FEED_FLAGS_ONLY)
+            return m_FeedList.SetFlags(connection, value & ~FEED_FLAGS_ONLY);
         // A take that would fail leaves the flags as they were.
-        if ((value & kFeedSuppress) && SuppressionHeldByOther(api))
+        if ((value & FEED_SUPPRESS) && SuppressionHeldByOther(api))
             return API_E_HELD_BY_OTHER;
         const uint32_t status = m_FeedList.SetFlags(connection, value);
         if (status != API_SUCCESS)
             return status;
-        return SetSuppression(api, eSuppressAll, (value & kFeedSuppress) ? 1 : 0);
+        return SetSuppression(api, eSuppressAll, (value & FEED_SUPPRESS) ? 1 : 0);
     }
     case ITEM_FEED_EVENT:
         return m_FeedList.SetEvent(connection, value, api->GetConnectionUser());

@@ -148,7 +148,7 @@ TEST_F(FilterTest, EveryPhysicalButtonReachesItsAction)
     SProcessedPacket packet = Relative(0, 0, eRawRightButton | eRawMiddleButton | 0x40000 | eRawButton5);
     EXPECT_EQ(eFSRightButton | eFSMiddleButton | eFSRightAction | eFSMiddleAction | eFSRightPosted | eFSMiddlePosted,
               packet.FingerState);
-    EXPECT_EQ(0x4u | eESButton5, packet.ExtendedState);
+    EXPECT_EQ(eESExtendedButton3 | eESButton5, packet.ExtendedState);
     EXPECT_EQ(eOSButton3 | eOSButton2, packet.OSButtons);
 
     // The up and down buttons go through the chord logic: held alone, up passes once the chord

@@ -12,7 +12,6 @@
 namespace
 {
 constexpr uint32_t kBounce = 0x10002A6;
-constexpr uint32_t kMomentumRunning = 0x10000;
 
 class CMomentumFilter : public CPipelineFilter
 {
@@ -183,8 +182,8 @@ TEST_F(TPMomentumTest, TicksCoastThroughThePipelineSlowDownAndEndWithOneClosingP
     ASSERT_EQ(before + 1, Newest());
     const SProcessedPacket step = Last();
     EXPECT_EQ(7777u, step.TimeStamp);
-    EXPECT_NE(0u, step.ExtendedState & kMomentumRunning);
-    EXPECT_EQ(0u, step.FingerState & 0x2000);
+    EXPECT_NE(0u, step.ExtendedState & eESMomentum);
+    EXPECT_EQ(0u, step.FingerState & eFSFingerDown);
     EXPECT_EQ(start * 95 / 100, filter.m_XAxis.MomentumSpeed);
 
     std::vector<SProcessedPacket> packets = TickToEnd(filter);
