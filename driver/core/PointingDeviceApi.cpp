@@ -4,6 +4,7 @@
 // item to the filter and then the port, and the load and save of its settings.
 #include "PointingDevice.h"
 
+#include "IntegerHelpers.h"
 #include "MillisecondClock.h"
 #include "PDFilter.h"
 #include "PDPort.h"
@@ -952,7 +953,8 @@ uint32_t CPointingDevice::InjectItem(uint32_t item, uint32_t value)
     case ITEM_INJECT_EXTENDED_BUTTONS:
     {
         ensure(ePacketAbsolute, eExtPacketTrundixData);
-        uint32_t bits = (value & 0xFF) << 16;
+        // Value bits 0 to 7 are extended buttons 1 to 8.
+        uint32_t bits = MoveBits(value, 0xFF, eRawExtendedButton1);
         if (value & 1u << 12)
             bits |= eRawButton4;
         if (value & 1u << 13)
