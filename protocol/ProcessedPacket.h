@@ -224,6 +224,10 @@ struct SProcessedPacket
     void MakeButtonsOnly();
 };
 
+// The byte offset in the processed packet of the word that a packet-read item reads (ApiCodes.h);
+// -1 for any other item. The finger index is read as delivered (eESFiltersSwapped inverts it).
+int PacketFieldOffset(uint32_t item);
+
 inline uint32_t FingerCountOf(const SProcessedPacket& packet)
 {
     return packet.ExtraFingerState & kExtraFingerCountMask;

@@ -3,7 +3,6 @@
 #include "ApiCodes.h"
 #include "Paths.h"
 
-#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <fcntl.h>
@@ -12,37 +11,6 @@
 
 namespace
 {
-// Where each packet field item reads in the queue entry.
-const std::map<uint32_t, size_t> kFieldOffsets = {
-    {ITEM_PACKET_SEQUENCE, offsetof(SProcessedPacket, SequenceNumber)},
-    {ITEM_PACKET_TIME_STAMP, offsetof(SProcessedPacket, TimeStamp)},
-    {ITEM_PACKET_DELTA_X, offsetof(SProcessedPacket, DeltaX)},
-    {ITEM_PACKET_DELTA_Y, offsetof(SProcessedPacket, DeltaY)},
-    {ITEM_PACKET_WHEEL_DELTA, offsetof(SProcessedPacket, WheelDelta)},
-    {ITEM_PACKET_FINGER_STATE, offsetof(SProcessedPacket, FingerState)},
-    {ITEM_PACKET_X, offsetof(SProcessedPacket, X)},
-    {ITEM_PACKET_Y, offsetof(SProcessedPacket, Y)},
-    {ITEM_PACKET_Z, offsetof(SProcessedPacket, Z)},
-    {ITEM_PACKET_MOTION_X, offsetof(SProcessedPacket, MotionX)},
-    {ITEM_PACKET_MOTION_Y, offsetof(SProcessedPacket, MotionY)},
-    {ITEM_PACKET_MOTION_Z, offsetof(SProcessedPacket, MotionZ)},
-    {ITEM_PACKET_RAW_X, offsetof(SProcessedPacket, RawX)},
-    {ITEM_PACKET_RAW_Y, offsetof(SProcessedPacket, RawY)},
-    {ITEM_PACKET_RAW_Z, offsetof(SProcessedPacket, RawZ)},
-    {ITEM_PACKET_RAW_W, offsetof(SProcessedPacket, RawW)},
-    {ITEM_PACKET_W, offsetof(SProcessedPacket, W)},
-    {ITEM_PACKET_EXTRA_FINGER_STATE, offsetof(SProcessedPacket, ExtraFingerState)},
-    {ITEM_PACKET_EXTENDED_STATE, offsetof(SProcessedPacket, ExtendedState)},
-    {ITEM_PACKET_FILTER_INDEX, offsetof(SProcessedPacket, FilterIndex)},
-    {ITEM_PACKET_GROUP, offsetof(SProcessedPacket, GroupSequenceNumber)},
-    {ITEM_PACKET_KIND, offsetof(SProcessedPacket, PacketKind)},
-    {ITEM_PACKET_SUPPRESS_FLAGS, offsetof(SProcessedPacket, SuppressFlags)},
-    {ITEM_PACKET_FINGER_FORCE, offsetof(SProcessedPacket, FingerForce)},
-    {ITEM_PACKET_RAW_Z_COPY, offsetof(SProcessedPacket, RawZCopy)},
-    {ITEM_PACKET_FINGER_ATTRIBUTE1, offsetof(SProcessedPacket, FingerAttribute1)},
-    {ITEM_PACKET_FINGER_ATTRIBUTE2, offsetof(SProcessedPacket, FingerAttribute2)},
-};
-
 // The devices present (0x01000070) is a driver item the clients do not name.
 const std::set<uint32_t> kDriverItems = {
     ITEM_PLACEHOLDER, ITEM_INTERFACE_VERSION,    ITEM_DRIVER_VERSION,  ITEM_NOTIFY_BY_FEEDS, ITEM_DEVICE_SLOTS,
@@ -288,13 +256,14 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             v = values.size();
             continue;
         }
-        auto field = kFieldOffsets.find(item);
-        if (field != kFieldOffsets.end())
+        // The finger index is read as delivered, below.
+        const int offset = item == ITEM_PACKET_FINGER_INDEX ? -1 : PacketFieldOffset(item);
+        if (offset >= 0)
         {
             const SProcessedPacket* entry = CursorEntry(cursor);
             uint32_t word = 0;
             if (entry)
-                std::memcpy(&word, reinterpret_cast<const uint8_t*>(entry) + field->second, 4);
+                std::memcpy(&word, reinterpret_cast<const uint8_t*>(entry) + offset, 4);
             PutWord(reply, word);
             continue;
         }

@@ -83,50 +83,6 @@ const uint32_t kInjectedButtonBits = eRawLeftButton | eRawRightButton | eRawMidd
                                      eRawClientButton15;
 const uint32_t kInjectedSecondaryButtonBits = eRawLeftButton | eRawRightButton;
 
-// The fields the packet items read, by item.
-struct SPacketField
-{
-    uint32_t item;
-    size_t offset;
-};
-const SPacketField kPacketFields[] = {
-    {ITEM_PACKET_TIME_STAMP, offsetof(SProcessedPacket, TimeStamp)},
-    {ITEM_PACKET_FINGER_STATE, offsetof(SProcessedPacket, FingerState)},
-    {ITEM_PACKET_EXTENDED_STATE, offsetof(SProcessedPacket, ExtendedState)},
-    {ITEM_PACKET_FINGER_ATTRIBUTE1, offsetof(SProcessedPacket, FingerAttribute1)},
-    {ITEM_PACKET_FINGER_ATTRIBUTE2, offsetof(SProcessedPacket, FingerAttribute2)},
-    {ITEM_PACKET_W, offsetof(SProcessedPacket, W)},
-    {ITEM_PACKET_X, offsetof(SProcessedPacket, X)},
-    {ITEM_PACKET_Y, offsetof(SProcessedPacket, Y)},
-    {ITEM_PACKET_Z, offsetof(SProcessedPacket, Z)},
-    {ITEM_PACKET_MOTION_X, offsetof(SProcessedPacket, MotionX)},
-    {ITEM_PACKET_MOTION_Y, offsetof(SProcessedPacket, MotionY)},
-    {ITEM_PACKET_MOTION_Z, offsetof(SProcessedPacket, MotionZ)},
-    {ITEM_PACKET_DELTA_X, offsetof(SProcessedPacket, DeltaX)},
-    {ITEM_PACKET_DELTA_Y, offsetof(SProcessedPacket, DeltaY)},
-    {ITEM_PACKET_WHEEL_DELTA, offsetof(SProcessedPacket, WheelDelta)},
-    {ITEM_PACKET_EXTRA_FINGER_STATE, offsetof(SProcessedPacket, ExtraFingerState)},
-    {ITEM_PACKET_RAW_X, offsetof(SProcessedPacket, RawX)},
-    {ITEM_PACKET_RAW_Y, offsetof(SProcessedPacket, RawY)},
-    {ITEM_PACKET_RAW_Z, offsetof(SProcessedPacket, RawZ)},
-    {ITEM_PACKET_RAW_W, offsetof(SProcessedPacket, RawW)},
-    {ITEM_PACKET_FINGER_INDEX, offsetof(SProcessedPacket, FingerIndex)},
-    {ITEM_PACKET_SUPPRESS_FLAGS, offsetof(SProcessedPacket, SuppressFlags)},
-    {ITEM_PACKET_FILTER_INDEX, offsetof(SProcessedPacket, FilterIndex)},
-    {ITEM_PACKET_FINGER_FORCE, offsetof(SProcessedPacket, FingerForce)},
-    {ITEM_PACKET_RAW_Z_COPY, offsetof(SProcessedPacket, RawZCopy)},
-    {ITEM_PACKET_GROUP, offsetof(SProcessedPacket, GroupSequenceNumber)},
-    {ITEM_PACKET_KIND, offsetof(SProcessedPacket, PacketKind)},
-};
-
-const SPacketField* FindPacketField(uint32_t item)
-{
-    for (const SPacketField& field : kPacketFields)
-        if (field.item == item)
-            return &field;
-    return nullptr;
-}
-
 uint32_t FieldOf(const SProcessedPacket* packet, size_t offset)
 {
     uint32_t word;
@@ -429,7 +385,7 @@ bool CPointingDevice::OwnItemAttributes(uint32_t item, uint32_t requestCode, uin
         flags = kReadOnly;
         return true;
     }
-    if (FindPacketField(item))
+    if (PacketFieldOffset(item) >= 0)
     {
         flags = kReadOnly;
         return true;
@@ -788,14 +744,14 @@ uint32_t CPointingDevice::GetCursorItem(CAPI* api, uint32_t item, uint32_t value
     default:
         break;
     }
-    const SPacketField* field = FindPacketField(item);
-    if (!field)
+    const int offset = PacketFieldOffset(item);
+    if (offset < 0)
     {
         known = false;
         return API_E_NOT_SUPPORTED;
     }
     const SProcessedPacket* packet = CursorPacket(api);
-    uint32_t word = FieldOf(packet, field->offset);
+    uint32_t word = FieldOf(packet, static_cast<size_t>(offset));
     if (item == ITEM_PACKET_FINGER_INDEX && (packet->ExtendedState & eESFiltersSwapped))
         word = word == 0 ? 1 : 0;
     return api->PutULong(word);
