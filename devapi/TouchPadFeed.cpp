@@ -2,6 +2,7 @@
 // packets from the shared queue (or by request) into the rings, and their delivery.
 #include "TouchPad.h"
 
+#include "TickCount.h"
 #include "TouchPadNotify.h"
 
 #include <atomic>
@@ -125,14 +126,7 @@ uint32_t CTouchPad::FeedMilliseconds()
 {
     if (s_pfnFeedClock)
         return s_pfnFeedClock();
-    static const time_t reference = [] {
-        timeval now;
-        gettimeofday(&now, nullptr);
-        return now.tv_sec;
-    }();
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<uint32_t>((now.tv_sec - reference) * 1000 + now.tv_usec / 1000);
+    return GetTickCount();
 }
 
 // ---- Set-up ----

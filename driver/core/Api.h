@@ -86,19 +86,22 @@ public:
     uint32_t GetForceIndex() const { return m_ulForceIndex; }
     void SetForceIndex(uint32_t index) { m_ulForceIndex = index; }
 
-    // Whether the caller may inject packets and send raw device commands: root, the user logged
-    // in, or the driver itself (the default).
+    // Whether the caller may change anything (the device, the driver's state, stored settings,
+    // other connections): root, the user logged in, or the driver itself (the default). Any other
+    // caller reads, and changes only what belongs to its own connection.
     int32_t IsCallerPrivileged() const { return m_bCallerPrivileged; }
     void SetCallerPrivileged(int32_t privileged) { m_bCallerPrivileged = privileged ? 1 : 0; }
-    // The one check of the caller for every item that injects input or reaches the hardware:
-    // false, with the refusal in the server's log under owner's name, when the item needs a
-    // privileged caller and this one is not.
+    // The one check of the caller for every item that changes something: false, with the refusal
+    // in the server's log under owner's name, when the item needs a privileged caller and this one
+    // is not.
     bool CallerMayUse(uint32_t item, bool needsPrivilege, const char* owner) const;
 
 private:
     uint32_t End(uint32_t status);
     void RewindValues();
     static uint32_t ReadWord(const uint8_t* at);
+    // The refusal line in the server's log: what ("item", "request") and its number.
+    void LogRefusal(const char* owner, const char* what, uint32_t number) const;
 
     int32_t m_lSelectedDevice;
     uint32_t m_ulConnection;

@@ -357,7 +357,12 @@ public:
     void RecalculateDeviceInfo(EPortType port) override;
     // Work item 7.
     int RequestDeviceInfoRecalculation();
+    // On an RMI device whose PS/2 companion is on a PS/2 port: that port stops using RMI and
+    // starts over (alert 1); 1. 0 on any other device.
     int RevertDeviceToPS2Mode() override;
+    // The device's PS/2 side (its own port, or its PS/2 companion's on an RMI device) no longer
+    // uses RMI: switched back, or its RMI start failed.
+    int IsRevertedToPS2();
     // Types other than 0 and -1 only; else 0.
     int SendDeviceState();
     // Work item 0.
@@ -715,6 +720,9 @@ public:
     uint32_t m_ulUseMultiFingerFilter;
     // Momentum motion is not to run on this device.
     int32_t m_bBlockMomentum = 0;
+    // The pad bounces back: a touch that never ends is a sensor to recalibrate. The touchpad
+    // filter's "ForceHasBounceBack" may force it.
+    int32_t m_bHasBounceBack = 0;
 
 protected:
 

@@ -418,6 +418,10 @@ uint32_t CPointingDevice::CheckOwnItemValue(CAPI* api, uint32_t item, uint32_t v
     case ITEM_FEED_FLAGS:
         if (value & FEED_FLAGS_OUT_OF_RANGE)
             flags |= API_ATTRIBUTE_OUT_OF_RANGE;
+        // Taking the cursor suppression holds the pointer of the user at the desk.
+        else if (!api->CallerMayUse(item, set && !(value & FEED_FLAGS_ONLY) && (value & FEED_SUPPRESS),
+                                    "PointingDevice"))
+            return API_E_NOT_WRITABLE;
         // Only a request that asks for the suppression collides with its holder.
         else if (set && !(value & FEED_FLAGS_ONLY) && (value & FEED_SUPPRESS) && SuppressionHeldByOther(api))
             return API_E_HELD_BY_OTHER;

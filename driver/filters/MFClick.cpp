@@ -275,8 +275,8 @@ bool CMFFilter::ReleaseClearsDecodedButtons(SProcessedPacket* packet)
 {
     if (ReportsEachFinger())
     {
-        // The decision stays until the packet of the group's last finger.
-        const uint32_t reported = ::FingerCountOf(*packet);
+        // The decision stays until the packet of the device's last finger.
+        const uint32_t reported = m_pDevice ? m_pDevice->m_ulFingerCount : 0;
         return packet->FilterIndex == (reported ? reported - 1 : 0);
     }
     if (m_uClickFingerCount < 2)
@@ -394,12 +394,13 @@ bool CMFFilter::IsTotalForceClick(int32_t force, uint32_t fingerCount)
     uint32_t threshold = one;
     if (fingerCount >= 2)
     {
-        // A finger that came down on a button area and rests there clicks as one finger.
+        // A finger that came down on the left or right button area and rests there clicks as one
+        // finger.
         bool resting = false;
         for (uint32_t i = 0; i < GetNumFilters() && !resting; ++i)
         {
             CTPFilter* finger = m_pFingerFilters[i];
-            if (!finger || !finger->IsFingerDown() || !finger->m_bLandedInButtonZone)
+            if (!finger || !finger->IsFingerDown() || !finger->TouchBeganInLeftOrRightArea())
                 continue;
             const SProcessedPacket* last = finger->GetLastProcessedPacket(i);
             resting = last && (last->ExtendedState & (eESInLeftButtonArea | eESInRightButtonArea));

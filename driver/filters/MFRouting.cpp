@@ -100,11 +100,8 @@ int CMFFilter::ProcessPrimaryPacket(SRawPacket* raw, SProcessedPacket* packet)
         if (!encoded && IsFingerIndexSwapped(raw, &m_LastSecondaryPacket))
         {
             // A second swap while one finger is down undoes the first.
-            if (m_bFilterIndexSwapped && !HasFingerCountPackets())
-            {
+            if (m_bFilterIndexSwapped && !HasFingerCountPackets() && w == 1)
                 m_bFilterIndexSwapped = 0;
-                w = 1;
-            }
             else
                 m_bFilterIndexSwapped = 1;
         }

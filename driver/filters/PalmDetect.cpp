@@ -122,6 +122,8 @@ CPalmDetect::CPalmDetect()
     for (uint32_t i = 0; i < kIgnoredScanCodes; ++i)
         m_IgnoreScanCodeParameters[i].Init(szIgnoreScancode[i], 0xFFFFFFFF, kSettingFlags);
     Init(nullptr, nullptr);
+    // The stick's activity is watched from the start; the settings load may switch it off.
+    m_ActiveStickFilter.SetEnabled(1);
 }
 
 CPalmDetect::~CPalmDetect()

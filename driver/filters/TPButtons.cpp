@@ -246,21 +246,18 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
     if (pressed && AreButtonActionsEnabled())
     {
         int left = 0, right = 0, middle = 0, corner = 0, slaveLeft = 0, slaveRight = 0, slaveMiddle = 0;
-        bool noFingerLeft = false;
         bool twoFingers = false;
-        if (m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & eFSProximity))
+        // Decided whatever the click state: a left click by finger count, else by the areas.
+        const bool noFingerLeft = m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & eFSProximity);
+        if (noFingerLeft && fingerCountMode)
         {
-            noFingerLeft = true;
-            if (fingerCountMode)
+            left = 1;
+            if (firstDown == 0)
+                firstDown = now;
+            if (debounceStart == 0)
             {
-                left = 1;
-                if (firstDown == 0)
-                    firstDown = now;
-                if (debounceStart == 0)
-                {
-                    debounceStart = now;
-                    maxCount = 1;
-                }
+                debounceStart = now;
+                maxCount = 1;
             }
         }
         else if (fingerCountMode && packet->FingerIndex == 0 && n)

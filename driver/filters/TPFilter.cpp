@@ -189,15 +189,18 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     if (m_ulPacketCount > 25 && m_bMoistureSuppression && bSuppressArtifact())
         SuppressMotionOnCurrentPacket(packet);
 
-    // A light, wide touch that lasts is a sensor out of calibration.
+    // A light, wide touch that lasts is a sensor out of calibration: three seconds of packets at
+    // the rate the smoothing above counts in (several fingers share the high rate's packets).
     if (m_bRecalibration)
     {
-        const uint32_t limit = (highRate && m_bOneFinger) ? 2 * m_ulSpeedAvg : m_ulSpeedAvg;
+        const bool oneFingerHighRate = highRate && m_bOneFinger;
+        const uint32_t limit = oneFingerHighRate ? 2 * m_ulSpeedAvg : m_ulSpeedAvg;
         if (a.W >= 5 && z >= 11 && limit <= 31 && 9 * a.W >= z)
             ++m_ulLightTouchCount;
         else
             m_ulLightTouchCount = 0;
-        if (m_ulLightTouchCount > 3 * CurrentReportRate())
+        const uint32_t rate = oneFingerHighRate ? device->m_ulHighReportRate : device ? device->m_ulLowReportRate : 0;
+        if (m_ulLightTouchCount > 3 * rate)
         {
             RequestRecal();
             m_ulLightTouchCount = 0;
@@ -236,10 +239,11 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     // A finger resting on a button area of a clickable pad keeps the momentum of the lifted one.
     if (IsClickPad() && fingerDown && !m_bFingerFilter)
     {
-        const bool inArea = (z > kProximityZ && (PointInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR,
-                                                             m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
-                                                 PointInArea(packet, m_ulRightButtonZoneL, m_ulRightButtonZoneR,
-                                                             m_ulRightButtonZoneT, m_ulRightButtonZoneB))) ||
+        // The packet's own Z: its proximity mark is set only further on.
+        const bool inArea = (z > kProximityZ && (PositionInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR,
+                                                                m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
+                                                 PositionInArea(packet, m_ulRightButtonZoneL, m_ulRightButtonZoneR,
+                                                                m_ulRightButtonZoneT, m_ulRightButtonZoneB))) ||
                             m_ButtonZoneManager.FindZoneUnderFinger(packet, 1) ||
                             m_ButtonZoneManager.FindZoneUnderFinger(packet, 2);
         if (inArea)
@@ -708,10 +712,32 @@ int CTPFilter::PointInArea(const SProcessedPacket* packet, uint32_t left, uint32
 {
     if (!packet || !(packet->FingerState & eFSProximity))
         return 0;
+    return PositionInArea(packet, left, right, top, bottom);
+}
+
+int CTPFilter::PositionInArea(const SProcessedPacket* packet, uint32_t left, uint32_t right, uint32_t top,
+                              uint32_t bottom) const
+{
+    if (!packet)
+        return 0;
     const uint32_t x = packet->X ? static_cast<uint32_t>(packet->X) : packet->RawX;
     const uint32_t y = packet->Y ? static_cast<uint32_t>(packet->Y) : packet->RawY;
     return (left == kOpenSide || x >= left) && (right == kOpenSide || x <= right) && (top == kOpenSide || y <= top) &&
                    (bottom == kOpenSide || y >= bottom)
+               ? 1
+               : 0;
+}
+
+int CTPFilter::TouchBeganInLeftOrRightArea() const
+{
+    // At touch-down the packet's position is the axes' touch-down position.
+    SProcessedPacket start{};
+    start.X = static_cast<int32_t>(m_XAxis.TouchDownPosition);
+    start.Y = static_cast<int32_t>(m_YAxis.TouchDownPosition);
+    return PositionInArea(&start, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT,
+                          m_ulLeftButtonZoneB) ||
+                   PositionInArea(&start, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT,
+                                  m_ulRightButtonZoneB)
                ? 1
                : 0;
 }

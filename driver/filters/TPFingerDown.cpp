@@ -64,7 +64,10 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
         m_bLandedInButtonZone = IsInLandingArea(packet);
         StartDragAtTouchDown(packet, fingerCount);
 
-        m_bTapCandidate = 1;
+        // A clickable pad's finger that lands while a click's packets are still suppressed comes
+        // with that click: it keeps the candidacy the click left.
+        if (!(IsClickPad() && m_ulClickSuppressPackets))
+            m_bTapCandidate = 1;
         m_bEdgeTapViolated = 0;
         m_ulMaxFingers = fingerCount;
         m_ulLiftX = 0;

@@ -182,7 +182,6 @@ int CTPFilter::MomentumMotionStop(int sendClosingPacket)
         }
         return 1;
     }
-    const bool wasRunning = m_bMomentumTimerRunning != 0;
     if (m_MomentumMotionTimer.IsActive())
     {
         m_MomentumMotionTimer.StopTimer();
@@ -192,8 +191,9 @@ int CTPFilter::MomentumMotionStop(int sendClosingPacket)
     m_bMomentumTimerRunning = 0;
     m_XAxis.MomentumMotionResetHistory();
     m_YAxis.MomentumMotionResetHistory();
-    // Only a momentum that ran has an end to tell.
-    if (sendClosingPacket && wasRunning && m_pDevice)
+    // The closing packet goes whenever the caller asks for it; clients take it as the end of any
+    // coasting.
+    if (sendClosingPacket && m_pDevice)
     {
         SProcessedPacket closing;
         std::memset(&closing, 0, sizeof closing);
@@ -259,7 +259,7 @@ int CTPFilter::IsScrollPacketTransition(SProcessedPacket* /*packet*/)
 
 // --- Edge motion ---
 
-void CTPFilter::SetOrthDistance(int32_t dx, int32_t dy, int roundPad)
+void CTPFilter::SetOrthDistance(int roundPad, int32_t dx, int32_t dy)
 {
     m_bRoundPad = roundPad ? 1 : 0;
     if (roundPad)

@@ -431,6 +431,9 @@ public:
     int Get20msFlag() const { return m_b20ms; }
     int GetGlassPass() const { return m_bGlassPass; }
     int GetRMIStartFailed() const { return m_bRMIStartFailed; }
+    // Set, the port leaves RMI alone: the back door is hidden from the capabilities and no
+    // companion is started.
+    void SetRMIStartFailed(int failed) { m_bRMIStartFailed = failed ? 1 : 0; }
     int GetGearShiftFirmware() const { return m_bGearShiftFirmware; }
     int GetRMIBackdoor() const { return m_bRMIBackdoor; }
     int GetDribblePending() const { return m_bDribblePending; }

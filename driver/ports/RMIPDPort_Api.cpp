@@ -237,9 +237,9 @@ uint32_t ChwRMIPDPort::APISetItem(CAPI* api, uint32_t item, int argument)
 uint32_t ChwRMIPDPort::APIDumpLogs()
 {
     const int handle = m_pDriver && m_pDevice ? m_pDriver->GetDeviceHandle(m_pDevice) : -1;
-    bool written = true;
-    if (CKbcTransactionLogger* control = GetControlLogger())
-        written = control->WriteLog(QelvaroPath(kControlLog).c_str(), "Control", handle);
+    // Without a bus port there is no control log: the dump says it was not written.
+    CKbcTransactionLogger* control = GetControlLogger();
+    const bool written = control && control->WriteLog(QelvaroPath(kControlLog).c_str(), "Control", handle);
     CKbcTransactionLogger* packets = GetPacketLogger();
     const bool packetsWritten = !packets || packets->WriteLog(QelvaroPath(kPacketLog).c_str(), "Packets", handle);
     return written && packetsWritten ? API_SUCCESS : API_E_FAILED;

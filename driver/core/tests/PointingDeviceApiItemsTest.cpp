@@ -112,6 +112,15 @@ TEST_F(PointingDeviceApiTest, IdentityItemsDescribeTheDeviceItsPortAndItsLinks)
     EXPECT_EQ(1u, Read(ITEM_CHILD_HANDLE));
 }
 
+TEST_F(PointingDeviceApiTest, DetectionReadsTheSerialNumberThatItsItemsShow)
+{
+    // Query 6 carries the prefix's high nibble in bits 12-15 and its low byte in bits 16-23.
+    m_Pad.SetQueryReply(ePS2QuerySerialPrefix, 0x5BA000);
+    m_Pad.SetQueryReply(ePS2QuerySerialSuffix, 0x123456);
+    EXPECT_EQ(0xA5Bu, Read(0x10000D7));
+    EXPECT_EQ(0x123456u, Read(0x10000D8));
+}
+
 TEST_F(PointingDeviceApiTest, TheKeyTextsTakeTheDecorationsApart)
 {
     struct SCase

@@ -381,6 +381,16 @@ TEST_F(PalmDetectTest, ExtendedButtonsTogetherAreLockedOutAndOneAloneIsDelivered
     EXPECT_EQ(0u, check(9000, 0));
 }
 
+TEST_F(PalmDetectTest, OfTheZoneFiltersOnlyTheActiveStickOneStartsEnabled)
+{
+    CPalmDetect& palm = Make();
+    EXPECT_EQ(1, palm.GetActiveStickFilter().IsEnabled());
+    for (CVeltrapFilter* zone : std::initializer_list<CVeltrapFilter*>{
+             &palm.GetOriginationFilter(), &palm.GetEdgeRegionFilter(), &palm.GetPalmExclusionZoneFilter(),
+             &palm.GetButtonTapFilter(), &palm.GetKeyboardStartingZone()})
+        EXPECT_EQ(0, zone->IsEnabled()) << zone->GetTypeName();
+}
+
 TEST_F(PalmDetectTest, ItemsReachTheDetectionFlagsTheZoneFiltersOrNobody)
 {
     AddMachineDWORD("Software\\Qelvaro\\Ravlin\\Defaults", "PalmDetectConfig", 0x7);

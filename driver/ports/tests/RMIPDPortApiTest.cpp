@@ -355,4 +355,13 @@ TEST_F(RMIApiTest, TheTwoLogsAreDumpedIntoTheTemporaryRoot)
     ASSERT_EQ(0, mkdir((Root() + "/tmp/NGIPacket.KTL").c_str(), 0700));
     EXPECT_EQ(API_E_FAILED, port.APIDumpLogs());
 }
+
+TEST_F(RMIApiTest, WithoutABusPortTheControlLogIsNotWrittenAndTheDumpSaysSo)
+{
+    CRunRMIPDPort& port = NewPort(ePortRMINoBus);
+    ASSERT_EQ(nullptr, port.GetControlLogger());
+    Prepare("/tmp/x");
+    EXPECT_EQ(API_E_FAILED, port.APIDumpLogs());
+    EXPECT_FALSE(FileExists(Root() + "/tmp/NGIControl.KTL"));
+}
 }  // namespace
