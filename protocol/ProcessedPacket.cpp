@@ -12,7 +12,7 @@ struct SPacketField
     uint32_t offset;
 };
 
-const SPacketField kPacketFields[] = {
+constexpr SPacketField kPacketFields[] = {
     {ITEM_PACKET_SEQUENCE, offsetof(SProcessedPacket, SequenceNumber)},
     {ITEM_PACKET_TIME_STAMP, offsetof(SProcessedPacket, TimeStamp)},
     {ITEM_PACKET_FINGER_STATE, offsetof(SProcessedPacket, FingerState)},
@@ -42,10 +42,35 @@ const SPacketField kPacketFields[] = {
     {ITEM_PACKET_GROUP, offsetof(SProcessedPacket, GroupSequenceNumber)},
     {ITEM_PACKET_KIND, offsetof(SProcessedPacket, PacketKind)},
 };
+
+
+// The offsets by item over the run of packet-read items, -1 in its gaps: one look-up per item,
+// since a packet read asks for some thirty of them for each packet.
+const uint32_t kFirstRunItem = ITEM_PACKET_SEQUENCE;
+const uint32_t kLastRunItem = ITEM_PACKET_RAW_Z_COPY;
+
+struct SPacketFieldRun
+{
+    int offsets[kLastRunItem - kFirstRunItem + 1];
+
+    constexpr SPacketFieldRun() : offsets()
+    {
+        for (int& offset : offsets)
+            offset = -1;
+        for (const SPacketField& field : kPacketFields)
+            if (field.item >= kFirstRunItem && field.item <= kLastRunItem)
+                offsets[field.item - kFirstRunItem] = static_cast<int>(field.offset);
+    }
+};
+
+constexpr SPacketFieldRun kPacketFieldRun;
 }  // namespace
 
 int PacketFieldOffset(uint32_t item)
 {
+    if (item >= kFirstRunItem && item <= kLastRunItem)
+        return kPacketFieldRun.offsets[item - kFirstRunItem];
+    // The few items beyond the run.
     for (const SPacketField& field : kPacketFields)
         if (field.item == item)
             return static_cast<int>(field.offset);
