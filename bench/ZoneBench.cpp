@@ -33,7 +33,7 @@ SProcessedPacket Finger(uint32_t x, uint32_t y, int32_t fingerIndex)
     packet.Y = y;
     packet.FingerState = eFSFingerDown;
     packet.FingerIndex = fingerIndex;
-    packet.PacketKind = 1;
+    packet.PacketKind = ePacketKindFinger;
     return packet;
 }
 

@@ -2,6 +2,7 @@
 #include "QelDevice.h"
 
 #include "IntegerHelpers.h"
+#include "ProcessedPacket.h"
 
 #include <unistd.h>
 
@@ -118,7 +119,9 @@ HRESULT CQelDevice::ForceFingerCountPacket(IQelPacket* packet)
     CPacketHold hold(packet);
     const uint32_t fingers = PacketProperty(packet, QEL_PACKET_FINGERS);
     const uint32_t state = ForcedState(packet, kForcedFingerCountStateBits, false);
-    return m_TouchPad.ForceAbsFingerCountPacket(fingers & 0xFF, fingers >> 16 & 0xFF, fingers >> 24 & 0xFF, state)
+    return m_TouchPad.ForceAbsFingerCountPacket(fingers & kExtraFingerCountMask,
+                                                (fingers & kExtraValueAMask) >> kExtraValueAShift,
+                                                fingers >> kExtraValueBShift, state)
                ? S_OK
                : QEL_E_FAIL;
 }

@@ -398,8 +398,8 @@ uint32_t CFakeDriver::AddPacket(SProcessedPacket packet)
     const uint32_t sequence = m_pPackets->GetNewestSequence() + 1;
     SProcessedPacket* slot = m_pPackets->FindQPacket(sequence, 0);
     packet.SequenceNumber = sequence;
-    if (packet.PacketKind == 0)
-        packet.PacketKind = 1;
+    if (packet.PacketKind == ePacketKindNone)
+        packet.PacketKind = ePacketKindFinger;
     *slot = packet;
     m_pPackets->SetNewestSequence(sequence);
     return sequence;

@@ -119,7 +119,7 @@ inline SProcessedPacket TestPacket(uint32_t tag, int32_t finger = 0)
         words[i] = tag * 1000 + static_cast<uint32_t>(i);
     packet.FingerIndex = finger;
     packet.ExtendedState &= ~eESFiltersSwapped;
-    packet.PacketKind = 1;
+    packet.PacketKind = ePacketKindFinger;
     return packet;
 }
 

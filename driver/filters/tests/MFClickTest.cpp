@@ -99,9 +99,9 @@ TEST_F(MFClickTest, APadThatIsNoKnapdeckCancelsLockingDragsAndPassesButtonsOn)
     // The raw buttons reach the packet unchanged, and nothing pressed keeps the drag.
     MakePad(2).EnableButtonActions(1);
     m_pMF->m_ulHasBothButtonFeature = 0;
-    EXPECT_EQ(eFSLeftButton | eFSRightButton, Click(eRawLeftButton | 0x1, FingerPacket()) & ~eFSMiddleButton);
+    EXPECT_EQ(eFSLeftButton | eFSRightButton, Click(eRawLeftButton | eRawRightButton, FingerPacket()) & ~eFSMiddleButton);
     Finger(1).m_bDragActive = Finger(1).m_bDragLocked = 1;
-    EXPECT_EQ(0u, Click(0x8, FingerPacket()));
+    EXPECT_EQ(0u, Click(eRawOneFinger, FingerPacket()));
     EXPECT_EQ(1u, Finger(1).m_bDragLocked);
 }
 
@@ -149,7 +149,7 @@ TEST_F(MFClickTest, APalmFingerTakesEveryButtonBitOfThePress)
     mf.m_ulChosenAction = 1;
     SProcessedPacket p = FingerPacket(1);
     p.SuppressFlags = eSFPalmViolation;
-    EXPECT_EQ(0u, Click(0x4 | 0x1 | 0x8, p));
+    EXPECT_EQ(0u, Click(eRawLeftButton | eRawRightButton | eRawOneFinger, p));
     EXPECT_EQ(0u, mf.GetDecodedButtons());
     EXPECT_EQ(0u, m_Last.ExtendedState & (eESInLeftButtonArea | eESInRightButtonArea));
 }

@@ -133,7 +133,7 @@ TEST_F(TPCornersTest, ACornerTapCarriesTheLastMatchingCornersBitAndAction)
         uint32_t fingerState, suppress, clicks;
         Following(20, fingerState, suppress, clicks);
         EXPECT_EQ(10u, clicks) << c.name;
-        EXPECT_EQ(c.fingerBits, fingerState & 0xF000000) << c.name;
+        EXPECT_EQ(c.fingerBits, fingerState & kFingerStateCornerTaps) << c.name;
         EXPECT_EQ(c.suppressBits, suppress & eSFTopRightExtraTap) << c.name;
         EXPECT_EQ(c.actionBit, fingerState & (eFSLeftDecoded | eFSRightDecoded | eFSMiddleDecoded)) << c.name;
     }
@@ -146,8 +146,8 @@ TEST_F(TPCornersTest, ACornerTapCarriesTheLastMatchingCornersBitAndAction)
     ASSERT_TRUE(Tap(x, y, 8, eRawTwoFingers).ExtendedState & eESTapDecoded);
     uint32_t fingerState, suppress, clicks;
     Following(30, fingerState, suppress, clicks);
-    EXPECT_EQ(0u, fingerState & 0xF000000);
-    EXPECT_TRUE(fingerState & 0x40000000);
+    EXPECT_EQ(0u, fingerState & kFingerStateCornerTaps);
+    EXPECT_TRUE(fingerState & eFSTwoFingerTap);
 }
 
 TEST_F(TPCornersTest, AClickablePadsButtonModeRaisesTheBottomCorners)
@@ -163,7 +163,7 @@ TEST_F(TPCornersTest, AClickablePadsButtonModeRaisesTheBottomCorners)
         ASSERT_TRUE(Tap(x, y).ExtendedState & eESTapDecoded) << mode;
         uint32_t fingerState, suppress, clicks;
         Following(20, fingerState, suppress, clicks);
-        EXPECT_EQ(mode == 0x9 ? kCornerTapBits[2] : 0u, fingerState & 0xF000000) << mode;
+        EXPECT_EQ(mode == 0x9 ? kCornerTapBits[2] : 0u, fingerState & kFingerStateCornerTaps) << mode;
     }
 }
 
@@ -326,7 +326,7 @@ TEST_F(TPCornersTest, MultiFingerTapActionsAndTheSwitchingTap)
     ASSERT_TRUE(Tap(3000, 3000, 8, eRawTwoFingers).ExtendedState & eESTapDecoded);
     uint32_t fingerState, suppress, clicks;
     Following(30, fingerState, suppress, clicks);
-    EXPECT_EQ(0x40000000u, fingerState & 0xC0000000);
+    EXPECT_EQ(static_cast<uint32_t>(eFSTwoFingerTap), fingerState & (eFSTwoFingerTap | eFSThreeFingerTap));
     EXPECT_TRUE(fingerState & eFSRightDecoded);
     EXPECT_FALSE(fingerState & eFSLeftDecoded);
 

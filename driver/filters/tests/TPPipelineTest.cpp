@@ -108,17 +108,17 @@ TEST_F(TPPipelineTest, FingerStateFollowsZAndPosition)
         int32_t x, y;
         uint8_t z;
         uint32_t status;
-        uint32_t expected;  // of 0x2000, 0x400, 0x200, 0x8000
+        uint32_t expected;  // of eFSFingerDown, eFSTouching, eFSProximity, eFSClientButton15
     } cases[] = {
-        {"touch at the threshold plus six", false, 3000, 3000, 36, 0, 0x2600},
-        {"one below stays up", false, 3000, 3000, 35, 0, 0x200},
-        {"once down, the threshold plus one", true, 3000, 3000, 31, 0, 0x2600},
-        {"once down, at the threshold it lifts", true, 3000, 3000, 30, 0, 0x200},
-        {"X 0 is a lift whatever Z", false, 0, 3000, 200, 0, 0x600},
-        {"Y 0 is a lift whatever Z", true, 3000, 0, 200, 0, 0x600},
+        {"touch at the threshold plus six", false, 3000, 3000, 36, 0, eFSFingerDown | eFSTouching | eFSProximity},
+        {"one below stays up", false, 3000, 3000, 35, 0, eFSProximity},
+        {"once down, the threshold plus one", true, 3000, 3000, 31, 0, eFSFingerDown | eFSTouching | eFSProximity},
+        {"once down, at the threshold it lifts", true, 3000, 3000, 30, 0, eFSProximity},
+        {"X 0 is a lift whatever Z", false, 0, 3000, 200, 0, eFSTouching | eFSProximity},
+        {"Y 0 is a lift whatever Z", true, 3000, 0, 200, 0, eFSTouching | eFSProximity},
         {"Z 7 is not near", false, 3000, 3000, 7, 0, 0},
-        {"Z 8 is near", false, 3000, 3000, 8, 0, 0x200},
-        {"status bit 7", false, 3000, 3000, 0, 0x80, 0x8000},
+        {"Z 8 is near", false, 3000, 3000, 8, 0, eFSProximity},
+        {"status bit 7", false, 3000, 3000, 0, eRawClientButton15, eFSClientButton15},
     };
     uint32_t time = 1000;
     for (const SCase& c : cases)
@@ -128,7 +128,7 @@ TEST_F(TPPipelineTest, FingerStateFollowsZAndPosition)
         ASSERT_EQ(c.downBefore ? 1u : 0u, filter.m_bFingerDown);
         Send(AbsoluteRaw(c.x, c.y, c.z, time += 12, c.status));
         EXPECT_EQ(c.expected, Last().FingerState & (eFSProximity | eFSTouching | eFSFingerDown | eFSClientButton15));
-        EXPECT_EQ((c.expected & 0x2000) != 0, filter.IsFingerDown() != 0);
+        EXPECT_EQ((c.expected & eFSFingerDown) != 0, filter.IsFingerDown() != 0);
     }
 }
 
@@ -468,7 +468,7 @@ TEST_F(TPPipelineTest, TheAbsoluteMappingFollowsTheFingerAndEndsWithTheRightButt
     SProcessedPacket packet = Last();
     EXPECT_EQ(600, packet.MappedX);
     EXPECT_EQ(1200, packet.MappedY);
-    EXPECT_EQ(1u, packet.PacketFlags & 1u);
+    EXPECT_EQ(ePFMappedPosition, packet.PacketFlags & ePFMappedPosition);
     EXPECT_EQ(eOSButton1, packet.OSButtons & eOSButton1);
 
     // The right button, then without a finger the last place stays.
@@ -477,7 +477,7 @@ TEST_F(TPPipelineTest, TheAbsoluteMappingFollowsTheFingerAndEndsWithTheRightButt
     Send(AbsoluteRaw(0, 0, 0, time += 12, eRawRightButton));
     packet = Last();
     EXPECT_EQ(600, packet.MappedX);
-    EXPECT_EQ(1u, packet.PacketFlags & 1u);
+    EXPECT_EQ(ePFMappedPosition, packet.PacketFlags & ePFMappedPosition);
     EXPECT_TRUE(m_pPipelineDriver->Notifications().empty());
 
     // Its release ends the mapping and tells the clients.
@@ -488,9 +488,9 @@ TEST_F(TPPipelineTest, TheAbsoluteMappingFollowsTheFingerAndEndsWithTheRightButt
     EXPECT_EQ(std::vector<uint32_t>{32}, m_pPipelineDriver->Notifications());
     EXPECT_EQ(600, packet.MappedX);
     EXPECT_EQ(1200, packet.MappedY);
-    EXPECT_EQ(1u, packet.PacketFlags & 1u);
+    EXPECT_EQ(ePFMappedPosition, packet.PacketFlags & ePFMappedPosition);
     Send(AbsoluteRaw(3456, 2944, 40, time += 12));
-    EXPECT_EQ(0u, Last().PacketFlags & 1u);
+    EXPECT_EQ(0u, Last().PacketFlags & ePFMappedPosition);
 
     // Another connection's close leaves it; the owner's ends it.
     claim();
