@@ -128,10 +128,12 @@ constexpr uint32_t ITEM_BULK_TRANSACTION = 0x20000E6;
 constexpr uint32_t ITEM_DEVICE_SLOTS = 0x100006E;          // 10
 constexpr uint32_t ITEM_CLIENT_WORD = 0x100007A;           // the caller's client word
 constexpr uint32_t ITEM_DRIVER_VERSION_TEXT = 0x2000064;
+constexpr uint32_t ITEM_EMULATED_CTRL_KEY = 0x1000376;     // write-only: Ctrl held for a pinch zoom
 // Device items a client reads or writes.
 constexpr uint32_t ITEM_REPORT_RATE = 0x10000D2;
 constexpr uint32_t ITEM_PORT_KIND_BIT = 0x10000DD;
 constexpr uint32_t ITEM_GESTURES = 0x100012C;
+constexpr uint32_t ITEM_DOUBLE_TAP_WINDOW = 0x1000343;     // the desktop's double-click time
 constexpr uint32_t ITEM_FORCE_SENSOR_COUNT = 0x100031F;
 constexpr uint32_t ITEM_PACKED_MODE = 0x100036C;           // taken, never read back
 constexpr uint32_t ITEM_PACKET_GROUPS = 0x1000378;

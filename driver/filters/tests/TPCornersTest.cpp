@@ -378,7 +378,7 @@ TEST_F(TPCornersTest, TheDoubleTapWindowItemBoundsTheCornerDoubleTap)
         SCOPED_TRACE(testing::Message() << c.window << " " << c.gap);
         CPipelineFilter& filter = MakeCornerPipeline();
         filter.m_ulTopLeftCornerAction = 32;
-        ASSERT_EQ(API_SUCCESS, Set(0x1000343, c.window));
+        ASSERT_EQ(API_SUCCESS, Set(ITEM_DOUBLE_TAP_WINDOW, c.window));
         EXPECT_EQ(c.window ? c.window : 500u, filter.m_ulDoubleTapWindow);
         int32_t x, y;
         CornerPoint(filter, 0, x, y);
