@@ -5,8 +5,9 @@
 #include <memory>
 #include <unistd.h>
 
-void ServeStubObject(const std::string& busAddress, const std::string& busName, int readyFd,
-                     const std::function<DBus::ObjectAdaptor*(DBus::Connection&)>& make)
+void ServeStubObjects(
+    const std::string& busAddress, const std::vector<std::string>& busNames, int readyFd,
+    const std::function<std::vector<std::unique_ptr<DBus::ObjectAdaptor>>(DBus::Connection&)>& make)
 {
     try
     {
@@ -14,8 +15,9 @@ void ServeStubObject(const std::string& busAddress, const std::string& busName, 
         DBus::default_dispatcher = &dispatcher;
         DBus::Connection connection(busAddress.c_str(), true);
         connection.register_bus();
-        connection.request_name(busName.c_str());
-        std::unique_ptr<DBus::ObjectAdaptor> object(make(connection));
+        for (const std::string& name : busNames)
+            connection.request_name(name.c_str());
+        const std::vector<std::unique_ptr<DBus::ObjectAdaptor>> objects = make(connection);
         if (write(readyFd, "R", 1) != 1)
             _exit(3);
         close(readyFd);
@@ -26,4 +28,14 @@ void ServeStubObject(const std::string& busAddress, const std::string& busName, 
         _exit(2);
     }
     _exit(0);
+}
+
+void ServeStubObject(const std::string& busAddress, const std::string& busName, int readyFd,
+                     const std::function<DBus::ObjectAdaptor*(DBus::Connection&)>& make)
+{
+    ServeStubObjects(busAddress, {busName}, readyFd, [&make](DBus::Connection& connection) {
+        std::vector<std::unique_ptr<DBus::ObjectAdaptor>> objects;
+        objects.emplace_back(make(connection));
+        return objects;
+    });
 }
