@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Action.h"
+#include "ApiCodes.h"
 #include "CursorManager.h"
 #include "DisableIntPDIfExtPnpPDPresent.h"
 #include "InputInjection.h"
@@ -58,8 +59,8 @@ public:
     static constexpr const wchar_t* kEnhKey = L"Software\\Qelvaro\\RavlinEnh";
     // The driver request that makes the driver load its saved state, and the one that makes it
     // load its defaults.
-    static constexpr int kReloadStateRequest = static_cast<int>(0x80002010);
-    static constexpr int kLoadDefaultStateRequest = static_cast<int>(0x8000201C);
+    static constexpr int kReloadStateRequest = static_cast<int>(API_REQUEST_LOAD_STATE);
+    static constexpr int kLoadDefaultStateRequest = static_cast<int>(API_REQUEST_LOAD_DEFAULT_STATE);
     // Device API properties: the driver's version, and a stick's option bits with the bit the
     // daemon clears at its exit.
     static constexpr int kDriverVersionProperty = 0x10000001;
@@ -73,7 +74,7 @@ public:
     static constexpr int32_t kDriverWarningText = 167;
     static constexpr int32_t kDriverWarningCaption = 166;
     // Device property of the pinch zoom state.
-    static constexpr int kPinchZoomProperty = 0x1000376;
+    static constexpr int kPinchZoomProperty = ITEM_EMULATED_CTRL_KEY;
     // The control panel's message that closes the dialog it registered.
     static constexpr uint32_t kCloseDialogMessage = 16;
     // Right Control, the zoom key.
