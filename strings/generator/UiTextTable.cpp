@@ -179,7 +179,8 @@ int ParseUiTextLine(const std::string& line, UiTextId& id, std::wstring& text, s
     return 1;
 }
 
-bool ParseUiTextTable(const std::string& path, std::istream& in, SUiTextTable& table, std::string& error)
+bool ParseUiTextTable(const std::string& path, std::istream& in, SUiTextTable& table, std::string& error,
+                      const std::set<UiTextId>* identifiers)
 {
     table.path = path;
     table.entries.clear();
@@ -199,7 +200,13 @@ bool ParseUiTextTable(const std::string& path, std::istream& in, SUiTextTable& t
             error = path + ":" + std::to_string(lineNumber) + ": " + why;
             return false;
         }
-        if (!IsUiTextIdentifier(entry.id))
+        if (identifiers && !identifiers->count(entry.id))
+        {
+            error = path + ":" + std::to_string(lineNumber) + ": identifier " + std::to_string(entry.id) +
+                    " is not in the identifier list";
+            return false;
+        }
+        if (!identifiers && !IsUiTextIdentifier(entry.id))
         {
             error = path + ":" + std::to_string(lineNumber) + ": identifier " + std::to_string(entry.id) +
                     " is outside the 61 runs of the text table";
@@ -224,7 +231,8 @@ bool ParseUiTextTable(const std::string& path, std::istream& in, SUiTextTable& t
     return true;
 }
 
-bool ReadUiTextTable(const std::string& path, SUiTextTable& table, std::string& error)
+bool ReadUiTextTable(const std::string& path, SUiTextTable& table, std::string& error,
+                     const std::set<UiTextId>* identifiers)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -232,7 +240,66 @@ bool ReadUiTextTable(const std::string& path, SUiTextTable& table, std::string& 
         error = path + ": cannot open the table";
         return false;
     }
-    return ParseUiTextTable(path, in, table, error);
+    return ParseUiTextTable(path, in, table, error, identifiers);
+}
+
+bool ParseUiTextIdentifierList(const std::string& path, std::istream& in, std::set<UiTextId>& identifiers,
+                               std::string& error)
+{
+    identifiers.clear();
+    std::map<UiTextId, int> seen;
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line))
+    {
+        ++lineNumber;
+        const size_t comment = line.find('#');
+        const std::string content = line.substr(0, comment);
+        const size_t first = content.find_first_not_of(" \t\r");
+        if (first == std::string::npos)
+            continue;
+        const size_t last = content.find_last_not_of(" \t\r");
+        const std::string word = content.substr(first, last - first + 1);
+        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+        if (word.size() > 5 || word.find_first_not_of("0123456789") != std::string::npos)
+        {
+            error = where + "expected one decimal identifier, found \"" + word + "\"";
+            return false;
+        }
+        const unsigned long value = std::stoul(word);
+        if (value < 1 || value > 65535)
+        {
+            error = where + "identifier " + word + " is outside 1 to 65535";
+            return false;
+        }
+        const UiTextId id = static_cast<UiTextId>(value);
+        const auto found = seen.find(id);
+        if (found != seen.end())
+        {
+            error = where + "identifier " + std::to_string(id) + " is named twice (first on line " +
+                    std::to_string(found->second) + ")";
+            return false;
+        }
+        seen.emplace(id, lineNumber);
+        identifiers.insert(id);
+    }
+    if (in.bad())
+    {
+        error = path + ": read error";
+        return false;
+    }
+    return true;
+}
+
+bool ReadUiTextIdentifierList(const std::string& path, std::set<UiTextId>& identifiers, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = path + ": cannot open the identifier list";
+        return false;
+    }
+    return ParseUiTextIdentifierList(path, in, identifiers, error);
 }
 
 UiTextMap UiTextTableMap(const SUiTextTable& table)

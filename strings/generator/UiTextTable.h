@@ -11,6 +11,7 @@
 #include "UiTextMap.h"
 
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,20 @@ struct SUiTextTable
 // -1 for a line that does not parse (why filled). Identifiers are not checked against the runs.
 int ParseUiTextLine(const std::string& line, UiTextId& id, std::wstring& text, std::string& why);
 
-// Parses a whole table: every line must parse, every identifier must belong to the 61 runs of
-// the table and none may be named twice. On failure returns false with error set to
-// "<path>:<line>: <what is wrong>".
-bool ParseUiTextTable(const std::string& path, std::istream& in, SUiTextTable& table, std::string& error);
-bool ReadUiTextTable(const std::string& path, SUiTextTable& table, std::string& error);
+// Parses a whole table: every line must parse, every identifier must belong to the identifier list
+// when one is given (another program's table), else to the 61 runs of the suite's table, and none
+// may be named twice. On failure returns false with error set to "<path>:<line>: <what is wrong>".
+bool ParseUiTextTable(const std::string& path, std::istream& in, SUiTextTable& table, std::string& error,
+                      const std::set<UiTextId>* identifiers = nullptr);
+bool ReadUiTextTable(const std::string& path, SUiTextTable& table, std::string& error,
+                     const std::set<UiTextId>* identifiers = nullptr);
+
+// An identifier list: one decimal identifier a line (1 to 65535, each once), optionally followed by
+// blanks and a "#" comment; blank and comment lines are skipped. False with error set to
+// "<path>:<line>: <what is wrong>" otherwise.
+bool ParseUiTextIdentifierList(const std::string& path, std::istream& in, std::set<UiTextId>& identifiers,
+                               std::string& error);
+bool ReadUiTextIdentifierList(const std::string& path, std::set<UiTextId>& identifiers, std::string& error);
 
 // The table's texts by identifier.
 UiTextMap UiTextTableMap(const SUiTextTable& table);

@@ -1,9 +1,11 @@
 // The generator the build runs for each language library: reads one text table (identifier,
 // colon, text in double quotes) and writes the C++ table that LoadStrings.cpp compiles in.
 //
-//   uitextgen <table.txt> <output.inc>
+//   uitextgen [--ids <identifiers.txt>] <table.txt> <output.inc>
 //
-// A line that does not parse, an identifier outside the 61 runs or one named twice stops the build:
+// Without --ids the table is the suite's, whose identifiers are its 61 runs; with it, the table's
+// identifiers are those of the list (another program's table, such as the daemon's). A line that
+// does not parse, an identifier outside the runs or the list, or one named twice stops the build:
 // the message names the file and line, the exit status is 1 and no output is written.
 #include "UiTextTable.h"
 
@@ -15,17 +17,25 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool withList = argc == 5 && std::string(argv[1]) == "--ids";
+    if (argc != 3 && !withList)
     {
-        std::cerr << "usage: uitextgen <table.txt> <output.inc>\n";
+        std::cerr << "usage: uitextgen [--ids <identifiers.txt>] <table.txt> <output.inc>\n";
         return 2;
     }
-    const std::string tablePath = argv[1];
-    const std::string outputPath = argv[2];
+    const std::string tablePath = argv[withList ? 3 : 1];
+    const std::string outputPath = argv[withList ? 4 : 2];
 
-    SUiTextTable table;
     std::string error;
-    if (!ReadUiTextTable(tablePath, table, error))
+    std::set<UiTextId> identifiers;
+    if (withList && !ReadUiTextIdentifierList(argv[2], identifiers, error))
+    {
+        std::cerr << error << "\n";
+        std::remove(outputPath.c_str());
+        return 1;
+    }
+    SUiTextTable table;
+    if (!ReadUiTextTable(tablePath, table, error, withList ? &identifiers : nullptr))
     {
         std::cerr << error << "\n";
         std::remove(outputPath.c_str());

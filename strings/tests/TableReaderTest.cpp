@@ -144,12 +144,19 @@ TEST(TableNotationTest, WideLiteral)
 class GeneratorTest : public TempRootTest
 {
 protected:
-    int Generate(const std::string& table, std::string& output)
+    // With identifiers, the table's identifiers are those of the list.
+    int Generate(const std::string& table, std::string& output, const char* identifiers = nullptr)
     {
         WriteWholeFile(Root() + "/table.txt", table);
+        std::string listArguments;
+        if (identifiers)
+        {
+            WriteWholeFile(Root() + "/ids.txt", identifiers);
+            listArguments = "--ids '" + Root() + "/ids.txt' ";
+        }
         int status = -1;
-        output = RunCommand(std::string("'") + QEL_UITEXTGEN + "' '" + Root() + "/table.txt' '" + Root() +
-                                "/out.inc'",
+        output = RunCommand(std::string("'") + QEL_UITEXTGEN + "' " + listArguments + "'" + Root() + "/table.txt' '" +
+                                Root() + "/out.inc'",
                             &status);
         return status;
     }
@@ -196,6 +203,44 @@ TEST_F(GeneratorTest, BadTablesStopWithFileAndLine)
         EXPECT_NE(std::string::npos, output.find(item.message)) << output;
         EXPECT_FALSE(FileExists(Root() + "/out.inc")) << "no output on failure";
     }
+}
+
+TEST_F(GeneratorTest, AnIdentifierListReplacesTheRunsAndAListThatDoesNotParseStopsTheBuild)
+{
+    std::string output;
+    ASSERT_EQ(0, Generate("10: \"ten\"\n2382: \"x\"\n", output, "# the program's texts\n10\n2382   # a caption\n\n7\n"))
+        << output;
+    const std::string inc = ReadWholeFile(Root() + "/out.inc");
+    EXPECT_NE(std::string::npos, inc.find("{10u, 3u, L\"ten\"}")) << inc;
+    EXPECT_NE(std::string::npos, inc.find("s_nUiTexts = 2u;"));
+
+    struct SBad
+    {
+        const char* table;
+        const char* identifiers;
+        const char* where;
+        const char* message;
+    };
+    const SBad bad[] = {
+        {"1: \"a\"\n", "10\n", "/table.txt:1: ", "identifier 1 is not in the identifier list"},
+        {"10: \"a\"\n", "10\nten\n", "/ids.txt:2: ", "expected one decimal identifier"},
+        {"10: \"a\"\n", "0\n", "/ids.txt:1: ", "outside 1 to 65535"},
+        {"10: \"a\"\n", "65536\n", "/ids.txt:1: ", "outside 1 to 65535"},
+        {"10: \"a\"\n", "10\n# again\n10\n", "/ids.txt:3: ", "named twice (first on line 1)"},
+    };
+    for (const SBad& item : bad)
+    {
+        WriteWholeFile(Root() + "/out.inc", "stale");
+        EXPECT_EQ(1, Generate(item.table, output, item.identifiers)) << item.identifiers;
+        EXPECT_EQ(0u, output.find(Root() + item.where)) << output;
+        EXPECT_NE(std::string::npos, output.find(item.message)) << output;
+        EXPECT_FALSE(FileExists(Root() + "/out.inc"));
+    }
+    int status = -1;
+    RunCommand(std::string("'") + QEL_UITEXTGEN + "' --ids '" + Root() + "/none.txt' '" + Root() + "/table.txt' '" +
+                   Root() + "/out.inc'",
+               &status);
+    EXPECT_EQ(1, status);
 }
 
 TEST_F(GeneratorTest, MissingTableAndUsage)
