@@ -3,6 +3,7 @@
 #include "DBusEnhClient.h"
 #include "DBusEnhServer.h"
 #include "RecordingWndProc.h"
+#include "StringMgr.h"
 #include "TempRoot.h"
 #include "WxDBusDispatcher.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace
@@ -62,6 +64,15 @@ void CEnhAppEnvironment::TearDown()
     CWxXvfbEnvironment::TearDown();
     g_pApp = nullptr;
     m_pState->root.reset();
+}
+
+void LoadBuiltUsTexts(const std::string& builtFolder)
+{
+    const std::string folder = RavlinEnhResourceDir();
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(builtFolder + "/libuitextUS.so", folder + "/libuitextUS.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    CStringMgr::GetInstance()->LoadResourceFile(folder + "/libuitextUS.so");
 }
 
 CRavlinEnhApp* CEnhAppEnvironment::App(std::string* why)

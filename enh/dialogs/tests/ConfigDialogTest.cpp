@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -112,12 +111,7 @@ protected:
         EnhAppTest::SetUp();
         if (IsSkipped())
             return;
-        // The language library as built, in this test's root.
-        const std::string folder = RavlinEnhResourceDir();
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(std::string(QEL_UITEXT_STAGING_ENH_DIR) + "/libuitextUS.so",
-                                   folder + "/libuitextUS.so", std::filesystem::copy_options::overwrite_existing);
-        CStringMgr::GetInstance()->LoadResourceFile(folder + "/libuitextUS.so");
+        LoadBuiltUsTexts(QEL_UITEXT_STAGING_ENH_DIR);
     }
 
     CRavlinEnh m_Engine;

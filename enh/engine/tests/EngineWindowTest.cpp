@@ -22,7 +22,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -62,12 +61,7 @@ protected:
         EnhAppTest::SetUp();
         if (IsSkipped())
             return;
-        // The language library as built, in this test's root.
-        const std::string folder = RavlinEnhResourceDir();
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(std::string(QEL_UITEXT_STAGING_ENH_DIR) + "/libuitextUS.so",
-                                   folder + "/libuitextUS.so", std::filesystem::copy_options::overwrite_existing);
-        CStringMgr::GetInstance()->LoadResourceFile(folder + "/libuitextUS.so");
+        LoadBuiltUsTexts(QEL_UITEXT_STAGING_ENH_DIR);
         m_pfnPreviousBox = g_pfnServiceMessageBox;
         g_pfnServiceMessageBox = &RecordBox;
         std::lock_guard<std::mutex> lock(g_BoxLock);
