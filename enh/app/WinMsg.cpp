@@ -1,6 +1,8 @@
 // The window-message and window-timer services of the application object.
 #include "RavlinEnhApp.h"
 
+#include "GuiLocker.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -36,14 +38,20 @@ void PostQuitMessage(int /*exitCode*/)
     CRavlinEnhApp::s_bExit = true;
 }
 
+CWindowTimers* CWindowTimers::s_pOverride = nullptr;
+
 int64_t SetTimer(HWND window, uint64_t timerId, uint32_t interval, TIMERPROC procedure)
 {
+    if (CWindowTimers::s_pOverride)
+        return CWindowTimers::s_pOverride->SetTimer(window, timerId, interval, procedure);
     return CRavlinEnhApp::s_pInstance ? CRavlinEnhApp::s_pInstance->SetTimer(window, timerId, interval, procedure)
                                       : 0;
 }
 
 int KillTimer(HWND window, uint64_t timerId)
 {
+    if (CWindowTimers::s_pOverride)
+        return CWindowTimers::s_pOverride->KillTimer(window, timerId);
     return CRavlinEnhApp::s_pInstance ? CRavlinEnhApp::s_pInstance->KillTimer(window, timerId) : 0;
 }
 
@@ -92,5 +100,7 @@ void CRavlinEnhApp::OnWinTimer(wxTimerEvent& event)
     if (slot < 0 || slot >= kWindowTimers || !m_Slots[slot].procedure)
         return;
     const STimerSlot fired = m_Slots[slot];
+    // Feed threads touch the same objects under the GUI lock.
+    wxGuiLocker::CShellHold hold;
     fired.procedure(fired.window, WM_TIMER, fired.timerId, GetTickCount());
 }
