@@ -3,6 +3,8 @@
 
 #include "GuiLocker.h"
 
+#include <wx/thread.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -73,7 +75,13 @@ int64_t CRavlinEnhApp::SetTimer(HWND window, uint64_t timerId, uint32_t interval
     m_Slots[chosen] = {window, timerId, procedure};
     // The toolkit takes 1 ms to INT_MAX ms.
     const int milliseconds = static_cast<int>(std::clamp<uint32_t>(interval, 1, INT_MAX));
-    m_WindowTimers[chosen].Start(milliseconds, wxTIMER_CONTINUOUS);
+    // The toolkit's timers belong to the GUI thread: a feed thread's start goes there, in call
+    // order with its other hand-offs.
+    wxTimer* timer = &m_WindowTimers[chosen];
+    if (wxThread::IsMain())
+        timer->Start(milliseconds, wxTIMER_CONTINUOUS);
+    else
+        wxGuiLocker::CallAfter([timer, milliseconds] { timer->Start(milliseconds, wxTIMER_CONTINUOUS); });
     return chosen + 1;
 }
 
@@ -90,7 +98,11 @@ int CRavlinEnhApp::KillTimer(HWND window, uint64_t timerId)
     if (chosen < 0)
         return 0;
     m_Slots[chosen] = {nullptr, 0, nullptr};
-    m_WindowTimers[chosen].Stop();
+    wxTimer* timer = &m_WindowTimers[chosen];
+    if (wxThread::IsMain())
+        timer->Stop();
+    else
+        wxGuiLocker::CallAfter([timer] { timer->Stop(); });
     return 1;
 }
 

@@ -98,3 +98,32 @@ TEST_F(GuiLockWindowTest, HandOffsRunOnTheGuiThreadInCallOrder)
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(onGui);
 }
+
+TEST_F(GuiLockWindowTest, TimersStartedAndStoppedOnAFeedThreadTickOnTheGuiThread)
+{
+    static std::atomic<bool> s_bOffGui{false};
+    s_bOffGui = false;
+    auto tick = [](HWND window, uint32_t message, uint64_t id, uint32_t time) {
+        if (!wxThread::IsMain())
+            s_bOffGui = true;
+        CountTick(window, message, id, time);
+    };
+    ASSERT_TRUE(RunGuiLoopWhile([&] {
+        {
+            wxGuiLocker lock;
+            EXPECT_NE(SetTimer(nullptr, kTimerId, 5, tick), 0);
+        }
+        EXPECT_TRUE(WaitUntilTrue([] { return g_lTicks >= 2; }));
+        wxGuiLocker lock;
+        EXPECT_EQ(KillTimer(nullptr, kTimerId), 1);
+    }));
+    EXPECT_FALSE(s_bOffGui);
+    // The stopped timer stays stopped while another one ticks on.
+    const int stoppedTicks = g_lTicks;
+    static std::atomic<int> s_lOtherTicks{0};
+    s_lOtherTicks = 0;
+    ASSERT_NE(SetTimer(nullptr, kTimerId + 1, 5, [](HWND, uint32_t, uint64_t, uint32_t) { ++s_lOtherTicks; }), 0);
+    ASSERT_TRUE(RunGuiLoopUntil([] { return s_lOtherTicks >= 3; }));
+    KillTimer(nullptr, kTimerId + 1);
+    EXPECT_EQ(g_lTicks, stoppedTicks);
+}
