@@ -10,16 +10,12 @@
 
 #include <cstdlib>
 
-namespace
-{
-// A new empty packet with one reference taken.
-IQelPacket* NewPacket()
+IQelPacket* CManagedPointingDevice::NewPacket()
 {
     IQelPacket* packet = new CQelPacket;
     packet->AddRef();
     return packet;
 }
-}  // namespace
 
 CManagedPointingDevice::CManagedPointingDevice(IQelDevice* device) : QelDevice(device)
 {

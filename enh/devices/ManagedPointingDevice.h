@@ -371,6 +371,8 @@ protected:
     // one of them stopped the batch.
     struct SGroupHolder;
     int ProcessGroupPackets(SGroupHolder& holder);
+    // A new empty packet with one reference taken.
+    static IQelPacket* NewPacket();
     // Copies a new empty packet into the history packet and gives it the finger's index.
     static void ResetHistoryPacket(IQelPacket* packet, int finger);
     // Finger 0's wake request: the LED animation of a display pad stops.

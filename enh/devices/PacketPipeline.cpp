@@ -52,13 +52,6 @@ bool IsEmpty(IQelPacket* packet)
 {
     return PacketValue(packet, QEL_PACKET_SEQUENCE_NUMBER) == 0;
 }
-
-IQelPacket* NewPacket()
-{
-    IQelPacket* packet = new CQelPacket;
-    packet->AddRef();
-    return packet;
-}
 }  // namespace
 
 // One loaded group: the group and a counted reference to each of its packets.
