@@ -2,6 +2,7 @@
 // the reason; the work runs on the GUI thread, which owns the devices, the actions and the tray.
 #include "RavlinEnh.h"
 
+#include "TouchPadNotify.h"
 #include "TrayAction.h"
 #include "WinMsg.h"
 
@@ -51,6 +52,23 @@ int64_t CRavlinEnh::OnQelAPINotification(uint32_t reason)
     if (first)
         RequestNotificationRun();
     return 0;
+}
+
+void CRavlinEnh::StopNotifications()
+{
+    m_bAcceptNotifications = false;
+    if (!m_bNotificationSink)
+        return;
+    m_pQelAPI->SetSynchronousNotification(nullptr);
+    m_bNotificationSink = false;
+    // The notification thread calls the sink while it holds the notification object's lock, and
+    // the API's sink may have been read just before it was cleared: once that lock has been taken,
+    // no call into this engine is under way any more.
+    if (CTouchPadNotify* notify = CTouchPadNotify::GetGlobalObject())
+    {
+        notify->Lock();
+        notify->Unlock();
+    }
 }
 
 void CRavlinEnh::RequestNotificationRun()

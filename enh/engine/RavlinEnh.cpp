@@ -57,12 +57,10 @@ CRavlinEnh::CRavlinEnh()
 
 CRavlinEnh::~CRavlinEnh()
 {
-    m_bAcceptNotifications = false;
     if (s_pInstance == this)
         s_pInstance = nullptr;
     // No driver notification may reach an engine that is going.
-    if (m_bNotificationSink)
-        m_pQelAPI->SetSynchronousNotification(nullptr);
+    StopNotifications();
     if (m_RavlinAPI.IsValid())
         m_RavlinAPI.ExitPlugIns();
     // The sticks still listed leave the mode the daemon gave them.

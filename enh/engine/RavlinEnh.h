@@ -283,6 +283,9 @@ protected:
     // Asks the GUI thread to run the queued notifications; called from the notification thread,
     // it only queues.
     virtual void RequestNotificationRun();
+    // The engine stops being the driver's notification sink and returns once no notification is
+    // delivered to it any more; a class derived from the engine calls it before its own members go.
+    void StopNotifications();
     // Starts the control panel's program (LaunchControlPanel).
     virtual int StartControlPanel();
     // Converts the user's stored zone values to zone flags unless "IsUsingZoneFlags" says they
