@@ -95,19 +95,24 @@ CManagedPointingDevice* CManagedPointingDeviceList::FindTouchPad(int usbConnecti
     return nullptr;
 }
 
-CManagedPointingDevice* CManagedPointingDeviceList::FindStick(int usbConnection)
+CManagedPointingDevice* CManagedPointingDeviceList::FindFirstOfTypes(int32_t type, int32_t otherType, int usbConnection)
 {
     CListLock lock(*this);
-    for (int32_t type : {kStickType, kOtherStickType})
+    for (int32_t wanted : {type, otherType})
     {
         Node* position = nullptr;
         for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
-            if (device->GetProperty(CManagedPointingDevice::kTypeProperty, 0) == type &&
+            if (device->GetProperty(CManagedPointingDevice::kTypeProperty, 0) == wanted &&
                 (device->GetProperty(CManagedPointingDevice::kConnectionProperty, 0) == kUsbConnection) ==
                     (usbConnection != 0))
                 return device;
     }
     return nullptr;
+}
+
+CManagedPointingDevice* CManagedPointingDeviceList::FindStick(int usbConnection)
+{
+    return FindFirstOfTypes(kStickType, kOtherStickType, usbConnection);
 }
 
 void CManagedPointingDeviceList::SetPropertyOnAll(int32_t property, int32_t value)
@@ -142,17 +147,7 @@ int CManagedPointingDeviceList::SuspendDevices(int32_t handle)
 
 CManagedPointingDevice* CManagedPointingDeviceList::FindControlBar(int usbConnection)
 {
-    CListLock lock(*this);
-    for (int32_t type : {kControlBarType, kOtherControlBarType})
-    {
-        Node* position = nullptr;
-        for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
-            if (device->GetProperty(CManagedPointingDevice::kTypeProperty, 0) == type &&
-                (device->GetProperty(CManagedPointingDevice::kConnectionProperty, 0) == kUsbConnection) ==
-                    (usbConnection != 0))
-                return device;
-    }
-    return nullptr;
+    return FindFirstOfTypes(kControlBarType, kOtherControlBarType, usbConnection);
 }
 
 int CManagedPointingDeviceList::ResumeDevices(int32_t handle)

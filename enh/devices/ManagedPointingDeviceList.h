@@ -85,6 +85,8 @@ public:
     int IsGamepadDevice();
 
 private:
+    // The first device of type, else of otherType, with the connection kind asked (as FindTouchPad).
+    CManagedPointingDevice* FindFirstOfTypes(int32_t type, int32_t otherType, int usbConnection);
     void Record(const std::string& request) { m_Requests.push_back(request); }
 
     std::vector<std::string> m_Requests;
