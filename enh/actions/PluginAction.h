@@ -6,6 +6,9 @@
 #include "Action.h"
 #include "WinHelpers.h"
 
+#include <string>
+#include <vector>
+
 class CMultiLevelRegistryKey;
 class COrvaneScrolling;
 class COrvaneZoom;
@@ -35,7 +38,26 @@ public:
     COrvaneZoom* GetOrvaneZoom() const { return m_pOrvaneZoom; }
     COrvaneScrolling* GetOrvaneScrolling() const { return m_pOrvaneScrolling; }
 
+    // Start, end, configure and run one action code of a device's zone, and the exchange of the
+    // left and right button zones' parameters. The actions themselves come with the actions layer;
+    // until then each call is kept, as "<operation> <arguments...>", in Calls.
+    void PrepareAction(int device, uint32_t zone, int action) { Record("PrepareAction", device, zone, action); }
+    void EndAction(int device, uint32_t zone, int action) { Record("EndAction", device, zone, action); }
+    void ConfigureAction(int device, uint32_t zone, int action, bool defaults)
+    {
+        Record("ConfigureAction", device, zone, action, defaults ? 1 : 0);
+    }
+    void RunAction(int device, uint32_t zone, int action, bool start) { Record("RunAction", device, zone, action, start ? 1 : 0); }
+    void SwapButtonParameters(uint32_t buttonZone) { m_Calls.push_back("SwapButtonParameters " + std::to_string(buttonZone)); }
+    std::vector<std::string> m_Calls;
+
 private:
+    void Record(const char* operation, int device, uint32_t zone, int action, int flag = -1)
+    {
+        m_Calls.push_back(std::string(operation) + " " + std::to_string(device) + " " + std::to_string(zone) + " " +
+                          std::to_string(action) + (flag >= 0 ? " " + std::to_string(flag) : std::string()));
+    }
+
     CScrollAction* m_pScrollAction;
     COrvaneScrolling* m_pOrvaneScrolling;
     COrvaneZoom* m_pOrvaneZoom;

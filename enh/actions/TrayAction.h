@@ -5,6 +5,10 @@
 
 #include "Action.h"
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 class CMultiLevelRegistryKey;
 
 class CTrayAction : public CAction
@@ -31,9 +35,18 @@ public:
     int SaveSettings(CMultiLevelRegistryKey& key);
     // Takes the stored mode; 1 once it is read.
     int LoadSettings(CMultiLevelRegistryKey& key);
+    // Shows icon in place of the mode until EndTemporaryIcon.
+    void ShowTemporaryIcon(uint32_t icon) { m_bTemporaryIcon = 1, m_ulTemporaryIcon = icon; }
+    bool IsTemporaryIconShown() const { return m_bTemporaryIcon != 0; }
     void EndTemporaryIcon() { m_bTemporaryIcon = 0; }
-    // This platform shows no notifications: 0.
-    int ShowNotification(uint32_t, uint32_t, const wchar_t*) { return 0; }
+    // The notification hook: this platform shows no notifications, 0. The calls are kept as
+    // (kind, time-out, text) until the tray's balloons exist.
+    int ShowNotification(uint32_t kind, uint32_t timeout, const wchar_t* text)
+    {
+        m_Notifications.emplace_back(kind, timeout, text ? text : L"");
+        return 0;
+    }
+    std::vector<std::tuple<uint32_t, uint32_t, std::wstring>> m_Notifications;
 
 private:
     uint32_t m_ulTrayIcon;

@@ -277,3 +277,26 @@ void CManagedPointingDevice::OnLEDZoneTimer(HWND /*window*/, uint32_t /*message*
     // The LED zone's tick comes with the LED zone; the timer names its device.
     (void)reinterpret_cast<CManagedPointingDevice*>(timerId - 2);
 }
+
+bool CManagedPointingDevice::IsDeviceDisabled() const
+{
+    for (int item : {0x10000171, 0x3000138, 0x1000139})
+        if (GetProperty(item, 0) != 0)
+            return true;
+    return false;
+}
+
+int32_t GetIlluminationPowerState(CManagedPointingDevice*, bool defaultsOnly)
+{
+    constexpr uint32_t kNone = 66;
+    uint32_t value = kNone;
+    CRegistryKey defaults(HKEY_LOCAL_MACHINE, L"Software\\Qelvaro\\Ravlin\\Defaults", 0);
+    defaults.GetDWORD(L"IlluminationPowerState", &value, &kNone);
+    if (!defaultsOnly)
+    {
+        const uint32_t machine = value;
+        CRegistryKey user(HKEY_CURRENT_USER, L"Software\\Qelvaro\\RavlinEnh", 0);
+        user.GetDWORD(L"IlluminationPowerState", &value, &machine);
+    }
+    return static_cast<int32_t>(value);
+}

@@ -126,8 +126,37 @@ public:
     void StoreLastPacket(IQelPacket* packet);
     // Stops the device's packet flow and ends every gesture; 1.
     int SuspendProcessing();
+    // Lets packets flow again.
+    void ResumeProcessing() { m_bSuspended = 0; }
     bool IsSuspended() const { return m_bSuspended != 0; }
     void SetSuspended(bool suspended) { m_bSuspended = suspended ? 1 : 0; }
+
+    // Disabled while any of the driver items 0x10000171, 0x3000138 and 0x1000139 is non-zero.
+    bool IsDeviceDisabled() const;
+
+    // What the engine asks of a device on driver notifications and daemon-held items; the bodies
+    // here are neutral and come whole with the device's gesture, LED and illumination layers.
+    bool IsInButtonMode() const { return m_bInButtonMode != 0; }
+    virtual int SetButtonMode(bool on) { return m_bInButtonMode = on ? 1 : 0, 1; }
+    virtual void UpdateStickMode() {}
+    virtual void NotifyTouchPadToggled(int32_t, int32_t, int32_t) {}
+    virtual void OnLEDTimer(uint32_t) {}
+    // Non-zero when it showed its message.
+    virtual int ShowCompatibilityModeMessage() { return 0; }
+    virtual void ApplyCustomizedScancodeMapping() {}
+    virtual void SetIlluminationPowerState(int32_t) {}
+    // 58 when the default is asked.
+    virtual int32_t GetIlluminationControl(bool defaultValue) { return defaultValue ? kDefaultIlluminationControl : m_lIlluminationControl; }
+    virtual void SetIlluminationControl(int32_t value) { m_lIlluminationControl = value; }
+    virtual int32_t QueryIlluminationState(bool) { return 0; }
+    virtual int SetIlluminationActive(int32_t) { return 1; }
+    virtual void OnLEDControl(int32_t) {}
+    virtual void ApplyLEDPattern(int32_t) {}
+
+    static constexpr int32_t kDefaultIlluminationControl = 58;
+    // The driver item 0x1000335 as the last filter-state notification copied it; the gesture code
+    // reads it.
+    uint32_t m_ulFilterStateItem = 0;
 
     // ---- Acquisition and configuration ----
 
@@ -230,7 +259,7 @@ public:
     int32_t m_bStickModeFunction20 = 0;
     int32_t m_lVistrelEnabled = 0;
     int32_t m_lVistrelOverlapZoneImages = 1;
-    int32_t m_lIlluminationControl = 58;
+    int32_t m_lIlluminationControl = kDefaultIlluminationControl;
     pthread_t* m_pLEDThread = nullptr;
     std::atomic<int32_t> m_bLEDThreadStop{0};
     int32_t m_lLEDAnimationMode = 4;
@@ -380,3 +409,7 @@ protected:
     // Whether the feed thread that calls is being stopped.
     bool IsFeedStopping();
 };
+
+// "IlluminationPowerState": from HKLM "Software\Qelvaro\Ravlin\Defaults", then, unless only the
+// default is asked, from the user's RavlinEnh key; 66 when neither has it.
+int32_t GetIlluminationPowerState(CManagedPointingDevice* device, bool defaultsOnly);

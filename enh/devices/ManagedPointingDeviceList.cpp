@@ -95,19 +95,24 @@ CManagedPointingDevice* CManagedPointingDeviceList::FindTouchPad(int usbConnecti
     return nullptr;
 }
 
-CManagedPointingDevice* CManagedPointingDeviceList::FindStick(int usbConnection)
+CManagedPointingDevice* CManagedPointingDeviceList::FindFirstOfTypes(int32_t type, int32_t otherType, int usbConnection)
 {
     CListLock lock(*this);
-    for (int32_t type : {kStickType, kOtherStickType})
+    for (int32_t wanted : {type, otherType})
     {
         Node* position = nullptr;
         for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
-            if (device->GetProperty(CManagedPointingDevice::kTypeProperty, 0) == type &&
+            if (device->GetProperty(CManagedPointingDevice::kTypeProperty, 0) == wanted &&
                 (device->GetProperty(CManagedPointingDevice::kConnectionProperty, 0) == kUsbConnection) ==
                     (usbConnection != 0))
                 return device;
     }
     return nullptr;
+}
+
+CManagedPointingDevice* CManagedPointingDeviceList::FindStick(int usbConnection)
+{
+    return FindFirstOfTypes(kStickType, kOtherStickType, usbConnection);
 }
 
 void CManagedPointingDeviceList::SetPropertyOnAll(int32_t property, int32_t value)
@@ -138,6 +143,79 @@ int CManagedPointingDeviceList::SuspendDevices(int32_t handle)
         if (!device->SuspendProcessing())
             return 0;
     return 1;
+}
+
+CManagedPointingDevice* CManagedPointingDeviceList::FindControlBar(int usbConnection)
+{
+    return FindFirstOfTypes(kControlBarType, kOtherControlBarType, usbConnection);
+}
+
+int CManagedPointingDeviceList::ResumeDevices(int32_t handle)
+{
+    CListLock lock(*this);
+    if (handle != -1)
+    {
+        CManagedPointingDevice* device = FindByHandle(handle);
+        if (!device)
+            return 0;
+        device->ResumeProcessing();
+        return 1;
+    }
+    Node* position = nullptr;
+    for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
+        device->ResumeProcessing();
+    return 1;
+}
+
+bool CManagedPointingDeviceList::Refresh(uint32_t reason)
+{
+    Record("Refresh " + std::to_string(reason));
+    return true;
+}
+
+void CManagedPointingDeviceList::ReInitZones() { Record("ReInitZones"); }
+
+void CManagedPointingDeviceList::ReInitZonesAtDisplayChange(int32_t angle)
+{
+    Record("ReInitZonesAtDisplayChange " + std::to_string(angle));
+}
+
+void CManagedPointingDeviceList::BroadcastZoneMessage(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    Record("BroadcastZoneMessage " + std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+}
+
+void CManagedPointingDeviceList::SelectAppProfile(int64_t profile) { Record("SelectAppProfile " + std::to_string(profile)); }
+
+int32_t CManagedPointingDeviceList::GetZoneProperty(int32_t handle, int64_t itemWord)
+{
+    Record("GetZoneProperty " + std::to_string(handle) + " " + std::to_string(itemWord));
+    return FindByHandle(handle) ? 0 : -1;
+}
+
+int32_t CManagedPointingDeviceList::GetZonePropertyDefault(int32_t handle, int64_t itemWord)
+{
+    Record("GetZonePropertyDefault " + std::to_string(handle) + " " + std::to_string(itemWord));
+    return FindByHandle(handle) ? 0 : -1;
+}
+
+int CManagedPointingDeviceList::SetZoneProperty(int32_t handle, int64_t itemWord, int32_t value)
+{
+    Record("SetZoneProperty " + std::to_string(handle) + " " + std::to_string(itemWord) + " " + std::to_string(value));
+    return FindByHandle(handle) ? 1 : 0;
+}
+
+int64_t CManagedPointingDeviceList::GetZoneBinaryProperty(int32_t handle, int64_t itemWord, uint64_t extra)
+{
+    Record("GetZoneBinaryProperty " + std::to_string(handle) + " " + std::to_string(itemWord) + " " + std::to_string(extra));
+    return -1;
+}
+
+int64_t CManagedPointingDeviceList::GetZoneBinaryPropertyDefault(int32_t handle, int64_t itemWord, uint64_t extra)
+{
+    Record("GetZoneBinaryPropertyDefault " + std::to_string(handle) + " " + std::to_string(itemWord) + " " +
+           std::to_string(extra));
+    return -1;
 }
 
 int CManagedPointingDeviceList::IsGamepadDevice()

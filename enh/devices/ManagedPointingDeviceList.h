@@ -7,6 +7,8 @@
 #include "ManagedPointingDevice.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class IQelAPI;
 
@@ -22,6 +24,10 @@ public:
     static constexpr int32_t kStickType = 5;
     static constexpr int32_t kOtherStickType = 4;
     static constexpr int32_t kUsbConnection = 3;
+    static constexpr int32_t kControlBarType = 8;
+    static constexpr int32_t kOtherControlBarType = 9;
+    // The driver item the daemon clears on every device at a device-thread event.
+    static constexpr int32_t kItem32D = 0x100032D;
 
     // The first enumeration of the API's devices (the engine's, when none is given): one managed
     // device per device the API can select, each with its settings loaded. False when the devices
@@ -39,6 +45,33 @@ public:
     // (usbConnection 1) or is not (0); none when there is no such device.
     CManagedPointingDevice* FindTouchPad(int usbConnection);
     CManagedPointingDevice* FindStick(int usbConnection);
+    // The first control bar (type 8, else type 9), as FindTouchPad.
+    CManagedPointingDevice* FindControlBar(int usbConnection);
+    // Sets driver item 0x100032D = 0 on every device.
+    void ClearItem32D() { SetPropertyOnAll(kItem32D, 0); }
+    // -1: every device's packets flow again, 1; otherwise that device's, 1, or 0 when no device has
+    // the handle.
+    int ResumeDevices(int32_t handle);
+
+    // What the engine asks of the whole list on driver notifications, daemon-held items and
+    // profiles. The enumeration, the zones and the application profiles come with the device-list
+    // layer; until then these record what they were asked (Requests) and answer as for devices
+    // without zones.
+    bool Refresh(uint32_t reason);
+    void ReInitZones();
+    void ReInitZonesAtDisplayChange(int32_t angle);
+    void BroadcastZoneMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+    void SelectAppProfile(int64_t profile);
+    // A zone-held item of the device with the handle: -1 to a read and 0 to a set when no device
+    // has it.
+    int32_t GetZoneProperty(int32_t handle, int64_t itemWord);
+    int32_t GetZonePropertyDefault(int32_t handle, int64_t itemWord);
+    int SetZoneProperty(int32_t handle, int64_t itemWord, int32_t value);
+    // Binary zone items: -1 in every case.
+    int64_t GetZoneBinaryProperty(int32_t handle, int64_t itemWord, uint64_t extra);
+    int64_t GetZoneBinaryPropertyDefault(int32_t handle, int64_t itemWord, uint64_t extra);
+    const std::vector<std::string>& Requests() const { return m_Requests; }
+    void ClearRequests() { m_Requests.clear(); }
 
     // Sets a property on the device object of every device that has one.
     void SetPropertyOnAll(int32_t property, int32_t value);
@@ -50,4 +83,11 @@ public:
     // Non-zero when a touchpad's key name (string property 0x10000603) has a non-zero value under
     // the subkey "Gamepad" of HKLM "Software\Qelvaro\RavlinEnh".
     int IsGamepadDevice();
+
+private:
+    // The first device of type, else of otherType, with the connection kind asked (as FindTouchPad).
+    CManagedPointingDevice* FindFirstOfTypes(int32_t type, int32_t otherType, int usbConnection);
+    void Record(const std::string& request) { m_Requests.push_back(request); }
+
+    std::vector<std::string> m_Requests;
 };

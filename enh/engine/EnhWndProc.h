@@ -13,3 +13,8 @@ int64_t EnhWndProc(void* window, uint32_t message, uint64_t wParam, int64_t lPar
 // up; set by a successful engine start.
 extern std::atomic<bool> g_bEnhWndProcExiting;
 extern std::atomic<bool> g_bEnhWndProcStarted;
+
+// A procedure that takes the place of the engine's, for programs that run the message plumbing
+// without an engine (the plumbing's own tests and benchmarks); none: the engine's procedure runs.
+typedef int64_t (*EnhWndProcReplacement)(void* window, uint32_t message, uint64_t wParam, int64_t lParam);
+extern std::atomic<EnhWndProcReplacement> g_pfnEnhWndProcReplacement;

@@ -43,8 +43,8 @@ CRavlinEnh::CRavlinEnh()
     : m_ulSwapEdgePullsForRTL(1), m_ulAutoRotation(0), m_ulIgnoreFirstOnOff(0), m_ulCursorIconOnOff(0),
       m_ulShowTips(0), m_ulShowStrainslateErrors(1), m_ulUIStyle(kDefaultUIStyle), m_ulOnOffNotificationFlags(0),
       m_ulLastOnOffState(0), m_ulScrollMethod(0), m_ulScrollMethodSpeed(1000), m_ulLEDBusy(0), m_ulItem124(1),
-      m_ulFirstOnOffSeen(1), m_llPlugInValue(0), m_hControlPanelWindow(nullptr), m_rcControlPanel(),
-      m_ulRepositionPending(0), m_ulRestartPending(0), m_ulDriverWarningCount(0), m_bNotificationSink(false),
+      m_ulFirstOnOffSeen(1), m_llPlugInValue(0), m_ullControlPanelWindow(0), m_ulRestartPending(0),
+      m_bAcceptNotifications(false), m_ulDriverWarningCount(0), m_bNotificationSink(false),
       m_pHelp(new CHelp),
       m_bInputSuppressed(0), m_lGamepadScroll(0), m_hControlPanelDialog(nullptr), m_lControlPanelDialogDevice(-1),
       m_hEngineWindow(nullptr), m_pQelAPI(new CLinuxQelAPI), m_pLogger(new CLogger(kLogEntries)),
@@ -60,8 +60,7 @@ CRavlinEnh::~CRavlinEnh()
     if (s_pInstance == this)
         s_pInstance = nullptr;
     // No driver notification may reach an engine that is going.
-    if (m_bNotificationSink)
-        m_pQelAPI->SetSynchronousNotification(nullptr);
+    StopNotifications();
     if (m_RavlinAPI.IsValid())
         m_RavlinAPI.ExitPlugIns();
     // The sticks still listed leave the mode the daemon gave them.
@@ -79,12 +78,6 @@ CRavlinEnh::~CRavlinEnh()
     delete m_pOrvaneVisual;
     m_pQelAPI->Release();
     delete m_pHelp;
-}
-
-int64_t CRavlinEnh::OnQelAPINotification(uint32_t)
-{
-    // Until the start has made the tray action, the engine has nothing to react with.
-    return 0;
 }
 
 CAction* CRavlinEnh::GetAction(uint32_t type)
@@ -133,22 +126,25 @@ int CRavlinEnh::StartEngine()
     return 1;
 }
 
+void CRavlinEnh::CheckZoneFlags()
+{
+    // Zone values of older versions become user zone flags, once per user (and again after a
+    // profile brings back an older hive).
+    CRegistryKey zoneConfig(HKEY_CURRENT_USER, kZoneConfigKey, 1);
+    uint32_t usingZoneFlags = 0;
+    const uint32_t notYet = 0;
+    zoneConfig.GetDWORD(L"IsUsingZoneFlags", &usingZoneFlags, &notYet);
+    if (usingZoneFlags != 0)
+        return;
+    ConvertZoneConfigFlags();
+    zoneConfig.SetDWORD(L"IsUsingZoneFlags", 1);
+    if (CRegistryHive::s_pcRegistryHive)
+        CRegistryHive::s_pcRegistryHive->StoreToDisk(1);
+}
+
 int CRavlinEnh::Initialize()
 {
-    // Zone values of older versions become user zone flags, once per user.
-    {
-        CRegistryKey zoneConfig(HKEY_CURRENT_USER, kZoneConfigKey, 1);
-        uint32_t usingZoneFlags = 0;
-        const uint32_t notYet = 0;
-        zoneConfig.GetDWORD(L"IsUsingZoneFlags", &usingZoneFlags, &notYet);
-        if (usingZoneFlags == 0)
-        {
-            ConvertZoneConfigFlags();
-            zoneConfig.SetDWORD(L"IsUsingZoneFlags", 1);
-            if (CRegistryHive::s_pcRegistryHive)
-                CRegistryHive::s_pcRegistryHive->StoreToDisk(1);
-        }
-    }
+    CheckZoneFlags();
 
     CLocalizer::FindBestLanguageMatch();
 
@@ -232,6 +228,7 @@ int CRavlinEnh::Initialize()
     m_pTrayAction = dynamic_cast<CTrayAction*>(GetAction(CTrayAction::kType));
     if (!m_pTrayAction)
         return 0;
+    m_bAcceptNotifications = true;
     CFrameAction::ReleaseCursorFrame(m_pFrameAction);
     if (!m_pPluginAction->SetScrollAction(m_pScrollAction))
         return 0;

@@ -17,7 +17,11 @@
 #include "RavlinAPI.h"
 #include "WinHelpers.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #ifndef QEL_HWND_DEFINED
@@ -36,6 +40,7 @@ class COrvaneScrolling;
 class COrvaneVisual;
 class COrvaneZoom;
 class CPluginAction;
+class CProfile;
 class CZone;
 class IQelAPI;
 class IQelPacket;
@@ -91,8 +96,19 @@ public:
     // The device API's notification sink: every driver notification arrives here, on the device
     // API's notification thread.
     HRESULT OnQelAPINotify(uint32_t reason) override { return static_cast<HRESULT>(OnQelAPINotification(reason)); }
-    // The reaction to one driver notification; until the engine has started, none. 0.
+    // One driver notification, on the device API's notification thread while it holds the lock
+    // that device objects take when they are made or released: the reason is queued for the GUI
+    // thread, which the engine's objects belong to, and the answer is 0 at once. This thread never
+    // waits for the GUI thread, which may be waiting for that lock. Until the engine's start has
+    // made its tray action, notifications are ignored.
     virtual int64_t OnQelAPINotification(uint32_t reason);
+    // On the GUI thread: the queued notifications' work, one after the other in arrival order.
+    void RunPendingNotifications();
+    // The reaction to one driver notification, on the GUI thread. Every reason but 1, 2, 4, 8, 16,
+    // 32, 256, 512, 2048 and 4096, as a whole number, does nothing.
+    void RunNotification(uint32_t reason);
+    // Notifications queued and not yet run.
+    size_t GetPendingNotificationCount();
     // The first action of the list whose type test takes the type; else the one the list makes of
     // it (none for a type without an action class).
     virtual CAction* GetAction(uint32_t type);
@@ -129,6 +145,29 @@ public:
     // Every key below the user's "...\RavlinEnh\ZoneConfig" with "ConfigFlags" gets
     // "UserZoneFlags" = ConfigFlags & 0xF6FF in its place; the user's hive file is stored.
     void ConvertZoneConfigFlags();
+
+    // ---- Items the daemon holds for the devices (messages 0x8005 to 0x8007) ----
+
+    // The item number is bits 16 to 31 of the item word; a set carries the value as a signed 16-bit
+    // number in its low 16 bits. Items the engine does not hold itself are the zones' of the device
+    // with the handle.
+    int32_t GetDaemonItemDefault(int32_t handle, int64_t itemWord);
+    int32_t GetDaemonItem(int32_t handle, int64_t itemWord);
+    int32_t SetDaemonItem(int32_t handle, int64_t itemWord, int16_t value);
+
+    // ---- Profiles and the control panel's window ----
+
+    // Applies the profile's hive files with packet handling suspended, then reloads the driver's
+    // and (after this returns, by message 0x8008) the daemon's settings; the control panel's
+    // registered dialog is closed and, when the panel is known, it restarts at its next close.
+    // 1 when the profile was applied; 0 for none or a failed apply (a box names the profile).
+    int LoadProfile(CProfile* profile, bool notify);
+    // Message 0x8017: the control panel tells its window (kept as an opaque value), or 0 when it
+    // closes; with a restart pending it is started again. 1.
+    int OnControlPanelWindow(uint64_t window);
+    // The box text of a profile that could not be applied (caption: text 2311), with its name.
+    static std::wstring ProfileFailureText(const wchar_t* profileName);
+    static constexpr int32_t kProfilesCaption = 2311;
 
     // ---- Input injection ----
 
@@ -225,11 +264,11 @@ public:
     uint32_t m_ulFirstOnOffSeen;
     // The lParam of the last plug-in value message.
     int64_t m_llPlugInValue;
-    // The control panel's window, known through the daemon's messages, and what a profile load
-    // asks of it.
-    HWND m_hControlPanelWindow;
-    tagRECT m_rcControlPanel;
-    uint32_t m_ulRepositionPending;
+    // The control panel's window as message 0x8017 gave it: a value of another process, kept only to
+    // know whether the panel runs (0: not known); it is never used as a window here.
+    uint64_t m_ullControlPanelWindow;
+    // Set by a profile load while the panel is known: the panel's next 0x8017 without a window
+    // (it closes) starts it again, so that it shows the profile's settings.
     uint32_t m_ulRestartPending;
     // The configuration dialogs that are open.
     std::vector<CConfigDialog*> m_OpenDialogs;
@@ -238,6 +277,32 @@ public:
     static int32_t s_lProfilesDialogOpen;
 
 protected:
+    // Queues a window message for the engine's procedure on the GUI thread (it runs after the
+    // current message has returned).
+    virtual void PostEngineMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+    // Asks the GUI thread to run the queued notifications; called from the notification thread,
+    // it only queues.
+    virtual void RequestNotificationRun();
+    // The engine stops being the driver's notification sink and returns once no notification is
+    // delivered to it any more; a class derived from the engine calls it before its own members go.
+    void StopNotifications();
+    // Starts the control panel's program (LaunchControlPanel).
+    virtual int StartControlPanel();
+    // Converts the user's stored zone values to zone flags unless "IsUsingZoneFlags" says they
+    // were, then sets it and stores the user's hive.
+    void CheckZoneFlags();
+    // Reason 1's on/off tracking of the touchpad, control bar and stick.
+    void TrackOnOffState();
+    // The device of the kind whose connection kind is not 3, else the one whose kind is 3.
+    CManagedPointingDevice* FindTouchPadAnyConnection();
+    CManagedPointingDevice* FindStickAnyConnection();
+    CManagedPointingDevice* FindControlBarAnyConnection();
+    // Driver notifications waiting for the GUI thread, and whether the engine takes them yet (set
+    // once the start has made the tray action).
+    std::mutex m_NotificationLock;
+    std::deque<uint32_t> m_PendingNotifications;
+    std::atomic<bool> m_bAcceptNotifications;
+
     // The overlay's cursors; 1 when they are there.
     int LoadCursors() { return m_CursorManager.LoadCursors(); }
     // Reloads the user's hive from its files; 0 when a file could not be read.

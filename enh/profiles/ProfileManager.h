@@ -4,6 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// One profile of the user: its name and description, and the copy of its hive files over the
+// user's. The files and their copy come with the profiles layer.
+class CProfile
+{
+public:
+    CProfile(const std::wstring& name, const std::wstring& description) : m_sName(name), m_sDescription(description) {}
+    virtual ~CProfile() {}
+
+    // 1 when the profile's enhancement and driver hive files were both copied over the user's.
+    virtual int Apply() { return 0; }
+    const std::wstring& GetName() const { return m_sName; }
+    const std::wstring& GetDescription() const { return m_sDescription; }
+
+private:
+    std::wstring m_sName;
+    std::wstring m_sDescription;
+};
 
 class CProfileManager
 {
@@ -13,6 +32,13 @@ public:
     // Reads the profile list again.
     void Reload() { ++m_ulReloads; }
     uint32_t GetReloads() const { return m_ulReloads; }
+    // Records the current profile's name (none: empty). 1.
+    int SetCurrentProfile(const CProfile* profile)
+    {
+        m_sCurrentProfile = profile ? profile->GetName() : std::wstring();
+        return 1;
+    }
+    const std::wstring& GetCurrentProfile() const { return m_sCurrentProfile; }
 
     // Set when the user's settings were saved since the current profile was applied.
     int32_t m_bModified = 0;
@@ -23,4 +49,5 @@ private:
     CProfileManager() = default;
 
     uint32_t m_ulReloads = 0;
+    std::wstring m_sCurrentProfile;
 };

@@ -19,7 +19,11 @@ uint32_t g_WaitingIn = 0;
 bool g_bReleased = false;
 }  // namespace
 
-int64_t EnhWndProc(void* window, uint32_t message, uint64_t wParam, int64_t lParam)
+static int64_t RecordingWndProc(void* window, uint32_t message, uint64_t wParam, int64_t lParam);
+// Takes the engine's place from the program's load on, and again at every reset.
+static const bool g_bInstalled = (g_pfnEnhWndProcReplacement = &RecordingWndProc, true);
+
+static int64_t RecordingWndProc(void* window, uint32_t message, uint64_t wParam, int64_t lParam)
 {
     std::function<int64_t(uint32_t, uint64_t, int64_t)> answer;
     {
@@ -43,6 +47,7 @@ int64_t EnhWndProc(void* window, uint32_t message, uint64_t wParam, int64_t lPar
 
 void CRecordingWndProc::Reset()
 {
+    g_pfnEnhWndProcReplacement = &RecordingWndProc;
     std::lock_guard<std::mutex> lock(g_Lock);
     g_Calls.clear();
     g_Answer = nullptr;

@@ -1,5 +1,6 @@
-// The daemon's window procedure for its tests and benchmarks: EnhWndProc records every call (on
-// which thread, with which values) and answers as scripted; a message can be held, so that the GUI
+// A window procedure for the daemon's tests and benchmarks that takes the engine's place from the
+// program's load on (and again at every Reset): EnhWndProc then records every call (on which
+// thread, with which values) and answers as scripted; a message can be held, so that the GUI
 // thread waits inside the procedure until another thread releases it.
 #pragma once
 

@@ -22,6 +22,12 @@ public:
     // Writes the setting to the key's front level; the write's result.
     int SaveSettings(CMultiLevelRegistryKey& key);
     uint32_t GetFeature() const { return m_ulFeature; }
+    // Switches the enable bits (0x1 where 0x2 is present, 0x10 where 0x20 is) on or off and
+    // applies.
+    void SetEnabled(bool on);
+    // The machine's stored "DisableIntPDFeature" (17 when absent): its bit 0 for the item word of
+    // item 15 (0xF0000), its bit 1 for that of item 16 (0x100000), else -1.
+    static int32_t QueryFeature(int64_t itemWord);
 
 private:
     uint32_t m_ulFeature;

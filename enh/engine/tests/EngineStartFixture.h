@@ -82,6 +82,11 @@ public:
             return QEL_E_FAIL;
         return CLinuxQelAPI::GetProperty(id, value);
     }
+    HRESULT RestoreState(int unused) override
+    {
+        CTrace::Add("restore state");
+        return CLinuxQelAPI::RestoreState(unused);
+    }
     HRESULT HardwareBroadcast(int what) override
     {
         CTrace::Add("broadcast " + CTrace::Hex(static_cast<uint32_t>(what)));
