@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -293,6 +294,10 @@ bool CHeadlessXorg::StartOnce(const SXorgOptions& options, int first, bool* disp
     child.arguments = {"Xorg", m_displayName, "-config", m_configPath, "-configdir", configFolder,
                        "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "-logfile", m_logPath};
     child.environment = options.environment;
+#ifdef QELVARO_XORG_PRELOAD
+    // A sanitized module needs its runtime loaded before the server's own libraries.
+    child.environment.push_back("LD_PRELOAD=" QELVARO_XORG_PRELOAD);
+#endif
     child.outputFile = m_folder.File("Xorg.output");
     if (!m_server.Start(child, error))
         return false;
@@ -343,6 +348,18 @@ void CHeadlessXorg::Stop()
 bool CHeadlessXorg::IsRunning()
 {
     return m_server.IsRunning();
+}
+
+std::string CHeadlessXorg::SanitizerReport() const
+{
+    const std::string output = ReadFile(m_folder.File("Xorg.output"));
+    size_t first = std::string::npos;
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        first = std::min(first, output.find(mark));
+    if (first == std::string::npos)
+        return std::string();
+    const size_t line = output.rfind('\n', first);
+    return output.substr(line == std::string::npos ? 0 : line + 1);
 }
 
 std::string CHeadlessXorg::LogText() const

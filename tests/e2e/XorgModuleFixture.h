@@ -87,6 +87,14 @@ protected:
         ASSERT_TRUE(m_Bus.Start(&error)) << error;
     }
 
+    // A sanitized module reports into the server's output, which the server's end completes.
+    void TearDown() override
+    {
+        m_pDisplay.reset();
+        m_Xorg.Stop();
+        EXPECT_EQ("", m_Xorg.SanitizerReport());
+    }
+
     SXorgOptions Options(const std::string& device)
     {
         SXorgOptions options;
