@@ -46,7 +46,7 @@ constexpr uint32_t API_ATTRIBUTE_WRITABLE = 0x2;
 constexpr uint32_t API_ATTRIBUTE_DEVICE = 0x4;
 constexpr uint32_t API_ATTRIBUTE_OUT_OF_RANGE = 0x8000;
 
-enum _EDefaultState
+enum _EDefaultState : uint32_t
 {
     eCurrentState = 0,
     eDefaultState = 1,
