@@ -399,7 +399,8 @@ TEST_F(RegistryHiveTest, EnumerationSupport)
     EXPECT_EQ(-1, hive.CheckKey(hive.GetMap(HKLM)->find("KEYA\\C"), "KEY\\", result));
     EXPECT_EQ(CRegistryHive::eEnumNotBelowKey, result);
 
-    hive.SetDWORD(HKLM, "", 1);
+    // No setter makes an entry without a key; one put into the map is outside every key.
+    (*hive.GetMap(HKLM))[""].reset(new CRegistryValue);
     position = hive.GetMap(HKLM)->find("");
     result = CRegistryHive::eEnumValueOfKey;
     EXPECT_EQ(-1, hive.CheckKey(position, "", result));
