@@ -89,6 +89,9 @@ TEST_F(QelAPIBusTest, AFailedSelfPipeRaisesPipeErrorAndTheFactoryStillAnswers)
     {
         rlimit limit = {64, 64};
         setrlimit(RLIMIT_NOFILE, &limit);
+        // A sanitized build checks an object's type through a pipe of its own: two descriptors are
+        // kept back and given up once the initialization has failed.
+        const int spare[2] = {open("/dev/null", O_RDONLY), open("/dev/null", O_RDONLY)};
         while (open("/dev/null", O_RDONLY) >= 0)
         {
         }
@@ -100,6 +103,8 @@ TEST_F(QelAPIBusTest, AFailedSelfPipeRaisesPipeErrorAndTheFactoryStillAnswers)
         }
         catch (const DBus::Error& e)
         {
+            close(spare[0]);
+            close(spare[1]);
             if (std::string(e.name()).rfind("PipeError:", 0) != 0)
                 code = 2;
         }
@@ -135,6 +140,10 @@ TEST_F(QelAPIBusTest, DBusInitMakesBothClientsAndWithoutADriverTheFactoryFails)
     ASSERT_NE(nullptr, CDBusKernelClient::s_pInstance);
     ASSERT_NE(nullptr, CDBusEnhClient::s_pInstance);
     EXPECT_EQ(script.token & 0xFFFFFFFFu, CDBusEnhClient::s_pInstance->FindWindow());
+    // A second start keeps the dispatcher that the first one's connections run on.
+    DBus::Dispatcher* dispatcher = DBus::default_dispatcher;
+    ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+    EXPECT_EQ(dispatcher, DBus::default_dispatcher);
 
     // The daemon serves, the driver does not answer.
     CDBusKernelClient::Unload();
