@@ -38,29 +38,12 @@ elseif(NOT KIND STREQUAL "proxy")
   message(FATAL_ERROR "KIND must be adaptor or proxy")
 endif()
 
-# Byte arrays, in both kinds: dbus-c++'s own writer takes &front() of the vector, which an empty
-# one (a reply without output) does not have. An ordinary function of the same signature is
-# preferred to that template specialization wherever the generated header is seen.
+# Byte arrays, in both kinds, are written by the writer of DBusByteArray.h (dbus-c++'s own takes
+# the first element of an empty array).
 string(FIND "${text}" "std::vector< uint8_t >" byte_array)
 if(NOT byte_array EQUAL -1)
-  set(writer [=[
-#include <cstdint>
-#include <vector>
-
-#ifndef QEL_BYTE_ARRAY_WRITER
-#define QEL_BYTE_ARRAY_WRITER
-inline ::DBus::MessageIter& operator<<(::DBus::MessageIter& iter, const std::vector<uint8_t>& bytes)
-{
-    static const uint8_t none = 0;
-    ::DBus::MessageIter array = iter.new_array("y");
-    array.append_array('y', bytes.empty() ? &none : bytes.data(), bytes.size());
-    iter.close_container(array);
-    return iter;
-}
-#endif
-]=])
-  string(REPLACE "#include <dbus-c++/dbus.h>\n" "#include <dbus-c++/dbus.h>\n${writer}" text "${text}")
-  string(FIND "${text}" "QEL_BYTE_ARRAY_WRITER" placed)
+  string(REPLACE "#include <dbus-c++/dbus.h>\n" "#include <dbus-c++/dbus.h>\n#include \"DBusByteArray.h\"\n" text "${text}")
+  string(FIND "${text}" "DBusByteArray.h" placed)
   if(placed EQUAL -1)
     message(FATAL_ERROR "${IN}: unexpected dbusxx-xml2cpp output (no dbus-c++ include for the byte-array writer)")
   endif()

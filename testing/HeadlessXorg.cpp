@@ -295,8 +295,12 @@ bool CHeadlessXorg::StartOnce(const SXorgOptions& options, int first, bool* disp
                        "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "-logfile", m_logPath};
     child.environment = options.environment;
 #ifdef QELVARO_XORG_PRELOAD
-    // A sanitized module needs its runtime loaded before the server's own libraries.
+    // A sanitized module needs its runtime loaded before the server's own libraries. Leaks are not
+    // looked for in the server: it and the keymap compiler it starts leak on their own, through
+    // frames of theirs that every call of the module also passes (the module's leaks are looked for
+    // where the tests host it in their own process).
     child.environment.push_back("LD_PRELOAD=" QELVARO_XORG_PRELOAD);
+    child.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
 #endif
     child.outputFile = m_folder.File("Xorg.output");
     if (!m_server.Start(child, error))

@@ -230,15 +230,7 @@ protected:
 
     // The emulated device as the maker's one-finger touchpad (firmware 8.1, the new absolute
     // packets), which the driver identifies as a touchpad and gives its touchpad filter.
-    void MakeTouchpad()
-    {
-        m_Pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));
-        m_Pad.SetQueryReply(3, 0x010080);
-        m_Pad.SetQueryReply(4, 0x00E000);
-        m_Pad.SetQueryReply(2, 0x000000);
-        m_Pad.SetQueryReply(8, 0x55805E);
-        m_Pad.SetQueryReply(10, 0x123456);
-    }
+    void MakeTouchpad() { m_Pad.SetOneFingerTouchpad(); }
 
     // A finger on the touchpad: touch, count moves right and up (Y grows upward on the pad), lift.
     void Stroke(int moves = 38)

@@ -12,6 +12,8 @@
 //   createstr:TEXT | call:METHOD (no arguments)
 // The first line is "pid N"; then "ok" and the reply's values (byte arrays in hex, "-" when empty),
 // or "error NAME MESSAGE".
+#include "DBusByteArray.h"
+
 #include <dbus-c++/dbus.h>
 
 #include <cstdint>
