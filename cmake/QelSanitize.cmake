@@ -25,9 +25,12 @@ if(QELVARO_SANITIZE)
   endif()
   # Any undefined behaviour stops the program, so that a test cannot pass over it.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined -shared-libsan -Wl,-rpath,${qel_sanitizer_dir})
   if(QELVARO_FUZZ)
+    # The fuzz programs link everything they test statically, with the runtime, as libFuzzer wants.
     add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=address,undefined)
+  else()
+    add_link_options(-fsanitize=address,undefined -shared-libsan -Wl,-rpath,${qel_sanitizer_dir})
   endif()
 
   # The leak suppressions are built into every program, so that ctest, a test's child programs and

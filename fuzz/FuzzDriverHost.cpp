@@ -1,6 +1,7 @@
 #include "FuzzDriverHost.h"
 
 #include "FakeXBridge.h"
+#include "MillisecondClock.h"
 #include "OsDriver.h"
 #include "QelvBridge.h"
 #include "TPDriver.h"
@@ -19,6 +20,17 @@ namespace
 {
 std::atomic<bool> g_bPassPauses{false};
 pthread_t g_PausingThread;
+// Pauses passed at once still count on the driver's clock, so that waits the driver measures by
+// the clock (retry windows) end after as many tries as they would on a real device.
+std::atomic<uint64_t> g_PassedMilliseconds{0};
+
+uint32_t ClockWithPassedPauses()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000 +
+                                 g_PassedMilliseconds.load());
+}
 
 // The server takes its input lock around every call into the driver.
 class CServerLock
@@ -36,7 +48,12 @@ private:
 extern "C" int nanosleep(const struct timespec* request, struct timespec* remaining)
 {
     if (g_bPassPauses.load() && pthread_equal(pthread_self(), g_PausingThread))
+    {
+        if (request)
+            g_PassedMilliseconds += static_cast<uint64_t>(request->tv_sec) * 1000 +
+                                    static_cast<uint64_t>(request->tv_nsec + 999999) / 1000000;
         return 0;
+    }
     return static_cast<int>(syscall(SYS_nanosleep, request, remaining));
 }
 
@@ -44,6 +61,7 @@ void PassPausesAtOnce()
 {
     g_PausingThread = pthread_self();
     g_bPassPauses = true;
+    SetMillisecondClockForTesting(ClockWithPassedPauses);
 }
 
 CFuzzDriverHost::CFuzzDriverHost(const std::string& kernelHive)

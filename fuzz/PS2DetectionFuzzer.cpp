@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -37,18 +38,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     shutdown(line[1], SHUT_WR);
+    // The device takes whatever the driver sends, so that the driver's writes never find the line
+    // full (each byte written holds a buffer of its own until it is read).
+    std::thread device([end = line[1]] {
+        uint8_t sent[4096];
+        while (read(end, sent, sizeof(sent)) > 0)
+        {
+        }
+    });
 
-    void* device = g_pHost->MakeMaster("/dev/psaux", line[0]);
-    if (device)
+    void* master = g_pHost->MakeMaster("/dev/psaux", line[0]);
+    if (master)
     {
         // What the detection left unread reaches the new device as its stream.
         uint8_t byte;
         while (read(line[0], &byte, 1) == 1)
-            g_pHost->Feed(device, &byte, 1);
-        g_pHost->DeleteMaster(device);
+            g_pHost->Feed(master, &byte, 1);
+        g_pHost->DeleteMaster(master);
     }
     CFuzzDriverHost::ForgetPosts();
     close(line[0]);
+    device.join();
     close(line[1]);
     return 0;
 }

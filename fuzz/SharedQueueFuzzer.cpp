@@ -49,7 +49,7 @@ public:
         GetGroup(sequence, packets, &group);
         CTouchPadPacket next(this, sequence);
         next.RefreshWithNextPendingPacket(sequence & 1);
-        g_Sink = packets[0].m_Record.X + group.m_Record.GroupSequence;
+        g_Sink = static_cast<uint32_t>(packets[0].m_Record.X) ^ group.m_Record.GroupSequence;
     }
 };
 }  // namespace
@@ -83,13 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CProcessedGroupQueue groupQueue;
         packets.Initialize(0, kDevice, 1, 1, eQueuePackets);
         groupQueue.Initialize(0, kDevice, 1, 1, eQueueGroups);
-        g_Sink = packets.GetCapacity() + packets.GetNewestSequence() + packets.GetNewestGroup();
+        g_Sink = packets.GetCapacity() ^ packets.GetNewestSequence() ^ packets.GetNewestGroup();
         for (uint32_t sequence : sequences)
         {
+            // Each entry found is read, as a client reads it.
             SProcessedPacket copy;
-            g_Sink = packets.FindQPacket(sequence, 0)->X + packets.FindQPacket(sequence, 1)->Y +
-                     packets.FindQPrimaryPacket(sequence)->Z + packets.FindQGroupPacket(sequence, finger)->X +
-                     packets.FindQGroupPacket(sequence, 0)->Y + packets.CopyQPacket(sequence, &copy) +
+            g_Sink = static_cast<uint32_t>(packets.FindQPacket(sequence, 0)->X) ^
+                     static_cast<uint32_t>(packets.FindQPacket(sequence, 1)->Y) ^
+                     static_cast<uint32_t>(packets.FindQPrimaryPacket(sequence)->Z) ^
+                     static_cast<uint32_t>(packets.FindQGroupPacket(sequence, finger)->X) ^
+                     static_cast<uint32_t>(packets.FindQGroupPacket(sequence, 0)->Y) ^
+                     static_cast<uint32_t>(packets.CopyQPacket(sequence, &copy)) ^
                      groupQueue.FindQGroup(sequence)->GroupSequenceNumber;
         }
     }
