@@ -261,6 +261,23 @@ TEST_F(QelAPIBusTest, AnOutsideProgramGetsAWorkingObjectFromTheSharedLibrary)
     EXPECT_EQ("driver 11000501 slots 10\n", output);
 }
 
+TEST(DeviceLibraryTest, ExportsNoGlobalOfTheRegistryStore)
+{
+    // The plug-in library a program loads beside it carries the store too: a global exported by
+    // both would be one object defined twice.
+    const std::string command = std::string("nm -D --defined-only ") + QEL_RAVLINDEV_LIB + " 2>&1";
+    FILE* symbols = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, symbols);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, symbols))
+        output += buffer;
+    ASSERT_EQ(0, pclose(symbols)) << output;
+    EXPECT_NE(std::string::npos, output.find("QelComFactory")) << "the library's own names are exported";
+    for (const char* name : {"13CRegistryHive", "pszLINUX_FILE_REGISTRY", "pszQELVARO"})
+        EXPECT_EQ(std::string::npos, output.find(name)) << name;
+}
+
 TEST_F(QelAPIBusTest, FindDeviceWalksTheHostedDriversDevices)
 {
     StartBus();
