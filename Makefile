@@ -42,7 +42,7 @@ sanitize:
 	  ctest -j$(JOBS) --output-on-failure --timeout 600
 	$(MAKE) configure
 	cmake --build $(BUILD) -j$(JOBS) --target driver_os_timer_tsan_tests driver_os_keyboard_tsan_tests \
-	  pluginapi_refcount_tsan_tests
+	  registry_refcount_tsan_tests
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 300 -R UnderThreadSanitizer
 
 fuzz:

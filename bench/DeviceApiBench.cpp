@@ -31,7 +31,7 @@ void BM_GetDriverValue(benchmark::State& state)
         {
             CTouchPadBase touchpad;
             uint32_t version = 0;
-            if (!touchpad.OpenDriver() || !touchpad.GetDriverValue(TP_ITEM_DRIVER_VERSION, version))
+            if (!touchpad.OpenDriver() || !touchpad.GetDriverValue(ITEM_DRIVER_VERSION, version))
             {
                 state.SkipWithError("the driver did not answer");
             }
@@ -39,7 +39,7 @@ void BM_GetDriverValue(benchmark::State& state)
             {
                 for (auto _ : state)
                 {
-                    touchpad.GetDriverValue(TP_ITEM_DRIVER_VERSION, version);
+                    touchpad.GetDriverValue(ITEM_DRIVER_VERSION, version);
                     benchmark::DoNotOptimize(version);
                 }
                 state.SetItemsProcessed(state.iterations());

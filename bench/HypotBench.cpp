@@ -1,5 +1,5 @@
 // The integer hypotenuse runs for every finger of every packet in the decoders and filters.
-#include "StringUtil.h"
+#include "IntegerHelpers.h"
 
 #include <benchmark/benchmark.h>
 

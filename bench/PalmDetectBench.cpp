@@ -31,7 +31,7 @@ template <class TDetector> void RunPalmSteps(benchmark::State& state, TDetector&
     raw.Z = 50;
     raw.FingerAttribute1 = 4;
     SProcessedPacket packet{};
-    packet.FingerState = veltrap::kFingerDown;
+    packet.FingerState = eFSFingerDown;
     packet.W = 6;
     packet.Z = 50;
     packet.RawZ = 50;
@@ -47,7 +47,7 @@ template <class TDetector> void RunPalmSteps(benchmark::State& state, TDetector&
         packet.TimeStamp = time;
         // Every 16th packet wide, every 64th a lift.
         raw.W = packet.W = (time & 0xF0) == 0xF0 ? 12 : 6;
-        packet.FingerState = (time & 0x3F0) == 0x3F0 ? 0 : veltrap::kFingerDown;
+        packet.FingerState = (time & 0x3F0) == 0x3F0 ? 0u : eFSFingerDown;
         time += 16;
         palm.UpdateFromAbsolutePacket(&raw);
         uint32_t violations = palm.ButtonsInViolation();

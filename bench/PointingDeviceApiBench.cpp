@@ -135,7 +135,7 @@ static void BM_PacketFieldByField(benchmark::State& state)
         if (item != 0x10002CC && item != 0x10002CD && item != 0x10002CE && item != 0x10002DF)
             items.push_back(item);
     items.push_back(ITEM_PACKET_GROUP);
-    items.push_back(ITEM_PACKET_ROLE);
+    items.push_back(ITEM_PACKET_KIND);
     RunRequest(state, items, {5});
 }
 BENCHMARK(BM_PacketFieldByField);

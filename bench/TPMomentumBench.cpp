@@ -17,7 +17,7 @@ public:
         SetRimdriftFlags(0x3 | 0x4);
         m_ulRimdriftSpeed = 160;
         m_bMoistureSuppression = 1;
-        m_bHasBounceBack = 1;
+        device->m_bHasBounceBack = 1;
         m_ulMomentumMotion = 1;
         m_ulMomentumMotionFriction = 0;
     }

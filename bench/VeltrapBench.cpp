@@ -30,7 +30,7 @@ SProcessedPacket Finger(uint32_t x, uint32_t y, bool down)
     SProcessedPacket packet{};
     packet.X = x;
     packet.Y = y;
-    packet.FingerState = down ? veltrap::kFingerDown : 0;
+    packet.FingerState = down ? eFSFingerDown : 0u;
     packet.ExtraFingerState = down ? 1 : 0;
     packet.PacketKind = ePacketKindFinger;
     return packet;

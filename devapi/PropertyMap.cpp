@@ -1,5 +1,7 @@
 #include "PropertyMap.h"
 
+#include "ApiCodes.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -26,9 +28,6 @@ struct SPropertyRow
     uint8_t bit;
 };
 
-constexpr uint32_t kCapabilities = 0x010000D5;
-constexpr uint32_t kReportRate = 0x010000D2;
-constexpr uint32_t kTapBits = 0x0100012C;
 constexpr uint32_t kTapZoneBits = 0x0100012D;
 constexpr uint32_t kEdgeMotionBits = 0x0100012E;
 
@@ -51,8 +50,8 @@ constexpr SPropertyRow kProperties[] = {
     Row(0x10000106, 0x010000D0),
     Row(0x10000107, 0x010000D9),
     Row(0x10000109, 0x010000CF),
-    Row(0x1000010D, kReportRate),
-    Row(0x1000010E, kTapBits),
+    Row(0x1000010D, ITEM_REPORT_RATE),
+    Row(0x1000010E, ITEM_GESTURES),
     Row(0x1000010F, kTapZoneBits),
     Row(0x10000110, kEdgeMotionBits),
     Row(0x10000111, 0x0100012F),
@@ -79,29 +78,29 @@ constexpr SPropertyRow kProperties[] = {
     Row(0x10000138, 0x01000221),
     Range(0x10000139, 0x10000142, 0x01000225),
     Row(0x10000143, 0x010000E1),
-    Bit(0x10000144, kCapabilities, 2),
-    Bit(0x10000145, kCapabilities, 24),
-    Bit(0x10000146, kCapabilities, 4),
-    Bit(0x10000147, kCapabilities, 16),
-    Bit(0x10000148, kCapabilities, 30),
-    Bit(0x10000149, kCapabilities, 29),
-    Bit(0x1000014A, kCapabilities, 31),
-    Read(0x1000014B, kReportRate, eRateIs0),
-    Read(0x1000014C, kReportRate, eRateIs1),
-    Bit(0x1000014D, kTapBits, 0),
-    Bit(0x1000014E, kTapBits, 1),
-    Bit(0x1000014F, kTapBits, 2),
+    Bit(0x10000144, ITEM_CAPABILITIES, 2),
+    Bit(0x10000145, ITEM_CAPABILITIES, 24),
+    Bit(0x10000146, ITEM_CAPABILITIES, 4),
+    Bit(0x10000147, ITEM_CAPABILITIES, 16),
+    Bit(0x10000148, ITEM_CAPABILITIES, 30),
+    Bit(0x10000149, ITEM_CAPABILITIES, 29),
+    Bit(0x1000014A, ITEM_CAPABILITIES, 31),
+    Read(0x1000014B, ITEM_REPORT_RATE, eRateIs0),
+    Read(0x1000014C, ITEM_REPORT_RATE, eRateIs1),
+    Bit(0x1000014D, ITEM_GESTURES, 0),
+    Bit(0x1000014E, ITEM_GESTURES, 1),
+    Bit(0x1000014F, ITEM_GESTURES, 2),
     Bit(0x10000150, kTapZoneBits, 0),
     BitClear(0x10000151, kEdgeMotionBits, 3),
     Bit(0x10000152, kEdgeMotionBits, 0),
     Bit(0x10000153, kEdgeMotionBits, 1),
-    Bit(0x10000154, kTapBits, 4),
-    Bit(0x10000155, kTapBits, 5),
-    Bit(0x10000156, kTapBits, 7),
-    Bit(0x10000157, kTapBits, 3),
+    Bit(0x10000154, ITEM_GESTURES, 4),
+    Bit(0x10000155, ITEM_GESTURES, 5),
+    Bit(0x10000156, ITEM_GESTURES, 7),
+    Bit(0x10000157, ITEM_GESTURES, 3),
     Bit(0x10000158, kTapZoneBits, 1),
     Bit(0x10000159, kEdgeMotionBits, 2),
-    Bit(0x1000015A, kTapBits, 6),
+    Bit(0x1000015A, ITEM_GESTURES, 6),
     Range(0x1000015B, 0x1000015C, 0x01000234),
     Row(0x1000016C, 0x000F0000),
     Row(0x1000016D, 0x00000000),
@@ -109,11 +108,11 @@ constexpr SPropertyRow kProperties[] = {
     Row(0x10000170, 0x010000CA),
     Row(0x10000171, 0x03000133),
     Range(0x10000172, 0x10000173, 0x01000296),
-    Bit(0x10000174, kCapabilities, 26),
+    Bit(0x10000174, ITEM_CAPABILITIES, 26),
     Row(0x10000175, 0x01000236),
     Row(0x10000176, 0x00180000),
-    Bit(0x10000177, kCapabilities, 8),
-    Bit(0x10000179, kCapabilities, 23),
+    Bit(0x10000177, ITEM_CAPABILITIES, 8),
+    Bit(0x10000179, ITEM_CAPABILITIES, 23),
     Row(0x1000017A, 0x01000378),
     Row(0x1000017B, 0x001F0000),
     Row(0x1000017C, 0x00200000),
@@ -126,10 +125,10 @@ constexpr SPropertyRow kProperties[] = {
     Row(0x10000183, 0x01000132),
     Row(0x10000184, 0x004C0000),
     Row(0x10000185, 0x004D0000),
-    BitClear(0x10000186, kTapBits, 8),
+    BitClear(0x10000186, ITEM_GESTURES, 8),
     Row(0x10000187, 0x00480000),
     Row(0x10000188, 0x00490000),
-    Bit(0x10000189, kCapabilities, 10),
+    Bit(0x10000189, ITEM_CAPABILITIES, 10),
     Range(0x1000018B, 0x1000018C, 0x01000336),
     Row(0x1000018D, 0x0100033C),
     Range(0x1000018E, 0x1000018F, 0x01000338),
@@ -154,7 +153,7 @@ constexpr SPropertyRow kProperties[] = {
     Range(0x100001A9, 0x100001B7, 0x01000349),
     Row(0x100001B8, 0x00090000),
     Row(0x100001BA, 0x01000380),
-    Read(0x100001BB, kCapabilities, eMultiFingerKind),
+    Read(0x100001BB, ITEM_CAPABILITIES, eMultiFingerKind),
     Row(0x100001BC, 0x01000383),
     Row(0x100001BD, 0x0100031F),
     Row(0x100001BE, 0x20070000),
@@ -162,7 +161,7 @@ constexpr SPropertyRow kProperties[] = {
     Row(0x100001C0, 0x200A0000),
     Row(0x100001C1, 0x010002B2),
     Row(0x100001C2, 0x0100031C),
-    Bit(0x100001C3, kCapabilities, 18),
+    Bit(0x100001C3, ITEM_CAPABILITIES, 18),
     Row(0x100001C4, 0x0100024D),
     Row(0x10000501, 0x02000064),
     Row(0x10000601, 0x020000C9),
@@ -212,7 +211,7 @@ int MapRedirectLocation(uint32_t item)
 {
     if (item == 0)
         return eRedirectDaemon;
-    if (item == 0x010000E2 || item == 0x010000E3 || item == 0x010002E5 || item == 0x01000341)
+    if (item == ITEM_DEVICE_REGISTER || item == ITEM_DEVICE_QUERY || item == ITEM_RMI_REGISTER || item == ITEM_RMI_REGISTER_SHORT)
         return eRedirectIndexed;
     if (item & 0x10000000)
         return eRedirectAPI;

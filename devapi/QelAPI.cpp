@@ -15,17 +15,10 @@ CRavlinAPI g_RavlinAPI;
 namespace
 {
 const uint32_t kDefaultDevice = 0xFFFFFFFE;
-const uint32_t kItemDeviceCount = 0x0100006E;
-const uint32_t kItemClientAttached = 0x0100007A;
 const uint32_t kItemStickOnPad = 0x0100032B;
-const uint32_t kItemGroupValuePairs = 0x0100031F;
 const uint32_t kDeviceTypeTouchPad = 2;
 const uint32_t kDeviceTypeHidden = 11;
 
-const uint32_t kRequestPersist = 0x8000200C;
-const uint32_t kRequestRestore = 0x80002010;
-const uint32_t kRequestRedetect = 0x80002030;
-const uint32_t kRequestReconfigure = 0x80002034;
 const uint32_t kMessagePersist = 0x8009;
 const uint32_t kMessageRestore = 0x8008;
 
@@ -69,9 +62,9 @@ HRESULT CQelAPI::Initialize()
 {
     m_TouchPad.SelectDevice(kDefaultDevice, 1);
     uint32_t version = 0;
-    if (!m_TouchPad.GetDriverValue(TP_ITEM_DRIVER_VERSION, version) || version < kMinimumDriverVersion)
+    if (!m_TouchPad.GetDriverValue(ITEM_DRIVER_VERSION, version) || version < kMinimumDriverVersion)
         return QEL_E_FAIL;
-    m_TouchPad.GetDriverValue(kItemDeviceCount, m_ulDeviceCount);
+    m_TouchPad.GetDriverValue(ITEM_DEVICE_SLOTS, m_ulDeviceCount);
     CTouchPadNotify::InitializeGlobalObject();
     {
         std::lock_guard<std::mutex> guard(g_GlobalRegistrationLock);
@@ -219,17 +212,17 @@ HRESULT CQelAPI::SaveOrRestore(uint32_t request, uint32_t message)
     return CDBusEnhClient::s_pInstance->SendMessage(message, 0, 0) ? S_OK : QEL_E_FAIL;
 }
 
-HRESULT CQelAPI::PersistState(int) { return SaveOrRestore(kRequestPersist, kMessagePersist); }
+HRESULT CQelAPI::PersistState(int) { return SaveOrRestore(API_REQUEST_SAVE_STATE, kMessagePersist); }
 
-HRESULT CQelAPI::RestoreState(int) { return SaveOrRestore(kRequestRestore, kMessageRestore); }
+HRESULT CQelAPI::RestoreState(int) { return SaveOrRestore(API_REQUEST_LOAD_STATE, kMessageRestore); }
 
 HRESULT CQelAPI::HardwareBroadcast(int what)
 {
     uint32_t request = static_cast<uint32_t>(what);
     if (what == 0)
-        request = kRequestRedetect;
+        request = API_REQUEST_REDETECT;
     else if (what == 1)
-        request = kRequestReconfigure;
+        request = API_REQUEST_RECONFIGURE;
     return m_TouchPad.TouchPadIoControl(request, nullptr, 0, nullptr, 0, 0) ? S_OK : QEL_E_FAIL;
 }
 
@@ -262,7 +255,7 @@ int CQelAPI::ProcessAttach(void*)
     if (!g_pGlobalTouchPad)
         g_pGlobalTouchPad = new CGlobalTouchPad;
     g_pGlobalTouchPad->OpenDriver();
-    g_pGlobalTouchPad->SetDriverValue(kItemClientAttached, 1);
+    g_pGlobalTouchPad->SetDriverValue(ITEM_CLIENT_WORD, 1);
     return 1;
 }
 
@@ -270,7 +263,7 @@ int CQelAPI::ProcessDetach(void*)
 {
     if (!g_pGlobalTouchPad)
         return 1;
-    g_pGlobalTouchPad->SetDriverValue(kItemClientAttached, 0);
+    g_pGlobalTouchPad->SetDriverValue(ITEM_CLIENT_WORD, 0);
     {
         std::lock_guard<std::mutex> guard(g_GlobalRegistrationLock);
         if (g_bGlobalRegistered)
@@ -319,13 +312,13 @@ bool ConnectionsMatch(CTouchPad& touchPad, int connection)
 bool DevicesMatch(CTouchPad& touchPad, int type)
 {
     uint32_t deviceType = 0;
-    touchPad.GetValue(TP_ITEM_DEVICE_TYPE, deviceType);
+    touchPad.GetValue(ITEM_DEVICE_TYPE, deviceType);
     if (type == 0)
         return deviceType != kDeviceTypeHidden;
     if (type == 7 || type == 12)
     {
         uint32_t present = 0;
-        touchPad.GetValue(type == 7 ? kItemStickOnPad : kItemGroupValuePairs, present);
+        touchPad.GetValue(type == 7 ? kItemStickOnPad : ITEM_FORCE_SENSOR_COUNT, present);
         return present != 0 && deviceType == kDeviceTypeTouchPad;
     }
     return deviceType == MapCOMValueToTPValue(0x10000102, type);

@@ -15,13 +15,10 @@ const int kPropertyGroupReporting = 0x100001B9;
 const int kPropertySecondaryFingerReporting = 0x10000178;
 const int kPropertyNoFingerReporting = 0x1000018A;
 // A driver item whose value the device object packs itself.
-const uint32_t kItemPackedMode = 0x0100036C;
 // The one library property: whether the driver item behind it is on.
 const int kPropertyLibraryFlag = 0x1000016F;
 const uint32_t kItemLibraryFlag = 0x0100032B;
 
-const uint32_t kItemMultiFingerGroups = 0x01000378;
-const uint32_t kItemFingerCount = 0x01000379;
 
 const uint32_t kNoSequence = 0xFFFFFFFF;
 }  // namespace
@@ -210,11 +207,11 @@ HRESULT CQelDevice::SetProperty(int id, int value)
             m_TouchPad.EmptyRing();
         return result == 0 ? S_OK : E_INVALIDARG;
     }
-    if (static_cast<uint32_t>(id) == kItemPackedMode)
+    if (static_cast<uint32_t>(id) == ITEM_PACKED_MODE)
     {
         const uint32_t v = static_cast<uint32_t>(value);
         const uint32_t mode = ((v & 0x01000000) ? 2u : 0u) | (v >> 31);
-        return m_TouchPad.SetValue(kItemPackedMode, mode << 16 | (v >> 16 & 0xFF)) ? S_OK : QEL_E_FAIL;
+        return m_TouchPad.SetValue(ITEM_PACKED_MODE, mode << 16 | (v >> 16 & 0xFF)) ? S_OK : QEL_E_FAIL;
     }
     const uint32_t item = MapCOMPropertyToTPItem(id);
     switch (MapRedirectLocation(item))
@@ -462,12 +459,12 @@ HRESULT CQelDevice::PeekPacket(int* sequence)
     const HRESULT byFound = found != kNoSequence ? S_OK : QEL_E_FAIL;
 
     uint32_t multiFinger = 0;
-    if (IsGroupMode() || !m_TouchPad.GetValue(kItemMultiFingerGroups, multiFinger) || multiFinger == 0 ||
+    if (IsGroupMode() || !m_TouchPad.GetValue(ITEM_PACKET_GROUPS, multiFinger) || multiFinger == 0 ||
         !(m_TouchPad.GetFeedFlags() & (TP_FEED_SECONDARY_FINGERS | TP_FEED_NO_FINGER)))
         return byFound;
 
     uint32_t minimum = 0;
-    if (!m_TouchPad.GetValue(kItemFingerCount, minimum))
+    if (!m_TouchPad.GetValue(ITEM_FINGER_COUNT, minimum))
         return QEL_E_FAIL;
     // Packets without a finger do not count towards the fingers still to come.
     uint32_t count = 0;

@@ -124,15 +124,15 @@ HRESULT CQelDevice::Acquire(int kind)
 {
     if (kind == 2)
         return m_TouchPad.SuppressWheel(1) ? S_OK : QEL_E_ACCESSDENIED;
-    const uint32_t item = kind == 3   ? TP_ITEM_SUPPRESS_MOTION_AND_TAPS
-                          : kind == 1 ? TP_ITEM_SUPPRESS_MOTION
-                                      : TP_ITEM_SUPPRESS_CURSOR;
+    const uint32_t item = kind == 3   ? ITEM_SUPPRESS_TAPS
+                          : kind == 1 ? ITEM_SUPPRESS_MOTION
+                                      : ITEM_SUPPRESS_ALL;
     return m_TouchPad.SuppressCursor(1, item) ? S_OK : QEL_E_ACCESSDENIED;
 }
 
 HRESULT CQelDevice::Unacquire()
 {
-    if (!m_TouchPad.SuppressCursor(0, TP_ITEM_SUPPRESS_CURSOR))
+    if (!m_TouchPad.SuppressCursor(0, ITEM_SUPPRESS_ALL))
         return QEL_E_ACCESSDENIED;
     if (m_TouchPad.SuppressWheel(0))
         return S_OK;

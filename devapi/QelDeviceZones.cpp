@@ -5,7 +5,6 @@ namespace
 {
 const int kPropertyDeviceType = 0x10000102;
 const uint32_t kDeviceTypeTouchPad = 2;
-const uint32_t kItemCapabilities = 0x010000D5;
 const uint32_t kItemClickPadSupport = 0x01000241;
 
 // Built-in actions run from -256 to -240.
@@ -42,7 +41,7 @@ HRESULT CQelDevice::SetZoneAction(uint32_t zone, uint32_t action, const wchar_t*
     uint32_t support = 0;
     const bool clickPad = GetProperty(kPropertyDeviceType, &type) == S_OK &&
                           static_cast<uint32_t>(type) == kDeviceTypeTouchPad &&
-                          m_TouchPad.GetValue(kItemCapabilities, capabilities) && (capabilities & 0x8) &&
+                          m_TouchPad.GetValue(ITEM_CAPABILITIES, capabilities) && (capabilities & 0x8) &&
                           m_TouchPad.GetValue(kItemClickPadSupport, support) && (support & 0x4);
 
     int property = 0;

@@ -96,7 +96,7 @@ bool CTouchPad::DeviceRequest(uint32_t code, const uint32_t* items, uint32_t ite
 {
     std::vector<uint32_t> input;
     input.reserve(itemCount + valueCount + 3);
-    input.push_back(TP_ITEM_SELECT_DEVICE);
+    input.push_back(ITEM_SELECT_DEVICE);
     input.insert(input.end(), items, items + itemCount);
     input.push_back(0);
     input.push_back(m_ulDevice);
@@ -125,7 +125,7 @@ bool CTouchPad::SelectDevice(uint32_t device, uint32_t flags)
         return false;
     }
     if (m_ulDevice != 0xFFFFFFFF && device != m_ulDevice)
-        SuppressCursor(0, TP_ITEM_SUPPRESS_CURSOR);
+        SuppressCursor(0, ITEM_SUPPRESS_ALL);
     if (!(m_ulFeedFlags & TP_FEED_NOTIFICATIONS_ONLY))
         CleanupFeed();
     if (device == 0xFFFFFFFE)
@@ -142,7 +142,7 @@ bool CTouchPad::SelectDevice(uint32_t device, uint32_t flags)
 uint32_t CTouchPad::GetDefaultDevice()
 {
     uint32_t device = 0;
-    return GetDriverValue(TP_ITEM_DEFAULT_DEVICE, device) ? device : 0xFFFFFFFF;
+    return GetDriverValue(ITEM_DEFAULT_DEVICE, device) ? device : 0xFFFFFFFF;
 }
 
 bool CTouchPad::InitializeRings()
@@ -155,7 +155,7 @@ bool CTouchPad::InitializeRings()
 bool CTouchPad::Refresh()
 {
     uint32_t version = 0;
-    GetDriverValue(TP_ITEM_DRIVER_VERSION, version);
+    GetDriverValue(ITEM_DRIVER_VERSION, version);
     if (version < kMinimumDriverVersion)
     {
         errno = kErrnoVersion;
@@ -176,11 +176,11 @@ bool CTouchPad::CacheParameters()
     request[items + 1] = m_ulDevice;
 
     uint32_t attributes[items + 2] = {};
-    if (TouchPadIoControl(TP_REQUEST_ATTRIBUTES, request, sizeof request, attributes, sizeof attributes, 0))
+    if (TouchPadIoControl(API_REQUEST_ATTRIBUTES, request, sizeof request, attributes, sizeof attributes, 0))
     {
         for (int k = kCacheItemsFromWord; k < items; ++k)
             if (!IsCacheable(attributes[k]))
-                request[k] = TP_ITEM_READS_ZERO;
+                request[k] = ITEM_PLACEHOLDER;
     }
     else
     {
@@ -188,12 +188,12 @@ bool CTouchPad::CacheParameters()
         {
             uint32_t itemAttributes = 0;
             if (!ValidateItem(request[k], itemAttributes) || !IsCacheable(itemAttributes))
-                request[k] = TP_ITEM_READS_ZERO;
+                request[k] = ITEM_PLACEHOLDER;
         }
     }
 
     std::memset(&m_Cache, 0, sizeof m_Cache);
-    if (TouchPadIoControl(TP_REQUEST_GET, request, sizeof request, &m_Cache, sizeof m_Cache, 0))
+    if (TouchPadIoControl(API_REQUEST_GET, request, sizeof request, &m_Cache, sizeof m_Cache, 0))
         return true;
     std::memset(&m_Cache, 0, sizeof m_Cache);
     errno = kErrnoUnreachable;
@@ -203,7 +203,7 @@ bool CTouchPad::CacheParameters()
 bool CTouchPad::ValidateItem(uint32_t item, uint32_t& attributes)
 {
     uint32_t output[2] = {0, 0};
-    if (!DeviceRequest(TP_REQUEST_ATTRIBUTES, &item, 1, nullptr, 0, output, sizeof output))
+    if (!DeviceRequest(API_REQUEST_ATTRIBUTES, &item, 1, nullptr, 0, output, sizeof output))
     {
         attributes = 0;
         return false;
@@ -220,7 +220,7 @@ bool CTouchPad::GetValue(uint32_t item, uint32_t& value)
         return true;
     }
     uint32_t output[2] = {0, 0};
-    if (!DeviceRequest(TP_REQUEST_GET, &item, 1, nullptr, 0, output, sizeof output))
+    if (!DeviceRequest(API_REQUEST_GET, &item, 1, nullptr, 0, output, sizeof output))
     {
         value = 0;
         return false;
@@ -232,7 +232,7 @@ bool CTouchPad::GetValue(uint32_t item, uint32_t& value)
 bool CTouchPad::GetValue(uint32_t item, uint32_t parameter, uint32_t& value)
 {
     uint32_t output[2] = {0, 0};
-    if (!DeviceRequest(TP_REQUEST_GET, &item, 1, &parameter, 1, output, sizeof output))
+    if (!DeviceRequest(API_REQUEST_GET, &item, 1, &parameter, 1, output, sizeof output))
     {
         value = 0;
         return false;
@@ -244,7 +244,7 @@ bool CTouchPad::GetValue(uint32_t item, uint32_t parameter, uint32_t& value)
 bool CTouchPad::GetDefaultValue(uint32_t item, uint32_t& value)
 {
     uint32_t output[2] = {0, 0};
-    if (!DeviceRequest(TP_REQUEST_DEFAULTS, &item, 1, nullptr, 0, output, sizeof output))
+    if (!DeviceRequest(API_REQUEST_GET_DEFAULTS, &item, 1, nullptr, 0, output, sizeof output))
     {
         value = 0;
         return false;
@@ -257,12 +257,12 @@ bool CTouchPad::GetValueStr(uint32_t item, char*& text) const
 {
     text = nullptr;
     uint32_t attributes[2] = {0, 0};
-    if (!DeviceRequest(TP_REQUEST_ATTRIBUTES, &item, 1, nullptr, 0, attributes, sizeof attributes))
+    if (!DeviceRequest(API_REQUEST_ATTRIBUTES, &item, 1, nullptr, 0, attributes, sizeof attributes))
         return false;
     const uint32_t length = attributes[1] >> 16;
     std::vector<char> reply(length + 5, 0);
     uint32_t returned = 0;
-    if (!DeviceRequest(TP_REQUEST_GET, &item, 1, nullptr, 0, reply.data(), length + 5, &returned))
+    if (!DeviceRequest(API_REQUEST_GET, &item, 1, nullptr, 0, reply.data(), length + 5, &returned))
         return false;
     // The text is what the driver returned after the device echo, ended here whatever it held.
     const uint32_t textBytes = returned > 4 ? returned - 4 : 0;
@@ -278,7 +278,7 @@ bool CTouchPad::GetValueStr(uint32_t item, char*& text) const
 bool CTouchPad::SetValue(uint32_t item, uint32_t value)
 {
     uint32_t output[2] = {0, 0};
-    if (!DeviceRequest(TP_REQUEST_SET, &item, 1, &value, 1, output, sizeof output))
+    if (!DeviceRequest(API_REQUEST_SET, &item, 1, &value, 1, output, sizeof output))
         return false;
     m_Cache.SetParameter(item, value);
     return true;
@@ -288,7 +288,7 @@ bool CTouchPad::GetBinaryValue(uint32_t item, uint16_t index, void* bytes, uint1
 {
     const uint32_t selector = static_cast<uint32_t>(index) << 16 | length;
     std::vector<uint8_t> reply(static_cast<size_t>(length) + 4, 0);
-    if (!DeviceRequest(TP_REQUEST_GET, &item, 1, &selector, 1, reply.data(), static_cast<uint32_t>(reply.size())))
+    if (!DeviceRequest(API_REQUEST_GET, &item, 1, &selector, 1, reply.data(), static_cast<uint32_t>(reply.size())))
         return false;
     if (length && bytes)
         std::memcpy(bytes, reply.data() + 4, length);
@@ -300,7 +300,7 @@ bool CTouchPad::SetBinaryValue(uint32_t item, uint16_t index, const void* bytes,
     std::vector<uint32_t> values(1, static_cast<uint32_t>(index) << 16 | length);
     AppendBytes(values, bytes, bytes ? length : 0);
     uint32_t output[2] = {0, 0};
-    return DeviceRequest(TP_REQUEST_SET, &item, 1, values.data(), static_cast<uint32_t>(values.size()), output,
+    return DeviceRequest(API_REQUEST_SET, &item, 1, values.data(), static_cast<uint32_t>(values.size()), output,
                          sizeof output);
 }
 
@@ -312,7 +312,7 @@ bool CTouchPad::Transaction(uint32_t item, uint32_t inLength, const void* in, ui
     std::vector<uint32_t> values(1, inLength | outLength << 16);
     AppendBytes(values, in, in ? inLength : 0);
     std::vector<uint8_t> reply(static_cast<size_t>(outLength) + 4, 0);
-    const bool done = DeviceRequest(TP_REQUEST_GET, &item, 1, values.data(), static_cast<uint32_t>(values.size()),
+    const bool done = DeviceRequest(API_REQUEST_GET, &item, 1, values.data(), static_cast<uint32_t>(values.size()),
                                     reply.data(), static_cast<uint32_t>(reply.size()));
     if (out && outLength)
         std::memcpy(out, reply.data() + 4, outLength);
@@ -321,12 +321,12 @@ bool CTouchPad::Transaction(uint32_t item, uint32_t inLength, const void* in, ui
 
 bool CTouchPad::DiagTransaction(uint32_t inLength, const void* in, uint32_t outLength, void* out)
 {
-    return Transaction(TP_ITEM_DIAG_TRANSACTION, inLength, in, outLength, out);
+    return Transaction(ITEM_DIAG_TRANSACTION, inLength, in, outLength, out);
 }
 
 bool CTouchPad::BulkTransaction(uint32_t inLength, const void* in, uint32_t outLength, void* out)
 {
-    return Transaction(TP_ITEM_BULK_TRANSACTION, inLength, in, outLength, out);
+    return Transaction(ITEM_BULK_TRANSACTION, inLength, in, outLength, out);
 }
 
 // ---- Forced packets ----
@@ -352,7 +352,7 @@ uint32_t CTouchPad::PackRelPacket(int8_t dx, int8_t dy, int left, int right, int
 bool CTouchPad::ForceRelPacket(int8_t dx, int8_t dy, int left, int right, int middle, int8_t wheel, int horizontal,
                                int flag31)
 {
-    return SetValue(TP_ITEM_FORCE_RELATIVE, PackRelPacket(dx, dy, left, right, middle, wheel, horizontal, flag31));
+    return SetValue(ITEM_INJECT_RELATIVE, PackRelPacket(dx, dy, left, right, middle, wheel, horizontal, flag31));
 }
 
 bool CTouchPad::ForceMovement(int dx, int dy, int left, int right, int middle, int wheel, int horizontal,
@@ -428,7 +428,7 @@ bool CTouchPad::SuppressCursor(int on, uint32_t item)
     return SetValue(item, on ? 1 : 0);
 }
 
-bool CTouchPad::SuppressWheel(int on) { return SuppressCursor(on, TP_ITEM_SUPPRESS_WHEEL); }
+bool CTouchPad::SuppressWheel(int on) { return SuppressCursor(on, ITEM_SUPPRESS_WHEEL); }
 
 uint32_t CTouchPad::SoftConnect(int) { return 0xFFFFFFF9; }
 
@@ -446,7 +446,7 @@ void CTouchPad::OnDriverNotification(uint32_t reason)
     if ((reason & 0x6) && m_bFeedStarted)
     {
         uint32_t flags = 0;
-        GetValue(TP_ITEM_FEED_FLAGS, flags);
+        GetValue(ITEM_FEED_FLAGS, flags);
         if (!(flags & 1))
             StartFeed(0);
     }

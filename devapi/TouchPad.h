@@ -13,22 +13,6 @@
 #include <semaphore.h>
 #include <string>
 
-// Request codes and device items of the touchpad object.
-constexpr uint32_t TP_REQUEST_DEFAULTS = 0x80006018;
-constexpr uint32_t TP_ITEM_DEFAULT_DEVICE = 0x0100006F;
-constexpr uint32_t TP_ITEM_CAPABILITIES = 0x010000D5;
-constexpr uint32_t TP_ITEM_FEED_FLAGS = 0x01000258;
-constexpr uint32_t TP_ITEM_FEED_EVENT = 0x0100025C;
-constexpr uint32_t TP_ITEM_TOUCH_DOWN_PACKET = 0x010002BD;
-constexpr uint32_t TP_ITEM_GROUP_DELIVERY = 0x01000380;
-constexpr uint32_t TP_ITEM_FORCE_RELATIVE = 0x0100028A;
-constexpr uint32_t TP_ITEM_SUPPRESS_CURSOR = 0x0100028E;
-constexpr uint32_t TP_ITEM_SUPPRESS_MOTION = 0x01000291;
-constexpr uint32_t TP_ITEM_SUPPRESS_WHEEL = 0x01000295;
-constexpr uint32_t TP_ITEM_SUPPRESS_MOTION_AND_TAPS = 0x0100036A;
-constexpr uint32_t TP_ITEM_DIAG_TRANSACTION = 0x020000E5;
-constexpr uint32_t TP_ITEM_BULK_TRANSACTION = 0x020000E6;
-
 // Feed flags of the touchpad object.
 constexpr uint32_t TP_FEED_INTERLOCKED = 0x01;
 constexpr uint32_t TP_FEED_SINK = 0x02;

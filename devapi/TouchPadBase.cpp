@@ -124,7 +124,7 @@ bool CTouchPadBase::OpenDriver()
             return false;
         }
     }
-    SetDriverValue(TP_ITEM_INTERFACE_VERSION, 0);
+    SetDriverValue(ITEM_INTERFACE_VERSION, 0);
     Unlock();
     return true;
 }
@@ -158,9 +158,9 @@ bool CTouchPadBase::TouchPadIoControl(intptr_t handle, uint32_t code, const void
 
 bool CTouchPadBase::ReadDriverVersion(intptr_t handle, uint32_t& version)
 {
-    const uint32_t item = TP_ITEM_DRIVER_VERSION;
+    const uint32_t item = ITEM_DRIVER_VERSION;
     version = 0;
-    return TouchPadIoControl(handle, TP_REQUEST_GET, &item, sizeof item, &version, sizeof version, 0);
+    return TouchPadIoControl(handle, API_REQUEST_GET, &item, sizeof item, &version, sizeof version, 0);
 }
 
 bool CTouchPadBase::IsQelvaroDriverPresent()
@@ -203,9 +203,9 @@ bool CTouchPadBase::IsBrokenVersionQelvaroDriverPresent()
 
 bool CTouchPadBase::ReadDeviceType(uint32_t device, uint32_t& type)
 {
-    const uint32_t input[] = {TP_ITEM_SELECT_DEVICE, TP_ITEM_DEVICE_TYPE, 0, device};
+    const uint32_t input[] = {ITEM_SELECT_DEVICE, ITEM_DEVICE_TYPE, 0, device};
     uint32_t output[2] = {0, 0};
-    if (!TouchPadIoControl(TP_REQUEST_GET, input, sizeof input, output, sizeof output, 0))
+    if (!TouchPadIoControl(API_REQUEST_GET, input, sizeof input, output, sizeof output, 0))
         return false;
     type = output[1];
     return true;
@@ -225,7 +225,7 @@ bool CTouchPadBase::IsDeviceType(uint32_t device, uint32_t type)
 
 bool CTouchPadBase::GetDriverValue(uint32_t item, uint32_t& value)
 {
-    if (TouchPadIoControl(TP_REQUEST_GET, &item, sizeof item, &value, sizeof value, 0))
+    if (TouchPadIoControl(API_REQUEST_GET, &item, sizeof item, &value, sizeof value, 0))
         return true;
     value = 0;
     return false;
@@ -235,7 +235,7 @@ bool CTouchPadBase::GetDriverValueStr(uint32_t item, char*& text)
 {
     text = nullptr;
     uint32_t attributes = 0;
-    if (m_hDriver == -1 || !TouchPadIoControl(TP_REQUEST_ATTRIBUTES, &item, sizeof item, &attributes, sizeof attributes, 0))
+    if (m_hDriver == -1 || !TouchPadIoControl(API_REQUEST_ATTRIBUTES, &item, sizeof item, &attributes, sizeof attributes, 0))
         return false;
     const uint32_t length = attributes >> 16;
     // Room for every byte the read may return (length + 1) and a terminator after them.
@@ -243,7 +243,7 @@ bool CTouchPadBase::GetDriverValueStr(uint32_t item, char*& text)
     if (!buffer)
         return false;
     uint32_t returned = 0;
-    if (!DeviceIoControl(reinterpret_cast<void*>(m_hDriver), TP_REQUEST_GET, &item, sizeof item, buffer, length + 1,
+    if (!DeviceIoControl(reinterpret_cast<void*>(m_hDriver), API_REQUEST_GET, &item, sizeof item, buffer, length + 1,
                          &returned, nullptr))
     {
         std::free(buffer);
@@ -257,12 +257,12 @@ bool CTouchPadBase::GetDriverValueStr(uint32_t item, char*& text)
 bool CTouchPadBase::SetDriverValue(uint32_t item, uint32_t value)
 {
     const uint32_t input[] = {item, 0, value};
-    return TouchPadIoControl(TP_REQUEST_SET, input, sizeof input, nullptr, 0, 0);
+    return TouchPadIoControl(API_REQUEST_SET, input, sizeof input, nullptr, 0, 0);
 }
 
 uint32_t* TPparameterBuffer::GetParameterAddress(uint32_t item)
 {
-    if (item == TP_ITEM_DRIVER_VERSION)
+    if (item == ITEM_DRIVER_VERSION)
         return nullptr;
     for (int word = 0; word < kWords; ++word)
         if (kItems[word] == item)

@@ -3,6 +3,7 @@
 // and the fixed layout of the touchpad object's value cache.
 #pragma once
 
+#include "ApiCodes.h"
 #include "KernelInterface.h"
 
 #include <cstdint>
@@ -15,15 +16,6 @@
 // when the status is a failure; a D-Bus failure copies none. lpOverlapped is not used.
 int DeviceIoControl(void* hDevice, uint32_t dwIoControlCode, const void* lpInBuffer, uint32_t nInBufferSize,
                     void* lpOutBuffer, uint32_t nOutBufferSize, uint32_t* lpBytesReturned, void* lpOverlapped);
-
-// Driver request codes and items this layer uses.
-constexpr uint32_t TP_REQUEST_ATTRIBUTES = 0x80002000;
-constexpr uint32_t TP_REQUEST_GET = 0x80006004;
-constexpr uint32_t TP_REQUEST_SET = 0x8000A008;
-constexpr uint32_t TP_ITEM_INTERFACE_VERSION = 0x01000002;
-constexpr uint32_t TP_ITEM_SELECT_DEVICE = 0x0100000A;
-constexpr uint32_t TP_ITEM_DRIVER_VERSION = 0x01000064;
-constexpr uint32_t TP_ITEM_DEVICE_TYPE = 0x010000C8;
 
 // The operating-system version record, filled once per process.
 struct SOSVersionInfo

@@ -2,6 +2,7 @@
 // packets from the shared queue (or by request) into the rings, and their delivery.
 #include "TouchPad.h"
 
+#include "TickCount.h"
 #include "TouchPadNotify.h"
 
 #include <atomic>
@@ -43,43 +44,43 @@ bool EntryWord(uint32_t item, const SProcessedPacket& entry, bool groups, uint32
 {
     switch (item)
     {
-    case TP_ITEM_SELECT_DEVICE: word = device; return true;
-    case TP_ITEM_PACKET_SEQUENCE:
-    case TP_ITEM_GROUP_SEQUENCE: word = groups ? entry.GroupSequenceNumber : entry.SequenceNumber; return true;
-    case TP_ITEM_FINGER_INDEX: word = static_cast<uint32_t>(entry.FingerIndex); return true;
-    case TP_ITEM_DELIVERED_FINGER:
+    case ITEM_SELECT_DEVICE: word = device; return true;
+    case ITEM_CURSOR_SEQUENCE:
+    case ITEM_CURSOR_GROUP: word = groups ? entry.GroupSequenceNumber : entry.SequenceNumber; return true;
+    case ITEM_CURSOR_FINGER: word = static_cast<uint32_t>(entry.FingerIndex); return true;
+    case ITEM_PACKET_FINGER_INDEX:
         if (entry.ExtendedState & kInvertedFingerBit)
             word = entry.FingerIndex == 0 ? 1 : 0;
         else
             word = static_cast<uint32_t>(entry.FingerIndex);
         return true;
-    case 0x010002C6: word = entry.SequenceNumber; return true;
-    case 0x010002C7: word = entry.TimeStamp; return true;
-    case 0x010002C8: word = entry.FingerState; return true;
-    case 0x010002C9: word = entry.ExtendedState; return true;
-    case 0x010002CA: word = entry.FingerAttribute1; return true;
-    case 0x010002CB: word = entry.FingerAttribute2; return true;
-    case 0x010002CF: word = entry.W; return true;
-    case 0x010002D0: word = static_cast<uint32_t>(entry.X); return true;
-    case 0x010002D1: word = static_cast<uint32_t>(entry.Y); return true;
-    case 0x010002D2: word = static_cast<uint32_t>(entry.Z); return true;
-    case 0x010002D3: word = static_cast<uint32_t>(entry.MotionX); return true;
-    case 0x010002D4: word = static_cast<uint32_t>(entry.MotionY); return true;
-    case 0x010002D5: word = static_cast<uint32_t>(entry.MotionZ); return true;
-    case 0x010002D6: word = static_cast<uint32_t>(entry.DeltaX); return true;
-    case 0x010002D7: word = static_cast<uint32_t>(entry.DeltaY); return true;
-    case 0x010002D8: word = static_cast<uint32_t>(entry.WheelDelta); return true;
-    case 0x010002D9: word = entry.ExtraFingerState; return true;
-    case 0x010002DA: word = entry.RawX; return true;
-    case 0x010002DB: word = entry.RawY; return true;
-    case 0x010002DC: word = entry.RawZ; return true;
-    case 0x010002DD: word = entry.RawW; return true;
-    case 0x010002E0: word = entry.SuppressFlags; return true;
-    case 0x010002E1: word = entry.FilterIndex; return true;
-    case 0x010002E2: word = entry.FingerForce; return true;
-    case 0x010002E3: word = entry.RawZCopy; return true;
-    case 0x0100037B: word = entry.GroupSequenceNumber; return true;
-    case 0x0100037C: word = entry.PacketKind; return true;
+    case ITEM_PACKET_SEQUENCE: word = entry.SequenceNumber; return true;
+    case ITEM_PACKET_TIME_STAMP: word = entry.TimeStamp; return true;
+    case ITEM_PACKET_FINGER_STATE: word = entry.FingerState; return true;
+    case ITEM_PACKET_EXTENDED_STATE: word = entry.ExtendedState; return true;
+    case ITEM_PACKET_FINGER_ATTRIBUTE1: word = entry.FingerAttribute1; return true;
+    case ITEM_PACKET_FINGER_ATTRIBUTE2: word = entry.FingerAttribute2; return true;
+    case ITEM_PACKET_W: word = entry.W; return true;
+    case ITEM_PACKET_X: word = static_cast<uint32_t>(entry.X); return true;
+    case ITEM_PACKET_Y: word = static_cast<uint32_t>(entry.Y); return true;
+    case ITEM_PACKET_Z: word = static_cast<uint32_t>(entry.Z); return true;
+    case ITEM_PACKET_MOTION_X: word = static_cast<uint32_t>(entry.MotionX); return true;
+    case ITEM_PACKET_MOTION_Y: word = static_cast<uint32_t>(entry.MotionY); return true;
+    case ITEM_PACKET_MOTION_Z: word = static_cast<uint32_t>(entry.MotionZ); return true;
+    case ITEM_PACKET_DELTA_X: word = static_cast<uint32_t>(entry.DeltaX); return true;
+    case ITEM_PACKET_DELTA_Y: word = static_cast<uint32_t>(entry.DeltaY); return true;
+    case ITEM_PACKET_WHEEL_DELTA: word = static_cast<uint32_t>(entry.WheelDelta); return true;
+    case ITEM_PACKET_EXTRA_FINGER_STATE: word = entry.ExtraFingerState; return true;
+    case ITEM_PACKET_RAW_X: word = entry.RawX; return true;
+    case ITEM_PACKET_RAW_Y: word = entry.RawY; return true;
+    case ITEM_PACKET_RAW_Z: word = entry.RawZ; return true;
+    case ITEM_PACKET_RAW_W: word = entry.RawW; return true;
+    case ITEM_PACKET_SUPPRESS_FLAGS: word = entry.SuppressFlags; return true;
+    case ITEM_PACKET_FILTER_INDEX: word = entry.FilterIndex; return true;
+    case ITEM_PACKET_FINGER_FORCE: word = entry.FingerForce; return true;
+    case ITEM_PACKET_RAW_Z_COPY: word = entry.RawZCopy; return true;
+    case ITEM_PACKET_GROUP: word = entry.GroupSequenceNumber; return true;
+    case ITEM_PACKET_KIND: word = entry.PacketKind; return true;
     default: return false;
     }
 }
@@ -127,14 +128,7 @@ uint32_t CTouchPad::FeedMilliseconds()
 {
     if (s_pfnFeedClock)
         return s_pfnFeedClock();
-    static const time_t reference = [] {
-        timeval now;
-        gettimeofday(&now, nullptr);
-        return now.tv_sec;
-    }();
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<uint32_t>((now.tv_sec - reference) * 1000 + now.tv_usec / 1000);
+    return GetTickCount();
 }
 
 // ---- Set-up ----
@@ -221,7 +215,7 @@ bool CTouchPad::StartFeed(int fromTouchDown)
     AllowLock();
     m_iNextPacketAllowed = 1;
     AllowUnlock();
-    if (!SetValue(TP_ITEM_FEED_FLAGS, kFeedReportAndPost))
+    if (!SetValue(ITEM_FEED_FLAGS, kFeedReportAndPost))
         return false;
     m_bFeedStarted = 1;
     return true;
@@ -234,7 +228,7 @@ bool CTouchPad::StopFeed()
         return false;
     if (m_bFeedStarted)
     {
-        SetValue(TP_ITEM_FEED_FLAGS, kFeedFlagsOnly);
+        SetValue(ITEM_FEED_FLAGS, kFeedFlagsOnly);
         m_bFeedStarted = 0;
     }
     return true;
@@ -247,8 +241,8 @@ uint32_t CTouchPad::EnableFeedReporting(int on, uint32_t bits)
     {
         uint32_t groups = 0;
         uint32_t capabilities = 0;
-        GetValue(TP_ITEM_GROUP_DELIVERY, groups);
-        GetValue(TP_ITEM_CAPABILITIES, capabilities);
+        GetValue(ITEM_PACKET_GROUP_MODE, groups);
+        GetValue(ITEM_CAPABILITIES, capabilities);
         if (((bits & TP_FEED_GROUPS) && groups == 0) ||
             ((bits & TP_FEED_NO_FINGER) && (capabilities & 0x900) != 0x900) ||
             ((bits & TP_FEED_SECONDARY_FINGERS) && !(capabilities & 0x100)))
@@ -260,7 +254,7 @@ uint32_t CTouchPad::EnableFeedReporting(int on, uint32_t bits)
     if (m_bFeedStarted)
     {
         uint32_t current = 0;
-        GetValue(TP_ITEM_FEED_FLAGS, current);
+        GetValue(ITEM_FEED_FLAGS, current);
         uint32_t mask = 0;
         if (bits & TP_FEED_GROUPS)
             mask |= 0x40;
@@ -271,7 +265,7 @@ uint32_t CTouchPad::EnableFeedReporting(int on, uint32_t bits)
         // Flags only: without bit 31 the driver would also take or release this process's cursor
         // suppression by bit 1 of the value.
         current |= kFeedFlagsOnly;
-        SetValue(TP_ITEM_FEED_FLAGS, on ? current | mask : current & ~mask);
+        SetValue(ITEM_FEED_FLAGS, on ? current | mask : current & ~mask);
     }
     if (bits & TP_FEED_GROUPS)
         InitializeRings();
@@ -300,11 +294,11 @@ bool CTouchPad::CreateEvent()
     CObjectLock lock(*this);
     if (!CreateEventForRing0(m_hFeedSemaphore, m_ullFeedSemaphoreNumber, nullptr))
         return false;
-    const uint32_t items[] = {TP_ITEM_FEED_EVENT, TP_ITEM_FEED_FLAGS};
+    const uint32_t items[] = {ITEM_FEED_EVENT, ITEM_FEED_FLAGS};
     const uint32_t values[] = {static_cast<uint32_t>(m_ullFeedSemaphoreNumber), kFeedFlagsOnly};
     // No output: the driver would first read the old values, and a connection without a feed at
     // the driver has none, which fails the whole write.
-    return DeviceRequest(TP_REQUEST_SET, items, 2, values, 2, nullptr, 0);
+    return DeviceRequest(API_REQUEST_SET, items, 2, values, 2, nullptr, 0);
 }
 
 bool CTouchPad::DestroyEvent()
@@ -313,9 +307,9 @@ bool CTouchPad::DestroyEvent()
     if (m_hFeedSemaphore)
     {
         DestroyEventForRing0(m_hFeedSemaphore, m_ullFeedSemaphoreNumber);
-        const uint32_t items[] = {TP_ITEM_FEED_EVENT, TP_ITEM_FEED_FLAGS};
+        const uint32_t items[] = {ITEM_FEED_EVENT, ITEM_FEED_FLAGS};
         const uint32_t values[] = {0, kFeedFlagsOnly};
-        DeviceRequest(TP_REQUEST_SET, items, 2, values, 2, nullptr, 0);
+        DeviceRequest(API_REQUEST_SET, items, 2, values, 2, nullptr, 0);
     }
     return true;
 }
@@ -411,7 +405,7 @@ void* CTouchPad::FeedThreadFunc(void* object)
         {
             self->m_bStartRequested = 0;
             uint32_t touchDown = 0;
-            if (!self->m_bStartFromTouchDown || !self->GetValue(TP_ITEM_TOUCH_DOWN_PACKET, touchDown) ||
+            if (!self->m_bStartFromTouchDown || !self->GetValue(ITEM_TOUCH_DOWN_SEQUENCE, touchDown) ||
                 touchDown == 0)
             {
                 self->m_ulLastDelivered = n;
@@ -517,7 +511,7 @@ int32_t CTouchPad::GetPacket(uint32_t sequence)
         std::memset(record, 0, kGroupRecordBytes);
         if (m_GroupQueue.IsShared())
             GetGroupFromSharedMemory(request, kGroupRecordBytes, record);
-        else if (!TouchPadIoControl(TP_REQUEST_GET, request, words * 4, record, kGroupRecordBytes, 0))
+        else if (!TouchPadIoControl(API_REQUEST_GET, request, words * 4, record, kGroupRecordBytes, 0))
             return -1;
         const uint32_t group = record->GroupSequence;
         if (sequence != 0 && (group != sequence || record->Echo != sequence))
@@ -531,9 +525,9 @@ int32_t CTouchPad::GetPacket(uint32_t sequence)
     if (!request || !records || packets == 0)
         return -4;
     const uint32_t words = m_Rings.GetPacketRequestWords();
-    request[0] = TP_ITEM_SELECT_DEVICE;
-    request[1] = sequence == 0 ? TP_ITEM_READS_ZERO : (groups ? TP_ITEM_GROUP_SEQUENCE : TP_ITEM_PACKET_SEQUENCE);
-    request[2] = groups ? TP_ITEM_FINGER_INDEX : TP_ITEM_READS_ZERO;
+    request[0] = ITEM_SELECT_DEVICE;
+    request[1] = sequence == 0 ? ITEM_PLACEHOLDER : (groups ? ITEM_CURSOR_GROUP : ITEM_CURSOR_SEQUENCE);
+    request[2] = groups ? ITEM_CURSOR_FINGER : ITEM_PLACEHOLDER;
     request[words - 3] = m_ulDevice;
     request[words - 2] = sequence;
     request[words - 1] = 0;
@@ -544,7 +538,7 @@ int32_t CTouchPad::GetPacket(uint32_t sequence)
         if (!GetPacketFromSharedMemory(request, bytes, records))
             return -1;
     }
-    else if (!TouchPadIoControl(TP_REQUEST_GET, request, words * 4, records, bytes, 0))
+    else if (!TouchPadIoControl(API_REQUEST_GET, request, words * 4, records, bytes, 0))
         return -1;
 
     const uint32_t read = groups ? records[0].GroupSequenceNumber : records[0].SequenceNumber;
@@ -605,7 +599,7 @@ bool CTouchPad::GetPacketFromSharedMemory(const uint32_t* request, uint32_t byte
         const uint32_t* items = request + i * TPpacketBuffer::kWords;
         for (int k = 0; k < TPpacketBuffer::kWords; ++k)
         {
-            if (items[k] == TP_ITEM_NEXT_FINGER)
+            if (items[k] == ITEM_CURSOR_NEXT_FINGER)
             {
                 cursor = cursor + 1 < fingers ? cursor + 1 : 0xFFFFFFFF;
                 record[k] = cursor;
@@ -643,12 +637,12 @@ const SProcessedGroup* CTouchPad::GetGroupFromSharedMemory(const uint32_t* reque
     {
         switch (request[w])
         {
-        case TP_ITEM_SELECT_DEVICE: put(0, m_ulDevice); break;
-        case TP_ITEM_GROUP_SEQUENCE: put(1, copy.GroupSequenceNumber); break;
-        case TP_ITEM_SELECTED_GROUP: put(2, copy.GroupSequenceNumber); break;
-        case TP_ITEM_GROUP_FIRST_VALUE: put(3 + 3 * k, copy.FirstValues[k]); break;
-        case TP_ITEM_GROUP_SECOND_VALUE: put(4 + 3 * k, copy.SecondValues[k]); break;
-        case TP_ITEM_GROUP_NEXT_VALUE:
+        case ITEM_SELECT_DEVICE: put(0, m_ulDevice); break;
+        case ITEM_CURSOR_GROUP: put(1, copy.GroupSequenceNumber); break;
+        case ITEM_CURSOR_GROUP_RECORD: put(2, copy.GroupSequenceNumber); break;
+        case ITEM_CURSOR_FORCE_FIRST: put(3 + 3 * k, copy.FirstValues[k]); break;
+        case ITEM_CURSOR_FORCE_SECOND: put(4 + 3 * k, copy.SecondValues[k]); break;
+        case ITEM_CURSOR_NEXT_FORCE:
             if (k < 3)
                 ++k;
             break;

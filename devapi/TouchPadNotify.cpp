@@ -38,8 +38,8 @@ bool CTouchPadNotify::CreateNotifyThread()
     uint32_t bySemaphores = 0;
     uint32_t reason = 0;
     int64_t newest = -1;
-    const bool registered = OpenDriver() && (GetDriverValue(TP_ITEM_NOTIFY_BY_SEMAPHORES, bySemaphores), true) &&
-                            SetDriverValue(TP_ITEM_NOTIFY_EVENT, static_cast<uint32_t>(m_ullSemaphoreNumber));
+    const bool registered = OpenDriver() && (GetDriverValue(ITEM_NOTIFY_BY_FEEDS, bySemaphores), true) &&
+                            SetDriverValue(ITEM_NOTIFY_EVENT, static_cast<uint32_t>(m_ullSemaphoreNumber));
     if (registered)
         newest = GetNotification(reason, 0);
     m_ulLastSeen = newest > 0 ? static_cast<uint32_t>(newest) : 0;
@@ -116,10 +116,10 @@ void* CTouchPadNotify::NotifyThreadFunc(void* object)
 
 int64_t CTouchPadNotify::GetNotification(uint32_t& reason, uint32_t sequence)
 {
-    const uint32_t input[] = {sequence ? TP_ITEM_NOTIFY_READ : TP_ITEM_READS_ZERO, TP_ITEM_NOTIFY_SEQUENCE,
-                              TP_ITEM_NOTIFY_REASON, 0, sequence};
+    const uint32_t input[] = {sequence ? ITEM_NOTIFY_READ_SEQUENCE : ITEM_PLACEHOLDER, ITEM_NOTIFY_SEQUENCE,
+                              ITEM_NOTIFY_CODE, 0, sequence};
     uint32_t output[3] = {0, 0, 0};
-    if (!TouchPadIoControl(TP_REQUEST_GET, input, sizeof input, output, sizeof output, 0))
+    if (!TouchPadIoControl(API_REQUEST_GET, input, sizeof input, output, sizeof output, 0))
         return -1;
     if (sequence == 0)
     {
@@ -203,7 +203,7 @@ bool CTouchPadNotify::ReleaseOrDestroyNotifyRequest(CTouchPadBase* object)
 bool CTouchPadNotify::RegisterNotificationAPC(int on)
 {
     const uint32_t address = on ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&CTouchPadNotify::NotificationAPC)) : 0;
-    return SetDriverValue(TP_ITEM_NOTIFY_APC, address);
+    return SetDriverValue(ITEM_NOTIFY_APC, address);
 }
 
 int CTouchPadNotify::CountRegistered()

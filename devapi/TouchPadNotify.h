@@ -9,14 +9,6 @@
 #include <pthread.h>
 #include <semaphore.h>
 
-// Driver items of the notifications.
-constexpr uint32_t TP_ITEM_NOTIFY_BY_SEMAPHORES = 0x01000066;
-constexpr uint32_t TP_ITEM_NOTIFY_APC = 0x01000078;
-constexpr uint32_t TP_ITEM_NOTIFY_EVENT = 0x01000079;
-constexpr uint32_t TP_ITEM_NOTIFY_READ = 0x01000082;
-constexpr uint32_t TP_ITEM_NOTIFY_SEQUENCE = 0x01000083;
-constexpr uint32_t TP_ITEM_NOTIFY_REASON = 0x01000084;
-
 class CTouchPadNotify : private CTouchPadBase
 {
 public:

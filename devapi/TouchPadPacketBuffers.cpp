@@ -6,11 +6,11 @@
 #include <new>
 
 const uint32_t TPpacketBuffer::kItems[TPpacketBuffer::kWords] = {
-    TP_ITEM_READS_ZERO, TP_ITEM_READS_ZERO, TP_ITEM_READS_ZERO, 0x010002C6, 0x010002C7, 0x010002C8, 0x010002CF,
-    0x010002D0,         0x010002D1,         0x010002D2,         0x010002D3, 0x010002D4, 0x010002D5, 0x010002D6,
-    0x010002D7,         0x010002DA,         0x010002DB,         0x010002DC, 0x010002DD, 0x010002D9, 0x010002C9,
-    0x010002D8,         0x010002DE,         0x010002E1,         0x0100037B, 0x0100037C, 0x010002E0, 0x010002E2,
-    0x010002E3,         0x010002CA,         0x010002CB,         0x010002C0,
+    ITEM_PLACEHOLDER, ITEM_PLACEHOLDER, ITEM_PLACEHOLDER, ITEM_PACKET_SEQUENCE, ITEM_PACKET_TIME_STAMP, ITEM_PACKET_FINGER_STATE, ITEM_PACKET_W,
+    ITEM_PACKET_X,         ITEM_PACKET_Y,         ITEM_PACKET_Z,         ITEM_PACKET_MOTION_X, ITEM_PACKET_MOTION_Y, ITEM_PACKET_MOTION_Z, ITEM_PACKET_DELTA_X,
+    ITEM_PACKET_DELTA_Y,         ITEM_PACKET_RAW_X,         ITEM_PACKET_RAW_Y,         ITEM_PACKET_RAW_Z, ITEM_PACKET_RAW_W, ITEM_PACKET_EXTRA_FINGER_STATE, ITEM_PACKET_EXTENDED_STATE,
+    ITEM_PACKET_WHEEL_DELTA,         ITEM_PACKET_FINGER_INDEX,         ITEM_PACKET_FILTER_INDEX,         ITEM_PACKET_GROUP, ITEM_PACKET_KIND, ITEM_PACKET_SUPPRESS_FLAGS, ITEM_PACKET_FINGER_FORCE,
+    ITEM_PACKET_RAW_Z_COPY,         ITEM_PACKET_FINGER_ATTRIBUTE1,         ITEM_PACKET_FINGER_ATTRIBUTE2,         ITEM_CURSOR_NEXT_FINGER,
 };
 
 namespace
@@ -32,7 +32,7 @@ void FillPacketRequest(uint32_t* request, uint32_t packets)
     for (uint32_t i = 0; i < packets; ++i)
         std::memcpy(request + i * TPpacketBuffer::kWords, TPpacketBuffer::kItems, sizeof TPpacketBuffer::kItems);
     uint32_t* tail = request + packets * TPpacketBuffer::kWords;
-    tail[0] = TP_ITEM_REARM_FEED;
+    tail[0] = ITEM_FEED_INTERLOCK;
     tail[1] = 0;
     tail[2] = 0xFFFFFFFF;
     tail[3] = 0;
@@ -42,16 +42,16 @@ void FillPacketRequest(uint32_t* request, uint32_t packets)
 void FillGroupRequest(uint32_t* request)
 {
     uint32_t k = 0;
-    request[k++] = TP_ITEM_SELECT_DEVICE;
-    request[k++] = TP_ITEM_GROUP_SEQUENCE;
-    request[k++] = TP_ITEM_SELECTED_GROUP;
+    request[k++] = ITEM_SELECT_DEVICE;
+    request[k++] = ITEM_CURSOR_GROUP;
+    request[k++] = ITEM_CURSOR_GROUP_RECORD;
     for (int i = 0; i < 4; ++i)
     {
-        request[k++] = TP_ITEM_GROUP_FIRST_VALUE;
-        request[k++] = TP_ITEM_GROUP_SECOND_VALUE;
-        request[k++] = TP_ITEM_GROUP_NEXT_VALUE;
+        request[k++] = ITEM_CURSOR_FORCE_FIRST;
+        request[k++] = ITEM_CURSOR_FORCE_SECOND;
+        request[k++] = ITEM_CURSOR_NEXT_FORCE;
     }
-    request[k++] = TP_ITEM_REARM_FEED;
+    request[k++] = ITEM_FEED_INTERLOCK;
     request[k++] = 0;
     request[k++] = 0xFFFFFFFF;
     request[k++] = 0;

@@ -4,6 +4,8 @@
 // records that the packet and group reads fill and the requests that produce them.
 #pragma once
 
+#include "ApiCodes.h"
+
 #include <cstdint>
 #include <pthread.h>
 
@@ -71,19 +73,6 @@ struct TPgroupBuffer
     uint32_t* Words() { return reinterpret_cast<uint32_t*>(this); }
 };
 static_assert(sizeof(TPgroupBuffer) == 60, "a group record is 15 words");
-
-// Items of the packet and group reads.
-constexpr uint32_t TP_ITEM_READS_ZERO = 0x01000001;
-constexpr uint32_t TP_ITEM_PACKET_SEQUENCE = 0x010002BC;
-constexpr uint32_t TP_ITEM_GROUP_SEQUENCE = 0x010002BE;
-constexpr uint32_t TP_ITEM_FINGER_INDEX = 0x010002BF;
-constexpr uint32_t TP_ITEM_NEXT_FINGER = 0x010002C0;
-constexpr uint32_t TP_ITEM_SELECTED_GROUP = 0x010002C1;
-constexpr uint32_t TP_ITEM_GROUP_FIRST_VALUE = 0x010002C2;
-constexpr uint32_t TP_ITEM_GROUP_SECOND_VALUE = 0x010002C3;
-constexpr uint32_t TP_ITEM_GROUP_NEXT_VALUE = 0x010002C4;
-constexpr uint32_t TP_ITEM_DELIVERED_FINGER = 0x010002DE;
-constexpr uint32_t TP_ITEM_REARM_FEED = 0x00000262;
 
 class CTouchPadPacket
 {

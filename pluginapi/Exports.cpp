@@ -65,13 +65,13 @@ CActivePlugIn* FindActiveBinding(int device, uint32_t zone)
     return binding && binding->IsActive() ? binding : nullptr;
 }
 
-// Runs operation on every table in use: 1 only if each returned 1. Without the block nothing can
-// be done, which is a failure, not a success over no tables.
+// Runs operation on every table in use: 1 only if each returned 1, and 1 when none is in use.
+// Without the block the answer is withoutBlock.
 template <typename Operation>
-int ForEachTableInUse(Operation operation)
+int ForEachTableInUse(Operation operation, int withoutBlock = 1)
 {
     if (!g_pSharedVariables)
-        return 0;
+        return withoutBlock;
     int result = 1;
     for (int device = 0; device < kMaxTouchPads; ++device)
         if (CTouchPadPlugIns* table = FindTPPlugIns(device))
@@ -88,25 +88,16 @@ int OrdinalOf(const wchar_t* name, uint32_t actionId)
     return ordinal == kNoPlugIn ? -1 : static_cast<int>(ordinal);
 }
 
-// Whether any active binding of any table other than except carries the plug-in: zone maps,
-// gestures and custom zones alike, so that a plug-in still in use is never sent exit.
-bool IsPlugInUsedElsewhere(const wchar_t* name, const CActivePlugIn* except)
+// Whether another binding keeps the plug-in alive: some table's first active zone-map or
+// custom-zone binding of it, tables in use or not. A table whose first one is the binding being
+// changed counts as having none.
+bool IsPlugInUsedElsewhere(const wchar_t* name, const CActivePlugIn* changed)
 {
-    auto uses = [&](const CActivePlugIn& binding) {
-        return &binding != except && binding.IsActive() && binding.Matches(name);
-    };
     for (CTouchPadPlugIns& table : g_pSharedVariables->m_TouchPads)
     {
-        for (const ZoneMap& map : table.m_ZoneMaps)
-            if (uses(map.m_ActivePlugIn))
-                return true;
-        for (const auto& set : table.m_GesturePlugIns)
-            for (const CActivePlugIn& binding : set)
-                if (uses(binding))
-                    return true;
-        for (const CActivePlugIn& binding : table.m_CustomZonePlugIns)
-            if (uses(binding))
-                return true;
+        const CActivePlugIn* first = table.GetMatching(name);
+        if (first && first != changed)
+            return true;
     }
     return false;
 }
@@ -215,7 +206,9 @@ int ReInitZonesW(int device, uint32_t flags, const wchar_t* name)
 
 int RegisterPlugInA(const char* name, void* callback, int start)
 {
-    return ForEachTableInUse([&](CTouchPadPlugIns& table) { return table.RegisterPlugIn(name, callback, start); });
+    // Without the block nothing could be registered.
+    return ForEachTableInUse([&](CTouchPadPlugIns& table) { return table.RegisterPlugIn(name, callback, start); },
+                             0);
 }
 
 int RegisterPlugIn(const char* name, void* callback, int start)

@@ -154,8 +154,85 @@ std::vector<std::wstring> SplitSkippingEmpty(const std::wstring& text, wchar_t s
     return items;
 }
 
-// Starts script with /bin/sh -c and reads what the shell reports on kLaunchReportFd.
-int RunLaunchScript(const std::string& script)
+// Words that, first on a line, the shell runs itself: a line starting with one cannot be handed
+// to exec.
+const char* const kShellOwnWords[] = {
+    "!",     "{",     "}",      "case",     "do",      "done",   "elif",   "else",    "esac", "fi",
+    "for",   "if",    "in",     "then",     "until",   "while",  ".",      ":",       "alias", "bg",
+    "break", "cd",    "command", "continue", "eval",   "exec",   "exit",   "export",  "fc",   "fg",
+    "getopts", "hash", "jobs",  "local",    "read",    "readonly", "return", "set",   "shift", "times",
+    "trap",  "type",  "ulimit", "umask",    "unalias", "unset",  "wait",
+};
+
+// Whether the shell would run the line as one program with its arguments and redirections: no
+// control operator (";", "&", "|", parentheses, a line break, command substitution) outside quotes,
+// and a first word that is neither a variable assignment nor one of the shell's own words. Such a
+// line can be exec'd, so that a program that cannot be started is known at once.
+bool IsOneProgramLine(const std::string& line)
+{
+    enum { eNone, eSingle, eDouble } quote = eNone;
+    bool firstWordDone = false;
+    bool firstWordQuoted = false;
+    std::string firstWord;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        const char c = line[i];
+        if (quote == eSingle)
+        {
+            if (c == '\'')
+                quote = eNone;
+            continue;
+        }
+        if (c == '\\')
+        {
+            ++i;
+            if (!firstWordDone)
+                firstWordQuoted = true;
+            continue;
+        }
+        if (quote == eDouble)
+        {
+            if (c == '"')
+                quote = eNone;
+            else if (c == '`' || (c == '$' && i + 1 < line.size() && line[i + 1] == '('))
+                return false;
+            continue;
+        }
+        if (std::strchr(";&|()`\n", c) || (c == '$' && i + 1 < line.size() && line[i + 1] == '('))
+            return false;
+        if (c == '\'' || c == '"')
+        {
+            quote = c == '\'' ? eSingle : eDouble;
+            if (!firstWordDone)
+                firstWordQuoted = true;
+            continue;
+        }
+        const bool blank = c == ' ' || c == '\t';
+        if (!firstWordDone)
+        {
+            if (blank && (!firstWord.empty() || firstWordQuoted))
+                firstWordDone = true;
+            else if (!blank)
+            {
+                if (c == '=' && !firstWordQuoted)
+                    return false;
+                firstWord += c;
+            }
+        }
+    }
+    if (quote != eNone)
+        return true;  // the shell reports the unterminated quote either way
+    if (firstWordQuoted)
+        return true;
+    for (const char* word : kShellOwnWords)
+        if (firstWord == word)
+            return false;
+    return true;
+}
+
+// Starts script with /bin/sh -c, the line as its first argument, and reads what the shell reports
+// on kLaunchReportFd.
+int RunLaunchScript(const std::string& script, const std::string& line)
 {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
@@ -181,7 +258,9 @@ int RunLaunchScript(const std::string& script)
     char option[] = "-c";
     std::vector<char> scriptText(script.begin(), script.end());
     scriptText.push_back('\0');
-    char* argv[] = {shellName, option, scriptText.data(), nullptr};
+    std::vector<char> lineText(line.begin(), line.end());
+    lineText.push_back('\0');
+    char* argv[] = {shellName, option, scriptText.data(), shellName, lineText.data(), nullptr};
     pid_t shell = -1;
     const int spawnError = posix_spawn(&shell, "/bin/sh", &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -318,15 +397,27 @@ int QelExec(const wchar_t* commandLine, int /*show*/, void* /*processInformation
     std::string command;
     if (!NarrowForSystem(commandLine, length, command))
         return 0;
-    // A subshell in the background execs the command with the report pipe closed for it; its exit
-    // trap runs only when the exec failed. The blank line after the command ends it even when it
-    // ends in a backslash.
-    const std::string script = "(trap 'echo $? >&9' EXIT\n"
-                               "{ exec " + command + "\n"
-                               "\n"
-                               "} 9>&-\n"
-                               ") &\n";
-    return RunLaunchScript(script);
+    // The line reaches the shell as an argument, never as part of the script, so nothing in it
+    // can end the script's own commands; a line that does not parse is refused before anything
+    // runs. The line break after it ends it even when it ends in a backslash.
+    const char* const prologue = "qel_line=$1\n"
+                                 "set --\n"
+                                 "/bin/sh -n -c \"$qel_line\" || exit 2\n";
+    if (IsOneProgramLine(command))
+    {
+        // A subshell in the background execs the program with the report pipe closed for it; its
+        // exit trap runs only when the exec failed.
+        return RunLaunchScript(std::string(prologue) + "(trap 'echo $? >&9' EXIT\n"
+                                                       "{ eval \"exec $qel_line\"\n"
+                                                       "} 9>&-\n"
+                                                       ") &\n",
+                               command + "\n");
+    }
+    // Anything else runs as typed in a background subshell, without the report pipe: started once
+    // the shell took it.
+    return RunLaunchScript(std::string(prologue) + "(eval \"unset qel_line\n$qel_line\"\n"
+                                                   ") 9>&- &\n",
+                           command + "\n");
 }
 
 int RunAppOrURL(const wchar_t* command, int show, HWND /*window*/, const wchar_t* browser)

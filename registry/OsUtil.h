@@ -52,12 +52,13 @@ constexpr size_t kQelMaxExecChars = 4094;
 
 // ---- Program and URL launching ----
 
-// Runs one configured command line through /bin/sh in the background (stdin from /dev/null, as
-// for any background job). The shell replaces itself with the command's program, so the command
-// line is one simple command: a program and its arguments, with redirections if wanted.
-// 1 when the program was started, 0 when the line is empty, longer than kQelMaxExecChars,
-// holds a character whose low byte is 0, does not parse, or its program cannot be found or
-// started. Never waits for a started program to end. show and processInformation are not used.
+// Runs one configured command line through /bin/sh -c in the background (stdin from /dev/null, as
+// for any background job), as typed: lists ("a; b", "a && b"), pipes, redirections and quoting
+// work as in a shell. 1 when the shell took the line, 0 when the line is empty, longer than
+// kQelMaxExecChars, holds a character whose low byte is 0, does not parse, or the shell cannot be
+// started; a line that is one program with its arguments also gives 0 when that program cannot
+// be found or started. Never waits for a started program to end. show and processInformation are
+// not used.
 int QelExec(const wchar_t* commandLine, int show = 0, void* processInformation = nullptr);
 
 // Starts a program or opens a URL. Environment references ("%NAME%") are expanded first. A URL

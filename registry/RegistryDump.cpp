@@ -39,6 +39,14 @@ const wchar_t* RootName(HKEY root)
         return L"HK??";
     }
 }
+
+// A value whose data does not fit the dump's buffer keeps its entry, with its size in place of
+// its data.
+void DumpOversizedValue(FILE* file, int indent, const wchar_t* name, uint32_t type, uint32_t length)
+{
+    _ftprintf(file, L"%s%s = %s[%u bytes, too large to show]\n", Blanks(indent), (name && *name) ? name : L"(Default)",
+              type == REG_BINARY ? L"REG_BINARY " : L"", length);
+}
 }  // namespace
 
 void DumpRegistryValue(FILE* file, int indent, const wchar_t* name, uint32_t type, const void* data, uint32_t length)
@@ -138,6 +146,8 @@ void DumpRegistryKey(FILE* file, HKEY root, const wchar_t* path, int32_t indent)
             break;
         if (read)
             DumpRegistryValue(file, indent + 3, name.data(), type, data.data(), dataLength);
+        else
+            DumpOversizedValue(file, indent + 3, name.data(), type, dataLength);
     }
 
     // Values and subkeys interleave in the store's order, so the subkeys get a walk of their own.

@@ -2,7 +2,6 @@
 
 #include "RegistryHive.h"
 
-#include <climits>
 
 int toupperchar(int ch)
 {
@@ -84,31 +83,6 @@ void TokenizeString(const std::string& text, std::vector<std::string>& pieces, c
 void TokenizeString(const std::wstring& text, std::vector<std::wstring>& pieces, const std::wstring& separators)
 {
     TokenizeAny(text, pieces, separators);
-}
-
-int iHypot(int32_t a, int32_t b)
-{
-    const int64_t a64 = a;
-    const int64_t b64 = b;
-    const uint64_t sum = static_cast<uint64_t>(a64 * a64) + static_cast<uint64_t>(b64 * b64);
-    uint64_t remainder = 0;
-    uint64_t root = 0;
-    for (int round = 0; round < 32; ++round)
-    {
-        remainder = (remainder << 2) | ((sum >> (62 - 2 * round)) & 3u);
-        const uint64_t trial = (root << 2) | 1u;
-        if (remainder >= trial)
-        {
-            remainder -= trial;
-            root = (root << 1) | 1u;
-        }
-        else
-        {
-            root <<= 1;
-        }
-    }
-    // Two extreme inputs give a root of 2^31 or more; report the largest int rather than a negative one.
-    return root > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(root);
 }
 
 std::string NarrowLow8(const wchar_t* text, size_t maxChars)

@@ -34,9 +34,6 @@ int IsLineContinuous(const std::string& line);
 void TokenizeString(const std::string& text, std::vector<std::string>& pieces, const std::string& separators);
 void TokenizeString(const std::wstring& text, std::vector<std::wstring>& pieces, const std::wstring& separators);
 
-// Integer part of sqrt(a*a + b*b), computed without floating point.
-int iHypot(int32_t a, int32_t b);
-
 // Narrow form of a wide registry name or path: the low 8 bits of each code unit.
 std::string NarrowLow8(const wchar_t* text, size_t maxChars = std::string::npos);
 inline std::string NarrowLow8(const std::wstring& text) { return NarrowLow8(text.c_str(), text.size()); }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -48,7 +49,7 @@ std::vector<char*> PointerArray(std::vector<std::string>& texts)
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(pid_t parent, char* const* argv, char* const* envp, int outputFd,
-                            int passFd)
+                            int passFd, uid_t account = kSameAccount)
 {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent)
@@ -76,6 +77,9 @@ std::vector<char*> PointerArray(std::vector<std::string>& texts)
     if (syscall(SYS_close_range, firstToClose, ~0U, 0) != 0)
         for (int fd = static_cast<int>(firstToClose); fd < 1024; ++fd)
             close(fd);
+    if (account != kSameAccount &&
+        (setgroups(0, nullptr) != 0 || setgid(account) != 0 || setuid(account) != 0))
+        _exit(120);
     execve(argv[0], argv, envp);
     _exit(127);
 }
@@ -207,7 +211,7 @@ bool CChildProcess::Stop(int graceMilliseconds)
     return false;
 }
 
-int RunProgram(const std::vector<std::string>& arguments, std::string* output)
+int RunProgram(const std::vector<std::string>& arguments, std::string* output, uid_t account)
 {
     if (output)
         output->clear();
@@ -228,7 +232,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::string* output)
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0)
-        ExecChild(parent, argv.data(), envp.data(), fds[1], -1);
+        ExecChild(parent, argv.data(), envp.data(), fds[1], -1, account);
     close(fds[1]);
     if (pid < 0)
     {

@@ -51,9 +51,16 @@ private:
 // executable); empty when there is none.
 std::string FindProgram(const std::string& name);
 
+// The unprivileged account "nobody" (its group too), for a child that must not run as the test does.
+constexpr uid_t kNobodyAccount = 65534;
+// An account argument that keeps the test's own.
+constexpr uid_t kSameAccount = static_cast<uid_t>(-1);
+
 // Runs a program to its end and returns its exit code (-1 when it could not run or died by a
-// signal), with its standard output and error collected in *output.
-int RunProgram(const std::vector<std::string>& arguments, std::string* output);
+// signal), with its standard output and error collected in *output. With an account the child
+// drops to it (user and group, no supplementary groups) before exec, which needs root; a child that
+// cannot drop exits with 120.
+int RunProgram(const std::vector<std::string>& arguments, std::string* output, uid_t account = kSameAccount);
 
 // A folder of its own below TMPDIR (or /tmp) for a harness's files, removed with the object.
 class CScratchFolder

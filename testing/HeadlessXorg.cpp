@@ -77,6 +77,39 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// Waits until a client connects to the started server; *displayTaken tells whether it ended because
+// another server holds the display.
+bool WaitForXServer(const SXServerStart& start, CDisplayClaim& claim, CChildProcess& server,
+                    const std::string& displayName, bool* displayTaken, std::string* error)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(start.startMilliseconds);
+    for (;;)
+    {
+        if (!server.IsRunning())
+        {
+            const std::string output = ReadFile(start.outputFile);
+            *displayTaken = output.find("already active") != std::string::npos;
+            if (error)
+                *error = start.name + " ended at start-up:\n" + output;
+            return false;
+        }
+        if (Display* display = XOpenDisplay(displayName.c_str()))
+        {
+            XCloseDisplay(display);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            if (error)
+                *error = start.name + " did not accept a client on " + displayName + ":\n" +
+                         (start.logText ? start.logText() : ReadFile(start.outputFile));
+            StopXServer(claim, server);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
 
 SXorgInputDevice SXorgInputDevice::Ravlin(const std::string& identifier, const std::string& devicePath)
@@ -260,84 +293,70 @@ bool CHeadlessXorg::Start(const SXorgOptions& options, std::string* error)
             return false;
         }
     }
-    // A server outside the harness may take a number between our check and its start: try the next.
-    int first = 20;
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        bool displayTaken = false;
-        if (StartOnce(options, first, &displayTaken, error))
-            return true;
-        if (!displayTaken)
-            return false;
-        first = m_claim.Number() + 1;
-        m_claim.Release();
-    }
-    return false;
-}
-
-bool CHeadlessXorg::StartOnce(const SXorgOptions& options, int first, bool* displayTaken, std::string* error)
-{
-    const int number = m_claim.Claim(first);
-    if (number < 0)
-    {
-        if (error)
-            *error = "no free display number";
-        return false;
-    }
-    m_displayName = ":" + std::to_string(number);
     // An empty configuration folder keeps the machine's own snippets out of the test server.
     // (Xorg passes over a folder without a file in it.)
     const std::string configFolder = m_folder.File("xorg.conf.d");
     mkdir(configFolder.c_str(), 0755);
     std::ofstream(configFolder + "/00-headless.conf") << "# nothing from the machine\n";
-    SChildOptions child;
-    child.arguments = {"Xorg", m_displayName, "-config", m_configPath, "-configdir", configFolder,
-                       "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "-logfile", m_logPath};
-    child.environment = options.environment;
+    SXServerStart start;
+    start.name = "Xorg";
+    start.arguments = [&](const std::string& display) {
+        return std::vector<std::string>{"Xorg", display, "-config", m_configPath, "-configdir", configFolder,
+                                        "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts",
+                                        "-logfile", m_logPath};
+    };
+    start.environment = options.environment;
 #ifdef QELVARO_XORG_PRELOAD
     // A sanitized module needs its runtime loaded before the server's own libraries. Leaks are not
     // looked for in the server: it and the keymap compiler it starts leak on their own, through
     // frames of theirs that every call of the module also passes (the module's leaks are looked for
     // where the tests host it in their own process).
-    child.environment.push_back("LD_PRELOAD=" QELVARO_XORG_PRELOAD);
-    child.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    start.environment.push_back("LD_PRELOAD=" QELVARO_XORG_PRELOAD);
+    start.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
 #endif
-    child.outputFile = m_folder.File("Xorg.output");
-    if (!m_server.Start(child, error))
-        return false;
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.startMilliseconds);
-    for (;;)
-    {
-        if (!m_server.IsRunning())
-        {
-            const std::string output = ReadFile(m_folder.File("Xorg.output"));
-            *displayTaken = output.find("already active") != std::string::npos;
-            if (error)
-                *error = "Xorg ended at start-up:\n" + output;
-            return false;
-        }
-        if (Display* display = XOpenDisplay(m_displayName.c_str()))
-        {
-            XCloseDisplay(display);
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-        {
-            if (error)
-                *error = "Xorg did not accept a client on " + m_displayName + ":\n" + LogText();
-            Stop();
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    start.outputFile = m_folder.File("Xorg.output");
+    start.startMilliseconds = options.startMilliseconds;
+    start.logText = [this] { return LogText(); };
+    return StartXServer(start, m_claim, m_server, &m_displayName, error);
 }
 
-void CHeadlessXorg::Stop()
+bool StartXServer(const SXServerStart& start, CDisplayClaim& claim, CChildProcess& server, std::string* displayName,
+                  std::string* error)
 {
-    const int number = m_claim.Number();
-    const pid_t pid = m_server.Pid();
-    if (!m_server.Stop(10000) && number >= 0)
+    // A server outside the harness may take a number between our check and its start: try the next.
+    int first = 20;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const int number = claim.Claim(first);
+        if (number < 0)
+        {
+            if (error)
+                *error = "no free display number";
+            return false;
+        }
+        *displayName = ":" + std::to_string(number);
+        SChildOptions child;
+        child.arguments = start.arguments(*displayName);
+        child.environment = start.environment;
+        child.outputFile = start.outputFile;
+        if (!server.Start(child, error))
+            return false;
+        bool displayTaken = false;
+        if (WaitForXServer(start, claim, server, *displayName, &displayTaken, error))
+            return true;
+        if (!displayTaken)
+            return false;
+        first = number + 1;
+        claim.Release();
+    }
+    return false;
+}
+
+void StopXServer(CDisplayClaim& claim, CChildProcess& server)
+{
+    const int number = claim.Number();
+    const pid_t pid = server.Pid();
+    if (!server.Stop(10000) && number >= 0)
     {
         // Killed: the server left its lock file and socket behind.
         if (LockPid(number) == pid)
@@ -346,7 +365,12 @@ void CHeadlessXorg::Stop()
             unlink(SocketFile(number).c_str());
         }
     }
-    m_claim.Release();
+    claim.Release();
+}
+
+void CHeadlessXorg::Stop()
+{
+    StopXServer(m_claim, m_server);
 }
 
 bool CHeadlessXorg::IsRunning()

@@ -12,6 +12,7 @@
 
 #include "ChildProcess.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,6 +65,27 @@ private:
     int m_fd = -1;
 };
 
+// How the X server harnesses start their server: the command line for a display name (":N"), the
+// environment laid over ours, where its output goes and how long to wait for the first client.
+struct SXServerStart
+{
+    std::string name;  // for messages
+    std::function<std::vector<std::string>(const std::string& displayName)> arguments;
+    std::vector<std::string> environment;
+    std::string outputFile;
+    int startMilliseconds = 30000;
+    // The server's log for a failure message; empty: its output file.
+    std::function<std::string()> logText;
+};
+
+// Starts the server on the lowest free display from 20 on, claimed by claim, and waits until a
+// client connects; a display another server takes first is passed over. *displayName is ":N".
+bool StartXServer(const SXServerStart& start, CDisplayClaim& claim, CChildProcess& server, std::string* displayName,
+                  std::string* error);
+// SIGTERM, then SIGKILL when the server hangs (its lock file and socket are then removed); the
+// display number is free again.
+void StopXServer(CDisplayClaim& claim, CChildProcess& server);
+
 class CHeadlessXorg
 {
 public:
@@ -97,8 +119,6 @@ public:
     bool WaitForLogText(const std::string& text, int timeoutMilliseconds);
 
 private:
-    bool StartOnce(const SXorgOptions& options, int first, bool* displayTaken, std::string* error);
-
     CScratchFolder m_folder;
     std::string m_configPath;
     std::string m_logPath;

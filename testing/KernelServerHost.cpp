@@ -2,114 +2,136 @@
 
 #include "FakeXBridge.h"
 #include "KernelServer.h"
+#include "PacketPathFixture.h"
+#include "Paths.h"
 #include "RegistryHive.h"
 #include "TPDriver.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-// The child: a driver object over the machine hive, the server, and its wake-ups until the parent
-// closes the stop pipe.
-[[noreturn]] void Host(int display, int readyFd, int stopFd)
+struct SHostCommand
 {
-    CFakeXBridge::SetDisplayNumber(display);
-    CRegistryHive::InitHive(nullptr, eRegistryKernel, nullptr);
-    char answer = 'F';
+    uint32_t count;
+    int32_t finger;
+    int32_t x;
+};
+
+// How long the server waits for the bus socket, with room to spare.
+const int kReadyMilliseconds = 30000;
+// How long a host has to leave its loop once its command pipe is closed.
+const int kGraceMilliseconds = 5000;
+
+// The child's loop: the server's wake-ups and the parent's packet commands, until the parent closes
+// the command pipe. Each command sends its packets through device and answers 'D'.
+void Serve(const SForkedServerEnds& ends, CPacketPathDevice* device)
+{
+    for (;;)
     {
-        CTPDriver driver;
-        CXDBusServer server;
-        if (server.IsServing())
-            answer = 'R';
-        if (write(readyFd, &answer, 1) != 1 || answer != 'R')
-            _exit(2);
-        close(readyFd);
-        for (;;)
+        CFakeXBridge::DispatchReadable(10);
+        pollfd command = {ends.command, POLLIN, 0};
+        if (poll(&command, 1, 0) == 0)
+            continue;
+        SHostCommand packets;
+        if (read(ends.command, &packets, sizeof packets) != sizeof packets || !device)
+            break;
+        for (uint32_t i = 0; i < packets.count; ++i)
         {
-            CFakeXBridge::DispatchReadable(100);
-            pollfd stop = {stopFd, POLLIN, 0};
-            if (poll(&stop, 1, 0) != 0)
-                break;
+            SRawPacket raw = AbsolutePacket(packets.finger, packets.x + static_cast<int32_t>(i), 100);
+            const int inputState = XBridgeBlockSIGIO();
+            device->SendPacket(&raw, 1, nullptr, 0);
+            XBridgeUnblockSIGIO(inputState);
         }
+        const char done = 'D';
+        if (write(ends.answer, &done, 1) != 1)
+            break;
     }
-    _exit(0);
+}
+
+void SayReady(const SForkedServerEnds& ends, bool serving)
+{
+    const char answer = serving ? 'R' : 'F';
+    if (write(ends.ready, &answer, 1) != 1 || !serving)
+        _exit(2);
+    close(ends.ready);
+}
+
+// As detection leaves a device it found: present, so that the first is the default device.
+void SetUpDevice(CPacketPathDevice* device, EDeviceType type)
+{
+    device->SetType(type);
+    device->SetDisableState(0);
+    device->SetActive(1);
+    device->MakeFilter();
+    device->SetUpQueues(640);
 }
 }  // namespace
 
-CKernelServerHost::~CKernelServerHost() { Stop(); }
-
 bool CKernelServerHost::Start(std::string* error, int display)
 {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        Stop();
-        return false;
-    };
-    if (m_pid > 0)
+    if (IsStarted())
         return true;
-    int ready[2];
-    int stop[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-        return fail("pipe");
-    if (pipe2(stop, O_CLOEXEC) != 0)
-    {
-        close(ready[0]);
-        close(ready[1]);
-        return fail("pipe");
-    }
-    m_pid = fork();
-    if (m_pid == 0)
-    {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(ready[0]);
-        close(stop[1]);
-        Host(display, ready[1], stop[0]);
-    }
-    close(ready[1]);
-    close(stop[0]);
-    m_iStopFd = stop[1];
-    if (m_pid < 0)
-    {
-        close(ready[0]);
-        return fail("fork");
-    }
-    pollfd wait = {ready[0], POLLIN, 0};
-    char answer = 0;
-    // The server waits up to about 10 s for the bus socket.
-    const bool serving = poll(&wait, 1, 30000) == 1 && read(ready[0], &answer, 1) == 1 && answer == 'R';
-    close(ready[0]);
-    if (!serving)
-        return fail("the kernel server host did not start serving");
-    return true;
+    return Fork(
+        [display](const SForkedServerEnds& ends) {
+            CFakeXBridge::SetDisplayNumber(display);
+            CRegistryHive::InitHive(nullptr, eRegistryKernel, nullptr);
+            CTPDriver driver;
+            CXDBusServer server;
+            SayReady(ends, server.IsServing());
+            Serve(ends, nullptr);
+        },
+        "the kernel server host", error, kReadyMilliseconds, kGraceMilliseconds);
 }
 
-void CKernelServerHost::Stop()
+bool CDriverFeedHost::Start(std::string* error, uint32_t fingers, const std::vector<int32_t>& moreDevices)
 {
-    if (m_iStopFd >= 0)
-    {
-        close(m_iStopFd);
-        m_iStopFd = -1;
-    }
-    if (m_pid > 0)
-    {
-        // It leaves its loop within a wake-up's wait; a host stuck elsewhere is killed.
-        for (int i = 0; i < 100; ++i)
-        {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+    if (IsStarted())
+        return true;
+    return Fork(
+        [fingers, &moreDevices](const SForkedServerEnds& ends) {
+            CFakeXBridge::SetDisplayNumber(0);
+            // Hive files in the test's root.
+            for (const char* folder :
+                 {"/opt", "/opt/Qelvaro", "/var", "/var/lib", "/var/lib/Qelvaro", "/var/lib/Qelvaro/u.1", "/tmp"})
+                mkdir(QelvaroPath(folder).c_str(), 0755);
+            const std::string machine = QelvaroPath("/opt/Qelvaro/HKLM_Kernel");
+            const std::string user = QelvaroPath("/var/lib/Qelvaro/u.1/HKCU-Kernel-u.1");
+            WriteWholeFile(machine, "");
+            WriteWholeFile(user, "");
+            CRegistryHive::InitHive(nullptr, eRegistryKernel, user.c_str());
+            CPacketPathDriver driver;
+            CPacketPathDevice* device =
+                static_cast<CPacketPathDevice*>(driver.CreatePointingDevice(nullptr, nullptr, nullptr));
+            bool made = device != nullptr;
+            if (device)
             {
-                m_pid = -1;
-                return;
+                SetUpDevice(device, edtTouchPad);
+                device->SetFingerCount(fingers);
             }
-            usleep(20000);
-        }
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
+            // Further devices in the next slots, of the given types.
+            for (int32_t type : moreDevices)
+            {
+                CPacketPathDevice* other =
+                    static_cast<CPacketPathDevice*>(driver.CreatePointingDevice(nullptr, nullptr, nullptr));
+                if (!other)
+                {
+                    made = false;
+                    break;
+                }
+                SetUpDevice(other, static_cast<EDeviceType>(type));
+            }
+            CXDBusServer server;
+            SayReady(ends, made && server.IsServing());
+            Serve(ends, device);
+        },
+        "the driver host", error, kReadyMilliseconds, kGraceMilliseconds);
+}
+
+bool CDriverFeedHost::SendPackets(uint32_t count, int32_t finger, int32_t x)
+{
+    const SHostCommand packets = {count, finger, x};
+    return Command(&packets, sizeof packets) && Answer() == 'D';
 }

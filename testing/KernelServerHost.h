@@ -7,24 +7,32 @@
 //   ASSERT_TRUE(host.Start(&error)) << error;
 #pragma once
 
-#include <string>
-#include <sys/types.h>
+#include "ForkedServer.h"
 
-class CKernelServerHost
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A driver object over the machine hive, as the module makes it at load.
+class CKernelServerHost : public CForkedServer
 {
 public:
-    CKernelServerHost() = default;
-    ~CKernelServerHost();
-    CKernelServerHost(const CKernelServerHost&) = delete;
-    CKernelServerHost& operator=(const CKernelServerHost&) = delete;
-
-    // Forks the host for display number display and waits until it serves (or failed to). The
-    // child ends with the thread that started it, or at Stop.
+    // Forks the host for display number display and waits until it serves (or failed to).
     bool Start(std::string* error = nullptr, int display = 0);
-    void Stop();
-    pid_t Pid() const { return m_pid; }
+};
 
-private:
-    pid_t m_pid = -1;
-    int m_iStopFd = -1;
+// The real driver object with one touchpad in slot 0 behind the server, for display 0. The
+// touchpad's filter copies each raw packet it is given; the test hands the host raw packets, and
+// the device numbers them into its queue files in the test's root and posts its clients' feed
+// semaphores as the driver does.
+class CDriverFeedHost : public CForkedServer
+{
+public:
+    // A device reporting fingers fingers, and a device of each type in moreDevices in the slots
+    // after it; true once it serves.
+    bool Start(std::string* error = nullptr, uint32_t fingers = 2, const std::vector<int32_t>& moreDevices = {});
+
+    // count absolute packets of finger, with X running from x; true once the host has sent them
+    // all through the device.
+    bool SendPackets(uint32_t count, int32_t finger, int32_t x);
 };

@@ -11,15 +11,9 @@ namespace wrongreply
 #include "EnhWrongReplyAdaptor.h"
 }  // namespace wrongreply
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <ostream>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 const char* const kStubErrorName = "com.qelvaro.Test.Failed";
@@ -31,15 +25,9 @@ const char* const kCplPath = "/com/qelvaro/Cpl/API";
 
 // The child's state.
 SMessageStubScript g_Script;
-int g_LogFd = -1;
-int g_ReleaseFd = -1;
+SForkedServerEnds g_Ends;
 
-void Log(const std::string& line)
-{
-    const std::string text = line + "\n";
-    if (write(g_LogFd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        _exit(3);
-}
+void Log(const std::string& line) { ForkedServerLog(g_Ends.log, line); }
 
 // Records the call, stalls as scripted; false when it is to be answered with an error.
 bool ReceiveFindWindow(DBus::Error& error)
@@ -59,7 +47,7 @@ bool ReceiveSendMessage(uint32_t msg, uint64_t wParam, int64_t lParam, DBus::Err
     if (g_Script.stallMessage && msg == g_Script.stallMessage)
     {
         char byte;
-        if (read(g_ReleaseFd, &byte, 1) != 1)
+        if (read(g_Ends.command, &byte, 1) != 1)
             _exit(0);
     }
     if (g_Script.reply == eStubError)
@@ -208,116 +196,28 @@ std::ostream& operator<<(std::ostream& out, const SMessageStubCall& call)
     return out << text;
 }
 
-CMessageStubServer::~CMessageStubServer() { Stop(); }
-
 bool CMessageStubServer::Start(const std::string& busAddress, EMessageStubInterface kind,
                                const SMessageStubScript& script, std::string* error)
 {
-    Stop();
-    m_Calls.clear();
-    m_sPartial.clear();
-    m_bLogEnded = false;
     m_sBusName = StubBusName(kind, script.display);
-    int ready[2], log[2], release[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-    {
-        if (error)
-            *error = "pipe";
-        return false;
-    }
-    if (pipe2(log, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
-    {
-        close(ready[0]);
-        close(ready[1]);
-        if (error)
-            *error = "pipe";
-        return false;
-    }
-    m_pid = fork();
-    if (m_pid == 0)
-    {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(ready[0]);
-        close(log[0]);
-        close(release[1]);
-        g_Script = script;
-        g_LogFd = log[1];
-        g_ReleaseFd = release[0];
-        Serve(busAddress, kind, m_sBusName, ready[1]);
-    }
-    close(ready[1]);
-    close(log[1]);
-    close(release[0]);
-    m_iLogFd = log[0];
-    m_iReleaseFd = release[1];
-    pollfd wait = {ready[0], POLLIN, 0};
-    char byte = 0;
-    const bool serving = m_pid > 0 && poll(&wait, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    if (!serving)
-    {
-        if (error)
-            *error = "the " + m_sBusName + " stub did not start";
-        Stop();
-    }
-    return serving;
-}
-
-void CMessageStubServer::Stop()
-{
-    if (m_pid > 0)
-    {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    for (int* fd : {&m_iLogFd, &m_iReleaseFd})
-        if (*fd >= 0)
-        {
-            close(*fd);
-            *fd = -1;
-        }
+    const std::string busName = m_sBusName;
+    return Fork(
+        [&](const SForkedServerEnds& ends) {
+            g_Script = script;
+            g_Ends = ends;
+            Serve(busAddress, kind, busName, ends.ready);
+        },
+        "the " + m_sBusName + " stub", error);
 }
 
 std::vector<SMessageStubCall> CMessageStubServer::Calls()
 {
-    pollfd ready = {m_iLogFd, POLLIN, 0};
-    while (m_iLogFd >= 0 && poll(&ready, 1, 0) > 0)
+    std::vector<SMessageStubCall> calls;
+    for (const std::string& line : Lines())
     {
-        char buffer[4096];
-        const ssize_t n = read(m_iLogFd, buffer, sizeof buffer);
-        if (n <= 0)
-        {
-            // The stub has ended: no more calls will come.
-            m_bLogEnded = n == 0;
-            break;
-        }
-        m_sPartial.append(buffer, static_cast<size_t>(n));
-        size_t end;
-        while ((end = m_sPartial.find('\n')) != std::string::npos)
-        {
-            SMessageStubCall call;
-            if (ParseCall(m_sPartial.substr(0, end), call))
-                m_Calls.push_back(call);
-            m_sPartial.erase(0, end + 1);
-        }
+        SMessageStubCall call;
+        if (ParseCall(line, call))
+            calls.push_back(call);
     }
-    return m_Calls;
-}
-
-bool CMessageStubServer::WaitForCalls(size_t count)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Calls().size() < count && m_iLogFd >= 0 && !m_bLogEnded && std::chrono::steady_clock::now() < deadline)
-    {
-        pollfd ready = {m_iLogFd, POLLIN, 0};
-        poll(&ready, 1, 50);
-    }
-    return m_Calls.size() >= count;
-}
-
-void CMessageStubServer::Release()
-{
-    if (m_iReleaseFd >= 0 && write(m_iReleaseFd, "G", 1) != 1)
-        return;
+    return calls;
 }

@@ -13,12 +13,13 @@
 // The child forks from the test process and ends with the thread that started it, or at Stop.
 #pragma once
 
+#include "ForkedServer.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <iosfwd>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 enum EMessageStubInterface
@@ -69,36 +70,22 @@ SMessageStubCall FindWindowCall();
 SMessageStubCall SendMessageCall(uint32_t msg, uint64_t wParam, int64_t lParam);
 std::ostream& operator<<(std::ostream& out, const SMessageStubCall& call);
 
-class CMessageStubServer
+class CMessageStubServer : public CForkedServer
 {
 public:
-    CMessageStubServer() = default;
-    ~CMessageStubServer();
-    CMessageStubServer(const CMessageStubServer&) = delete;
-    CMessageStubServer& operator=(const CMessageStubServer&) = delete;
-
     // Forks the stub and waits until it owns its name and serves (or failed to).
     bool Start(const std::string& busAddress, EMessageStubInterface kind, const SMessageStubScript& script,
                std::string* error = nullptr);
-    // Kills the stub; a stalled call is never answered.
-    void Stop();
     // The bus name the stub owns.
     const std::string& BusName() const { return m_sBusName; }
-    pid_t Pid() const { return m_pid; }
 
     // The calls received so far, in order.
     std::vector<SMessageStubCall> Calls();
     // Waits (bounded) until count calls have arrived.
-    bool WaitForCalls(size_t count);
+    bool WaitForCalls(size_t count) { return WaitForLines(count); }
     // Lets one stalled call answer.
-    void Release();
+    void Release() { Command("G", 1); }
 
 private:
-    pid_t m_pid = -1;
-    int m_iLogFd = -1;
-    int m_iReleaseFd = -1;
-    bool m_bLogEnded = false;
     std::string m_sBusName;
-    std::string m_sPartial;
-    std::vector<SMessageStubCall> m_Calls;
 };

@@ -1,7 +1,7 @@
 #include "PacketWatcher.h"
 
 #include "DBusKernelClient.h"
-#include "Packets.h"
+#include "ProcessedPacket.h"
 #include "TouchPad.h"
 #include "TouchPadPacketBuffers.h"
 
@@ -21,15 +21,11 @@ const char* const kWatchTableHeader = "  seq     X     Y   Z  dX  dY  finger";
 
 namespace
 {
-const uint32_t kItemDriverVersion = 0x01000064;
-const uint32_t kItemDriverVersionText = 0x02000064;
-const uint32_t kItemDeviceType = 0x010000C8;
 // The device's port as one bit: 1 for PS/2.
-const uint32_t kItemPortKindBit = 0x010000DD;
 const uint32_t kPortKindBitPS2 = 1;
 const uint32_t kDefaultDevice = 0xFFFFFFFE;
 const uint32_t kFingerTouching = 0x2000;
-const uint32_t kMotionSuppressed = eExtStateMotionSuppressed;
+const uint32_t kMotionSuppressed = eESMotionSuppressed;
 
 const char* TypeName(uint32_t type)
 {
@@ -195,13 +191,13 @@ std::string CompareWithRequest(CTouchPad& pad, const TPpacketBuffer& record)
     // newest packet, its second item reads zero instead of selecting the sequence, and the driver
     // then answers with whatever is newest when the request reaches it. Under load the server has
     // taken the whole stroke by then, and packet 1 was compared with packet 40.
-    request[1] = TP_ITEM_PACKET_SEQUENCE;
-    request[2] = TP_ITEM_READS_ZERO;
+    request[1] = ITEM_CURSOR_SEQUENCE;
+    request[2] = ITEM_PLACEHOLDER;
     request[words - 2] = record.SequenceNumber;
     request[words - 1] = 0;
     std::vector<TPpacketBuffer> answer(packets);
     std::memset(answer.data(), 0, packets * sizeof(TPpacketBuffer));
-    if (!pad.TouchPadIoControl(TP_REQUEST_GET, request.data(), words * 4, answer.data(),
+    if (!pad.TouchPadIoControl(API_REQUEST_GET, request.data(), words * 4, answer.data(),
                                static_cast<uint32_t>(packets * sizeof(TPpacketBuffer)), 0))
         return line + std::string(" the request failed");
     // The echo tells which read was made (the feed may have asked for the newest), not what the
@@ -283,7 +279,7 @@ int RunPacketWatcher(const std::string& address, const std::string& display, int
             CWatchingTouchPad pad;
             uint32_t version = 0;
             char* text = nullptr;
-            if (!pad.GetDriverValue(kItemDriverVersion, version) || !pad.GetDriverValueStr(kItemDriverVersionText, text))
+            if (!pad.GetDriverValue(ITEM_DRIVER_VERSION, version) || !pad.GetDriverValueStr(ITEM_DRIVER_VERSION_TEXT, text))
             {
                 std::fprintf(stderr, "qelwatch: the driver does not answer its version\n");
                 CDBusKernelClient::Unload();
@@ -293,13 +289,13 @@ int RunPacketWatcher(const std::string& address, const std::string& display, int
             std::free(text);
             uint32_t type = 0;
             uint32_t port = 0;
-            if (pad.GetDevice() == 0xFFFFFFFF || !pad.GetValue(kItemDeviceType, type))
+            if (pad.GetDevice() == 0xFFFFFFFF || !pad.GetValue(ITEM_DEVICE_TYPE, type))
             {
                 std::fprintf(stderr, "qelwatch: no default device\n");
                 CDBusKernelClient::Unload();
                 return 1;
             }
-            pad.GetValue(kItemPortKindBit, port);
+            pad.GetValue(ITEM_PORT_KIND_BIT, port);
             char line[128];
             std::snprintf(line, sizeof(line), "device   %u: type %u (%s) on a %s port", pad.GetDevice(), type,
                           TypeName(type), port == kPortKindBitPS2 ? "PS/2" : "other");
@@ -319,7 +315,7 @@ int RunPacketWatcher(const std::string& address, const std::string& display, int
             }
             if (suppress)
             {
-                if (!pad.SuppressCursor(1, TP_ITEM_SUPPRESS_CURSOR))
+                if (!pad.SuppressCursor(1, ITEM_SUPPRESS_ALL))
                     std::fprintf(stderr, "qelwatch: the cursor suppression was refused\n");
                 else
                     Print("suppress on");
@@ -327,7 +323,7 @@ int RunPacketWatcher(const std::string& address, const std::string& display, int
             Print(kWatchTableHeader);
             const bool ended = pad.WaitForStrokes(strokes, deadline);
             pad.StopFeed();
-            if (suppress && pad.SuppressCursor(0, TP_ITEM_SUPPRESS_CURSOR))
+            if (suppress && pad.SuppressCursor(0, ITEM_SUPPRESS_ALL))
                 Print("suppress off");
             const std::vector<uint32_t> sequences = pad.Sequences();
             bool inOrder = true;

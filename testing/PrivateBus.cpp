@@ -2,6 +2,8 @@
 
 #include "Paths.h"
 
+#include <dbus/dbus.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,6 +39,8 @@ std::string XmlEscaped(const std::string& text)
     return result;
 }
 
+// Every account may connect, call and own names, except the driver's: only root (the X server
+// that loads the driver) owns "com.qelvaro.XDriver." names, so no other account can pose as it.
 std::string Configuration(const std::string& socketPath)
 {
     return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -48,9 +52,13 @@ std::string Configuration(const std::string& socketPath)
            "  <policy context=\"default\">\n"
            "    <allow user=\"*\"/>\n"
            "    <allow own=\"*\"/>\n"
+           "    <deny own_prefix=\"com.qelvaro.XDriver\"/>\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow receive_sender=\"*\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n"
+           "  </policy>\n"
+           "  <policy user=\"root\">\n"
+           "    <allow own_prefix=\"com.qelvaro.XDriver\"/>\n"
            "  </policy>\n"
            "</busconfig>\n";
 }
@@ -85,12 +93,46 @@ bool ReadAddressLine(int fd, std::string* line)
 
 }  // namespace
 
-SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments)
+SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments, bool asNobody)
 {
     std::vector<std::string> command = {"dbus-send", "--bus=" + address, "--print-reply"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     SDBusSendResult result;
-    result.exitCode = RunProgram(command, &result.output);
+    result.exitCode = RunProgram(command, &result.output, asNobody ? kNobodyAccount : kSameAccount);
+    return result;
+}
+
+SDBusSendResult SendCallWithoutInterface(const std::string& address, const std::string& destination,
+                                         const std::string& path, const std::string& member)
+{
+    SDBusSendResult result;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
+    if (connection && dbus_bus_register(connection, &error))
+    {
+        DBusMessage* call = dbus_message_new_method_call(destination.c_str(), path.c_str(), nullptr, member.c_str());
+        DBusMessage* reply = call ? dbus_connection_send_with_reply_and_block(connection, call, 20000, &error) : nullptr;
+        if (reply)
+        {
+            result.exitCode = 0;
+            result.output = "method return";
+            dbus_message_unref(reply);
+        }
+        if (call)
+            dbus_message_unref(call);
+    }
+    if (dbus_error_is_set(&error))
+    {
+        result.exitCode = 1;
+        result.output = std::string("Error ") + error.name + ": " + (error.message ? error.message : "");
+        dbus_error_free(&error);
+    }
+    if (connection)
+    {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+    }
     return result;
 }
 

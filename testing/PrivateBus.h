@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct SDBusSendResult
@@ -22,8 +23,16 @@ struct SDBusSendResult
 
 // Runs `dbus-send --bus=<address> --print-reply <arguments...>`. Options such as "--reply-timeout=MS"
 // and "--dest=NAME" come first in arguments, then the object path, "IFACE.METHOD" and typed arguments
-// ("uint32:7", "array:byte:1,2").
-SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments);
+// ("uint32:7", "array:byte:1,2"). asNobody runs it as the ordinary account "nobody" (the test must be
+// root, and the folders above the socket open to others).
+SDBusSendResult RunDBusSend(const std::string& address, const std::vector<std::string>& arguments,
+                            bool asNobody = false);
+
+// A method call that names no interface (dbus-send always names one), made from this process on a
+// private connection of its own; the result reads like dbus-send's: exit code 0 with the reply, or 1
+// with "Error NAME: text".
+SDBusSendResult SendCallWithoutInterface(const std::string& address, const std::string& destination,
+                                         const std::string& path, const std::string& member);
 
 class CPrivateBus
 {
@@ -49,9 +58,9 @@ public:
     // What the daemon wrote on its standard output and error.
     std::string LogText() const;
 
-    SDBusSendResult Send(const std::vector<std::string>& arguments) const
+    SDBusSendResult Send(const std::vector<std::string>& arguments, bool asNobody = false) const
     {
-        return RunDBusSend(m_address, arguments);
+        return RunDBusSend(m_address, arguments, asNobody);
     }
 
 private:

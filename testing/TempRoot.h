@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 class CScopedTempRoot
@@ -38,3 +40,7 @@ private:
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& content);
 bool FileExists(const std::string& path);
+
+// Waits until reached() holds, asking every millisecond, for at most bound; whether it held.
+bool WaitUntilTrue(const std::function<bool()>& reached,
+                   std::chrono::milliseconds bound = std::chrono::milliseconds(30000));

@@ -24,8 +24,6 @@
 
 namespace
 {
-const uint32_t kGet = 0x80006004;
-const uint32_t kSet = 0x8000A008;
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
 {
@@ -36,7 +34,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
     return bytes;
 }
 
-SKernelAnswer Reply(std::vector<uint8_t> bytes, uint32_t status = 0x20040000)
+SKernelAnswer Reply(std::vector<uint8_t> bytes, uint32_t status = API_SUCCESS)
 {
     SKernelAnswer answer;
     answer.bytes = std::move(bytes);
@@ -189,7 +187,7 @@ TEST_F(KernelClientTest, TheEightMethodsMatchTheDriversInterfaceAndReachIt)
     EXPECT_EQ(1u, handle);
     std::vector<uint8_t> reply;
     uint32_t status = 0;
-    kernel->DeviceIoControl(handle, kGet, Words({0x01000064}), 4, reply, status);
+    kernel->DeviceIoControl(handle, API_REQUEST_GET, Words({0x01000064}), 4, reply, status);
     EXPECT_EQ(0x20040000u, status);
     EXPECT_EQ(Words({0x11000501}), reply);
     kernel->SendKeyStroke(30, true);
@@ -199,7 +197,7 @@ TEST_F(KernelClientTest, TheEightMethodsMatchTheDriversInterfaceAndReachIt)
     EXPECT_TRUE(FileExists(dump));
     kernel->CloseConnection(handle);
     reply.clear();
-    kernel->DeviceIoControl(handle, kGet, Words({0x01000064}), 4, reply, status);
+    kernel->DeviceIoControl(handle, API_REQUEST_GET, Words({0x01000064}), 4, reply, status);
     EXPECT_EQ(0xE0040002u, status);
 }
 
@@ -231,7 +229,7 @@ TEST_F(KernelClientTest, TheRequestCallCopiesWhatFitsAndReportsTheStatusInErrno)
 {
     SKernelScript script;
     script.codes[0x80000001] = Reply({1, 2, 3, 4, 5, 6, 7, 8});
-    script.codes[0x80000002] = Reply({9, 8, 7, 6, 5}, 0xE0040011);
+    script.codes[0x80000002] = Reply({9, 8, 7, 6, 5}, API_E_UNKNOWN_REQUEST);
     script.failCode = 0x80000003;
     Serve(script);
     Connect(":7");
@@ -248,9 +246,9 @@ TEST_F(KernelClientTest, TheRequestCallCopiesWhatFitsAndReportsTheStatusInErrno)
         std::vector<uint8_t> copied;
     };
     const SCase cases[] = {
-        {"8 bytes into 4", 0x80000001, {}, 4, 1, 4, 0x20040000, {1, 2, 3, 4}},
-        {"all 8", 0x80000001, {0xAA}, 16, 1, 8, 0x20040000, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"failure status still copies", 0x80000002, {1, 2, 3, 4}, 4, 0, 4, static_cast<int>(0xE0040011), {9, 8, 7, 6}},
+        {"8 bytes into 4", 0x80000001, {}, 4, 1, 4, API_SUCCESS, {1, 2, 3, 4}},
+        {"all 8", 0x80000001, {0xAA}, 16, 1, 8, API_SUCCESS, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"failure status still copies", 0x80000002, {1, 2, 3, 4}, 4, 0, 4, static_cast<int>(API_E_UNKNOWN_REQUEST), {9, 8, 7, 6}},
         {"D-Bus error", 0x80000003, {}, 4, 0, 0, 0, {}},
     };
     for (const SCase& c : cases)
@@ -309,7 +307,7 @@ TEST_F(KernelClientTest, AReplyThatIsNoByteArrayIsAnInvalidArgsErrorAndAFailedRe
         uint32_t status = 0;
         try
         {
-            Client()->DeviceIoControl(5, kGet, Words({1}), 4, reply, status);
+            Client()->DeviceIoControl(5, API_REQUEST_GET, Words({1}), 4, reply, status);
             ADD_FAILURE() << "no error";
         }
         catch (const DBus::Error& e)
@@ -320,7 +318,7 @@ TEST_F(KernelClientTest, AReplyThatIsNoByteArrayIsAnInvalidArgsErrorAndAFailedRe
         EXPECT_TRUE(LockIsFree());
         uint8_t output[4];
         uint32_t returned = 99;
-        EXPECT_EQ(0, DeviceIoControl(reinterpret_cast<void*>(5), kGet, nullptr, 0, output, 4, &returned, nullptr));
+        EXPECT_EQ(0, DeviceIoControl(reinterpret_cast<void*>(5), API_REQUEST_GET, nullptr, 0, output, 4, &returned, nullptr));
         EXPECT_EQ(0u, returned);
     }
 }
@@ -348,7 +346,7 @@ TEST_F(KernelClientTest, EveryMethodReleasesTheLockAndSevenSwallowErrorsKeepingT
     kernel->WriteKernelRegistryKey("/tmp/x", 0x80000002, "Software");
     std::vector<uint8_t> reply = {42};
     uint32_t status = 7;
-    EXPECT_THROW(kernel->DeviceIoControl(3, kGet, {}, 4, reply, status), DBus::Error);
+    EXPECT_THROW(kernel->DeviceIoControl(3, API_REQUEST_GET, {}, 4, reply, status), DBus::Error);
     EXPECT_EQ(7u, status);
     EXPECT_TRUE(LockIsFree());
     // Every call went out, one after the other.
@@ -411,9 +409,9 @@ TEST_F(KernelClientTest, ConnectionsAreOpenedOnceForThisProcessAndClosedWithTheO
     {
         CTouchPadBase touchpad;
         EXPECT_FALSE(touchpad.OpenDriver());
-        EXPECT_FALSE(touchpad.TouchPadIoControl(kGet, nullptr, 0, nullptr, 0, 0));
+        EXPECT_FALSE(touchpad.TouchPadIoControl(API_REQUEST_GET, nullptr, 0, nullptr, 0, 0));
         Connect(":7");
-        EXPECT_FALSE(touchpad.TouchPadIoControl(kGet, nullptr, 0, nullptr, 0, 0));
+        EXPECT_FALSE(touchpad.TouchPadIoControl(API_REQUEST_GET, nullptr, 0, nullptr, 0, 0));
         EXPECT_FALSE(touchpad.IsDevicePresent(0));
         EXPECT_TRUE(m_Server.Calls().empty());
 
@@ -448,9 +446,9 @@ TEST_F(KernelClientTest, DevicesValuesAndTextsOfTheDriver)
 {
     SKernelScript script;
     script.deviceTypes = {{0, 2}, {1, 0}, {2, 0xFFFFFFFF}, {3, 4}};
-    script.items[0x1000999] = {Reply({0xAA, 0xAA, 0xAA, 0xAA}, 0xE0040009)};
+    script.items[0x1000999] = {Reply({0xAA, 0xAA, 0xAA, 0xAA}, API_E_NOT_SUPPORTED)};
     script.items[0x1000321] = {Reply({0x21, 0x43, 0, 0})};
-    script.codes[0x80002000] = Reply(Words({0x00050001}));
+    script.codes[API_REQUEST_ATTRIBUTES] = Reply(Words({0x00050001}));
     script.items[0x2000064] = {Reply({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'})};
     Serve(script);
     Connect(":7");
@@ -501,10 +499,10 @@ TEST_F(KernelClientTest, DriverVersionsPresentAndBroken)
         int brokenErrno;   // checked when broken or failed
     };
     const SCase cases[] = {
-        {0x04010400, 0x20040000, true, 0, false, 0},    {0x040103FF, 0x20040000, false, -1, false, 0},
-        {0x06001400, 0x20040000, true, 0, true, -1},    {0x06002200, 0x20040000, true, 0, true, -1},
-        {0x060013FF, 0x20040000, true, 0, false, 0},    {0x06002201, 0x20040000, true, 0, false, 0},
-        {0x11000501, 0xE0040009, false, -2, false, -2},
+        {0x04010400, API_SUCCESS, true, 0, false, 0},    {0x040103FF, API_SUCCESS, false, -1, false, 0},
+        {0x06001400, API_SUCCESS, true, 0, true, -1},    {0x06002200, API_SUCCESS, true, 0, true, -1},
+        {0x060013FF, API_SUCCESS, true, 0, false, 0},    {0x06002201, API_SUCCESS, true, 0, false, 0},
+        {0x11000501, API_E_NOT_SUPPORTED, false, -2, false, -2},
     };
     for (const SCase& c : cases)
     {

@@ -3,13 +3,13 @@
 // daemon's stand-in; and an outside program that links only the shared library.
 #include "DBusEnhClient.h"
 #include "DBusKernelClient.h"
-#include "DriverFeedHost.h"
 #include "FakeDriver.h"
+#include "KernelServerHost.h"
 #include "MessageStubServer.h"
 #include "PrivateBus.h"
 #include "QelAPI.h"
-#include "TempRoot.h"
 #include "ScopedDisplay.h"
+#include "TempRoot.h"
 
 #include <dbus-c++/dbus.h>
 #include <fcntl.h>
@@ -214,9 +214,9 @@ TEST_F(QelAPIBusTest, TheDaemonTokenDecidesInitializeAndPersisting)
     driver.version = 0x070C0900;
     driver.deviceTypes[0] = 2;
     driver.hook = [](const SFakeRequest& request, std::vector<uint8_t>&, uint32_t& status) {
-        if (request.code != 0x8000200C && request.code != 0x80002010)
+        if (request.code != API_REQUEST_SAVE_STATE && request.code != API_REQUEST_LOAD_STATE)
             return false;
-        status = 0x20040000;
+        status = API_SUCCESS;
         return true;
     };
 

@@ -121,7 +121,7 @@ protected:
     std::vector<uint32_t> DriverWrites(uint32_t item)
     {
         std::vector<uint32_t> found;
-        for (const SFakeRequest& request : RequestsOf(0x8000A008))
+        for (const SFakeRequest& request : RequestsOf(API_REQUEST_SET))
             if (request.items == std::vector<uint32_t>{item} && !request.values.empty())
                 found.push_back(request.values.back());
         return found;
@@ -133,7 +133,7 @@ protected:
             for (uint32_t code : codes)
                 if (request.code == code)
                 {
-                    status = 0x20040000;
+                    status = API_SUCCESS;
                     return true;
                 }
             return false;
@@ -212,11 +212,11 @@ TEST_F(QelAPITest, AConnectionPropertyIsConvertedByItsId)
 {
     // The connection word holds bit 16 + (connection - 1) in its high half.
     m_Driver.hook = [](const SFakeRequest& request, std::vector<uint8_t>& reply, uint32_t& status) {
-        if (request.code != 0x80006004 || request.items != std::vector<uint32_t>{0x010000CD})
+        if (request.code != API_REQUEST_GET || request.items != std::vector<uint32_t>{0x010000CD})
             return false;
         const uint32_t word = 0x00040123;
         reply.assign(reinterpret_cast<const uint8_t*>(&word), reinterpret_cast<const uint8_t*>(&word) + 4);
-        status = 0x20040000;
+        status = API_SUCCESS;
         return true;
     };
     CQelAPI api;
@@ -256,7 +256,7 @@ TEST_F(QelAPITest, SetsWriteDriverWideAndSingleBitPropertiesChangeOnlyTheirBit)
     EXPECT_EQ(S_OK, api.SetProperty(0x10000003, 0x1234));
     EXPECT_EQ(S_OK, api.SetProperty(0x01000070, 0x55));
     EXPECT_EQ((std::vector<uint32_t>{0x1234, 0x55}), DriverWrites(0x01000070));
-    for (const SFakeRequest& request : RequestsOf(0x8000A008))
+    for (const SFakeRequest& request : RequestsOf(API_REQUEST_SET))
         EXPECT_EQ((std::vector<uint32_t>{0x01000070}), request.items);
     m_Driver.rejectedSets.insert(0x01000070);
     EXPECT_EQ(kFail, api.SetProperty(0x10000003, 1));
@@ -266,11 +266,11 @@ TEST_F(QelAPITest, SetsWriteDriverWideAndSingleBitPropertiesChangeOnlyTheirBit)
     m_Driver.hook = [&word](const SFakeRequest& request, std::vector<uint8_t>& reply, uint32_t& status) {
         if (request.items != std::vector<uint32_t>{0x010000D5})
             return false;
-        if (request.code == 0x80006004)
+        if (request.code == API_REQUEST_GET)
             reply.assign(reinterpret_cast<const uint8_t*>(&word), reinterpret_cast<const uint8_t*>(&word) + 4);
-        else if (request.code == 0x8000A008 && !request.values.empty())
+        else if (request.code == API_REQUEST_SET && !request.values.empty())
             word = request.values.back();
-        status = 0x20040000;
+        status = API_SUCCESS;
         return true;
     };
     EXPECT_EQ(S_OK, api.SetProperty(0x10000144, 1));
@@ -436,14 +436,14 @@ TEST_F(QelAPITest, BroadcastsSendTheirRequestsWithoutBuffers)
 {
     CQelAPI api;
     ASSERT_EQ(S_OK, api.Initialize());
-    AcceptRequests({0x80002030, 0x80002034, 5});
+    AcceptRequests({API_REQUEST_REDETECT, API_REQUEST_RECONFIGURE, 5});
     m_Driver.ClearRequests();
     EXPECT_EQ(S_OK, api.HardwareBroadcast(0));
     EXPECT_EQ(S_OK, api.HardwareBroadcast(1));
     EXPECT_EQ(S_OK, api.HardwareBroadcast(5));
     EXPECT_EQ(kFail, api.HardwareBroadcast(6));
     const std::vector<SFakeRequest> requests = m_Driver.Requests();
-    EXPECT_EQ((std::vector<uint32_t>{0x80002030, 0x80002034, 5, 6}), Codes(requests));
+    EXPECT_EQ((std::vector<uint32_t>{API_REQUEST_REDETECT, API_REQUEST_RECONFIGURE, 5, 6}), Codes(requests));
     for (const SFakeRequest& request : requests)
     {
         EXPECT_EQ(0u, request.inBytes);

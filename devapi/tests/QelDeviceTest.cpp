@@ -156,7 +156,7 @@ TEST_F(QelDeviceTest, GetPropertyAnswersByTheItemsClass)
     m_Driver.ClearRequests();
     int value = 9;
     ASSERT_EQ(S_OK, m_pDevice->GetProperty(0x010000E2, &value));
-    const std::vector<SFakeRequest> gets = RequestsOf(0x80006004);
+    const std::vector<SFakeRequest> gets = RequestsOf(API_REQUEST_GET);
     ASSERT_EQ(1u, gets.size());
     EXPECT_EQ((std::vector<uint32_t>{0, 9}), gets[0].values);
 
@@ -177,7 +177,7 @@ TEST_F(QelDeviceTest, DefaultsComeFromTheDriverOrTheDaemon)
     EXPECT_EQ(E_INVALIDARG, m_pDevice->GetPropertyDefault(0x01000400, &value));
     m_Driver.ClearRequests();
     EXPECT_EQ(S_OK, m_pDevice->GetPropertyDefault(0x1000014D, &value));
-    EXPECT_EQ(1u, RequestsOf(0x80006018).size());
+    EXPECT_EQ(1u, RequestsOf(API_REQUEST_GET_DEFAULTS).size());
     m_Driver.unreadable.insert(0x0100012C);
     EXPECT_EQ(E_INVALIDARG, m_pDevice->GetPropertyDefault(0x1000014D, &value));
 }
@@ -543,7 +543,7 @@ TEST_F(QelDeviceTest, ThroughTheSharedBlockUnacquireReleasesOnceForEveryKind)
         EXPECT_EQ(self, block.GetSuppressingConnection());
         EXPECT_EQ(S_OK, m_pDevice->Unacquire()) << kind;
         EXPECT_EQ(0u, block.GetSuppressingConnection());
-        EXPECT_TRUE(RequestsOf(0x8000A008).empty());
+        EXPECT_TRUE(RequestsOf(API_REQUEST_SET).empty());
     }
     // Another process's hold is not this device's to release.
     block.SetSuppressingConnection(self + 1);
@@ -613,7 +613,7 @@ TEST_F(QelDeviceTest, ZoneActionsBindBuiltInActionsAndPlugIns)
         if (c.item)
             EXPECT_EQ(c.written, WritesOf(c.item)) << c.what;
         else
-            EXPECT_TRUE(RequestsOf(0x8000A008).empty()) << c.what;
+            EXPECT_TRUE(RequestsOf(API_REQUEST_SET).empty()) << c.what;
     }
 
     // Failures: the binding cannot be cleared, no handle, the property not set, no binding made.

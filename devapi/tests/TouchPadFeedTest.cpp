@@ -12,7 +12,6 @@
 
 namespace
 {
-const uint32_t kSet = 0x8000A008;
 
 uint32_t g_ulClock = 0;
 uint32_t TestClock() { return g_ulClock; }
@@ -65,7 +64,7 @@ TEST_F(TouchPadFeedTest, TheFeedsRequestsAndItsPrivateSemaphore)
     const std::string path = "/dev/shm/sem.qelv" + std::to_string(number);
     ASSERT_EQ(0, stat(path.c_str(), &file));
     EXPECT_EQ(0600u, file.st_mode & 0777);
-    std::vector<SFakeRequest> sets = RequestsOf(kSet);
+    std::vector<SFakeRequest> sets = RequestsOf(API_REQUEST_SET);
     ASSERT_EQ(1u, sets.size());
     EXPECT_EQ(28u, sets[0].inBytes);
     EXPECT_EQ((std::vector<uint32_t>{0x0100000A, 0x0100025C, 0x01000258}), sets[0].items);
@@ -525,10 +524,10 @@ TEST_F(TouchPadFeedTest, BadAnswersAndBadQueuesGiveFailedReads)
     stale[4] = 3;   // the echo of 3 with the packet of 4
     stale[12] = 4;
     const SCase cases[] = {
-        {"short", {0, 0, 0, 0, 3, 0, 0, 0}, 0x20040000},
-        {"stale", stale, 0x20040000},
-        {"failed", std::vector<uint8_t>(128, 3), 0xE0040010},
-        {"empty", {}, 0x20040000},
+        {"short", {0, 0, 0, 0, 3, 0, 0, 0}, API_SUCCESS},
+        {"stale", stale, API_SUCCESS},
+        {"failed", std::vector<uint8_t>(128, 3), API_E_SEQUENCE_AHEAD},
+        {"empty", {}, API_SUCCESS},
     };
     for (const SCase& c : cases)
     {

@@ -60,7 +60,7 @@ protected:
     {
         size_t reads = 0;
         for (const SFakeRequest& request : m_Driver.Requests())
-            if (!request.items.empty() && request.items[0] == TP_ITEM_NOTIFY_READ)
+            if (!request.items.empty() && request.items[0] == ITEM_NOTIFY_READ_SEQUENCE)
                 ++reads;
         return reads;
     }
@@ -111,7 +111,7 @@ TEST_F(TouchPadNotifyTest, RegistrationMakesAPrivateSemaphoreThatTheLastReleaseR
 TEST_F(TouchPadNotifyTest, AFailedRegistrationIsReportedAndLeavesNothingBehind)
 {
     CListener listener;
-    m_Driver.rejectedSets.insert(TP_ITEM_NOTIFY_EVENT);
+    m_Driver.rejectedSets.insert(ITEM_NOTIFY_EVENT);
     EXPECT_FALSE(CTouchPadNotify::CreateOrConnectNotifyRequest(&listener));
     EXPECT_FALSE(Notify().HasThread());
     EXPECT_EQ(0u, Notify().GetSemaphoreNumber());
@@ -242,10 +242,10 @@ TEST_F(TouchPadDriverTest, TheDriversNotificationsReachTheRegisteredObjects)
     // Another connection of the process asks the driver to pass its parameters to the clients.
     CListener requester;
     ASSERT_TRUE(requester.OpenDriver());
-    ASSERT_TRUE(requester.TouchPadIoControl(0x80002040, nullptr, 0, nullptr, 0, 0));
+    ASSERT_TRUE(requester.TouchPadIoControl(API_REQUEST_UPDATE_CLIENT_PARAMETERS, nullptr, 0, nullptr, 0, 0));
     ASSERT_TRUE(listener.WaitFor(1));
-    ASSERT_TRUE(requester.TouchPadIoControl(0x80002040, nullptr, 0, nullptr, 0, 0));
-    ASSERT_TRUE(requester.TouchPadIoControl(0x80002040, nullptr, 0, nullptr, 0, 0));
+    ASSERT_TRUE(requester.TouchPadIoControl(API_REQUEST_UPDATE_CLIENT_PARAMETERS, nullptr, 0, nullptr, 0, 0));
+    ASSERT_TRUE(requester.TouchPadIoControl(API_REQUEST_UPDATE_CLIENT_PARAMETERS, nullptr, 0, nullptr, 0, 0));
     ASSERT_TRUE(listener.WaitFor(3));
     EXPECT_EQ((std::vector<uint32_t>{1, 1, 1}), listener.Reasons());
     CTouchPadNotify::ReleaseOrDestroyNotifyRequest(&listener);

@@ -8,13 +8,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace
-{
-const uint32_t kGet = 0x80006004;
-const uint32_t kSet = 0x8000A008;
-const uint32_t kAttributes = 0x80002000;
-}  // namespace
-
 TEST_F(TouchPadTest, SelectionFailuresLeaveTheirReasonInErrno)
 {
     // Device 4 answers everything but its type, which reads 0.
@@ -24,7 +17,7 @@ TEST_F(TouchPadTest, SelectionFailuresLeaveTheirReasonInErrno)
             return false;
         out.assign(8, 0);
         out[0] = 4;
-        status = 0x20040000;
+        status = API_SUCCESS;
         return true;
     };
     struct SCase
@@ -69,7 +62,7 @@ TEST_F(TouchPadTest, TheDefaultDeviceIsAskedForAndItsFilesAreMapped)
     CTouchPad pad(0xFFFFFFFE);
     EXPECT_EQ(3u, pad.GetDevice());
     bool asked = false;
-    for (const SFakeRequest& request : RequestsOf(kGet))
+    for (const SFakeRequest& request : RequestsOf(API_REQUEST_GET))
         asked = asked || (request.items.size() == 1 && request.items[0] == 0x0100006F);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(pad.PacketQueue().IsShared());
@@ -123,9 +116,9 @@ TEST_F(TouchPadTest, TheCacheIsFetchedWithOneAttributeAndOneReadRequest)
         CTouchPad pad(0xFFFFFFFF);
         m_Driver.ClearRequests();
         ASSERT_TRUE(pad.SelectDevice(0, 0)) << attributesFail;
-        const std::vector<SFakeRequest> attributes = RequestsOf(kAttributes);
+        const std::vector<SFakeRequest> attributes = RequestsOf(API_REQUEST_ATTRIBUTES);
         std::vector<SFakeRequest> reads;
-        for (const SFakeRequest& request : RequestsOf(kGet))
+        for (const SFakeRequest& request : RequestsOf(API_REQUEST_GET))
             if (request.items.size() == 77)
                 reads.push_back(request);
         ASSERT_EQ(1u, reads.size());
@@ -177,7 +170,7 @@ TEST_F(TouchPadTest, CachedValuesAreAnsweredLocallyAndChangedOnlyWhenTheDriverAc
     EXPECT_FALSE(pad.SetValue(0x010001F5, 40));
     EXPECT_TRUE(pad.GetValue(0x010001F5, value));
     EXPECT_EQ(30u, value);
-    const std::vector<SFakeRequest> sets = RequestsOf(kSet);
+    const std::vector<SFakeRequest> sets = RequestsOf(API_REQUEST_SET);
     ASSERT_EQ(2u, sets.size());
     EXPECT_EQ(20u, sets[0].inBytes);
     EXPECT_EQ((std::vector<uint32_t>{0x0100000A, 0x010001F5}), sets[0].items);
@@ -207,7 +200,7 @@ TEST_F(TouchPadTest, ValuesWithParametersDefaultsTextsAndBinaries)
 
     m_Driver.ClearRequests();
     EXPECT_TRUE(pad.GetDefaultValue(0x010001F5, value));
-    EXPECT_EQ(1u, RequestsOf(0x80006018).size());
+    EXPECT_EQ(1u, RequestsOf(API_REQUEST_GET_DEFAULTS).size());
 
     // A text ends after the bytes the driver returned, whatever length its attributes claim.
     m_Driver.texts[0x020000FA] = "TouchPadPS2";
@@ -217,11 +210,11 @@ TEST_F(TouchPadTest, ValuesWithParametersDefaultsTextsAndBinaries)
     std::free(text);
     m_Driver.attributes.clear();
     m_Driver.hook = [](const SFakeRequest& r, std::vector<uint8_t>& out, uint32_t& status) {
-        if (r.code != 0x80006004 || r.items.size() < 2 || r.items[1] != 0x020000FC)
+        if (r.code != API_REQUEST_GET || r.items.size() < 2 || r.items[1] != 0x020000FC)
             return false;
         const uint8_t reply[] = {0, 0, 0, 0, 'K', 'n', 'a', 'p'};
         out.assign(reply, reply + sizeof reply);
-        status = 0x20040000;
+        status = API_SUCCESS;
         return true;
     };
     m_Driver.texts[0x020000FC] = std::string(20, 'x');  // the attributes claim 20 bytes
@@ -243,10 +236,10 @@ TEST_F(TouchPadTest, ValuesWithParametersDefaultsTextsAndBinaries)
     EXPECT_EQ(28u, set.inBytes);
     EXPECT_EQ((std::vector<uint32_t>{0, 0x00020005, 0x04030201, 0x00000005}), set.values);
     m_Driver.hook = [](const SFakeRequest& r, std::vector<uint8_t>& out, uint32_t& status) {
-        if (r.code != 0x80006004)
+        if (r.code != API_REQUEST_GET)
             return false;
         out = {0, 0, 0, 0, 9, 8, 7};
-        status = 0x20040000;
+        status = API_SUCCESS;
         return r.values.size() == 2 && r.values[1] == 0x00010003;
     };
     uint8_t read[3] = {};
@@ -268,7 +261,7 @@ TEST_F(TouchPadTest, TransactionLengthsMustFitTheirSixteenBits)
 
     m_Driver.hook = [](const SFakeRequest& r, std::vector<uint8_t>& reply, uint32_t& status) {
         reply = {0, 0, 0, 0, 0xAA, 0xBB};
-        status = r.items[1] == 0x020000E6 ? 0xE0040001 : 0x20040000;
+        status = r.items[1] == 0x020000E6 ? API_E_FAILED : API_SUCCESS;
         return true;
     };
     const uint8_t command[3] = {0x10, 0x20, 0x30};
@@ -324,7 +317,7 @@ TEST_F(TouchPadTest, ForcedPacketsAreSplitPackedAndSentInOrder)
     m_Driver.ClearRequests();
     EXPECT_TRUE(pad.ForceAbsPacket(0x12, 0x3456, 0x789A, 0xBC, 0xE, 0xF, 0x7, 0xD));
     std::vector<uint32_t> order;
-    for (const SFakeRequest& request : RequestsOf(kSet))
+    for (const SFakeRequest& request : RequestsOf(API_REQUEST_SET))
         order.push_back(request.items[1]);
     EXPECT_EQ((std::vector<uint32_t>{0x0100028B, 0x0100028C, 0x010002AA, 0x0100028D}), order);
     EXPECT_EQ((std::vector<uint32_t>{0x07123456}), WritesOf(0x0100028B));
@@ -334,7 +327,7 @@ TEST_F(TouchPadTest, ForcedPacketsAreSplitPackedAndSentInOrder)
     m_Driver.rejectedSets.insert(0x010002AA);
     m_Driver.ClearRequests();
     EXPECT_FALSE(pad.ForceAbsPacket(1, 2, 3, 4, 5, 6, 7, 8));
-    EXPECT_EQ(3u, RequestsOf(kSet).size());
+    EXPECT_EQ(3u, RequestsOf(API_REQUEST_SET).size());
 
     m_Driver.rejectedSets.clear();
     m_Driver.ClearRequests();
@@ -400,7 +393,7 @@ TEST_F(TouchPadTest, NotificationsRestartLostReportingAndRefreshTheCache)
     uint32_t value = 0;
     EXPECT_TRUE(pad.GetValue(0x010001F5, value));
     EXPECT_EQ(21u, value);
-    EXPECT_EQ(1u, RequestsOf(kAttributes).size());
+    EXPECT_EQ(1u, RequestsOf(API_REQUEST_ATTRIBUTES).size());
 
     // Reason 128 only when accepted; nothing at all in sink mode.
     pad.Clear();
@@ -425,7 +418,7 @@ TEST_F(TouchPadTest, ReportingLostAtTheDriverIsStartedAgainOnDeviceArrival)
         std::vector<uint8_t> reply;
         const uint32_t words[] = {0x0100000A, 0x01000258, 0, 0, 0x80000010};
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(words);
-        m_Driver.DeviceIoControl(connection, kSet, std::vector<uint8_t>(bytes, bytes + sizeof words), 0, reply, status);
+        m_Driver.DeviceIoControl(connection, API_REQUEST_SET, std::vector<uint8_t>(bytes, bytes + sizeof words), 0, reply, status);
         ASSERT_EQ(0x10u, m_Driver.FeedFlags(connection));
         m_Driver.ClearRequests();
         pad.PostDriverNotification(reason);

@@ -151,7 +151,7 @@ protected:
     std::vector<uint32_t> WritesOf(uint32_t item)
     {
         std::vector<uint32_t> found;
-        for (const SFakeRequest& request : RequestsOf(0x8000A008))
+        for (const SFakeRequest& request : RequestsOf(API_REQUEST_SET))
             for (size_t i = 1; i < request.items.size(); ++i)
                 if (request.items[i] == item && i < request.values.size())
                     found.push_back(request.values[i]);

@@ -1,5 +1,8 @@
 #include "Api.h"
 
+#include "XBridge.h"
+
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -29,6 +32,37 @@ CAPI::CAPI(CAPIInterface* api)
       m_pInterface(api),
       m_ConnectionUser(geteuid())
 {
+}
+
+namespace
+{
+// The requests without items.
+bool IsStateRequest(uint32_t requestCode)
+{
+    switch (requestCode)
+    {
+    case API_REQUEST_SAVE_STATE:
+    case API_REQUEST_LOAD_STATE:
+    case API_REQUEST_RELOAD_STATE:
+    case API_REQUEST_LOAD_DEFAULT_STATE:
+    case API_REQUEST_REDETECT:
+    case API_REQUEST_RECONFIGURE:
+    case API_REQUEST_LOAD_DEBUG_MASKS:
+    case API_REQUEST_DUMP_LOGS:
+    case API_REQUEST_UPDATE_CLIENT_PARAMETERS:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+void CAPI::LogRefusal(const char* owner, const char* what, uint32_t number) const
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "Qelv %s: %s 0x%08X refused to an unprivileged caller (connection %u of uid %u)\n",
+                  owner, what, number, m_ulConnection, static_cast<unsigned>(m_ConnectionUser));
+    XBridgeLogError(line);
 }
 
 uint32_t CAPI::ReadWord(const uint8_t* at)
@@ -63,8 +97,15 @@ uint32_t CAPI::ProcessApiRequest(uint32_t connection, uint32_t requestCode, cons
     m_pOutputStart = m_pOutputEnd = m_pOutputWrite = nullptr;
     m_pInterface->APIStart(this);
 
+    // Every request without items saves, loads, detects, reconfigures, dumps or notifies.
+    const bool itemRequest = !IsStateRequest(requestCode);
+    if (!itemRequest && !m_bCallerPrivileged)
+    {
+        LogRefusal("API", "request", requestCode);
+        return End(API_E_NOT_WRITABLE);
+    }
+
     uint32_t status = API_SUCCESS;
-    bool itemRequest = false;
     switch (requestCode)
     {
     case API_REQUEST_SAVE_STATE:
@@ -96,7 +137,6 @@ uint32_t CAPI::ProcessApiRequest(uint32_t connection, uint32_t requestCode, cons
     case API_REQUEST_GET:
     case API_REQUEST_GET_DEFAULTS:
     case API_REQUEST_SET:
-        itemRequest = true;
         break;
     default:
         return API_E_UNKNOWN_REQUEST;
@@ -279,4 +319,12 @@ uint32_t CAPI::PutValidate(uint32_t flags, uint32_t size)
     if (m_ulRequestCode == API_REQUEST_ATTRIBUTES || m_pOutputWrite)
         return PutULong(flags | (size << 16));
     return API_SUCCESS;
+}
+
+bool CAPI::CallerMayUse(uint32_t item, bool needsPrivilege, const char* owner) const
+{
+    if (!needsPrivilege || m_bCallerPrivileged)
+        return true;
+    LogRefusal(owner, "item", item);
+    return false;
 }

@@ -1,50 +1,11 @@
-// Driver API requests: the request codes, status words and attribute flags that clients and the
-// driver share, the request decoder CAPI and the item interface CAPIInterface that it serves.
+// Driver API requests: the request decoder CAPI and the item interface CAPIInterface that it serves.
+// The request codes, status words and attribute flags are shared with the clients (ApiCodes.h).
 #pragma once
+
+#include "ApiCodes.h"
 
 #include <cstdint>
 #include <sys/types.h>
-
-// Status words of requests and item operations. Failures all have the form 0xE004xxxx.
-constexpr uint32_t API_SUCCESS = 0x20040000;
-constexpr uint32_t API_E_FAILED = 0xE0040001; // an operation failed (a device could not write its logs)
-constexpr uint32_t API_E_MISSING_VALUE = 0xE0040002; // a needed value is missing or not acceptable
-constexpr uint32_t API_E_NOT_WRITABLE = 0xE0040003; // the item cannot be written
-constexpr uint32_t API_E_DEVICE_SELECTED = 0xE0040004; // a second device selection inside one request
-constexpr uint32_t API_E_OUTPUT_FULL = 0xE0040006; // the output buffer is missing or full
-constexpr uint32_t API_E_BAD_INPUT = 0xE0040007; // input missing, not whole words, or values left over
-constexpr uint32_t API_E_NO_OUTPUT = 0xE0040008; // an attribute or get request without an output buffer
-constexpr uint32_t API_E_NOT_SUPPORTED = 0xE0040009; // not this device's, port's or filter's item
-constexpr uint32_t API_E_OUT_OF_RANGE = 0xE004000B; // a value out of range, or a resource that could not be opened
-constexpr uint32_t API_E_NO_DEVICE = 0xE004000D; // no usable device selected
-constexpr uint32_t API_E_SAVE_FAILED = 0xE004000E; // saving settings failed
-constexpr uint32_t API_E_NOT_READABLE = 0xE004000F; // the item cannot be read
-constexpr uint32_t API_E_SEQUENCE_AHEAD = 0xE0040010; // a sequence number newer than the newest
-constexpr uint32_t API_E_UNKNOWN_REQUEST = 0xE0040011; // unknown request code, or not available on this device
-constexpr uint32_t API_E_OPERATION_FAILED = 0xE0040012; // the hive could not be reloaded, a port could not be set up
-constexpr uint32_t API_E_NOT_ON_PORT = 0xE0040014; // the item is not available on this port
-constexpr uint32_t API_E_HELD_BY_OTHER = 0xE0040018; // another connection holds what the item changes
-
-// Request codes.
-constexpr uint32_t API_REQUEST_ATTRIBUTES = 0x80002000;
-constexpr uint32_t API_REQUEST_GET = 0x80006004;
-constexpr uint32_t API_REQUEST_GET_DEFAULTS = 0x80006018;
-constexpr uint32_t API_REQUEST_SET = 0x8000A008;
-constexpr uint32_t API_REQUEST_SAVE_STATE = 0x8000200C;
-constexpr uint32_t API_REQUEST_LOAD_STATE = 0x80002010;
-constexpr uint32_t API_REQUEST_RELOAD_STATE = 0x80002014;
-constexpr uint32_t API_REQUEST_LOAD_DEFAULT_STATE = 0x8000201C;
-constexpr uint32_t API_REQUEST_REDETECT = 0x80002030;
-constexpr uint32_t API_REQUEST_RECONFIGURE = 0x80002034;
-constexpr uint32_t API_REQUEST_LOAD_DEBUG_MASKS = 0x80002038;
-constexpr uint32_t API_REQUEST_DUMP_LOGS = 0x8000203C;
-constexpr uint32_t API_REQUEST_UPDATE_CLIENT_PARAMETERS = 0x80002040;
-
-// Flags of the item attribute word (bits 15..0; the value's size in bytes sits in bits 31..16).
-constexpr uint32_t API_ATTRIBUTE_READABLE = 0x1;
-constexpr uint32_t API_ATTRIBUTE_WRITABLE = 0x2;
-constexpr uint32_t API_ATTRIBUTE_DEVICE = 0x4;
-constexpr uint32_t API_ATTRIBUTE_OUT_OF_RANGE = 0x8000;
 
 enum _EDefaultState : uint32_t
 {
@@ -125,15 +86,22 @@ public:
     uint32_t GetForceIndex() const { return m_ulForceIndex; }
     void SetForceIndex(uint32_t index) { m_ulForceIndex = index; }
 
-    // Whether the caller may inject packets and send raw device commands: root, the user logged
-    // in, or the driver itself (the default).
+    // Whether the caller may change anything (the device, the driver's state, stored settings,
+    // other connections): root, the user logged in, or the driver itself (the default). Any other
+    // caller reads, and changes only what belongs to its own connection.
     int32_t IsCallerPrivileged() const { return m_bCallerPrivileged; }
     void SetCallerPrivileged(int32_t privileged) { m_bCallerPrivileged = privileged ? 1 : 0; }
+    // The one check of the caller for every item that changes something: false, with the refusal
+    // in the server's log under owner's name, when the item needs a privileged caller and this one
+    // is not.
+    bool CallerMayUse(uint32_t item, bool needsPrivilege, const char* owner) const;
 
 private:
     uint32_t End(uint32_t status);
     void RewindValues();
     static uint32_t ReadWord(const uint8_t* at);
+    // The refusal line in the server's log: what ("item", "request") and its number.
+    void LogRefusal(const char* owner, const char* what, uint32_t number) const;
 
     int32_t m_lSelectedDevice;
     uint32_t m_ulConnection;

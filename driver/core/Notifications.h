@@ -8,13 +8,6 @@
 
 #include <cstdint>
 
-// The driver items that serve notifications.
-constexpr uint32_t ITEM_NOTIFY_BY_FEEDS = 0x1000066; // get: 1, the driver signals through feeds
-constexpr uint32_t ITEM_NOTIFY_EVENT = 0x1000079; // the caller's feed semaphore number
-constexpr uint32_t ITEM_NOTIFY_READ_SEQUENCE = 0x1000082; // value n: moves the read position to n (0 keeps it)
-constexpr uint32_t ITEM_NOTIFY_SEQUENCE = 0x1000083; // the sequence in the entry at the read position
-constexpr uint32_t ITEM_NOTIFY_CODE = 0x1000084; // the code in that entry
-
 struct SNotificationEntry
 {
     uint32_t sequence;

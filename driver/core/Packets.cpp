@@ -123,28 +123,3 @@ uint32_t* SExtendedWModePacket::SetExtPacketSubType(EExtPacketSubType subType)
 uint32_t* SExtendedWModePacket::Status() { return WordAt(this, ExtTimeStampOffset(SubType) + 4); }
 
 uint32_t* SExtendedWModePacket::TimeStamp() { return WordAt(this, ExtTimeStampOffset(SubType)); }
-
-void SProcessedPacket::MakeButtonsOnly()
-{
-    SProcessedPacket kept;
-    std::memset(&kept, 0, sizeof kept);
-    kept.SequenceNumber = SequenceNumber;
-    kept.TimeStamp = TimeStamp;
-    kept.FingerState = FingerState & kProcessedButtonMask;
-    kept.ExtendedState = ExtendedState;
-    kept.GroupSequenceNumber = GroupSequenceNumber;
-    kept.PacketKind = PacketKind;
-    *this = kept;
-}
-
-void SProcessedGroup::SetValues(uint32_t forceSensorCount, const uint32_t* first, const uint32_t* second)
-{
-    uint32_t count = forceSensorCount & 0xF;
-    if (count > kGroupValueCount)
-        count = kGroupValueCount;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        FirstValues[i] = first ? first[i] : 0;
-        SecondValues[i] = second ? second[i] : 0;
-    }
-}

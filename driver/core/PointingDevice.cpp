@@ -345,7 +345,8 @@ int CPointingDevice::StartDevice(CosHardwareInfo* info)
 {
     m_ulDisableState &= ~static_cast<uint32_t>(eDisabledByLid);
     m_bStarted = 1;
-    if (info)
+    // Port information that names no port type (that of an empty record) changes nothing.
+    if (info && info->PortInfo.PortType)
         SetPortInfo(&info->PortInfo);
     if (!m_pPort || !m_pPort->StartDevice(info))
         return 0;
@@ -837,9 +838,25 @@ void CPointingDevice::CommitSuicide()
     m_pDriver->DeletePointingDevices(this);
 }
 
-// Stand-in: the flag and alert 1 of the PS/2 device port come with that port's alerts; until then
-// nothing can be reverted.
-int CPointingDevice::RevertDeviceToPS2Mode() { return 0; }
+int CPointingDevice::RevertDeviceToPS2Mode()
+{
+    CPointingDevice* ps2 = m_bRMI ? m_pPS2Companion : nullptr;
+    ChwPS2PDPort* port = ps2 && ps2->m_ePortType == ePortPS2 ? dynamic_cast<ChwPS2PDPort*>(ps2->m_pPort) : nullptr;
+    if (!port)
+        return 0;
+    // The PS/2 side leaves RMI alone from now on (its back door hidden) and starts over: the
+    // restart lifts the write blocks and has the touchpad detected again.
+    port->SetRMIStartFailed(1);
+    port->SendAlertDeferred(eAlertRevertToPS2);
+    return 1;
+}
+
+int CPointingDevice::IsRevertedToPS2()
+{
+    CPointingDevice* ps2 = m_bRMI ? m_pPS2Companion : this;
+    const ChwPS2PDPort* port = ps2 ? dynamic_cast<const ChwPS2PDPort*>(ps2->m_pPort) : nullptr;
+    return port && port->GetRMIStartFailed() ? 1 : 0;
+}
 
 int CPointingDevice::SendDeviceState()
 {

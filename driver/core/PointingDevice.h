@@ -139,27 +139,18 @@ struct SDeviceSetting
 };
 
 // The device's own driver API items.
-constexpr uint32_t ITEM_FEED_INTERLOCK = 0x262;
-constexpr uint32_t ITEM_DEVICE_TYPE = 0x10000C8;
 constexpr uint32_t ITEM_LOW_REPORT_RATE = 0x10000DA;
 constexpr uint32_t ITEM_HIGH_REPORT_RATE = 0x10000DB;
 constexpr uint32_t ITEM_SUPPORTED_INTERFACES = 0x10000DC;
-constexpr uint32_t ITEM_PORT_KIND_BIT = 0x10000DD;
 constexpr uint32_t ITEM_SUPPORTED_INTERFACES_2 = 0x10000DE;
 constexpr uint32_t ITEM_PORT_KIND_BIT_2 = 0x10000DF;
 constexpr uint32_t ITEM_SET_NON_CONFIGURABLE_DEFAULTS = 0x10000FB;
 constexpr uint32_t ITEM_DISABLED_BY_HOTKEY = 0x1000139;
 constexpr uint32_t ITEM_DISABLED_BY_GPIO = 0x100013F;
 constexpr uint32_t ITEM_ACCEPTED_24C = 0x100024C;
-constexpr uint32_t ITEM_FEED_FLAGS = 0x1000258;
-constexpr uint32_t ITEM_FEED_EVENT = 0x100025C;
-constexpr uint32_t ITEM_INJECT_RELATIVE = 0x100028A;
 constexpr uint32_t ITEM_INJECT_ABSOLUTE_X = 0x100028B;
 constexpr uint32_t ITEM_INJECT_ABSOLUTE_Y = 0x100028C;
 constexpr uint32_t ITEM_INJECT_ABSOLUTE_BUTTONS = 0x100028D;
-constexpr uint32_t ITEM_SUPPRESS_ALL = 0x100028E;
-constexpr uint32_t ITEM_SUPPRESS_MOTION = 0x1000291;
-constexpr uint32_t ITEM_SUPPRESS_WHEEL = 0x1000295;
 constexpr uint32_t ITEM_QUICK_MODE_BYTES = 0x100029B;
 constexpr uint32_t ITEM_CACHE_MANUFACTURER_COMMAND = 0x100029D;
 constexpr uint32_t ITEM_COMMIT_MANUFACTURER_COMMANDS = 0x100029E;
@@ -170,22 +161,8 @@ constexpr uint32_t ITEM_INJECT_EXTENDED_BUTTONS = 0x10002AA;
 constexpr uint32_t ITEM_INJECT_FINGER_COUNT = 0x10002AB;
 constexpr uint32_t ITEM_INJECT_FINGER_COUNT_STATUS = 0x10002AC;
 constexpr uint32_t ITEM_CLICK_SUPPRESSION_WORD = 0x10002AF;
-constexpr uint32_t ITEM_CURSOR_SEQUENCE = 0x10002BC;
-constexpr uint32_t ITEM_CURSOR_GROUP = 0x10002BE;
-constexpr uint32_t ITEM_CURSOR_FINGER = 0x10002BF;
-constexpr uint32_t ITEM_CURSOR_NEXT_FINGER = 0x10002C0;
-constexpr uint32_t ITEM_CURSOR_GROUP_RECORD = 0x10002C1;
-constexpr uint32_t ITEM_CURSOR_FORCE_FIRST = 0x10002C2;
-constexpr uint32_t ITEM_CURSOR_FORCE_SECOND = 0x10002C3;
-constexpr uint32_t ITEM_CURSOR_NEXT_FORCE = 0x10002C4;
-constexpr uint32_t ITEM_PACKET_SEQUENCE = 0x10002C6;
-constexpr uint32_t ITEM_PACKET_TIME_STAMP = 0x10002C7;
-constexpr uint32_t ITEM_PACKET_FINGER_INDEX = 0x10002DE;
-constexpr uint32_t ITEM_PACKET_GROUP = 0x100037B;
-constexpr uint32_t ITEM_PACKET_ROLE = 0x100037C;
 constexpr uint32_t ITEM_ACCEPTED_2E6 = 0x10002E6;
 constexpr uint32_t ITEM_DISABLED = 0x1000309;
-constexpr uint32_t ITEM_FORCE_SENSOR_COUNT = 0x100031F;
 constexpr uint32_t ITEM_PARENT_HANDLE = 0x1000323;
 constexpr uint32_t ITEM_SENSOR_VALUE_FIRST = 0x1000328;
 constexpr uint32_t ITEM_SENSOR_VALUE_LAST = 0x100032C;
@@ -208,17 +185,12 @@ constexpr uint32_t ITEM_UNTIE_STICK_BUTTONS = 0x1000366;
 constexpr uint32_t ITEM_FW_LED_CONTROL = 0x1000367;
 constexpr uint32_t ITEM_MATCHED_SCANCODE = 0x1000368;
 constexpr uint32_t ITEM_DRIVER_NOTIFICATION = 0x1000369;
-constexpr uint32_t ITEM_SUPPRESS_TAPS = 0x100036A;
 constexpr uint32_t ITEM_SW_LED = 0x100036B;
-constexpr uint32_t ITEM_UNREADABLE_36C = 0x100036C;
 constexpr uint32_t ITEM_BOARD_NUMBER = 0x1000374;
 constexpr uint32_t ITEM_ENABLE_ACM = 0x1000375;
 constexpr uint32_t ITEM_DO_NOT_SEND_BUTTONS = 0x1000377;
-constexpr uint32_t ITEM_PACKET_GROUPS = 0x1000378;
-constexpr uint32_t ITEM_FINGER_COUNT = 0x1000379;
 constexpr uint32_t ITEM_BUTTONS_WITH_DEVICE = 0x100037A;
 constexpr uint32_t ITEM_FIRST_LOAD_STATE = 0x100037F;
-constexpr uint32_t ITEM_PACKET_GROUP_MODE = 0x1000380;
 constexpr uint32_t ITEM_BOARD_SUB_NUMBER = 0x1000381;
 constexpr uint32_t ITEM_GROUP_SLOT_COUNT = 0x1000382;
 constexpr uint32_t ITEM_DISABLE_BY_SETTING = 0x3000133;
@@ -385,7 +357,12 @@ public:
     void RecalculateDeviceInfo(EPortType port) override;
     // Work item 7.
     int RequestDeviceInfoRecalculation();
+    // On an RMI device whose PS/2 companion is on a PS/2 port: that port stops using RMI and
+    // starts over (alert 1); 1. 0 on any other device.
     int RevertDeviceToPS2Mode() override;
+    // The device's PS/2 side (its own port, or its PS/2 companion's on an RMI device) no longer
+    // uses RMI: switched back, or its RMI start failed.
+    int IsRevertedToPS2();
     // Types other than 0 and -1 only; else 0.
     int SendDeviceState();
     // Work item 0.
@@ -743,6 +720,9 @@ public:
     uint32_t m_ulUseMultiFingerFilter;
     // Momentum motion is not to run on this device.
     int32_t m_bBlockMomentum = 0;
+    // The pad bounces back: a touch that never ends is a sensor to recalibrate. The touchpad
+    // filter's "ForceHasBounceBack" may force it.
+    int32_t m_bHasBounceBack = 0;
 
 protected:
 

@@ -73,8 +73,6 @@ const uint32_t kFeedSuppress = 0x2;
 const uint32_t kFeedFlagsOutOfRange = 0x7FFFFF80;
 // The relative injection's value may not go beyond this.
 const uint32_t kRelativeInjectionLimit = 0x0FFFFFFF;
-// The finger index of a packet made by swapped per-finger filters is given as a flag.
-const uint32_t kExtStateFiltersSwapped = eExtStateFiltersSwapped;
 // Packets the group record holds values for.
 const uint32_t kLastForceIndex = kGroupValueCount - 1;
 // What the control log marks when the gestures switch changes.
@@ -83,8 +81,10 @@ const EEvent kEventDisableGestures = static_cast<EEvent>(215);
 const uint8_t kOEMLedOn = 0xE2;
 const uint8_t kOEMLedOff = 0xE1;
 // Status bits an injected absolute packet's buttons take; each value bit maps to one.
-const uint32_t kInjectedButtonBits = 0x3BF;
-const uint32_t kInjectedSecondaryButtonBits = 0x5;
+const uint32_t kInjectedButtonBits = eRawLeftButton | eRawRightButton | eRawMiddleButton | eRawOneFinger |
+                                     eRawClientButton19 | eRawClientButton20 | eRawUpButton | eRawDownButton |
+                                     eRawClientButton15;
+const uint32_t kInjectedSecondaryButtonBits = eRawLeftButton | eRawRightButton;
 
 // The fields the packet items read, by item.
 struct SPacketField
@@ -94,32 +94,32 @@ struct SPacketField
 };
 const SPacketField kPacketFields[] = {
     {ITEM_PACKET_TIME_STAMP, offsetof(SProcessedPacket, TimeStamp)},
-    {0x10002C8, offsetof(SProcessedPacket, FingerState)},
-    {0x10002C9, offsetof(SProcessedPacket, ExtendedState)},
-    {0x10002CA, offsetof(SProcessedPacket, FingerAttribute1)},
-    {0x10002CB, offsetof(SProcessedPacket, FingerAttribute2)},
-    {0x10002CF, offsetof(SProcessedPacket, W)},
-    {0x10002D0, offsetof(SProcessedPacket, X)},
-    {0x10002D1, offsetof(SProcessedPacket, Y)},
-    {0x10002D2, offsetof(SProcessedPacket, Z)},
-    {0x10002D3, offsetof(SProcessedPacket, MotionX)},
-    {0x10002D4, offsetof(SProcessedPacket, MotionY)},
-    {0x10002D5, offsetof(SProcessedPacket, MotionZ)},
-    {0x10002D6, offsetof(SProcessedPacket, DeltaX)},
-    {0x10002D7, offsetof(SProcessedPacket, DeltaY)},
-    {0x10002D8, offsetof(SProcessedPacket, WheelDelta)},
-    {0x10002D9, offsetof(SProcessedPacket, ExtraFingerState)},
-    {0x10002DA, offsetof(SProcessedPacket, RawX)},
-    {0x10002DB, offsetof(SProcessedPacket, RawY)},
-    {0x10002DC, offsetof(SProcessedPacket, RawZ)},
-    {0x10002DD, offsetof(SProcessedPacket, RawW)},
+    {ITEM_PACKET_FINGER_STATE, offsetof(SProcessedPacket, FingerState)},
+    {ITEM_PACKET_EXTENDED_STATE, offsetof(SProcessedPacket, ExtendedState)},
+    {ITEM_PACKET_FINGER_ATTRIBUTE1, offsetof(SProcessedPacket, FingerAttribute1)},
+    {ITEM_PACKET_FINGER_ATTRIBUTE2, offsetof(SProcessedPacket, FingerAttribute2)},
+    {ITEM_PACKET_W, offsetof(SProcessedPacket, W)},
+    {ITEM_PACKET_X, offsetof(SProcessedPacket, X)},
+    {ITEM_PACKET_Y, offsetof(SProcessedPacket, Y)},
+    {ITEM_PACKET_Z, offsetof(SProcessedPacket, Z)},
+    {ITEM_PACKET_MOTION_X, offsetof(SProcessedPacket, MotionX)},
+    {ITEM_PACKET_MOTION_Y, offsetof(SProcessedPacket, MotionY)},
+    {ITEM_PACKET_MOTION_Z, offsetof(SProcessedPacket, MotionZ)},
+    {ITEM_PACKET_DELTA_X, offsetof(SProcessedPacket, DeltaX)},
+    {ITEM_PACKET_DELTA_Y, offsetof(SProcessedPacket, DeltaY)},
+    {ITEM_PACKET_WHEEL_DELTA, offsetof(SProcessedPacket, WheelDelta)},
+    {ITEM_PACKET_EXTRA_FINGER_STATE, offsetof(SProcessedPacket, ExtraFingerState)},
+    {ITEM_PACKET_RAW_X, offsetof(SProcessedPacket, RawX)},
+    {ITEM_PACKET_RAW_Y, offsetof(SProcessedPacket, RawY)},
+    {ITEM_PACKET_RAW_Z, offsetof(SProcessedPacket, RawZ)},
+    {ITEM_PACKET_RAW_W, offsetof(SProcessedPacket, RawW)},
     {ITEM_PACKET_FINGER_INDEX, offsetof(SProcessedPacket, FingerIndex)},
-    {0x10002E0, offsetof(SProcessedPacket, SuppressFlags)},
-    {0x10002E1, offsetof(SProcessedPacket, FilterIndex)},
-    {0x10002E2, offsetof(SProcessedPacket, FingerForce)},
-    {0x10002E3, offsetof(SProcessedPacket, RawZCopy)},
+    {ITEM_PACKET_SUPPRESS_FLAGS, offsetof(SProcessedPacket, SuppressFlags)},
+    {ITEM_PACKET_FILTER_INDEX, offsetof(SProcessedPacket, FilterIndex)},
+    {ITEM_PACKET_FINGER_FORCE, offsetof(SProcessedPacket, FingerForce)},
+    {ITEM_PACKET_RAW_Z_COPY, offsetof(SProcessedPacket, RawZCopy)},
     {ITEM_PACKET_GROUP, offsetof(SProcessedPacket, GroupSequenceNumber)},
-    {ITEM_PACKET_ROLE, offsetof(SProcessedPacket, PacketKind)},
+    {ITEM_PACKET_KIND, offsetof(SProcessedPacket, PacketKind)},
 };
 
 const SPacketField* FindPacketField(uint32_t item)
@@ -384,7 +384,7 @@ bool CPointingDevice::OwnItemAttributes(uint32_t item, uint32_t requestCode, uin
     case ITEM_ACCEPTED_2E6:
     case ITEM_ACCEPTED_35D:
     case ITEM_UNREADABLE_35A:
-    case ITEM_UNREADABLE_36C:
+    case ITEM_PACKED_MODE:
     case ITEM_STORE_DISABLE_STATE:
     case ITEM_KEY_STROKE_LOG:
     case ITEM_DRIVER_NOTIFICATION:
@@ -458,19 +458,16 @@ bool CPointingDevice::SuppressionHeldByOther(CAPI* api)
 uint32_t CPointingDevice::CheckOwnItemValue(CAPI* api, uint32_t item, uint32_t value, uint32_t& flags)
 {
     const bool set = api->GetRequestCode() == API_REQUEST_SET;
-    if (set && IsPrivilegedItem(item) && !api->IsCallerPrivileged())
-    {
-        char line[160];
-        std::snprintf(line, sizeof line, "Qelv PointingDevice: item 0x%08X refused for connection %u of uid %u\n", item,
-                      api->GetConnection(), static_cast<unsigned>(api->GetConnectionUser()));
-        XBridgeLogError(line);
+    if (!api->CallerMayUse(item, set && IsPrivilegedItem(item), "PointingDevice"))
         return API_E_NOT_WRITABLE;
-    }
     switch (item)
     {
     case ITEM_FEED_FLAGS:
         if (value & kFeedFlagsOutOfRange)
             flags |= API_ATTRIBUTE_OUT_OF_RANGE;
+        // Taking the cursor suppression holds the pointer of the user at the desk.
+        else if (!api->CallerMayUse(item, set && !(value & kFeedFlagsOnly) && (value & kFeedSuppress), "PointingDevice"))
+            return API_E_NOT_WRITABLE;
         // Only a request that asks for the suppression collides with its holder.
         else if (set && !(value & kFeedFlagsOnly) && (value & kFeedSuppress) && SuppressionHeldByOther(api))
             return API_E_HELD_BY_OTHER;
@@ -710,7 +707,7 @@ uint32_t CPointingDevice::GetOwnItem(CAPI* api, uint32_t item, _EDefaultState st
     case ITEM_FIRST_LOAD_STATE:
         return api->PutULong(ReadSetting(eSettingNotifyDriverFirstLoadState, eCurrentState));
     case ITEM_UNREADABLE_35A:
-    case ITEM_UNREADABLE_36C:
+    case ITEM_PACKED_MODE:
     case ITEM_CLICK_SUPPRESSION_WORD:
         return API_E_NOT_READABLE;
     default:
@@ -805,7 +802,7 @@ uint32_t CPointingDevice::GetCursorItem(CAPI* api, uint32_t item, uint32_t value
     }
     const SProcessedPacket* packet = CursorPacket(api);
     uint32_t word = FieldOf(packet, field->offset);
-    if (item == ITEM_PACKET_FINGER_INDEX && (packet->ExtendedState & kExtStateFiltersSwapped))
+    if (item == ITEM_PACKET_FINGER_INDEX && (packet->ExtendedState & eESFiltersSwapped))
         word = word == 0 ? 1 : 0;
     return api->PutULong(word);
 }
@@ -897,15 +894,15 @@ uint32_t CPointingDevice::InjectRelative(uint32_t value)
     CPointingDevice* controlling = GetControllingPointingDevice();
     const bool swapped = XBridgeGetButtonMapping(controlling ? controlling->GetXDevice() : GetXDevice()) == 2;
     if (value & 1u << 17)
-        packet.OSButtons |= 0x08;
+        packet.OSButtons |= eOSButton2;
     if (value & 1u << 16)
-        packet.OSButtons |= swapped ? 0x10 : 0x20;
+        packet.OSButtons |= swapped ? eOSButton3 : eOSButton1;
     if (value & 1u << 18)
-        packet.OSButtons |= swapped ? 0x20 : 0x10;
+        packet.OSButtons |= swapped ? eOSButton1 : eOSButton3;
     if (value & 1u << 19)
-        packet.SuppressFlags |= ePostHorizontalWheel;
+        packet.SuppressFlags |= eSFHorizontalWheel;
     if (value & 1u << 31)
-        packet.SuppressFlags |= ePostInjectedBit31;
+        packet.SuppressFlags |= eSFInjectedMark;
     packet.TimeStamp = GetMillisecondTimeStamp();
     SendOSPacket(&packet, 0, 1, 0);
     return API_SUCCESS;
@@ -1023,7 +1020,7 @@ uint32_t CPointingDevice::SetOwnItem(CAPI* api, uint32_t item, uint32_t value, b
     case ITEM_ACCEPTED_35D:
         return API_SUCCESS;
     case ITEM_UNREADABLE_35A:
-    case ITEM_UNREADABLE_36C:
+    case ITEM_PACKED_MODE:
         return API_E_NOT_SUPPORTED;
     case ITEM_FEED_FLAGS:
     {

@@ -3,6 +3,7 @@
 #include "PointingDevice.h"
 
 #include "PDPort.h"
+#include "PS2PDPort.h"
 #include "TPDriver.h"
 
 #include <unistd.h>
@@ -93,10 +94,14 @@ void CPointingDevice::DisableDevice(uint32_t bits, int on, int announce, int tel
         return;
 
     SetIlluminationState(m_ulIlluminationState);
-    // Stand-in: the PS/2 device port logs "NotificationByteOnDisable" or "NotificationByteOnEnable"
-    // to the notification I/O port's address once it can write keyboard-controller notifications.
-
     const uint32_t disabled = IsDisabled() ? 1 : 0;
+    // The byte for the notification port is recorded as a controller command to its address.
+    if (m_pNotificationIOPort && m_ulNotificationIoPortAddress)
+        if (ChwPS2PDPort* port = dynamic_cast<ChwPS2PDPort*>(m_pPort))
+            port->WriteKBCNotificationCmdToLogBuf(
+                static_cast<uint8_t>(m_pNotificationIOPort->GetAddress()),
+                static_cast<uint8_t>(disabled ? m_ulNotificationByteOnDisable : m_ulNotificationByteOnEnable));
+
     // The controller hears of a disabling first and of an enabling last.
     if (tellController && on)
         NotifyKBCDeviceStateChange(disabled);
@@ -190,8 +195,11 @@ void CPointingDevice::ThreadFunction()
         DisableDevice(eDisabledByLid, GetWorkCode() == eWorkLidClosed ? 1 : 0, 0, 0);
         break;
     case eWorkStart:
-        m_bStarted = StartDevice(nullptr) ? 1 : 0;
+    {
+        CosHardwareInfo empty = EmptyHardwareInfo();
+        m_bStarted = StartDevice(&empty) ? 1 : 0;
         break;
+    }
     case eWorkDumpLogs:
         if (m_pDriver)
             m_pDriver->APIDumpLogs();

@@ -31,10 +31,10 @@ const EThreadFlags kPresenceWorkFlags = static_cast<EThreadFlags>(2);
 const uint32_t kWorkUserPresent = 1;
 const uint32_t kWorkUserGone = 2;
 // What of a posted packet shows a user at the device: state-word bits and the extended buttons.
-const uint32_t kPresentStateBits = 0xFF380177;
-const uint32_t kPresentExtendedBits = 0xFF;
-// On a Knapdeck pad, extended-state bit 0x8 goes to the X server only with this state-word bit.
-const uint32_t kKnapdeckStateBit = 0x2000;
+const uint32_t kPresentStateBits = eFSLeftButton | eFSRightButton | eFSMiddleButton | eFSRightAction |
+                                   eFSMiddleAction | eFSLeftPosted | eFSMiddlePosted | eFSLeftDecoded |
+                                   eFSRightDecoded | eFSMiddleDecoded | kFingerStateCornerTaps | eFSUpButton |
+                                   eFSDownButton | eFSTwoFingerTap | eFSThreeFingerTap;
 const uint32_t kRawFingerBits = eRawTwoFingers | eRawThreeFingers;
 // Packets of this product are for the clients only.
 const uint32_t kProductIndexNotPosted = 15;
@@ -55,7 +55,6 @@ bool IsSecondaryFinger(const SRawPacket* raw)
     return raw && raw->PacketType == ePacketExtendedWMode && raw->ExtendedW.SubType == eExtPacketSecondaryFinger;
 }
 
-uint32_t FingerCountOf(const SProcessedPacket* packet) { return packet->ExtraFingerState & 0xFF; }
 
 bool Writable(const CProcessedItemQueue& queue)
 {
@@ -363,7 +362,7 @@ int CPointingDevice::ShouldSendPacketToOS(SRawPacket* raw, SProcessedPacket* pro
 
 int CPointingDevice::SendOSPacket(SProcessedPacket* packet, int checkSuppression, int interpolated, int relative)
 {
-    if (!packet || (packet->SuppressFlags & ePostNeverToOS))
+    if (!packet || (packet->SuppressFlags & eSFNeverToOS))
         return 1;
 
     bool post = true;
@@ -375,7 +374,7 @@ int CPointingDevice::SendOSPacket(SProcessedPacket* packet, int checkSuppression
         else if (IsMotionSuppressed())
         {
             motionSuppressed = true;
-            packet->ExtendedState |= eExtStateMotionSuppressed;
+            packet->ExtendedState |= eESMotionSuppressed;
         }
     }
 
@@ -404,11 +403,12 @@ int CPointingDevice::SendOSPacket(SProcessedPacket* packet, int checkSuppression
                 chosen = &held;
             }
             if (motionSuppressed)
-                chosen->ExtendedState |= eExtStateMotionSuppressed;
+                chosen->ExtendedState |= eESMotionSuppressed;
         }
         OrCooperatingDeviceButtonsAndSaveMyButtons(chosen);
-        if (IsKnapdeck() && !(chosen->FingerState & kKnapdeckStateBit))
-            chosen->ExtendedState &= ~static_cast<uint32_t>(eExtStateNeedsFingerOnKnapdeck);
+        // On a Knapdeck pad extended button 4 goes to the X server only with a finger down.
+        if (IsKnapdeck() && !(chosen->FingerState & eFSFingerDown))
+            chosen->ExtendedState &= ~static_cast<uint32_t>(eESExtendedButton4);
         result = GetControllingPointingDevice()->CosPointingDevice::SendOSPacket(chosen, 0, 0);
     }
     if (delayed)
@@ -416,7 +416,7 @@ int CPointingDevice::SendOSPacket(SProcessedPacket* packet, int checkSuppression
 
     const bool inUse = !IsDisabled() || m_sPDWMSwitcher.IsEnabled();
     const bool touched = (m_pFilter && m_pFilter->IsFingerDown()) || (chosen->FingerState & kPresentStateBits) ||
-                         (chosen->ExtendedState & kPresentExtendedBits);
+                         (chosen->ExtendedState & kExtendedStateExtendedButtons);
     const int present = inUse && touched ? 1 : 0;
     if (present != m_bUserPresent)
     {
@@ -691,15 +691,15 @@ void CPointingDevice::SendOtherInterpolatedPacket(SProcessedPacket* slot)
     if (!interpolated)
         return;
     // Counts that differ: the fingers changed between the two, so the interpolated motion is wrong.
-    const uint32_t count = FingerCountOf(interpolated);
-    if (count != 0 && FingerCountOf(slot) != 0 && count != FingerCountOf(slot))
+    const uint32_t count = FingerCountOf(*interpolated);
+    if (count != 0 && FingerCountOf(*slot) != 0 && count != FingerCountOf(*slot))
     {
-        interpolated->ExtendedState |= eExtStateMotionSuppressed;
-        interpolated->SuppressFlags |= ePostInterpolatedCountDiffers;
+        interpolated->ExtendedState |= eESMotionSuppressed;
+        interpolated->SuppressFlags |= eSFMotion;
         if (SProcessedPacket* delayed = m_pFilter->GetDelayedPacket(other, 0))
         {
-            delayed->ExtendedState |= eExtStateMotionSuppressed;
-            delayed->SuppressFlags |= ePostInterpolatedCountDiffers;
+            delayed->ExtendedState |= eESMotionSuppressed;
+            delayed->SuppressFlags |= eSFMotion;
         }
     }
     SendOSPacket(interpolated, 1, 0, 0);

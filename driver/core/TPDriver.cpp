@@ -456,8 +456,40 @@ uint32_t CTPDriver::ValidateDeviceSelection(CAPI* api, uint32_t& flags)
     return api->PutValidate(flags, 4);
 }
 
+namespace
+{
+// What a caller that may change nothing can still set: the device selection, its own
+// connection's semaphores and feed (the device checks that the feed takes no cursor suppression),
+// and the items whose values are taken and ignored.
+bool IsOpenToEveryCaller(uint32_t item)
+{
+    switch (item)
+    {
+    case ITEM_SELECT_DEVICE:
+    case ITEM_NOTIFY_EVENT:
+    case ITEM_FEED_FLAGS:
+    case ITEM_FEED_EVENT:
+    case ITEM_EMPTY_1:
+    case ITEM_EMPTY_50:
+    case ITEM_EMPTY_51:
+    case ITEM_PLACEHOLDER:
+    case ITEM_INTERFACE_VERSION:
+    case ITEM_ECHO_1:
+    case ITEM_ECHO_2:
+    case ITEM_NOTIFY_APC:
+    case ITEM_UNUSED_96:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
 uint32_t CTPDriver::APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, uint32_t requestCode)
 {
+    // A refusal in the validation pass ends the request before any item is set.
+    if (!api->CallerMayUse(item, requestCode == API_REQUEST_SET && !IsOpenToEveryCaller(item), "driver"))
+        return API_E_NOT_WRITABLE;
     if (CNotificationRing::IsNotificationItem(item))
         return m_Notifications.APIValidateItem(api, item, flags, requestCode);
     uint32_t value;
@@ -472,7 +504,7 @@ uint32_t CTPDriver::APIValidateItem(CAPI* api, uint32_t item, uint32_t& flags, u
     case ITEM_INTERFACE_VERSION:
     case ITEM_ECHO_1:
     case ITEM_ECHO_2:
-    case ITEM_UNUSED_78:
+    case ITEM_NOTIFY_APC:
     case ITEM_CLIENT_WORD:
     case ITEM_UNUSED_96:
     case ITEM_CLIENT_MODE:
@@ -519,7 +551,7 @@ uint32_t CTPDriver::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state)
     case ITEM_EMPTY_51:
         return API_SUCCESS;
     case ITEM_PLACEHOLDER:
-    case ITEM_UNUSED_78:
+    case ITEM_NOTIFY_APC:
     case ITEM_UNUSED_96:
         api->GetULong(&value);
         return api->PutULong(0);
@@ -583,7 +615,7 @@ uint32_t CTPDriver::APISetItem(CAPI* api, uint32_t item)
     case ITEM_SELECT_DEVICE:
     case ITEM_ECHO_1:
     case ITEM_ECHO_2:
-    case ITEM_UNUSED_78:
+    case ITEM_NOTIFY_APC:
     case ITEM_UNUSED_96:
         return api->GetULong(&value) ? API_SUCCESS : API_E_MISSING_VALUE;
     case ITEM_DRIVER_VERSION:

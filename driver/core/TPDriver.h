@@ -23,27 +23,18 @@
 
 class CCursorSuppress;
 
-// The driver's own items (the notification items are in Notifications.h).
+// The driver's own items; those its clients name too are in ApiCodes.h.
 constexpr uint32_t ITEM_EMPTY_1 = 1;    // flags 3, size 0: carries no value
 constexpr uint32_t ITEM_EMPTY_50 = 50;  // likewise
 constexpr uint32_t ITEM_EMPTY_51 = 51;  // likewise
-constexpr uint32_t ITEM_PLACEHOLDER = 0x1000001;        // always valid; reads 0
-constexpr uint32_t ITEM_INTERFACE_VERSION = 0x1000002;  // reads 0x1020000
-constexpr uint32_t ITEM_SELECT_DEVICE = 0x100000A;      // selects the device of the items after it
 constexpr uint32_t ITEM_ECHO_1 = 0x1000034;             // reads back its value
 constexpr uint32_t ITEM_ECHO_2 = 0x1000035;             // likewise
-constexpr uint32_t ITEM_DRIVER_VERSION = 0x1000064;     // 0x11000501
-constexpr uint32_t ITEM_DEVICE_SLOTS = 0x100006E;       // 10
-constexpr uint32_t ITEM_DEFAULT_DEVICE = 0x100006F;     // GetDefaultDevice
 constexpr uint32_t ITEM_DEVICES_PRESENT = 0x1000070;    // CountDevicesPresent
 constexpr uint32_t ITEM_FOREIGN_DEVICES = 0x1000071;    // the external mice counted by the monitor
-constexpr uint32_t ITEM_UNUSED_78 = 0x1000078;          // reads 0, takes a value
-constexpr uint32_t ITEM_CLIENT_WORD = 0x100007A;        // the caller's client word
 constexpr uint32_t ITEM_UNUSED_96 = 0x1000096;          // reads 0, takes a value
 constexpr uint32_t ITEM_CLIENT_MODE = 0x1000097;        // the client mode word (buttons swapped by X)
 constexpr uint32_t ITEM_PS2_DEVICE_TYPE_MAP = 0x1000098;
 constexpr uint32_t ITEM_EMULATED_CTRL_KEY = 0x1000376;  // write-only
-constexpr uint32_t ITEM_DRIVER_VERSION_TEXT = 0x2000064;
 
 // Bit 0 of a client word: post notification 0x80 to the other clients when the connection closes.
 constexpr uint32_t CLIENT_WORD_NOTIFY_ON_CLOSE = 0x1;

@@ -21,11 +21,6 @@ constexpr int kKeyTimeOutGesture = 2;
 constexpr uint32_t kFirstSensorRing = 0x08;
 constexpr uint32_t kSecondSensorRing = 0x80;
 
-// Processed-packet marks of the control bar.
-constexpr uint32_t kFingerStateFirstSensor = 0x2000;
-constexpr uint32_t kFingerStateSecondSensor = 0x400;
-constexpr uint32_t kExtendedStateNearKeyPress = 0x20000;
-
 // Item answers.
 constexpr uint32_t kReadOnlyAccess = 5;
 constexpr uint32_t kItemWordBase = 0x200000;
@@ -237,7 +232,8 @@ int CCBFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
     const CCBSensorInfo& first = m_Sensors[0];
     if (first.m_uTouchCount)
     {
-        packet->FingerState |= kFingerStateFirstSensor;
+        // A touch of the first sensor marks a finger down, one of the second sensor a touch.
+        packet->FingerState |= eFSFingerDown;
         packet->X = static_cast<uint32_t>(first.m_iPosition);
         packet->Z = first.m_uSmoothedZ;
         packet->MotionX = first.RingDifference(int64_t{first.m_iPosition} - first.m_iPrevPosition);
@@ -246,7 +242,7 @@ int CCBFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
     const CCBSensorInfo& second = m_Sensors[1];
     if (second.m_uTouchCount)
     {
-        packet->FingerState |= kFingerStateSecondSensor;
+        packet->FingerState |= eFSTouching;
         packet->Y = static_cast<uint32_t>(second.m_iPosition);
         packet->Z2 = second.m_uSmoothedZ;
         packet->MotionY = second.RingDifference(int64_t{second.m_iPosition} - second.m_iPrevPosition);
@@ -256,10 +252,10 @@ int CCBFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
     if (a.Z == kTwoFingerZ || a.ControlBarValue == kTwoFingerZ)
         packet->ExtraFingerState = 2;
     else
-        packet->ExtraFingerState = (packet->FingerState & (kFingerStateFirstSensor | kFingerStateSecondSensor)) ? 1 : 0;
+        packet->ExtraFingerState = (packet->FingerState & (eFSFingerDown | eFSTouching)) ? 1 : 0;
 
     if (m_pPalmDetect->IsNearAKeypressViolation(packet->TimeStamp, kKeyTimeOutGesture))
-        packet->ExtendedState |= kExtendedStateNearKeyPress;
+        packet->ExtendedState |= eESNearKeyPress;
     ProcessPhysicalButtons(a.Status, packet, 1);
     return 1;
 }
@@ -268,7 +264,7 @@ int CCBFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
 
 bool CCBFilter::IsSettableItem(uint32_t item)
 {
-    return item == ITEM_CB_REPORT_RATE || item == ITEM_CB_PALM_REJECT_THRESHOLD || item == ITEM_CB_TOUCH_THRESHOLD;
+    return item == ITEM_REPORT_RATE || item == ITEM_CB_PALM_REJECT_THRESHOLD || item == ITEM_CB_TOUCH_THRESHOLD;
 }
 
 bool CCBFilter::IsTableItem(uint32_t item)
@@ -278,7 +274,7 @@ bool CCBFilter::IsTableItem(uint32_t item)
     case ITEM_CB_MODEL_WORD:
     case ITEM_CB_FIRMWARE_VERSION:
     case ITEM_CB_ASIC_TYPE:
-    case ITEM_CB_CAPABILITY_WORD:
+    case ITEM_CAPABILITIES:
     case ITEM_CB_SERIAL_PREFIX:
     case ITEM_CB_SERIAL_NUMBER:
     case ITEM_CB_X_DOTS_PER_INCH:
@@ -296,7 +292,7 @@ CParameter* CCBFilter::ParameterOfItem(uint32_t item)
     {
     case ITEM_CB_TOUCH_THRESHOLD:
         return &m_CBParameters[eCBTouchThreshold];
-    case ITEM_CB_REPORT_RATE:
+    case ITEM_REPORT_RATE:
         return &m_CBParameters[eCBReportRate];
     case ITEM_CB_PALM_REJECT_THRESHOLD:
         return &m_pPalmDetect->GetPalmRejectThresholdParameter();
@@ -333,10 +329,10 @@ uint32_t CCBFilter::GetAttributes(uint32_t item, uint32_t* value)
     case ITEM_CB_ASIC_TYPE:
         *value = d ? static_cast<uint32_t>(d->m_eASICType) : 0;
         break;
-    case ITEM_CB_REPORT_RATE:
+    case ITEM_REPORT_RATE:
         *value = d && d->m_ulReportRateHigh ? 1 : 0;
         break;
-    case ITEM_CB_CAPABILITY_WORD:
+    case ITEM_CAPABILITIES:
         // A ring bar with multi-finger bits, or a touchpad with capability bit 1.
         *value = d && d->HasMultiFingerGestures() ? kCapabilityWordMultiFinger : kCapabilityWordPlain;
         break;
@@ -380,7 +376,7 @@ uint32_t CCBFilter::SetAttributes(uint32_t item, uint32_t value)
         m_Sensors[0].m_byTouchThreshold = static_cast<uint8_t>(value & 0xFF);
         m_Sensors[1].m_byTouchThreshold = static_cast<uint8_t>(value & 0xFF);
         return API_SUCCESS;
-    case ITEM_CB_REPORT_RATE:
+    case ITEM_REPORT_RATE:
         return StoreReportRate(value);
     default:
         return API_E_FAILED;
@@ -403,7 +399,7 @@ uint32_t CCBFilter::APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, 
         return api->PutValidate(access, 4);
     }
     access = static_cast<uint32_t>(ParameterOfItem(item)->GetFlags());
-    const uint32_t limit = item == ITEM_CB_REPORT_RATE             ? kReportRateLimit
+    const uint32_t limit = item == ITEM_REPORT_RATE             ? kReportRateLimit
                            : item == ITEM_CB_PALM_REJECT_THRESHOLD ? kPalmLevelLimit
                                                                    : kTouchThresholdLimit;
     uint32_t value;
@@ -446,7 +442,7 @@ uint32_t CCBFilter::APISetItem(CAPI* api, uint32_t item)
     if (!api->GetULong(&value))
         return API_E_MISSING_VALUE;
     const uint32_t status = SetAttributes(item, value);
-    if (status == API_SUCCESS && item == ITEM_CB_REPORT_RATE && value != current)
+    if (status == API_SUCCESS && item == ITEM_REPORT_RATE && value != current)
         m_pDevice->SendDeviceState();
     return status;
 }
@@ -454,7 +450,7 @@ uint32_t CCBFilter::APISetItem(CAPI* api, uint32_t item)
 uint32_t CCBFilter::APILoadState(_EDefaultState state)
 {
     SetAttributes(ITEM_CB_TOUCH_THRESHOLD, GetParameter(ITEM_CB_TOUCH_THRESHOLD, state));
-    SetAttributes(ITEM_CB_REPORT_RATE, GetParameter(ITEM_CB_REPORT_RATE, state));
+    SetAttributes(ITEM_REPORT_RATE, GetParameter(ITEM_REPORT_RATE, state));
     return CPDFilter::APILoadState(state);
 }
 
@@ -462,7 +458,7 @@ uint32_t CCBFilter::APISaveState()
 {
     const char* key = DeviceKey();
     bool saved = true;
-    for (uint32_t item : {ITEM_CB_TOUCH_THRESHOLD, ITEM_CB_REPORT_RATE})
+    for (uint32_t item : {ITEM_CB_TOUCH_THRESHOLD, ITEM_REPORT_RATE})
     {
         SParameterValue value;
         if (GetAttributes(item, &value.number) != API_SUCCESS || !ParameterOfItem(item)->SetUserParameter(key, value))

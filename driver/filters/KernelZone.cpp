@@ -6,8 +6,6 @@ namespace
 {
 // Every zone setting is readable, writable and passed on to clients.
 const int32_t kZoneSettingFlags = 7;
-// FingerState: a finger is down with non-zero coordinates.
-const uint32_t kFingerDown = 0x2000;
 }  // namespace
 
 // --- CKernelZone ---
@@ -135,7 +133,7 @@ CRestingFingerZone::CRestingFingerZone()
 
 int CRestingFingerZone::HitTest(const SProcessedPacket* packet) const
 {
-    if (!packet || !(packet->FingerState & kFingerDown) || !(m_ulConfigFlags & eZoneEnabled))
+    if (!packet || !(packet->FingerState & eFSFingerDown) || !(m_ulConfigFlags & eZoneEnabled))
         return 0;
     const uint32_t x = packet->X ? packet->X : packet->RawX;
     const uint32_t y = packet->Y ? packet->Y : packet->RawY;

@@ -169,7 +169,7 @@ public:
     CRestingFingerZone* AsRestingFingerZone() override { return this; }
     const CRestingFingerZone* AsRestingFingerZone() const override { return this; }
 
-    // Whether the packet's finger lies in the zone: needs FingerState 0x2000 (a finger down) and
+    // Whether the packet's finger lies in the zone: needs eFSFingerDown (a finger down) and
     // ConfigFlags bit 0. The point is X (RawX when X is 0) and Y (RawY when Y is 0); every bound
     // that is not open holds inclusively, unsigned.
     virtual int HitTest(const SProcessedPacket* packet) const;

@@ -4,18 +4,16 @@
 // Nothing here allocates.
 #include "MFFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 #include "TPFilter.h"
 
 namespace
 {
-// Every physical-button bit of a raw status word.
-const uint32_t kPhysicalButtonBits = 0x06FF0307;
 // Press bits of the two kinds of clickable pad.
 const uint32_t kOneButtonKnapdeck = 0x100000;
-const uint32_t kOneButtonPress = 0x2;
-const uint32_t kTwoButtonPresses = 0x1 | 0x4;
+const uint32_t kOneButtonPress = eRawMiddleButton;
+const uint32_t kTwoButtonPresses = eRawRightButton | eRawLeftButton;
 // Button-mode bits.
 const uint32_t kModeDecoderMask = 0x1F;
 const uint32_t kModeTwoStage = 0x04 | 0x08;
@@ -25,14 +23,12 @@ const uint32_t kDecoderTapfield = 1;
 const uint32_t kDecoderRozoVodoA = 4;
 const uint32_t kDecoderRozoVodoB = 8;
 const uint32_t kDecoderPresswise = 16;
-// FingerState bits.
-const uint32_t kAboveProximity = 0x200;
-const uint32_t kFingerPresent = 0x2000;
-// Decoded bits a later packet of the same press may decide again, and those a release reports.
-const uint32_t kRedecidedBits = 0x00000007 | 0x001F0000;
-const uint32_t kDecodedButtonBits = 0x001F0007;
-// ExtendedState: the finger rests in the left or right button area.
-const uint32_t kRestsInButtonArea = 0x03000000;
+// Decoded bits (raw button bits) a later packet of the same press may decide again, and those a
+// release reports.
+const uint32_t kDecodedButtonBits = eRawRightButton | eRawMiddleButton | eRawLeftButton | eRawExtendedButton1 |
+                                    eRawExtendedButton2 | eRawExtendedButton3 | eRawExtendedButton4 |
+                                    eRawExtendedButton5;
+const uint32_t kRedecidedBits = kDecodedButtonBits;
 // Click states.
 const uint32_t kStateIdle = 0;
 const uint32_t kStatePressedUndecided = 1;
@@ -77,7 +73,7 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
 
     if (!IsKnapdeckDevice())
     {
-        if (status & kPhysicalButtonBits)
+        if (status & eRawButtonMask)
             CancelAllLockingDrags();
         FinishPhysicalButtons(status, packet, twoStage);
         return;
@@ -105,7 +101,7 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
         pressed = false;
     if (violations && (mode & kModeIgnorePalmPress))
     {
-        buttons = status & ~kPhysicalButtonBits;
+        buttons = status & ~eRawButtonMask;
         pressed = false;
     }
 
@@ -136,7 +132,7 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
     if (click)
     {
         bool noFingerClick = false;
-        if (m_uClickFingerCount == 0 && m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & kAboveProximity) &&
+        if (m_uClickFingerCount == 0 && m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & eFSProximity) &&
             packet->PacketKind != ePacketKindSynthetic)
         {
             action = 1;
@@ -181,7 +177,7 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
                     m_uKnapdeckState = kStateDecoded;
                 MapClickingToButtons(action, index);
             }
-            else if (packet->FingerState & kAboveProximity)
+            else if (packet->FingerState & eFSProximity)
                 m_uKnapdeckState = m_uKnapdeckState == kStateIdle ? kStatePressedUndecided : kStatePressedAgain;
             // No button before the two-stage decision.
             if (!(twoStage && within))
@@ -270,7 +266,7 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
         }
     }
 
-    if (buttons & kPhysicalButtonBits)
+    if (buttons & eRawButtonMask)
         CancelAllLockingDrags();
     FinishPhysicalButtons(buttons, packet, twoStage);
 }
@@ -279,8 +275,8 @@ bool CMFFilter::ReleaseClearsDecodedButtons(SProcessedPacket* packet)
 {
     if (ReportsEachFinger())
     {
-        // The decision stays until the packet of the group's last finger.
-        const uint32_t reported = packet->ExtraFingerState & 0xFF;
+        // The decision stays until the packet of the device's last finger.
+        const uint32_t reported = m_pDevice ? m_pDevice->m_ulFingerCount : 0;
         return packet->FilterIndex == (reported ? reported - 1 : 0);
     }
     if (m_uClickFingerCount < 2)
@@ -302,7 +298,7 @@ void CMFFilter::FinishPhysicalButtons(uint32_t buttons, SProcessedPacket* packet
             forcedLock = true;
     if (!forcedLock)
         m_uForceDragButtons = 0;
-    else if (!(buttons & kPhysicalButtonBits))
+    else if (!(buttons & eRawButtonMask))
         buttons = m_uForceDragButtons;
     CPDFilter::ProcessPhysicalButtons(buttons, packet, twoStage ? 0 : 1);
 }
@@ -326,8 +322,8 @@ void CMFFilter::ProcessFingerInfo(SProcessedPacket* packet, uint32_t palmViolati
 {
     if (!packet)
         return;
-    if (packet->FingerState & kFingerPresent)
-        m_uClickFingerCount = packet->ExtraFingerState & 0xFF;
+    if (packet->FingerState & eFSFingerDown)
+        m_uClickFingerCount = ::FingerCountOf(*packet);
     else
     {
         CTPFilter* f0 = GetFingerFilter(0);
@@ -398,15 +394,16 @@ bool CMFFilter::IsTotalForceClick(int32_t force, uint32_t fingerCount)
     uint32_t threshold = one;
     if (fingerCount >= 2)
     {
-        // A finger that came down on a button area and rests there clicks as one finger.
+        // A finger that came down on the left or right button area and rests there clicks as one
+        // finger.
         bool resting = false;
         for (uint32_t i = 0; i < GetNumFilters() && !resting; ++i)
         {
             CTPFilter* finger = m_pFingerFilters[i];
-            if (!finger || !finger->IsFingerDown() || !finger->m_bLandedInButtonZone)
+            if (!finger || !finger->IsFingerDown() || !finger->TouchBeganInLeftOrRightArea())
                 continue;
             const SProcessedPacket* last = finger->GetLastProcessedPacket(i);
-            resting = last && (last->ExtendedState & kRestsInButtonArea);
+            resting = last && (last->ExtendedState & (eESInLeftButtonArea | eESInRightButtonArea));
         }
         if (!resting)
             threshold = two;

@@ -5,8 +5,8 @@
 // click action bits that the click step maps to buttons. Nothing here allocates.
 #include "MFFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 #include "TPFilter.h"
 
 namespace
@@ -16,21 +16,11 @@ const uint32_t kModeZoneCheck = 0x20;
 const uint32_t kModePalmNoCorner = 0x20000;
 const uint32_t kModeKeepCorner = 0x80000;
 const uint32_t kModeRestingTwoAsOne = 0x10004;
-// FingerState bits.
-const uint32_t kAboveProximity = 0x200;
-const uint32_t kFingerPresent = 0x2000;
-// ExtendedState bits.
-const uint32_t kRestsLeft = 0x01000000;
-const uint32_t kRestsRight = 0x02000000;
-const uint32_t kNotClicking = 0x00200000;
-const uint32_t kAnyButtonArea = 0x7F000000;
-const uint32_t kPalmViolation = 0x1;
-// Raw status: the press, and a pad reporting two fingers (0x400 without 0x800).
-const uint32_t kOneButtonPress = 0x2;
-const uint32_t kTwoButtonLeftPress = 0x4;
-const uint32_t kTwoButtonRightPress = 0x1;
-const uint32_t kTwoFingers = 0x400;
-const uint32_t kMoreFingers = 0x800;
+// Raw status: the press of a one-button pad and the presses of a two-button pad.
+const uint32_t kOneButtonPress = eRawMiddleButton;
+const uint32_t kTwoButtonLeftPress = eRawLeftButton;
+const uint32_t kTwoButtonRightPress = eRawRightButton;
+// Extended capability word 4 of the one-button clickable kind.
 const uint32_t kOneButtonKnapdeck = 0x100000;
 // Click actions.
 const uint32_t kActionLeft = 0x01;
@@ -76,7 +66,10 @@ uint32_t RawDifference(uint32_t a, uint32_t b)
     return d < kLargestRawDifference ? d : kLargestRawDifference;
 }
 
-bool Excluded(const SProcessedPacket* q) { return (q->SuppressFlags & kPalmViolation) || (q->ExtendedState & kNotClicking); }
+bool Excluded(const SProcessedPacket* q)
+{
+    return (q->SuppressFlags & eSFPalmViolation) || (q->ExtendedState & eESPalmDelay);
+}
 }  // namespace
 
 CPointingDevice* CMFFilter::StickBehindPad() const
@@ -111,14 +104,14 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
                                     f0->m_ulMiddleButtonZoneT, f0->m_ulMiddleButtonZoneB) ||
                  f0->IsInSlaveLeftButtonZone(packet) || f0->IsInSlaveRightButtonZone(packet) ||
                  f0->IsInSlaveMiddleButtonZone(packet);
-    const bool palm = (mode & kModePalmNoCorner) && (packet->SuppressFlags & kPalmViolation);
+    const bool palm = (mode & kModePalmNoCorner) && (packet->SuppressFlags & eSFPalmViolation);
 
     // A second finger resting in the left area (or the others lifted) clicks as one finger.
     if (!m_b2FClickAs1F || m_bOtherFingersUp)
     {
         bool inLeft = f0->IsInLeftButtonZone(packet, 1) != 0;
         bool inRight = f0->IsInRightButtonZone(packet, 1) != 0;
-        bool othersUp = (packet->FingerState & kAboveProximity) != 0;
+        bool othersUp = (packet->FingerState & eFSProximity) != 0;
         for (uint32_t i = 0; i < GetNumFilters(); ++i)
         {
             if (i == packet->FilterIndex || !m_pFingerFilters[i])
@@ -128,7 +121,7 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
                 continue;
             inLeft = inLeft || f0->IsInLeftButtonZone(other, 1);
             inRight = inRight || f0->IsInRightButtonZone(other, 1);
-            if (other->FingerState & kAboveProximity)
+            if (other->FingerState & eFSProximity)
                 othersUp = false;
         }
         bool asOne = false;
@@ -181,7 +174,7 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
         return;
     }
 
-    if (!(packet->FingerState & kAboveProximity))
+    if (!(packet->FingerState & eFSProximity))
     {
         // The finger is lifting off the pressed pad: the press keeps what it was.
         if (IsFingerDown())
@@ -259,7 +252,7 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
         }
 
         // Two fingers reported: far apart, or one of them resting in an area, they click as one.
-        if (!steppedToMiddle && (action & kActionRight) && (status & kTwoFingers) && !(status & kMoreFingers))
+        if (!steppedToMiddle && (action & kActionRight) && (status & eRawTwoFingers) && !(status & eRawThreeFingers))
         {
             bool distanceCheck = false;
             if (state == kStateOneFingerCounted || state == kStateOneFingerHeld)
@@ -407,7 +400,7 @@ SProcessedPacket* CMFFilter::OtherClickingFinger(SProcessedPacket* packet)
     for (uint32_t i = 0; i < GetNumFilters(); ++i)
     {
         SProcessedPacket* q = OtherFingerOfMoment(i, packet);
-        if (q && ((q->FingerState & kFingerPresent) || (q->ExtendedState & kAnyButtonArea)))
+        if (q && ((q->FingerState & eFSFingerDown) || (q->ExtendedState & kExtendedStateAreaMarks)))
             return q;
     }
     return nullptr;
@@ -422,8 +415,8 @@ void CMFFilter::Process2FClick(SProcessedPacket* packet, int& forceOne, uint32_t
     if (!(m_ulForce2FClickTo1FClickOrNoClick & 0x1) || !m_pDevice)
         return;
 
-    uint32_t left = (packet->ExtendedState & kRestsLeft) ? 1 : 0;
-    uint32_t right = (packet->ExtendedState & kRestsRight) ? 1 : 0;
+    uint32_t left = (packet->ExtendedState & eESInLeftButtonArea) ? 1 : 0;
+    uint32_t right = (packet->ExtendedState & eESInRightButtonArea) ? 1 : 0;
     bool otherDown = false;
     if (!ReportsEachFinger() && !m_pDevice->IsPacketGroupMode())
     {
@@ -448,9 +441,9 @@ void CMFFilter::Process2FClick(SProcessedPacket* packet, int& forceOne, uint32_t
             forceOne = 0;
             return;
         }
-        left += (q->ExtendedState & kRestsLeft) ? 1 : 0;
-        right += (q->ExtendedState & kRestsRight) ? 1 : 0;
-        otherDown = (q->FingerState & kAboveProximity) != 0;
+        left += (q->ExtendedState & eESInLeftButtonArea) ? 1 : 0;
+        right += (q->ExtendedState & eESInRightButtonArea) ? 1 : 0;
+        otherDown = (q->FingerState & eFSProximity) != 0;
     }
     else
     {
@@ -459,9 +452,9 @@ void CMFFilter::Process2FClick(SProcessedPacket* packet, int& forceOne, uint32_t
             SProcessedPacket* q = OtherFingerOfMoment(i, packet);
             if (!q)
                 continue;
-            left += (q->ExtendedState & kRestsLeft) ? 1 : 0;
-            right += (q->ExtendedState & kRestsRight) ? 1 : 0;
-            if (q->FingerState & kAboveProximity)
+            left += (q->ExtendedState & eESInLeftButtonArea) ? 1 : 0;
+            right += (q->ExtendedState & eESInRightButtonArea) ? 1 : 0;
+            if (q->FingerState & eFSProximity)
                 otherDown = true;
         }
     }
@@ -499,7 +492,7 @@ void CMFFilter::DecodeTapfieldClicking(uint32_t status, SProcessedPacket* packet
         m_uLastClickAction = 0;
         return;
     }
-    if (!(packet->FingerState & kAboveProximity))
+    if (!(packet->FingerState & eFSProximity))
     {
         if (IsFingerDown())
             action = m_uLastClickAction;
@@ -630,14 +623,14 @@ uint32_t CMFFilter::PresswiseDecision(CTPFilter* f0)
         ++onPad;
         const SProcessedPacket* landing = &finger->m_LandedPacket;
         const bool stayed = finger->m_bLandedLatch != 0;
-        if (q->ExtendedState & kRestsRight)
+        if (q->ExtendedState & eESInRightButtonArea)
             right += stayed ? 1 : 0;
-        if (q->ExtendedState & kRestsLeft)
+        if (q->ExtendedState & eESInLeftButtonArea)
             left += stayed ? 1 : 0;
-        if (!(q->ExtendedState & (kRestsLeft | kRestsRight)))
+        if (!(q->ExtendedState & (eESInLeftButtonArea | eESInRightButtonArea)))
         {
             if (stick && (m_ulZoneFlags[eZoneSlaveMiddle] & 1) && inSlaveMiddle(q))
-                slaveMiddle += (landing->FingerState & kAboveProximity) && inSlaveMiddle(landing) ? 1 : 0;
+                slaveMiddle += (landing->FingerState & eFSProximity) && inSlaveMiddle(landing) ? 1 : 0;
             else if ((m_ulZoneFlags[eZoneMiddle] & 1) && inMiddle(q))
                 middle += inMiddle(landing) ? 1 : 0;
         }
@@ -707,7 +700,7 @@ uint32_t CMFFilter::PresswiseDecision(CTPFilter* f0)
             const uint32_t force1 = second ? second->FingerForce : 0;
             const SProcessedPacket* harder = force0 >= force1 ? first : second;
             const uint32_t difference = force0 > force1 ? force0 - force1 : force1 - force0;
-            if (right == 1 && harder && (harder->ExtendedState & kRestsRight))
+            if (right == 1 && harder && (harder->ExtendedState & eESInRightButtonArea))
                 action = kActionRight;
             else
                 action = difference < m_ulSettings[eMF2FForceDiffThreshold] ? kActionRight : kActionLeft;

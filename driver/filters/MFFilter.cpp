@@ -273,13 +273,13 @@ int CMFFilter::Is1Palm1Finger(EHighWDelayTimeOut kind, uint32_t fingerIndex)
 
 uint32_t CMFFilter::GetPalmVioFingerCount(SProcessedPacket* packet)
 {
-    uint32_t count = packet ? (packet->SuppressFlags & 0x1) : 0;
+    uint32_t count = packet && (packet->SuppressFlags & eSFPalmViolation) ? 1 : 0;
     for (uint32_t i = 0; i < GetNumFilters(); ++i)
     {
         if (packet && i == packet->FilterIndex)
             continue;
         SProcessedPacket* last = m_pFingerFilters[i] ? m_pFingerFilters[i]->GetLastProcessedPacket(i) : nullptr;
-        if (last && (last->SuppressFlags & 0x1))
+        if (last && (last->SuppressFlags & eSFPalmViolation))
             ++count;
     }
     return count;

@@ -11,14 +11,6 @@
 
 namespace
 {
-const uint32_t kFingerDownBit = 0x2000;
-const uint32_t kTapDragBit = 0x20000;
-const uint32_t kDragLockBit = 0x40000;
-const uint32_t kDecodedClickBit = 0x80000;
-const uint32_t kTwoFingerTapBit = 0x40000000;
-const uint32_t kThreeFingerTapBit = 0x80000000;
-const uint32_t kRestingInButtonArea = 0x7F000000;
-const uint32_t kFourFingerTapFlag = 0x4;
 // SuppressTapWithOtherFingerPresent: keep the tap only with a palm beside it; drop it in a button zone.
 const uint32_t kSuppressUnlessPalm = 0x1;
 const uint32_t kSuppressInButtonZone = 0x2;
@@ -70,7 +62,7 @@ void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tap
     // A second finger landing during a one-finger drag ends the drag unless the pad allows it.
     auto dragWithSecondFinger = [&]() {
         if (!m_ulSettings[eMFAllowDragWith2ndFinger] && f->m_ulDragFingerCount &&
-            (packet->FingerState & kFingerDownBit) && m_uMaxFingerCount > f->m_ulDragFingerCount)
+            (packet->FingerState & eFSFingerDown) && m_uMaxFingerCount > f->m_ulDragFingerCount)
             cancelLockingDrags();
     };
 
@@ -80,13 +72,13 @@ void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tap
     if (!groupMode)
     {
         apply = 1;
-        drags = (packet->FingerState & kTapDragBit) ? 1 : 0;
-        locks = (packet->FingerState & kDragLockBit) ? 1 : 0;
+        drags = (packet->FingerState & eFSDragButton) ? 1 : 0;
+        locks = (packet->FingerState & eFSLockButton) ? 1 : 0;
         for (uint32_t i = 0; i < own && i < filters; ++i)
             if (SProcessedPacket* last = m_pFingerFilters[i] ? m_pFingerFilters[i]->GetLastProcessedPacket(i) : nullptr)
             {
-                drags += (last->FingerState & kTapDragBit) ? 1 : 0;
-                locks += (last->FingerState & kDragLockBit) ? 1 : 0;
+                drags += (last->FingerState & eFSDragButton) ? 1 : 0;
+                locks += (last->FingerState & eFSLockButton) ? 1 : 0;
             }
     }
 
@@ -103,7 +95,7 @@ void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tap
                     cancelLockingDrags();
                 // The fingers disagree: no drag and no tap click, in this packet, the lower
                 // fingers' last packets and the packets held back for them.
-                const uint32_t cleared = ~(kTapDragBit | kDecodedClickBit);
+                const uint32_t cleared = ~(eFSDragButton | eFSLeftDecoded);
                 packet->FingerState &= cleared;
                 const bool delayed = m_pDevice && m_pDevice->GetDelayedPacketTypes();
                 for (uint32_t i = 0; i <= own && i < filters; ++i)
@@ -124,11 +116,11 @@ void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tap
         {
             if (drags == 2 || drags == 3)
             {
-                packet->FingerState &= ~kDecodedClickBit;
-                setMultiFingerTap(drags == 2 ? kTwoFingerTapBit : kThreeFingerTapBit);
+                packet->FingerState &= ~eFSLeftDecoded;
+                setMultiFingerTap(drags == 2 ? eFSTwoFingerTap : eFSThreeFingerTap);
             }
             else if (drags > 3)
-                packet->FingerState &= ~kDecodedClickBit;
+                packet->FingerState &= ~eFSLeftDecoded;
             dragWithSecondFinger();
         }
         f->SetButtonStateBits(packet);
@@ -145,8 +137,8 @@ void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tap
     }
     if (fingers == 1)
     {
-        if ((packet->FingerState & kDecodedClickBit) && f->m_bEdgeTapViolated)
-            packet->FingerState &= ~kDecodedClickBit;
+        if ((packet->FingerState & eFSLeftDecoded) && f->m_bEdgeTapViolated)
+            packet->FingerState &= ~eFSLeftDecoded;
         f->SetButtonStateBits(packet);
         return;
     }
@@ -166,11 +158,11 @@ void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tap
         SProcessedPacket* q = finger ? finger->GetLastProcessedPacket(i) : nullptr;
         if (!q)
             continue;
-        if (!(q->FingerState & kDecodedClickBit))
+        if (!(q->FingerState & eFSLeftDecoded))
         {
-            if (q->FingerState & kFingerDownBit)
+            if (q->FingerState & eFSFingerDown)
                 ++resting;
-            if (q->ExtendedState & kRestingInButtonArea)
+            if (q->ExtendedState & kExtendedStateAreaMarks)
                 buttonArea = true;
             continue;
         }
@@ -188,7 +180,7 @@ void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tap
         {
             CTPFilter* lower = m_pFingerFilters[k];
             SProcessedPacket* lowerLast = lower ? lower->GetLastProcessedPacket(k) : nullptr;
-            if (!lowerLast || !(lowerLast->FingerState & kDecodedClickBit))
+            if (!lowerLast || !(lowerLast->FingerState & eFSLeftDecoded))
                 continue;
             if ((criteria & kCompareDownTimes) &&
                 TimeDistance(finger->GetFingerInitDownTime(), lower->GetFingerInitDownTime()) > debounce)
@@ -235,7 +227,7 @@ void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tap
     if (raiseCount && m_uMultiFingerTapCount < taps)
         m_uMultiFingerTapCount = taps;
 
-    packet->FingerState &= ~kDecodedClickBit;
+    packet->FingerState &= ~eFSLeftDecoded;
     const uint32_t suppress = m_ulSettings[eMFSuppressTapWithOtherFingerPresent];
     if (fingers == 2 && taps == 1 && resting <= 1)
     {
@@ -257,36 +249,36 @@ void CMFFilter::ProcessMultiFingerGesture(SProcessedPacket* packet, uint32_t tap
     else if (fingers == 2 && taps == 1)
     {
         if (filters == 1)
-            setMultiFingerTap(kTwoFingerTapBit);
+            setMultiFingerTap(eFSTwoFingerTap);
     }
     else if (fingers == 2 && taps == 2)
-        setMultiFingerTap(kTwoFingerTapBit);
+        setMultiFingerTap(eFSTwoFingerTap);
     else if (fingers == 3 && taps == 1)
     {
         if (!m_ulSettings[eMFAllow2FTapWithRestingFinger])
         {
             if (filters == 1)
-                setMultiFingerTap(kThreeFingerTapBit);
+                setMultiFingerTap(eFSThreeFingerTap);
         }
         else if (resting <= 1 && buttonArea && filters == 2)
-            setMultiFingerTap(kTwoFingerTapBit);
+            setMultiFingerTap(eFSTwoFingerTap);
     }
     else if (fingers == 3 && taps == 2)
     {
         if (filters < 3)
-            setMultiFingerTap(kThreeFingerTapBit);
+            setMultiFingerTap(eFSThreeFingerTap);
         else if (buttonArea)
-            setMultiFingerTap(kTwoFingerTapBit);
+            setMultiFingerTap(eFSTwoFingerTap);
     }
     else if (fingers == 3 && taps == 3)
-        setMultiFingerTap(kThreeFingerTapBit);
+        setMultiFingerTap(eFSThreeFingerTap);
     else if (fingers == 4 && taps == 3)
     {
         if (buttonArea)
-            setMultiFingerTap(kThreeFingerTapBit);
+            setMultiFingerTap(eFSThreeFingerTap);
     }
     else if (fingers == 4 && taps == 4)
-        packet->SuppressFlags |= kFourFingerTapFlag;
+        packet->SuppressFlags |= eSFFourFingerTap;
 
     dragWithSecondFinger();
     f->SetButtonStateBits(packet);

@@ -13,10 +13,6 @@
 
 namespace
 {
-const uint32_t kTapDragBit = 0x20000;
-const uint32_t kDragLockBit = 0x40000;
-const uint32_t kDecodedClickBit = 0x80000;
-const uint32_t kOnePalmOneFingerBit = 0x10;
 // The device's state bit that marks a Knapdeck with buttons at a non-standard place as not the
 // working device, and the notification of its change.
 const uint32_t kNotWorkingDeviceFlag = 0x20;
@@ -104,11 +100,8 @@ int CMFFilter::ProcessPrimaryPacket(SRawPacket* raw, SProcessedPacket* packet)
         if (!encoded && IsFingerIndexSwapped(raw, &m_LastSecondaryPacket))
         {
             // A second swap while one finger is down undoes the first.
-            if (m_bFilterIndexSwapped && !HasFingerCountPackets())
-            {
+            if (m_bFilterIndexSwapped && !HasFingerCountPackets() && w == 1)
                 m_bFilterIndexSwapped = 0;
-                w = 1;
-            }
             else
                 m_bFilterIndexSwapped = 1;
         }
@@ -179,7 +172,7 @@ int CMFFilter::ProcessPrimaryPacket(SRawPacket* raw, SProcessedPacket* packet)
 
     m_uLastFingerCount = w;
     if (Is1Palm1Finger(static_cast<EHighWDelayTimeOut>(0), routedIndex))
-        packet->SuppressFlags |= kOnePalmOneFingerBit;
+        packet->SuppressFlags |= eSFOnePalmOneFinger;
     if (!m_pDevice || !m_pDevice->IsPacketGroupMode())
         CombinationSteps(status, packet, 0, 0, 1);
 
@@ -244,7 +237,7 @@ int CMFFilter::ProcessSecondaryPacket(SRawPacket* raw, SProcessedPacket* packet)
         packet->PacketKind = ePacketKindSynthetic;
 
     if (Is1Palm1Finger(static_cast<EHighWDelayTimeOut>(0), routedIndex))
-        packet->SuppressFlags |= kOnePalmOneFingerBit;
+        packet->SuppressFlags |= eSFOnePalmOneFinger;
     if (!m_pDevice || !m_pDevice->IsPacketGroupMode())
         CombinationSteps(absolute.Status, packet, 0, 0, 1);
     return result;
@@ -309,7 +302,7 @@ int CMFFilter::IsFingerIndexSwapped(SRawPacket* current, SRawPacket* previous)
     if (!current || !previous || ReportsEachFinger() || previous->PacketType == 0 || GetNumFilters() < 2)
         return 0;
     CTPFilter* first = m_pFingerFilters[0];
-    if (HasFingerCountPackets() && (first->m_ulFingerCountWord & 0xFF))
+    if (HasFingerCountPackets() && (first->m_ulFingerCountWord & kExtraFingerCountMask))
         return 0;
     const uint32_t before = FingerCountOf(first, previous);
     const uint32_t now = FingerCountOf(first, current);
@@ -344,9 +337,9 @@ int CMFFilter::ProcessGroup(SRawPacket* raw, SProcessedPacket* packets, uint32_t
             continue;
         if (accepted && !ProcessPacket(&raw[k], &packets[k]))
             accepted = false;
-        if (packets[k].FingerState & kTapDragBit)
+        if (packets[k].FingerState & eFSDragButton)
             ++taps;
-        if (packets[k].FingerState & kDragLockBit)
+        if (packets[k].FingerState & eFSLockButton)
             ++locks;
     }
 
@@ -363,12 +356,12 @@ int CMFFilter::ProcessGroup(SRawPacket* raw, SProcessedPacket* packets, uint32_t
         if (!stay)
         {
             for (uint32_t k = 0; k < count; ++k)
-                packets[k].FingerState &= ~(kTapDragBit | kDecodedClickBit);
+                packets[k].FingerState &= ~(eFSDragButton | eFSLeftDecoded);
             if (m_pDevice && m_pDevice->GetDelayedPacketTypes())
                 for (uint32_t i = 0; i < count && i < GetNumFilters(); ++i)
                     if (SProcessedPacket* delayed = m_pFingerFilters[i] ? m_pFingerFilters[i]->GetDelayedPacket(i, 0)
                                                                         : nullptr)
-                        delayed->FingerState &= ~(kTapDragBit | kDecodedClickBit);
+                        delayed->FingerState &= ~(eFSDragButton | eFSLeftDecoded);
             keepBits = 0;
         }
     }
@@ -438,8 +431,8 @@ void CMFFilter::SetDriverFingerDownCount(SProcessedPacket* packet)
     for (uint32_t i = 0; i < GetNumFilters(); ++i)
         if (m_pFingerFilters[i] && m_pFingerFilters[i]->IsFingerDown())
             ++down;
-    const uint32_t reported = packet->ExtraFingerState & 0xFF;
+    const uint32_t reported = ::FingerCountOf(*packet);
     if (reported > 1 && reported > GetNumFilters())
         down += reported - GetNumFilters();
-    packet->ExtraFingerState = (packet->ExtraFingerState & ~0xFFu) | (down & 0xFF);
+    packet->ExtraFingerState = (packet->ExtraFingerState & ~kExtraFingerCountMask) | (down & kExtraFingerCountMask);
 }

@@ -60,12 +60,11 @@ const uint32_t kExtCaps4ObjectClassification = 0x8000;
 const uint32_t kExtCaps1ExtendedButtons = 0x100;
 
 // Bits that disabled button actions clear.
-const uint32_t kFingerStateButtonBits = 0x3F | eFSUpButton | eFSDownButton;
-const uint32_t kExtendedStateButtonBits = eESExtendedButtons | eESButton4 | eESButton5;
+const uint32_t kExtendedStateButtonBits = kExtendedStateExtendedButtons | eESButton4 | eESButton5;
 
 int IsReadOnlyItem(uint32_t item)
 {
-    return item == ITEM_EXTENDED_BUTTONS_PRESENT || item == ITEM_EXTENDED_BUTTON_COUNT || item == ITEM_FILTER_READ_ONLY_ZERO;
+    return item == ITEM_CAPABILITIES || item == ITEM_EXTENDED_BUTTON_COUNT || item == ITEM_FILTER_READ_ONLY_ZERO;
 }
 
 int ParameterIndexOfItem(uint32_t item)
@@ -165,7 +164,7 @@ void CPDFilter::SetNonConfigurableDefaults()
 {
     m_ulPendingChordBits = 0;
     m_ulChordEstablished = 0;
-    m_ulChordPacketKind = 1;
+    m_ulChordPacketKind = ePFMappedPosition;
     m_lTrundixAccumulator = 0;
     m_ulChordStartTime = 0;
     m_ulSwapOnlyTouchPad = 0;
@@ -241,8 +240,8 @@ void CPDFilter::ClearDelayedPacketMotion(uint32_t /*filter*/, uint32_t index)
     SProcessedPacket& packet = m_DelayedPackets[index];
     packet.DeltaX = 0;
     packet.DeltaY = 0;
-    packet.ExtendedState |= eExtStateMotionSuppressed;
-    packet.SuppressFlags |= kSuppressMotionCleared;
+    packet.ExtendedState |= eESMotionSuppressed;
+    packet.SuppressFlags |= eSFMotion;
 }
 
 SProcessedPacket* CPDFilter::GetDelayedPacket(uint32_t /*filter*/, uint32_t index)
@@ -363,7 +362,7 @@ void CPDFilter::ProcessPhysicalButtons(uint32_t raw, SProcessedPacket* packet, i
         return;
     if (!AreButtonActionsEnabled())
     {
-        packet->FingerState &= ~kFingerStateButtonBits;
+        packet->FingerState &= ~kProcessedButtonMask;
         packet->ExtendedState &= ~kExtendedStateButtonBits;
         return;
     }
@@ -384,7 +383,7 @@ void CPDFilter::ProcessPhysicalButtons(uint32_t raw, SProcessedPacket* packet, i
         packet->ExtendedState |= eESButton5;
     if (m_pDevice && m_pDevice->m_bUpDownButtons)
         ProcessChordedButtons(raw, packet, eRawUpButton, eFSUpButton, eRawDownButton, eFSDownButton, eFSMiddleButton);
-    packet->ExtendedState |= (raw >> 16) & eESExtendedButtons;
+    packet->ExtendedState |= (raw >> 16) & kExtendedStateExtendedButtons;
 }
 
 int CPDFilter::ProcessChordedButtons(uint32_t raw, SProcessedPacket* packet, uint32_t bitA, uint32_t outA, uint32_t bitB,
@@ -414,7 +413,7 @@ int CPDFilter::ProcessChordedButtons(uint32_t raw, SProcessedPacket* packet, uin
         }
         if (m_ulDebounceTimeout != 0)
         {
-            m_ulChordPacketKind = m_pDevice && m_pDevice->IsAbsoluteMode() ? 1 : 2;
+            m_ulChordPacketKind = m_pDevice && m_pDevice->IsAbsoluteMode() ? ePFMappedPosition : ePFSynthetic;
             StartOneShotTimer(m_ulDebounceTimeout);
         }
         if ((raw & bitA) && (raw & bitB))
@@ -436,7 +435,7 @@ int CPDFilter::ProcessChordedButtons(uint32_t raw, SProcessedPacket* packet, uin
         m_ulChordEstablished = 0;
         m_ulChordStartTime = 0;
         m_ulPendingChordBits = 0;
-        if (m_ulChordPacketKind == 2)
+        if (m_ulChordPacketKind == ePFSynthetic)
             m_ulReleasePending = 1;
         StartOneShotTimer(m_ulDebounceTimeout / 2);
     }
@@ -471,7 +470,7 @@ void CPDFilter::OnTimerTick()
     {
         m_ulReleasePending = 0;
         SProcessedPacket packet = {};
-        packet.PacketFlags = 2;
+        packet.PacketFlags = ePFSynthetic;
         packet.TimeStamp = GetMillisecondTimeStamp();
         packet.X = packet.Y = kChordPacketPosition;
         SRawPacket raw;
@@ -537,7 +536,7 @@ void CPDFilter::SetButtonStateBits(SProcessedPacket* packet, int skipMainButtons
     }
     else
     {
-        packet->FingerState &= ~kFingerStateButtonBits;
+        packet->FingerState &= ~kProcessedButtonMask;
         packet->ExtendedState &= ~kExtendedStateButtonBits;
     }
     if (packet->FingerState & (eFSLeftDecoded | eFSLeftAction))
@@ -560,8 +559,9 @@ bool CPDFilter::ClearButtonWithSkippedMask(SProcessedPacket* packet)
     if (mask == 0)
         return true;
     packet->FingerState &= ~(mask & kProcessedButtonMask);
-    packet->ExtendedState &= ~((mask >> 8) & 0xCFF);
-    return (packet->FingerState & kProcessedButtonMask) != 0 || (packet->ExtendedState & 0xCFF) != 0;
+    packet->ExtendedState &= ~((mask >> 8) & kExtendedStateButtonBits);
+    return (packet->FingerState & kProcessedButtonMask) != 0 ||
+           (packet->ExtendedState & kExtendedStateButtonBits) != 0;
 }
 
 void CPDFilter::SetOSButtons(SProcessedPacket* packet)
@@ -632,7 +632,7 @@ uint32_t CPDFilter::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state)
     const uint32_t extended = m_pDevice ? m_pDevice->m_ulExtCapabilities1 : 0;
     switch (item)
     {
-    case ITEM_EXTENDED_BUTTONS_PRESENT:
+    case ITEM_CAPABILITIES:
         return api->PutULong((extended & kExtCaps1ExtendedButtons) ? 0x1000 : 0);
     case ITEM_EXTENDED_BUTTON_COUNT:
         return api->PutULong((extended >> 12) & 0xF);

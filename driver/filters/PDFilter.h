@@ -40,7 +40,6 @@ constexpr uint32_t ITEM_DISABLE_KEY = 0x1000299;
 constexpr uint32_t ITEM_PSEUDO_SUSPEND_ENABLE_KEY = 0x10002B0;
 constexpr uint32_t ITEM_PSEUDO_SUSPEND_DISABLE_KEY = 0x10002B1;
 constexpr uint32_t ITEM_HOTKEY_ENABLE_MASK = 0x1000333;
-constexpr uint32_t ITEM_EXTENDED_BUTTONS_PRESENT = 0x10000D5;  // read-only: 0x1000 or 0
 constexpr uint32_t ITEM_EXTENDED_BUTTON_COUNT = 0x10000E1;     // read-only
 constexpr uint32_t ITEM_FILTER_READ_ONLY_ZERO = 0x100013C;     // read-only: 0
 constexpr uint32_t ITEM_PALM_DETECT_CONFIG = 0x1000294;
@@ -54,52 +53,6 @@ enum EButtonAction : uint32_t
     eButtonActionButton4 = 8,
     eButtonActionButton5 = 16,
 };
-
-// FingerState bits of the filter base.
-enum EFilterFingerState : uint32_t
-{
-    eFSLeftButton = 0x1,
-    eFSRightButton = 0x2,
-    eFSMiddleButton = 0x4,
-    eFSLeftAction = 0x8,
-    eFSRightAction = 0x10,
-    eFSMiddleAction = 0x20,
-    eFSLeftPosted = 0x40,
-    eFSRightPosted = 0x80,
-    eFSMiddlePosted = 0x100,
-    eFSLeftDecoded = 0x80000,
-    eFSRightDecoded = 0x100000,
-    eFSMiddleDecoded = 0x200000,
-    eFSMotion = 0x400000,
-    eFSLargeMotion = 0x800000,
-    eFSUpButton = 0x10000000,
-    eFSDownButton = 0x20000000,
-};
-
-// ExtendedState bits of the filter base (0x01 to 0x80: extended buttons 1 to 8 down).
-enum EFilterExtendedState : uint32_t
-{
-    eESExtendedButtons = 0xFF,
-    eESButton4 = 0x400,
-    eESButton5 = 0x800,
-    eESButton4Action = 0x1000,
-    eESButton5Action = 0x2000,
-    eESButton4Posted = 0x4000,
-    eESButton5Posted = 0x8000,
-};
-
-// OSButtons bits (the X buttons 1, 3, 2, 6 and 7).
-enum EOSButtons : uint32_t
-{
-    eOSButton1 = 0x20,
-    eOSButton3 = 0x10,
-    eOSButton2 = 0x08,
-    eOSButton6 = 0x04,
-    eOSButton7 = 0x02,
-};
-
-// SuppressFlags bit of a packet whose motion a filter cleared.
-const uint32_t kSuppressMotionCleared = 0x2;
 
 class CPDFilter : public CosTimer
 {
@@ -285,6 +238,7 @@ protected:
     uint32_t m_ulChordEstablished;
     uint32_t m_ulDebounceTimeout;
     uint32_t m_ulChordStartTime;
+    // The PacketFlags of a chord's packets: a mapped position in absolute mode, else synthetic.
     uint32_t m_ulChordPacketKind;
     uint32_t m_ulReleasePending;
     int32_t m_lTrundixAccumulator;

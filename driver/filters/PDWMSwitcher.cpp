@@ -8,11 +8,8 @@
 
 namespace
 {
-const uint32_t kFingerDown = 0x2000;
-// Motion suppressed by a switcher verdict; with the active-stick bit while the stick has just moved.
-const uint32_t kExtSuppressed = 0x40000;
-const uint32_t kExtSuppressedStickActive = 0xC0000;
-const uint32_t kSuppressMotion = 0x2;
+// Motion suppressed by a switcher verdict; with the switcher's own mark while the stick has just moved.
+const uint32_t kExtSuppressedStickActive = eESMotionSuppressed | eESSwitcherSuppressed;
 
 uint32_t ReadSwitcherParameter(const char* name, uint32_t defaultValue)
 {
@@ -124,8 +121,8 @@ void CPDWMSwitcher::MarkSuppressed(SProcessedPacket* packet, uint32_t fingers)
 {
     if (fingers == 0)
         return;
-    packet->ExtendedState |= kExtSuppressed;
-    packet->SuppressFlags |= kSuppressMotion;
+    packet->ExtendedState |= eESMotionSuppressed;
+    packet->SuppressFlags |= eSFMotion;
 }
 
 int CPDWMSwitcher::ProcessPacket(SProcessedPacket* packet, EDeviceType type, EWorkingDeviceState* out)
@@ -134,7 +131,7 @@ int CPDWMSwitcher::ProcessPacket(SProcessedPacket* packet, EDeviceType type, EWo
         return 0;
 
     const uint32_t time = packet->TimeStamp;
-    const uint32_t fingers = packet->ExtraFingerState & 0xFF;
+    const uint32_t fingers = FingerCountOf(*packet);
     const bool stick = type == edtOrvaneStick || type == edtNublet;
     const bool touchPad = type == edtTouchPad;
     // Key presses count only where a filter (and so the palm detectors' keyboard hook) exists.
@@ -207,7 +204,7 @@ int CPDWMSwitcher::ProcessPacket(SProcessedPacket* packet, EDeviceType type, EWo
     if (!stick && TimeDistance(time, m_ulLastStickTime) < m_ulStickActivityTimeout)
     {
         packet->ExtendedState |= kExtSuppressedStickActive;
-        packet->SuppressFlags |= kSuppressMotion;
+        packet->SuppressFlags |= eSFMotion;
     }
     if (touchPad)
         m_ulLastTouchPadFingerCount = fingers;
@@ -231,7 +228,7 @@ void CPDWMSwitcher::BalancedRule(SProcessedPacket* packet, bool stick, uint32_t 
         return;
 
     // Only one finger that starts in the origination zones and moves far enough wins the pad back.
-    if (!m_pFilter || fingers != 1 || !(packet->FingerState & kFingerDown))
+    if (!m_pFilter || fingers != 1 || !(packet->FingerState & eFSFingerDown))
     {
         MarkSuppressed(packet, fingers);
         return;

@@ -179,7 +179,7 @@ bool CPSFilter::IsValueItem(uint32_t item)
 {
     switch (item)
     {
-    case ITEM_PS_GESTURES:
+    case ITEM_GESTURES:
     case ITEM_PS_PALM_REJECT_THRESHOLD:
     case ITEM_MOTION_ROTATION_ANGLE:
     case ITEM_PS_TOUCH_THRESHOLD:
@@ -195,7 +195,7 @@ CParameter* CPSFilter::ParameterOfItem(uint32_t item)
 {
     switch (item)
     {
-    case ITEM_PS_GESTURES:
+    case ITEM_GESTURES:
         return &m_PSParameters[ePSGestures];
     case ITEM_PS_TOUCH_THRESHOLD:
         return &m_PSParameters[ePSTouchThreshold];
@@ -219,7 +219,7 @@ uint32_t CPSFilter::GetAttributes(uint32_t item, uint32_t* value)
     const CDeviceState& state = *m_pDevice;
     switch (item)
     {
-    case ITEM_PS_GESTURES:
+    case ITEM_GESTURES:
         *value = Bit(state.m_ulPSState & CDeviceState::ePSPressToSelect, eGesturePressToSelect) |
                  Bit(state.m_ulPSState & CDeviceState::ePSPressToDrag, eGesturePressToDrag) |
                  Bit(m_bGestureFlag10, eGestureFlag10) | Bit(m_bGestureFlag20, eGestureFlag20) |
@@ -252,7 +252,7 @@ uint32_t CPSFilter::SetAttributes(uint32_t item, uint32_t value)
     CDeviceState& state = *m_pDevice;
     switch (item)
     {
-    case ITEM_PS_GESTURES:
+    case ITEM_GESTURES:
     {
         const uint32_t v = value & m_ulValidGesturesMask;
         m_bGestureFlag10 = (v & eGestureFlag10) ? 1 : 0;
@@ -301,7 +301,7 @@ uint32_t CPSFilter::APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, 
     uint32_t limit = 0;
     switch (item)
     {
-    case ITEM_PS_GESTURES:
+    case ITEM_GESTURES:
         limit = kGesturesLimit;
         break;
     case ITEM_PS_PALM_REJECT_THRESHOLD:
@@ -379,7 +379,7 @@ uint32_t CPSFilter::APILoadState(_EDefaultState state)
     SParameterValue value;
     m_ulValidGesturesMask = m_PSParameters[ePSGesturesValid].GetDriverParameter(nullptr, value, eDriverKeyParameters);
     static const uint32_t kLoadedItems[] = {
-        ITEM_PS_GESTURES,           ITEM_PS_TOUCH_THRESHOLD,       ITEM_PS_PTS_THRESHOLD,
+        ITEM_GESTURES,           ITEM_PS_TOUCH_THRESHOLD,       ITEM_PS_PTS_THRESHOLD,
         ITEM_PS_PTS_MEANS_SEC_VIRT, ITEM_PS_PALM_REJECT_THRESHOLD,
     };
     for (uint32_t item : kLoadedItems)
@@ -392,7 +392,7 @@ uint32_t CPSFilter::APISaveState()
     const char* key = DeviceKey();
     bool saved = true;
     static const uint32_t kSavedItems[] = {
-        ITEM_PS_GESTURES,           ITEM_PS_TOUCH_THRESHOLD,       ITEM_PS_PTS_THRESHOLD,
+        ITEM_GESTURES,           ITEM_PS_TOUCH_THRESHOLD,       ITEM_PS_PTS_THRESHOLD,
         ITEM_PS_PTS_MEANS_SEC_VIRT, ITEM_PS_PALM_REJECT_THRESHOLD,
     };
     for (uint32_t item : kSavedItems)

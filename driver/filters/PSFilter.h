@@ -14,7 +14,6 @@
 
 // Items of the stick filter (the palm level, the motion rotation angle and the tap verdict are
 // served under the same numbers as elsewhere).
-constexpr uint32_t ITEM_PS_GESTURES = 0x100012C;
 constexpr uint32_t ITEM_PS_PALM_REJECT_THRESHOLD = 0x1000132;
 constexpr uint32_t ITEM_PS_TOUCH_THRESHOLD = 0x1000200;
 constexpr uint32_t ITEM_PS_PTS_THRESHOLD = 0x1000321;

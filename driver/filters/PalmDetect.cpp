@@ -122,6 +122,8 @@ CPalmDetect::CPalmDetect()
     for (uint32_t i = 0; i < kIgnoredScanCodes; ++i)
         m_IgnoreScanCodeParameters[i].Init(szIgnoreScancode[i], 0xFFFFFFFF, kSettingFlags);
     Init(nullptr, nullptr);
+    // The stick's activity is watched from the start; the settings load may switch it off.
+    m_ActiveStickFilter.SetEnabled(1);
 }
 
 CPalmDetect::~CPalmDetect()
@@ -206,14 +208,14 @@ void CPalmDetect::UpdateFromAbsolutePacket(SAbsolutePacket* raw)
         return;
     m_ulCurrentTime = raw->TimeStamp;
     m_ulPreviousButtons = m_ulCurrentButtons;
-    m_ulCurrentButtons = raw->Status & kButtonStatusMask;
+    m_ulCurrentButtons = raw->Status & eRawButtonMask;
 }
 
 void CPalmDetect::UpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t buttons)
 {
     if (!packet)
         return;
-    if (packet->FingerState & veltrap::kFingerDown)
+    if (packet->FingerState & eFSFingerDown)
     {
         m_ulCurrentW = packet->W;
         if (!m_bFingerDown)

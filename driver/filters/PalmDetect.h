@@ -41,8 +41,6 @@ public:
     static constexpr uint32_t kMaxPalmRejectLevel = 7;
     static constexpr uint32_t kLevels = 8;
     static constexpr uint32_t kIgnoredScanCodes = 17;
-    // Raw status bits the button tests follow.
-    static constexpr uint32_t kButtonStatusMask = 0x6FF0307;
 
     // Detection flags ("PalmDetectConfig").
     enum EDetectionFlags : uint32_t

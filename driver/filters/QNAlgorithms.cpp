@@ -280,7 +280,7 @@ int COrvaneAlgorithms::HandleOrvane(SProcessedPacket* packet, uint32_t timeConst
             if (m_lLateralRatio <= 15 || m_lPhase > 0 || m_bForcedPress)
             {
                 m_bPressed = 1;
-                packet->FingerState |= kQNClickBit;
+                packet->FingerState |= eFSLeftDecoded;
                 // A press in a continuous stream: the motion that led into it may be taken back.
                 if (packet->TimeStamp - m_ulPreviousTimeStamp < 200)
                     CalcUnrollingAmount(packet, drag);
@@ -303,7 +303,7 @@ int COrvaneAlgorithms::HandleOrvane(SProcessedPacket* packet, uint32_t timeConst
             CalcUnrollingAmount(packet, drag);
         }
         else if (drag)
-            packet->FingerState |= kQNClickBit;
+            packet->FingerState |= eFSLeftDecoded;
         else
         {
             m_lBaseline = g - 20;
@@ -324,7 +324,7 @@ int COrvaneAlgorithms::HandleOrvane(SProcessedPacket* packet, uint32_t timeConst
     }
     if (!drag && g < -60)
     {
-        packet->FingerState &= ~kQNClickBit;
+        packet->FingerState &= ~eFSLeftDecoded;
         m_bPressed = 0;
     }
     if (m_lPhase >= 1 && m_lPhase <= 4)
@@ -356,7 +356,7 @@ int COrvaneAlgorithms::HandleOrvane(SProcessedPacket* packet, uint32_t timeConst
         m_bPressed = 0;
         m_lUpperBound = s_UpperMargin[i];
         m_lLowerBound = -s_LowerMargin[i];
-        packet->FingerState &= ~kQNClickBit;
+        packet->FingerState &= ~eFSLeftDecoded;
         ClearMotion(packet);
     }
     return 1;
@@ -465,7 +465,7 @@ int CQNTapAndDrag::Handle(SProcessedPacket* packet, uint32_t timeConstant, int d
         if (old <= m_lCounterLimit && Abs64(m_lCollectedX) + Abs64(m_lCollectedY) <= kTapMotionLimit &&
             m_lPeakZ >= s_MinimumPeak[i] && z < m_lPeakZ / 2)
         {
-            packet->FingerState |= kQNClickBit;
+            packet->FingerState |= eFSLeftDecoded;
             // No second tap from this press.
             m_lCounter = old + 1 + m_lCounterLimit;
             m_bDragging = 0;
@@ -504,7 +504,7 @@ int CQNTapAndDrag::Handle(SProcessedPacket* packet, uint32_t timeConstant, int d
     m_lCollectedY = Wrap(static_cast<int64_t>(m_lCollectedY) + packet->DeltaY);
 
     if (m_bDragging)
-        packet->FingerState |= kQNClickBit;
+        packet->FingerState |= eFSLeftDecoded;
     m_lPreviousZ = z;
     return 0;
 }

@@ -5,12 +5,13 @@
 // over the force, and press-to-select from the shape of the Z signal, which may ask the filter to
 // take back the motion that led into a click), and the CQN set (an acceleration curve, a smoothing
 // step, and tap and drag from Z pulses). All arithmetic is integer; divisions truncate toward zero.
-// Motion is left in the packet's DeltaX and DeltaY in 1/256 counts; a click is FingerState 0x80000.
+// Motion is left in the packet's DeltaX and DeltaY in 1/256 counts; a click is eFSLeftDecoded.
 #pragma once
+
+#include "ProcessedPacket.h"
 
 #include <cstdint>
 
-struct SProcessedPacket;
 class CPointingDevice;
 
 // Angle, roughly in degrees, of the slope v/10; the value wraps modulo 127.
@@ -20,9 +21,6 @@ int S16(int i);
 
 extern const uint8_t ArcTanTable[28];
 extern const uint8_t S16Table[256];
-
-// FingerState bit of a click from the filter's own decoding.
-constexpr uint32_t kQNClickBit = 0x80000;
 
 // The packet's unroll request: how many queued packets, the packet itself first, the filter is to
 // take back before it delivers the click. Kept in the packet's filter word.

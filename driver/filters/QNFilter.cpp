@@ -25,8 +25,8 @@ const SQNParameterDefinition kQNParameters[CQNFilter::eQNParamCount] = {
     {"NubletSensitivityIdx", 4, ITEM_QN_SENSITIVITY_INDEX, COrvaneAlgorithms::kSensitivities},
     {"UpperPlateauFactorIdx", 3, ITEM_QN_UPPER_PLATEAU_FACTOR_INDEX, COrvaneAlgorithms::kPlateauFactors},
     {"NubletPTSTimeConstantIdx", 4, ITEM_QN_PTS_TIME_CONSTANT_INDEX, COrvaneAlgorithms::kTimeConstants},
-    {"ReportRate", 1, ITEM_QN_REPORT_RATE, 2},
-    {"Gestures", 3, ITEM_QN_GESTURES, 1024},
+    {"ReportRate", 1, ITEM_REPORT_RATE, 2},
+    {"Gestures", 3, ITEM_GESTURES, 1024},
     {"PTSMeansSecVirt", 0, ITEM_QN_PTS_MEANS_SEC_VIRT, 2},
     {"NubletBallisticsAlgorithm", 0, ITEM_QN_BALLISTICS_ALGORITHM, 0},
 };
@@ -49,7 +49,6 @@ constexpr uint32_t kItemKindWord = 0x10000CE;
 constexpr uint32_t kItemASICType = 0x10000CF;
 constexpr uint32_t kItemSensorField = 0x10000D0;
 constexpr uint32_t kItemLockFlag = 0x10000D4;
-constexpr uint32_t kItemCapabilityWord = 0x10000D5;
 constexpr uint32_t kItemSerialPrefix = 0x10000D7;
 constexpr uint32_t kItemSerialNumber = 0x10000D8;
 constexpr uint32_t kItemProductIndex = 0x10000D9;
@@ -259,16 +258,16 @@ void CQNFilter::SetButtonStateBits(SProcessedPacket* packet)
 {
     if (!packet)
         return;
-    if (!(packet->FingerState & kQNClickBit))
+    if (!(packet->FingerState & eFSLeftDecoded))
     {
         CPDFilter::SetButtonStateBits(packet, 0);
         return;
     }
-    packet->FingerState &= ~kQNClickBit;
+    packet->FingerState &= ~eFSLeftDecoded;
     AddActionToState(m_ulPressToSelectAction, packet, 1);
     CPDFilter::SetButtonStateBits(packet, 0);
     if (!(packet->FingerState & eFSRightDecoded))
-        packet->FingerState |= kQNClickBit;
+        packet->FingerState |= eFSLeftDecoded;
 }
 
 int CQNFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* packet)
@@ -319,21 +318,21 @@ int CQNFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     m_pPalmDetect->UpdateFromProcessedPacket(packet, status);
     if (m_pPalmDetect->IsStrokeNearWithPalmDown())
     {
-        packet->ExtendedState |= eExtStateMotionSuppressed;
-        packet->SuppressFlags |= kSuppressMotionCleared;
+        packet->ExtendedState |= eESMotionSuppressed;
+        packet->SuppressFlags |= eSFMotion;
     }
     const int64_t motion = Magnitude(packet->DeltaX) + Magnitude(packet->DeltaY);
     if (motion != 0)
         packet->FingerState |= motion > 2 ? eFSMotion | eFSLargeMotion : eFSMotion;
     if (raw->X != 0 || raw->Y != 0 || static_cast<int8_t>(raw->Z) > 0)
     {
-        packet->FingerState |= 0x2000;
+        packet->FingerState |= eFSFingerDown;
         m_bFingerDown = 1;
     }
     else
         m_bFingerDown = 0;
-    if (status & 0x1000000)
-        packet->ExtendedState |= 0x200;
+    if (status & eRawRepeatedPacket)
+        packet->ExtendedState |= eESRepeatedPacket;
     if (m_bMiddleHold)
     {
         m_ulMiddleLatch = packet->FingerState & eFSLeftAction;
@@ -463,7 +462,7 @@ int CQNFilter::IsReadOnlyDeviceItem(uint32_t item)
     case kItemASICType:
     case kItemSensorField:
     case kItemLockFlag:
-    case kItemCapabilityWord:
+    case ITEM_CAPABILITIES:
     case kItemSerialPrefix:
     case kItemSerialNumber:
     case kItemProductIndex:
@@ -553,7 +552,7 @@ uint32_t CQNFilter::GetDeviceItem(uint32_t item, uint32_t* value)
     case kItemLockFlag:
         *value = d->m_ulModelFlagBit4 ? 1 : 0;
         break;
-    case kItemCapabilityWord:
+    case ITEM_CAPABILITIES:
         *value = 3 | Flag(d->m_ulCapabilities & 0x400, 0x4) | Flag(d->m_bUpDownButtons, 0x1000000) |
                  Flag(d->m_ulExtCapabilities1 & 0x100, 0x1000) | Flag(IsOrvaneStick(), 0x10000000);
         break;
@@ -589,10 +588,10 @@ uint32_t CQNFilter::GetAttributes(uint32_t attribute, uint32_t* value)
         return GetDeviceItem(attribute, value);
     switch (attribute)
     {
-    case ITEM_QN_REPORT_RATE:
+    case ITEM_REPORT_RATE:
         *value = m_pDevice && m_pDevice->m_ulReportRateHigh ? 1 : 0;
         return API_SUCCESS;
-    case ITEM_QN_GESTURES:
+    case ITEM_GESTURES:
         *value = GesturesWord();
         return API_SUCCESS;
     case ITEM_QN_PALM_LEVEL:
@@ -635,9 +634,9 @@ uint32_t CQNFilter::SetAttributes(uint32_t attribute, uint32_t value)
     };
     switch (attribute)
     {
-    case ITEM_QN_REPORT_RATE:
+    case ITEM_REPORT_RATE:
         return StoreReportRate(value);
-    case ITEM_QN_GESTURES:
+    case ITEM_GESTURES:
         m_bPressToSelect = (value & eGesturePressToSelect) ? 1 : 0;
         m_bTapAndDrag = (value & eGestureTapAndDrag) ? 1 : 0;
         m_bForcedPress = (value & eGestureForcedPress) ? 1 : 0;
@@ -750,7 +749,7 @@ uint32_t CQNFilter::APISetItem(CAPI* api, uint32_t item)
         return API_E_MISSING_VALUE;
     const uint32_t status = SetAttributes(item, value);
     // A changed rate goes to the hardware with the rest of the device's state.
-    if (item == ITEM_QN_REPORT_RATE && status == API_SUCCESS && value != old && m_pDevice)
+    if (item == ITEM_REPORT_RATE && status == API_SUCCESS && value != old && m_pDevice)
         m_pDevice->SendDeviceState();
     return status;
 }
@@ -759,7 +758,7 @@ uint32_t CQNFilter::APILoadState(_EDefaultState state)
 {
     const uint32_t result = CPDFilter::APILoadState(state);
     static const uint32_t kLoadedItems[] = {
-        ITEM_QN_REPORT_RATE,       ITEM_QN_GESTURES,          ITEM_QN_SENSITIVITY_INDEX,
+        ITEM_REPORT_RATE,       ITEM_GESTURES,          ITEM_QN_SENSITIVITY_INDEX,
         ITEM_QN_PTS_TIME_CONSTANT_INDEX, ITEM_QN_PTS_MEANS_SEC_VIRT, ITEM_QN_UPPER_PLATEAU_FACTOR_INDEX,
         ITEM_QN_BALLISTICS_ALGORITHM,
     };
@@ -785,7 +784,7 @@ uint32_t CQNFilter::APISaveState()
 {
     const char* key = DeviceKey();
     static const uint32_t kSavedItems[] = {
-        ITEM_QN_REPORT_RATE,       ITEM_QN_GESTURES,          ITEM_QN_PALM_LEVEL,
+        ITEM_REPORT_RATE,       ITEM_GESTURES,          ITEM_QN_PALM_LEVEL,
         ITEM_QN_SENSITIVITY_INDEX, ITEM_QN_PTS_TIME_CONSTANT_INDEX, ITEM_QN_UPPER_PLATEAU_FACTOR_INDEX,
         ITEM_QN_PTS_MEANS_SEC_VIRT, ITEM_QN_BALLISTICS_ALGORITHM,
     };

@@ -15,8 +15,6 @@
 #include <cstdint>
 
 // Items of the stick filter.
-constexpr uint32_t ITEM_QN_REPORT_RATE = 0x10000D2;
-constexpr uint32_t ITEM_QN_GESTURES = 0x100012C;
 constexpr uint32_t ITEM_QN_PALM_LEVEL = 0x1000132;
 constexpr uint32_t ITEM_QN_SENSITIVITY_INDEX = 0x1000200;
 constexpr uint32_t ITEM_QN_PTS_TIME_CONSTANT_INDEX = 0x1000321;
@@ -88,7 +86,7 @@ public:
     // Time between unroll steps (ms).
     static constexpr uint32_t kUnrollInterval = 12;
     // PacketFlags of the packets an unroll sends.
-    static constexpr uint32_t kUnrollPacketFlags = 6;
+    static constexpr uint32_t kUnrollPacketFlags = ePFSynthetic | ePFUnroll;
 
     CQNFilter(CTPDriver* driver, CPointingDevice* device);
     // Stops the unroll timer, then the base.

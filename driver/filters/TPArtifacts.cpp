@@ -27,7 +27,6 @@ const uint8_t kHighZTouchLimit = 4;
 const uint32_t kSteadyPositionDistance = 84;
 // Disable bits from which strokes may bring the device back.
 const uint32_t kStrokeEnableDisableBits = 0x57;
-const uint32_t kExtStateSuppressedMotion = 0x40000;
 
 uint32_t Distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 }  // namespace
@@ -60,7 +59,7 @@ int CTPFilter::bSuppressArtifact()
 {
     const uint32_t rate = CurrentReportRate();
     const uint32_t z = m_ucZ;
-    if (m_bHasBounceBack)
+    if (m_pDevice && m_pDevice->m_bHasBounceBack)
     {
         if (!m_bMiscalDetected && bDetectMiscal())
         {
@@ -205,9 +204,11 @@ int CTPFilter::bScheduleRecal()
 void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
 {
     CPointingDevice* device = m_pDevice;
-    if (!m_ulDeviceEnabledByStrokesFlag || m_bStrokeEnableGivenUp || !device || !packet)
+    // A pseudo-suspended pad has its own keys back; strokes do not wake it.
+    if (!m_ulDeviceEnabledByStrokesFlag || m_bStrokeEnableGivenUp || !device || !packet ||
+        device->IsPseudoSuspended())
         return;
-    if ((packet->ExtendedState & kExtStateSuppressedMotion) && m_ulFingerDownSuppressCount == 0)
+    if ((packet->ExtendedState & eESMotionSuppressed) && m_ulFingerDownSuppressCount == 0)
     {
         m_bStrokeEnableGivenUp = 1;
         return;
@@ -216,17 +217,18 @@ void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
     if (!(device->GetDisableState() & kStrokeEnableDisableBits) || CPointingDevice::m_sPDWMSwitcher.IsEnabled())
         return;
 
-    // The filter's own positions: a disabled device's packet has had its motion and place cleared.
-    const uint32_t x = m_XAxis.FilteredPosition;
-    const uint32_t y = m_YAxis.FilteredPosition;
+    // The filter's own current position: a disabled device's packet has had its motion and place
+    // cleared.
+    const uint32_t x = m_XAxis.Position;
+    const uint32_t y = m_YAxis.Position;
     const uint32_t now = packet->TimeStamp;
     if (m_ulDownPackets <= 1)
     {
         m_ulStrokeStartTime = now;
         m_ulStrokeDirection = 0;
-        m_ulStrokeMinX = m_ulStrokeMaxX = x;
+        m_ulStrokeMinX = m_ulStrokeMaxX = m_XAxis.TouchDownPosition;
         m_ulStrokeMinXTime = m_ulStrokeMaxXTime = now;
-        m_ulStrokeMinY = m_ulStrokeMaxY = y;
+        m_ulStrokeMinY = m_ulStrokeMaxY = m_YAxis.TouchDownPosition;
         m_bStrokeLeftCounted = 0;
         m_bStrokeRightCounted = 0;
         m_ulStrokeCount = 0;
@@ -236,10 +238,13 @@ void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
     if (now - m_ulStrokeStartTime > window)
         return;
 
-    if (y < m_ulStrokeMinY)
-        m_ulStrokeMinY = y;
-    if (y > m_ulStrokeMaxY)
-        m_ulStrokeMaxY = y;
+    // The Y spread is that of the places where the strokes turned, not of the way between them.
+    auto takeY = [&]() {
+        if (y < m_ulStrokeMinY)
+            m_ulStrokeMinY = y;
+        if (y > m_ulStrokeMaxY)
+            m_ulStrokeMaxY = y;
+    };
     const uint32_t turn = m_ulDeviceEnableStrokeDirectionChangeThreshold;
     auto reverse = [&](uint32_t direction) {
         m_ulStrokeDirection = direction;
@@ -255,6 +260,7 @@ void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
         {
             m_ulStrokeMinX = x;
             m_ulStrokeMinXTime = now;
+            takeY();
         }
         if (x > m_ulStrokeMinX + turn)
             reverse(1);
@@ -265,6 +271,7 @@ void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
         {
             m_ulStrokeMaxX = x;
             m_ulStrokeMaxXTime = now;
+            takeY();
         }
         if (x + turn < m_ulStrokeMaxX)
             reverse(0);

@@ -12,7 +12,7 @@
 
 namespace
 {
-// Extended capability word 4 of the one-button clickable kind (its press is raw bit 0x2).
+// Extended capability word 4 of the one-button clickable kind (its press is the raw middle button).
 const uint32_t kOneButtonClickPad = 0x100000;
 const uint32_t kOneButtonPressBits = eRawMiddleButton;
 const uint32_t kTwoButtonPressBits = eRawLeftButton | eRawRightButton;
@@ -25,25 +25,19 @@ const uint32_t kModeCountFromAreas = 0x20;
 // Decoded buttons, as raw button bits the filter base maps.
 const uint32_t kDecodedLeft = eRawLeftButton;
 const uint32_t kDecodedMiddle = eRawMiddleButton;
-const uint32_t kDecodedSlaveLeft = 0x10000;
-const uint32_t kDecodedSlaveRight = 0x20000;
-const uint32_t kDecodedSlaveMiddle = 0x40000;
+const uint32_t kDecodedSlaveLeft = eRawExtendedButton1;
+const uint32_t kDecodedSlaveRight = eRawExtendedButton2;
+const uint32_t kDecodedSlaveMiddle = eRawExtendedButton3;
 // What a re-decision within the debounce time starts from.
-const uint32_t kRedecidedBits = 0xf0007;
+const uint32_t kRedecidedBits = eRawRightButton | eRawMiddleButton | eRawLeftButton | eRawExtendedButton1 |
+                                 eRawExtendedButton2 | eRawExtendedButton3 | eRawExtendedButton4;
 // "Force2FClickTo1FClickOrNoClick": test the two fingers' areas; a corner press decodes nothing;
 // both fingers in the same area also count.
 const uint32_t kForceByAreas = 0x1;
 const uint32_t kForceCornerNoClick = 0x2;
 const uint32_t kForceSameArea = 0x4;
-// ExtendedState: a finger in the left or right area.
-const uint32_t kInLeftArea = 0x1000000;
-const uint32_t kInRightArea = 0x2000000;
-const uint32_t kFingerPresent = 0x2000;
-const uint32_t kAboveProximity = 0x200;
 // The pass-through stick kinds whose buttons the pad's areas serve.
 const uint32_t kStickWorking = 2;
-
-uint32_t FingerCountOf(const SProcessedPacket& packet) { return packet.ExtraFingerState & 0xFF; }
 }  // namespace
 
 // --- Finger count ---
@@ -67,7 +61,7 @@ uint32_t CTPFilter::GetFWFingerCount(SRawPacket* raw)
 uint32_t CTPFilter::GetFWFingerCount(uint32_t status, uint8_t z)
 {
     if (m_pDevice && (m_pDevice->m_ulExtCapabilities1 & kExtCaps1FingerCounts) && m_ulFingerCountWord)
-        return m_ulFingerCountWord & 0xFF;
+        return m_ulFingerCountWord & kExtraFingerCountMask;
     if (status & eRawThreeFingers)
         return 3;
     if (status & eRawTwoFingers)
@@ -104,7 +98,8 @@ void CTPFilter::UpdateButtonAreaLatches(SProcessedPacket* packet, uint32_t finge
         const SProcessedPacket* entry = device->FindQPacket(sequence - i);
         if (!entry || entry->SequenceNumber != sequence - i)
             break;
-        if (!(entry->FingerState & kFingerPresent) || entry->PacketKind != ePacketKindFinger || entry->FingerIndex < 0)
+        if (!(entry->FingerState & eFSFingerDown) || entry->PacketKind != ePacketKindFinger ||
+            entry->FingerIndex < 0)
             continue;
         const bool otherFinger = m_bFingerFilter ? FingerCountOf(*entry) >= 2 : entry->FingerIndex == 1;
         if (!otherFinger)
@@ -149,10 +144,10 @@ int CTPFilter::Force2FClickingTo1FClickingOrNoClicking(SProcessedPacket* packet,
         }
         if (previous)
         {
-            const uint32_t mine = packet->ExtendedState & (kInLeftArea | kInRightArea);
-            const uint32_t theirs = previous->ExtendedState & (kInLeftArea | kInRightArea);
-            const bool crossed = ((mine & kInLeftArea) && (theirs & kInRightArea)) ||
-                                 ((mine & kInRightArea) && (theirs & kInLeftArea));
+            const uint32_t mine = packet->ExtendedState & (eESInLeftButtonArea | eESInRightButtonArea);
+            const uint32_t theirs = previous->ExtendedState & (eESInLeftButtonArea | eESInRightButtonArea);
+            const bool crossed = ((mine & eESInLeftButtonArea) && (theirs & eESInRightButtonArea)) ||
+                                 ((mine & eESInRightButtonArea) && (theirs & eESInLeftButtonArea));
             const bool same = (m_ulForce2FClickTo1FClickOrNoClick & kForceSameArea) && (mine & theirs);
             if (crossed || same)
             {
@@ -209,7 +204,7 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
     const bool nonStandard = device->IsNonStdLocKnapdeck() != 0;
     const uint32_t now = packet->TimeStamp;
 
-    const uint32_t n = (packet->FingerState & kFingerPresent) ? FingerCountOf(*packet)
+    const uint32_t n = (packet->FingerState & eFSFingerDown) ? FingerCountOf(*packet)
                                                               : static_cast<uint32_t>(IsInAnyButtonZone(packet));
     const bool present = (m_ulKnapdeckButtonMode & kModeCountFromAreas) ? IsInAnyButtonZone(packet) != 0 : n != 0;
 
@@ -251,21 +246,18 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
     if (pressed && AreButtonActionsEnabled())
     {
         int left = 0, right = 0, middle = 0, corner = 0, slaveLeft = 0, slaveRight = 0, slaveMiddle = 0;
-        bool noFingerLeft = false;
         bool twoFingers = false;
-        if (m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & kAboveProximity))
+        // Decided whatever the click state: a left click by finger count, else by the areas.
+        const bool noFingerLeft = m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & eFSProximity);
+        if (noFingerLeft && fingerCountMode)
         {
-            noFingerLeft = true;
-            if (fingerCountMode)
+            left = 1;
+            if (firstDown == 0)
+                firstDown = now;
+            if (debounceStart == 0)
             {
-                left = 1;
-                if (firstDown == 0)
-                    firstDown = now;
-                if (debounceStart == 0)
-                {
-                    debounceStart = now;
-                    maxCount = 1;
-                }
+                debounceStart = now;
+                maxCount = 1;
             }
         }
         else if (fingerCountMode && packet->FingerIndex == 0 && n)
@@ -452,7 +444,7 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
 
         // A light press is ignored once: the finger may only be arriving.
         bool ignored = false;
-        if (!(packet->FingerState & kAboveProximity) && !noFingerLeft && (left || right) && !m_bLowZPressSeen)
+        if (!(packet->FingerState & eFSProximity) && !noFingerLeft && (left || right) && !m_bLowZPressSeen)
         {
             m_bLowZPressSeen = 1;
             ignored = true;
@@ -524,10 +516,10 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
         {
             if ((state == 2 || state == 6) && (withinDebounce || decoded))
                 passOn = (passOn & ~pressBits) | decoded;
-            if (!(packet->FingerState & kFingerPresent) && !IsInAnyButtonZone(packet))
+            if (!(packet->FingerState & eFSFingerDown) && !IsInAnyButtonZone(packet))
             {
                 SProcessedPacket* previous = PreviousPacket(packet);
-                if (!previous || (!(previous->FingerState & kFingerPresent) && !IsInAnyButtonZone(previous)))
+                if (!previous || (!(previous->FingerState & eFSFingerDown) && !IsInAnyButtonZone(previous)))
                 {
                     firstDown = 0;
                     state = 0;

@@ -9,14 +9,11 @@
 
 namespace
 {
-const uint32_t kStayedInArea = 0x80000000;
-const uint32_t kHeldBackAtTouchDown = 0x600;
-const uint32_t kDragBits = 0x60000;
+// The force capability word's count of force sensors.
 const uint32_t kForceSensorCount = 0xF;
 // The packets searched for the other finger's newest packet of a synthetic packet.
 const uint32_t kSyntheticLookBack = 10;
 
-uint32_t FingerCountOf(const SProcessedPacket& packet) { return packet.ExtraFingerState & 0xFF; }
 bool HasMotion(const SProcessedPacket& packet) { return packet.DeltaX != 0 || packet.DeltaY != 0; }
 }  // namespace
 
@@ -122,7 +119,8 @@ int CTPFilter::UnrollButtonClickPacketsIfRequired(SProcessedPacket* packet, uint
     CPointingDevice* device = m_pDevice;
     if (!packet || !device || !IsClickPad() || packet->PacketKind == ePacketKindInterpolated)
         return 0;
-    if ((device->m_ulForceCapabilities & kForceSensorCount) && (packet->FingerState & kDragBits))
+    if ((device->m_ulForceCapabilities & kForceSensorCount) &&
+        (packet->FingerState & (eFSDragButton | eFSLockButton)))
         return 0;
 
     const bool groups = device->IsPacketGroupMode() != 0;
@@ -186,7 +184,7 @@ int CTPFilter::UnrollButtonClickPacketsIfRequired(SProcessedPacket* packet, uint
             if (!entry)
                 break;
             if (entry->FilterIndex != packet->FilterIndex || entry->PacketKind == ePacketKindScratch ||
-                (entry->ExtendedState & eExtStateMotionSuppressed))
+                (entry->ExtendedState & eESMotionSuppressed))
                 continue;
             sumX += entry->DeltaX;
             sumY += entry->DeltaY;
@@ -285,7 +283,7 @@ int CTPFilter::CheckAndSetFingerStationaryInButtonZoneExtState(SProcessedPacket*
                        PointInBounds(x1, y1, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT,
                                      m_ulRightButtonZoneB);
     if (left || right)
-        packet->ExtendedState |= kStayedInArea;
+        packet->ExtendedState |= eESStayedInButtonArea;
     return left || right ? 1 : 0;
 }
 
@@ -315,7 +313,7 @@ int CTPFilter::ShouldPlaybackMotion(SAbsolutePacket* raw, SProcessedPacket* pack
             CheckAndSetFingerStationaryInButtonZoneExtState(packet, downX, downY, m_ulLiftX, m_ulLiftY);
 
         bool otherResting = false;
-        if (!(packet->ExtendedState & kStayedInArea))
+        if (!(packet->ExtendedState & eESStayedInButtonArea))
         {
             const SProcessedPacket* previous = nullptr;
             if (groups)
@@ -326,7 +324,7 @@ int CTPFilter::ShouldPlaybackMotion(SAbsolutePacket* raw, SProcessedPacket* pack
                 if (previous && previous->SequenceNumber != packet->SequenceNumber - 1)
                     previous = nullptr;
             }
-            otherResting = previous && (previous->ExtendedState & kStayedInArea);
+            otherResting = previous && (previous->ExtendedState & eESStayedInButtonArea);
             CPDFilter* top = device->GetFilter();
             if (!otherResting && groups && top)
             {
@@ -341,7 +339,7 @@ int CTPFilter::ShouldPlaybackMotion(SAbsolutePacket* raw, SProcessedPacket* pack
                     if (other->GroupSequenceNumber != packet->GroupSequenceNumber &&
                         other->GroupSequenceNumber + 1 != packet->GroupSequenceNumber)
                         continue;
-                    otherResting = (other->ExtendedState & kStayedInArea) != 0;
+                    otherResting = (other->ExtendedState & eESStayedInButtonArea) != 0;
                 }
             }
         }
@@ -401,8 +399,9 @@ void CTPFilter::PlayBackClickMotion(SProcessedPacket* packet, uint32_t count)
     for (uint32_t k = count; k > 0 && walked < bound; --k, ++walked)
     {
         SProcessedPacket* entry = PacketBefore(packet, from, k);
-        if (!entry || entry->FilterIndex != packet->FilterIndex || !(entry->SuppressFlags & kHeldBackAtTouchDown) ||
-            !HasMotion(*entry) || (delayed && entry->SequenceNumber == delayed->SequenceNumber))
+        if (!entry || entry->FilterIndex != packet->FilterIndex ||
+            !(entry->SuppressFlags & kSuppressFlagsHeldBackAtTouchDown) || !HasMotion(*entry) ||
+            (delayed && entry->SequenceNumber == delayed->SequenceNumber))
             continue;
         if (!sent && delayed)
         {
@@ -413,20 +412,20 @@ void CTPFilter::PlayBackClickMotion(SProcessedPacket* packet, uint32_t count)
             delayed->OSButtons = entry->OSButtons;
             delayed->ExtendedState = entry->ExtendedState;
             delayed->SuppressFlags = entry->SuppressFlags;
-            if (delayed->SuppressFlags & kHeldBackAtTouchDown)
-                delayed->ExtendedState &= ~static_cast<uint32_t>(eExtStateMotionSuppressed);
+            if (delayed->SuppressFlags & kSuppressFlagsHeldBackAtTouchDown)
+                delayed->ExtendedState &= ~static_cast<uint32_t>(eESMotionSuppressed);
         }
         SProcessedPacket copy = *entry;
         copy.PacketKind = ePacketKindCorrection;
-        copy.ExtendedState &= ~static_cast<uint32_t>(eExtStateMotionSuppressed);
+        copy.ExtendedState &= ~static_cast<uint32_t>(eESMotionSuppressed);
         SendCorrectionPacket(&copy);
         sent = true;
     }
     if (sent && delayed)
     {
-        if (snapshot.SuppressFlags & kHeldBackAtTouchDown)
-            snapshot.ExtendedState &= ~static_cast<uint32_t>(eExtStateMotionSuppressed);
+        if (snapshot.SuppressFlags & kSuppressFlagsHeldBackAtTouchDown)
+            snapshot.ExtendedState &= ~static_cast<uint32_t>(eESMotionSuppressed);
         SendCorrectionPacket(&snapshot);
     }
-    packet->ExtendedState &= ~static_cast<uint32_t>(eExtStateMotionSuppressed);
+    packet->ExtendedState &= ~static_cast<uint32_t>(eESMotionSuppressed);
 }

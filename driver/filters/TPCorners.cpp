@@ -9,10 +9,6 @@ namespace
 {
 const uint32_t kNoPositionMark = 8176;
 const uint32_t kActionToggleDevice = 32;
-const uint32_t kCornerBits[4] = {0x1000000, 0x2000000, 0x4000000, 0x8000000};
-const uint32_t kTwoFingerTap = 0x40000000;
-const uint32_t kThreeFingerTap = 0x80000000;
-const uint32_t kHoldToDragClick = 0x10000;
 const uint32_t kTouchHoldToDrag = 8;
 }  // namespace
 
@@ -56,7 +52,7 @@ void CTPFilter::DecodeTouch(SProcessedPacket* packet, uint32_t kind)
         return;
     if (kind == kTouchHoldToDrag)
     {
-        packet->FingerState |= kHoldToDragClick;
+        packet->FingerState |= eFSTapClick;
         AddActionToState(1, packet, 1);
         m_bTouchDecoded = 1;
         return;
@@ -68,7 +64,7 @@ void CTPFilter::DecodeTouch(SProcessedPacket* packet, uint32_t kind)
         if (CornerFlag(corner) != kind ||
             !IsInCorner(corner, m_XAxis.TouchDownPosition, m_YAxis.TouchDownPosition, 0))
             continue;
-        packet->FingerState |= kCornerBits[corner];
+        packet->FingerState |= kCornerTapBits[corner];
         AddActionToState(CornerAction(corner), packet, 1);
         DoActionWhenDecodingTouch(CornerAction(corner));
     }
@@ -96,12 +92,12 @@ void CTPFilter::DoActionWhenDecodingTouch(uint32_t action)
 
 int CTPFilter::SetMultipleFingerTapAction(SProcessedPacket* packet)
 {
-    if (packet->FingerState & kTwoFingerTap)
+    if (packet->FingerState & eFSTwoFingerTap)
     {
         AddActionToState((m_ulMultiFingerTapFlags & 0x3) == 0x3 ? m_ul2FingerTapAction : 0, packet, 1);
         return 1;
     }
-    if (packet->FingerState & kThreeFingerTap)
+    if (packet->FingerState & eFSThreeFingerTap)
     {
         AddActionToState(m_ul3FingerTapAction, packet, 1);
         return 1;

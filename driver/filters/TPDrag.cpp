@@ -2,9 +2,9 @@
 // locking drag that survives the lift, its automatic release and the end of every drag.
 #include "TPFilter.h"
 
+#include "IntegerHelpers.h"
 #include "MillisecondClock.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 #include <cstring>
 

@@ -19,13 +19,15 @@ const uint8_t kFWFilterLowZ = 8;
 const uint32_t kSmoothedZJump = 19;
 // X at this value carries no position.
 const uint32_t kNoPositionMark = 8176;
-// ExtendedState bits of the button areas and zones.
-const uint32_t kButtonZoneBits = 0x7F000000;
 // A button area side at this bound is open.
 const uint32_t kOpenSide = 0xFFFFFFFF;
+// The raw extended buttons whose presses the palm detector checks on a pad of sub-type 15.
+const uint32_t kExtendedButtons1To5 =
+    eRawExtendedButton1 | eRawExtendedButton2 | eRawExtendedButton3 | eRawExtendedButton4 | eRawExtendedButton5;
 // The palm detector's keyboard state never reaches these FingerState bits: what is left of a
 // packet without a position.
-const uint32_t kNoPositionFingerStateMask = 0x300001C7;
+const uint32_t kNoPositionFingerStateMask = eFSLeftButton | eFSRightButton | eFSMiddleButton | eFSLeftPosted |
+                                           eFSRightPosted | eFSMiddlePosted | eFSUpButton | eFSDownButton;
 // Notification of a lost absolute mapping, and of saved settings.
 const uint32_t kNotifyAbsoluteModeEnded = 32;
 
@@ -89,7 +91,8 @@ int CTPFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
         if (m_pDriver && m_pDriver->GetFilterTouchPadForStickButtons())
             result = FilterTouchPadForStickButtons(raw, packet);
 
-        if ((packet->ExtendedState & kButtonZoneBits) != (m_LandedPacket.ExtendedState & kButtonZoneBits))
+        // A finger that moved into another button area or zone has not landed there yet.
+        if ((packet->ExtendedState ^ m_LandedPacket.ExtendedState) & kExtendedStateAreaMarks)
             m_bLandedLatch = 0;
         if (!IsPacketLanded(packet))
         {
@@ -111,7 +114,7 @@ int CTPFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
     }
 
     if (CPalmDetect::IsSystemCtrlKeyDown())
-        packet->ExtendedState |= 0x400000;
+        packet->ExtendedState |= eESSystemCtrlKey;
 
     CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
     if (switcher.IsEnabled() && m_pDevice)
@@ -139,7 +142,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
         !(device->m_ulCapabilities & 0x20))
         m_bOneFinger = 1;
     else if (m_ulFingerCountWord)
-        m_bOneFinger = (m_ulFingerCountWord & 0xFF) <= 1 ? 1 : 0;
+        m_bOneFinger = (m_ulFingerCountWord & kExtraFingerCountMask) <= 1 ? 1 : 0;
     else
         m_bOneFinger = (status & (eRawThreeFingers | eRawTwoFingers)) ? 0 : 1;
 
@@ -181,20 +184,23 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     packet->FingerState = 0;
     packet->OSButtons = 0;
     packet->SuppressFlags = 0;
-    packet->ExtendedState = m_bSwapped ? static_cast<uint32_t>(eExtStateFiltersSwapped) : 0u;
+    packet->ExtendedState = m_bSwapped ? static_cast<uint32_t>(eESFiltersSwapped) : 0u;
 
     if (m_ulPacketCount > 25 && m_bMoistureSuppression && bSuppressArtifact())
         SuppressMotionOnCurrentPacket(packet);
 
-    // A light, wide touch that lasts is a sensor out of calibration.
+    // A light, wide touch that lasts is a sensor out of calibration: three seconds of packets at
+    // the rate the smoothing above counts in (several fingers share the high rate's packets).
     if (m_bRecalibration)
     {
-        const uint32_t limit = (highRate && m_bOneFinger) ? 2 * m_ulSpeedAvg : m_ulSpeedAvg;
+        const bool oneFingerHighRate = highRate && m_bOneFinger;
+        const uint32_t limit = oneFingerHighRate ? 2 * m_ulSpeedAvg : m_ulSpeedAvg;
         if (a.W >= 5 && z >= 11 && limit <= 31 && 9 * a.W >= z)
             ++m_ulLightTouchCount;
         else
             m_ulLightTouchCount = 0;
-        if (m_ulLightTouchCount > 3 * CurrentReportRate())
+        const uint32_t rate = oneFingerHighRate ? device->m_ulHighReportRate : device ? device->m_ulLowReportRate : 0;
+        if (m_ulLightTouchCount > 3 * rate)
         {
             RequestRecal();
             m_ulLightTouchCount = 0;
@@ -216,11 +222,11 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
 
     const bool fingerDown = IsFinger(m_ucZ) && packet->RawX != 0 && packet->RawY != 0;
     if (fingerDown)
-        packet->FingerState |= 0x2000;
+        packet->FingerState |= eFSFingerDown;
 
     uint32_t count;
     if (m_ulFingerCountWord)
-        count = m_ulFingerCountWord & 0xFF;
+        count = m_ulFingerCountWord & kExtraFingerCountMask;
     else if (status & eRawThreeFingers)
         count = 3;
     else if (status & eRawTwoFingers)
@@ -233,10 +239,11 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     // A finger resting on a button area of a clickable pad keeps the momentum of the lifted one.
     if (IsClickPad() && fingerDown && !m_bFingerFilter)
     {
-        const bool inArea = (z > kProximityZ && (PointInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR,
-                                                             m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
-                                                 PointInArea(packet, m_ulRightButtonZoneL, m_ulRightButtonZoneR,
-                                                             m_ulRightButtonZoneT, m_ulRightButtonZoneB))) ||
+        // The packet's own Z: its proximity mark is set only further on.
+        const bool inArea = (z > kProximityZ && (PositionInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR,
+                                                                m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
+                                                 PositionInArea(packet, m_ulRightButtonZoneL, m_ulRightButtonZoneR,
+                                                                m_ulRightButtonZoneT, m_ulRightButtonZoneB))) ||
                             m_ButtonZoneManager.FindZoneUnderFinger(packet, 1) ||
                             m_ButtonZoneManager.FindZoneUnderFinger(packet, 2);
         if (inArea)
@@ -261,7 +268,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
 
     if (z > kProximityZ)
     {
-        packet->FingerState |= 0x200;
+        packet->FingerState |= eFSProximity;
         if (m_bEdgeTapViolated)
         {
             m_ulTapDelayPackets = 0;
@@ -281,7 +288,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     {
         m_bOneFinger = 1;
         FingerUpProcessing(packet);
-        if (count == 0 && (packet->ExtendedState & eExtStateFiltersSwapped))
+        if (count == 0 && (packet->ExtendedState & eESFiltersSwapped))
             kept = StatusFingerCount(status);
         else if (perFinger)
             kept = count;
@@ -317,15 +324,15 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     std::memcpy(&packet->FingerAttribute2, &raw->FingerAttribute2, sizeof packet->FingerAttribute2);
 
     if (z >= static_cast<uint32_t>(m_ucTouchThreshold) + (m_bFingerDown ? 1 : 6))
-        packet->FingerState |= 0x400;
+        packet->FingerState |= eFSTouching;
     if (m_bTapCandidate)
-        packet->FingerState |= 0x4000;
-    if (status & 0x80)
-        packet->FingerState |= 0x8000;
+        packet->FingerState |= eFSTapCandidate;
+    if (status & eRawClientButton15)
+        packet->FingerState |= eFSClientButton15;
     if (IsMomentumActive())
-        packet->ExtendedState |= 0x10000;
-    if (status & 0x1000000)
-        packet->ExtendedState |= 0x200;
+        packet->ExtendedState |= eESMomentum;
+    if (status & eRawRepeatedPacket)
+        packet->ExtendedState |= eESRepeatedPacket;
 
     status &= ~PalmButtonsInViolation();
 
@@ -336,7 +343,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
         {
             // The check edits the status word that the buttons below are decoded from.
             a.Status = status;
-            PalmCheckForMultipleButtonViolations(0x1F0000, &a);
+            PalmCheckForMultipleButtonViolations(kExtendedButtons1To5, &a);
             status = a.Status;
         }
     }
@@ -375,8 +382,8 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
         ProcessGestButtons(packet);
     if (disabled && switcherOn)
     {
-        packet->ExtendedState |= eExtStateMotionSuppressed;
-        packet->SuppressFlags |= kSuppressMotionCleared;
+        packet->ExtendedState |= eESMotionSuppressed;
+        packet->SuppressFlags |= eSFMotion;
     }
     if (!m_bFingerFilter)
     {
@@ -440,7 +447,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     }
 
     if (momentumAllowed && !m_bMomentumTimerRunning && fingerDown &&
-        !(packet->ExtendedState & eExtStateMotionSuppressed))
+        !(packet->ExtendedState & eESMotionSuppressed))
     {
         m_XAxis.MomentumMotionAddDeltaToHistory(momentumX);
         m_YAxis.MomentumMotionAddDeltaToHistory(momentumY);
@@ -448,7 +455,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
 
     if (fingerDown && m_XAxis.Position == kNoPositionMark)
     {
-        packet->ExtendedState |= 0x100;
+        packet->ExtendedState |= eESNoPosition;
         packet->DeltaX = 0;
         packet->DeltaY = 0;
         packet->FingerState &= kNoPositionFingerStateMask;
@@ -487,9 +494,9 @@ int CTPFilter::FilterTouchPadForStickButtons(SRawPacket* /*raw*/, SProcessedPack
 {
     if (!m_pDevice || m_pDevice->m_eDeviceType != edtTouchPad || !m_pDriver)
         return 1;
-    const uint32_t cornerBits = packet->FingerState & 0x0F000000;
+    const uint32_t cornerBits = packet->FingerState & kFingerStateCornerTaps;
     const bool clicks = ((packet->OSButtons & eOSButton1) && packet->MotionZ != 0) ||
-                        (cornerBits && cornerBits != (m_ulTapActionBits & 0x0F000000));
+                        (cornerBits && cornerBits != (m_ulTapActionBits & kFingerStateCornerTaps));
     if (!clicks)
         return 1;
     const uint32_t now = GetMillisecondTimeStamp();
@@ -505,21 +512,23 @@ bool CTPFilter::IsPacketLanded(SProcessedPacket* packet)
     const uint32_t y = static_cast<uint32_t>(packet->Y);
     if (m_ulProxOffsetLeft + m_XAxis.UsableLow <= x && x < m_XAxis.UsableHigh - m_ulProxOffsetRight &&
         m_ulProxOffsetBottom + m_YAxis.UsableLow <= y && y < m_YAxis.UsableHigh - m_ulProxOffsetTop)
-        return (packet->FingerState & 0x2000) != 0;
-    return (packet->FingerState & 0x200) != 0;
+        return (packet->FingerState & eFSFingerDown) != 0;
+    return (packet->FingerState & eFSProximity) != 0;
 }
 
 void CTPFilter::SetPacketFingerCountAndContactID(uint32_t count, SProcessedPacket* packet)
 {
     const bool countPackets = m_pDevice && (m_pDevice->m_ulExtCapabilities1 & kExtCaps1FingerCounts);
-    packet->ExtraFingerState = countPackets && m_ulFingerCountWord ? m_ulFingerCountWord : (count & 0xFF);
+    packet->ExtraFingerState =
+        countPackets && m_ulFingerCountWord ? m_ulFingerCountWord : (count & kExtraFingerCountMask);
 }
 
 void CTPFilter::SetPacketFingerInfo(uint32_t count, SProcessedPacket* packet)
 {
     SetPacketFingerCountAndContactID(count, packet);
     if (!m_bTapCandidate)
-        packet->ExtraFingerState = (packet->ExtraFingerState | (m_ulMaxFingers << 8)) & 0xFFFF;
+        packet->ExtraFingerState = (packet->ExtraFingerState | (m_ulMaxFingers << kExtraContactIdShift)) &
+                                   (kExtraFingerCountMask | kExtraContactIdMask);
 }
 
 int CTPFilter::IsFinger(uint8_t z)
@@ -701,12 +710,34 @@ SProcessedPacket* CTPFilter::FindRecentPacket(uint32_t count, uint32_t sequence,
 int CTPFilter::PointInArea(const SProcessedPacket* packet, uint32_t left, uint32_t right, uint32_t top,
                            uint32_t bottom) const
 {
-    if (!packet || !(packet->FingerState & 0x200))
+    if (!packet || !(packet->FingerState & eFSProximity))
+        return 0;
+    return PositionInArea(packet, left, right, top, bottom);
+}
+
+int CTPFilter::PositionInArea(const SProcessedPacket* packet, uint32_t left, uint32_t right, uint32_t top,
+                              uint32_t bottom) const
+{
+    if (!packet)
         return 0;
     const uint32_t x = packet->X ? static_cast<uint32_t>(packet->X) : packet->RawX;
     const uint32_t y = packet->Y ? static_cast<uint32_t>(packet->Y) : packet->RawY;
     return (left == kOpenSide || x >= left) && (right == kOpenSide || x <= right) && (top == kOpenSide || y <= top) &&
                    (bottom == kOpenSide || y >= bottom)
+               ? 1
+               : 0;
+}
+
+int CTPFilter::TouchBeganInLeftOrRightArea() const
+{
+    // At touch-down the packet's position is the axes' touch-down position.
+    SProcessedPacket start{};
+    start.X = static_cast<int32_t>(m_XAxis.TouchDownPosition);
+    start.Y = static_cast<int32_t>(m_YAxis.TouchDownPosition);
+    return PositionInArea(&start, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT,
+                          m_ulLeftButtonZoneB) ||
+                   PositionInArea(&start, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT,
+                                  m_ulRightButtonZoneB)
                ? 1
                : 0;
 }
@@ -797,14 +828,14 @@ void CTPFilter::SetAreaMarks(SProcessedPacket* packet)
     {
         if (PointInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
             m_ButtonZoneManager.IsInZones(device, packet, 1))
-            packet->ExtendedState |= 0x1000000;
+            packet->ExtendedState |= eESInLeftButtonArea;
         if (PointInArea(packet, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT,
                         m_ulRightButtonZoneB) ||
             m_ButtonZoneManager.IsInZones(device, packet, 2))
-            packet->ExtendedState |= 0x2000000;
+            packet->ExtendedState |= eESInRightButtonArea;
     }
     if (m_RestingFingerZoneManager.IsInZones(device, packet, 0xFFFFFFFF))
-        packet->ExtendedState |= 0x40000000;
+        packet->ExtendedState |= eESInRestingZone;
 }
 
 int CTPFilter::IsInSlaveLeftButtonZone(SProcessedPacket* packet)
@@ -864,31 +895,31 @@ void CTPFilter::PalmUpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t
     palm->UpdateFingerUpCount(static_cast<int>(m_ulUpPackets));
     if (palm->IsNearAKeypressViolation(packet->TimeStamp, eKeyTimeOutGesture))
     {
-        packet->ExtendedState |= 0x20000;
-        packet->SuppressFlags |= 0x1;
+        packet->ExtendedState |= eESNearKeyPress;
+        packet->SuppressFlags |= eSFPalmViolation;
     }
     if (IsClickPad() && m_pDevice && m_pDevice->IsNonStdLocKnapdeck())
     {
         if (palm->IsMotionViolation() || palm->IsHighWDelayViolation(eKeyTimeOutMotion))
         {
-            packet->ExtendedState |= 0x40000;
-            packet->SuppressFlags |= 0x3;
+            packet->ExtendedState |= eESMotionSuppressed;
+            packet->SuppressFlags |= eSFPalmViolation | eSFMotion;
         }
         // A stick middle click held on the pad must not move the pointer either.
         else if (palm->IsStrokeViolation() || (CPointingDevice::m_sPDWMSwitcher.GetNubletButtons() & 0x2))
         {
-            packet->ExtendedState |= 0x40000;
-            packet->SuppressFlags |= 0x2;
+            packet->ExtendedState |= eESMotionSuppressed;
+            packet->SuppressFlags |= eSFMotion;
         }
     }
     else if (palm->IsStrokeViolation() || palm->IsMotionViolation() || palm->IsHighWDelayViolation(eKeyTimeOutMotion))
     {
-        packet->ExtendedState |= 0x40000;
-        packet->SuppressFlags |= 0x3;
+        packet->ExtendedState |= eESMotionSuppressed;
+        packet->SuppressFlags |= eSFPalmViolation | eSFMotion;
     }
     if (palm->IsHighWDelayViolation(eKeyTimeOutGesture))
-        packet->ExtendedState |= 0x200000;
-    if (IsMomentumActive() && (packet->ExtendedState & 0x240000))
+        packet->ExtendedState |= eESPalmDelay;
+    if (IsMomentumActive() && (packet->ExtendedState & (eESMotionSuppressed | eESPalmDelay)))
         MomentumMotionStop(1);
 }
 

@@ -490,7 +490,9 @@ public:
     void CalculatePointerMotion(SProcessedPacket* packet);
     void ApplyAntiJitterAlgorithm(SProcessedPacket* packet);
     void SuppressMotionOnCurrentPacket(SProcessedPacket* packet);
-    void SetOrthDistance(int32_t dx, int32_t dy, int roundPad);
+    // The distance toward the edge the finger moves to; on a round pad from the rim, by the
+    // finger's offset (dx, dy) from the centre.
+    void SetOrthDistance(int roundPad, int32_t dx, int32_t dy);
     int IsScrollPacketTransition(SProcessedPacket* packet);
     void ApplyEdgeMotion(SProcessedPacket* packet);
     void TrackBezelExtremes();
@@ -528,6 +530,11 @@ protected:
     // The packet's point (X, else RawX; Y, else RawY) in an area whose bound -1 is an open side;
     // only with Z above 7.
     int PointInArea(const SProcessedPacket* packet, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) const;
+    // The same point in the area whatever the packet's Z.
+    int PositionInArea(const SProcessedPacket* packet, uint32_t left, uint32_t right, uint32_t top,
+                       uint32_t bottom) const;
+    // The current touch came down in the left or right area (the rectangles alone).
+    int TouchBeganInLeftOrRightArea() const;
     // A time in ms as packets at the report rate in use.
     uint32_t MsToPackets(uint32_t ms) const;
     // A multi-finger pad outside packet-group mode: each finger's packets come at half rate.
@@ -800,8 +807,6 @@ protected:
     uint32_t m_ulAspectRatio = 0;
     uint32_t m_bMoistureSuppression = 0;
     uint32_t m_bRecalibration = 0;
-    // The device's bounce-back flag, which "ForceHasBounceBack" 0 and 1 force.
-    uint32_t m_bHasBounceBack = 0;
 
     // --- Packet pipeline ---
     CHistoryBuffer m_XHistory;

@@ -15,7 +15,6 @@ constexpr uint32_t kItemKindWord = 0x10000CE;
 constexpr uint32_t kItemASICType = 0x10000CF;
 constexpr uint32_t kItemSensorField = 0x10000D0;
 constexpr uint32_t kItemLockFlag = 0x10000D4;
-constexpr uint32_t kItemCapabilityWord = 0x10000D5;
 constexpr uint32_t kItemSerialPrefix = 0x10000D7;
 constexpr uint32_t kItemSerialNumber = 0x10000D8;
 constexpr uint32_t kItemProductIndex = 0x10000D9;
@@ -69,7 +68,7 @@ int CTPFilter::IsDeviceItem(uint32_t item)
     case kItemASICType:
     case kItemSensorField:
     case kItemLockFlag:
-    case kItemCapabilityWord:
+    case ITEM_CAPABILITIES:
     case kItemSerialPrefix:
     case kItemSerialNumber:
     case kItemProductIndex:
@@ -198,7 +197,7 @@ uint32_t CTPFilter::GetDeviceItemAttributes(uint32_t item, uint32_t* value)
         return API_SUCCESS;
     case kItemKindWord:
         return KindWord(value);
-    case kItemCapabilityWord:
+    case ITEM_CAPABILITIES:
         *value = CapabilityWord();
         return API_SUCCESS;
     case kItemFingerFilter:

@@ -17,7 +17,6 @@ constexpr uint32_t kAccessWriteOnly = API_ATTRIBUTE_WRITABLE | API_ATTRIBUTE_DEV
 constexpr uint32_t kAccessReadWrite = API_ATTRIBUTE_READABLE | API_ATTRIBUTE_WRITABLE | API_ATTRIBUTE_DEVICE;
 
 // Settings items with a check of their own.
-constexpr uint32_t kItemReportRate = 0x10000D2;
 constexpr uint32_t kItemModKeyCursorSpeed = 0x100015E;
 constexpr uint32_t kItemModKeyCursorConstrainXY = 0x100015F;
 constexpr uint32_t kItemBtnSensitivity = 0x1000236;
@@ -34,7 +33,6 @@ constexpr uint32_t kItemAbsoluteMapping = 0x100025D;
 constexpr uint32_t kItemMappingCorner1 = 0x100025E;
 constexpr uint32_t kItemMappingCorner2 = 0x100025F;
 constexpr uint32_t kItemMomentumBounce = 0x10002A6;
-constexpr uint32_t kItemTouchDownSequence = 0x10002BD;
 constexpr uint32_t kItemDoubleTapWindow = 0x1000343;
 constexpr uint32_t kItemCornerToggles = 0x1000383;
 
@@ -59,7 +57,7 @@ struct SItemRange
     uint32_t high;
 };
 const SItemRange kItemRanges[] = {
-    {kItemReportRate, 0, 1},          {0x100012C, 0, 1023}, {0x100012D, 0, 3},   {0x100012E, 0, 31},
+    {ITEM_REPORT_RATE, 0, 1},          {0x100012C, 0, 1023}, {0x100012D, 0, 3},   {0x100012E, 0, 31},
     {0x100012F, 40, 400},             {0x1000130, 0, 7},    {0x1000131, 16, 2560}, {ITEM_PALM_REJECT_THRESHOLD, 0, 7},
     {ITEM_ROTATION_ANGLE, 0, 359},    {0x100013B, 100, 450}, {0x1000200, 0, 255}, {kItemBtnSensitivity, 0, 255},
     {0x100029C, 64, 1024},            {0x10002A5, 0, 100},
@@ -88,7 +86,7 @@ bool IsOutOfRange(uint32_t item, uint32_t value)
 
 bool IsDeviceHeldItem(uint32_t item)
 {
-    return item == kItemReportRate || item == kItemBtnSensitivity || item == kItemIlluminationState ||
+    return item == ITEM_REPORT_RATE || item == kItemBtnSensitivity || item == kItemIlluminationState ||
            item == kItemIlluminationTimeOnTouch;
 }
 
@@ -121,7 +119,7 @@ uint32_t CTPFilter::APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, 
 
     // Read-only items report no writable bit, so the dispatcher refuses their set before anything
     // of the request is applied.
-    if (IsDeviceItem(item) || item == kItemTouchDownSequence || item == kItemDoubleTapWindow)
+    if (IsDeviceItem(item) || item == ITEM_TOUCH_DOWN_SEQUENCE || item == kItemDoubleTapWindow)
     {
         const bool present = api->GetULong(&value) != 0;
         if (!present && set)
@@ -153,7 +151,7 @@ uint32_t CTPFilter::APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, 
             access = static_cast<uint32_t>(m_TPParameters[ParameterOfItem(item)].GetFlags());
             break;
         }
-        if (item == kItemReportRate && m_pDevice && m_pDevice->m_bReportRateLocked)
+        if (item == ITEM_REPORT_RATE && m_pDevice && m_pDevice->m_bReportRateLocked)
             access &= ~API_ATTRIBUTE_WRITABLE;
         const bool present = api->GetULong(&value) != 0;
         if (present && IsRangeChecked(item) && IsOutOfRange(item, value))
@@ -232,7 +230,7 @@ uint32_t CTPFilter::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state)
     case kItemAbsoluteMapping:
         api->GetULong(&ignored);
         return api->PutULong(m_ulAbsoluteMode);
-    case kItemTouchDownSequence:
+    case ITEM_TOUCH_DOWN_SEQUENCE:
         api->GetULong(&ignored);
         return api->PutULong(m_ulTouchDownSeq);
     case kItemCornerToggles:

@@ -389,8 +389,7 @@ int CTPFilter::IsClickPad() const
     return kind == 0x100000 || kind == 0x100;
 }
 
-// The device keeps no record of a switch back to PS/2: nothing switches it back yet.
-int CTPFilter::IsRevertedToPS2() const { return 0; }
+int CTPFilter::IsRevertedToPS2() const { return m_pDevice ? m_pDevice->IsRevertedToPS2() : 0; }
 
 void CTPFilter::SetConditionalDefaults()
 {
@@ -809,10 +808,12 @@ void CTPFilter::SetDerivedMembers()
         m_bMoistureSuppression = m_ulSuppressMoisture != 0 && device &&
                                  static_cast<int32_t>(device->m_eASICType) <= 3 && !IsRevertedToPS2();
 
-    if (m_ulForceHasBounceBack == 0)
-        m_bHasBounceBack = 0;
-    else if (m_ulForceHasBounceBack == 1)
-        m_bHasBounceBack = 1;
+    // The bounce-back flag is the device's: the setting forces it off or on, or leaves what the
+    // device reports.
+    if (device && m_ulForceHasBounceBack == 0)
+        device->m_bHasBounceBack = 0;
+    else if (device && m_ulForceHasBounceBack == 1)
+        device->m_bHasBounceBack = 1;
 
     // The rotation fault is the device's feature flag F12.
     m_bRecalibration = m_ulAutoRecalibration != 0 || (m_ulAutoRecalibrationRotBug != 0 && device && device->m_ulF12 != 0);

@@ -3,9 +3,9 @@
 // with its bezel adaptation, tap judgement and corner touches.
 #include "TPFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PalmDetect.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 namespace
 {
@@ -18,7 +18,6 @@ const uint32_t kTouchHeld = 2;
 const uint32_t kTouchEnded = 4;
 // The key time-out kind of a touch's second packet.
 const int kKeyTimeOutTouch = 2;
-const uint32_t kTapInButtonArea = 0x80000000;
 }  // namespace
 
 uint32_t CTPFilter::MsToPackets(uint32_t ms) const { return ms * CurrentReportRate() / 1000; }
@@ -31,7 +30,7 @@ int CTPFilter::IsInLandingArea(SProcessedPacket* packet)
         m_ButtonZoneManager.FindZoneUnderFinger(packet, 2))
         return 1;
     // A side strip, for a finger that is there.
-    if (!(packet->FingerState & 0x2000) && packet->Z == 0)
+    if (!(packet->FingerState & eFSFingerDown) && packet->Z == 0)
         return 0;
     const uint32_t x = packet->X ? static_cast<uint32_t>(packet->X) : packet->RawX;
     return x < m_ulLeftRightSideZoneWidth + m_XAxis.UsableLow || x >= m_XAxis.UsableHigh - m_ulLeftRightSideZoneWidth
@@ -65,7 +64,10 @@ void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCo
         m_bLandedInButtonZone = IsInLandingArea(packet);
         StartDragAtTouchDown(packet, fingerCount);
 
-        m_bTapCandidate = 1;
+        // A clickable pad's finger that lands while a click's packets are still suppressed comes
+        // with that click: it keeps the candidacy the click left.
+        if (!(IsClickPad() && m_ulClickSuppressPackets))
+            m_bTapCandidate = 1;
         m_bEdgeTapViolated = 0;
         m_ulMaxFingers = fingerCount;
         m_ulLiftX = 0;
@@ -198,7 +200,7 @@ void CTPFilter::FingerUpProcessing(SProcessedPacket* packet)
                         m_ulRightButtonZoneB) &&
           PointInBounds(m_ulLiftX, m_ulLiftY, m_ulRightButtonZoneL, m_ulRightButtonZoneR, m_ulRightButtonZoneT,
                         m_ulRightButtonZoneB))))
-        packet->ExtendedState |= kTapInButtonArea;
+        packet->ExtendedState |= eESStayedInButtonArea;
 
     if (firstLift && n > MsToPackets(m_ulTouchZoneTimeOut))
     {

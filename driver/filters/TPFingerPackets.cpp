@@ -3,9 +3,9 @@
 // between two fingers' alternating packets; and the distance of two fingers.
 #include "TPFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PalmDetect.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 #include <cstring>
 
@@ -13,12 +13,6 @@ namespace
 {
 // Z above this is a finger near the pad.
 const uint8_t kProximityZ = 7;
-// FingerState: near the pad, touching, down.
-const uint32_t kNearPad = 0x200;
-const uint32_t kTouching = 0x400;
-const uint32_t kFingerDownBit = 0x2000;
-// ExtendedState: a secondary finger near a key press.
-const uint32_t kNearKeyPress = 0x20000;
 // A strip delta beyond this, summed, is a wheel step; four units make one.
 const int64_t kTrundixDeadBand = 3;
 const int64_t kTrundixUnitsPerStep = 4;
@@ -101,7 +95,8 @@ int CTPFilter::ProcessFingerCountPacket(SFingerCountPacket* raw, SProcessedPacke
     // Three fingers or fewer: the status bits of the following packets tell the count.
     uint32_t word = 0;
     if (raw->FingerCount > kPlainFingerCountLimit)
-        word = (raw->ValueB << 24) | ((raw->ValueA << 16) & 0xFF0000) | raw->FingerCount;
+        word = (raw->ValueB << kExtraValueBShift) | ((raw->ValueA << kExtraValueAShift) & kExtraValueAMask) |
+               raw->FingerCount;
     packet->ExtraFingerState = word;
     m_ulFingerCountWord = word;
     ProcessPhysicalButtons(raw->Status, packet);
@@ -130,7 +125,7 @@ int CTPFilter::ProcessSecondaryFingerPacket(SSecondaryFingerPacket* raw, SProces
     packet->Z = raw->Z;
 
     if (raw->Z > kProximityZ)
-        packet->FingerState |= kNearPad;
+        packet->FingerState |= eFSProximity;
 
     // A secondary finger that was down lately stays down on the lower threshold.
     uint32_t margin = kNewMargin;
@@ -142,7 +137,7 @@ int CTPFilter::ProcessSecondaryFingerPacket(SSecondaryFingerPacket* raw, SProces
             const SProcessedPacket* entry = device->FindQPacket(sequence - i);
             if (!entry || entry->SequenceNumber != sequence - i)
                 continue;
-            if (entry->FingerIndex == kSecondaryFinger && (entry->FingerState & kFingerDownBit))
+            if (entry->FingerIndex == kSecondaryFinger && (entry->FingerState & eFSFingerDown))
             {
                 margin = kDownMargin;
                 break;
@@ -150,13 +145,13 @@ int CTPFilter::ProcessSecondaryFingerPacket(SSecondaryFingerPacket* raw, SProces
         }
     }
     if (packet->RawZ >= static_cast<uint32_t>(m_ucTouchThreshold) + margin)
-        packet->FingerState |= kFingerDownBit | kTouching;
+        packet->FingerState |= eFSFingerDown | eFSTouching;
 
     // The integrated button of a one-button pad comes with the primary finger's packets only.
     if (IsClickPad())
         raw->Status |= m_ulLastPhyButtonState & eRawMiddleButton;
     if (m_bSwapped)
-        packet->ExtendedState |= eExtStateFiltersSwapped;
+        packet->ExtendedState |= eESFiltersSwapped;
 
     SetPacketFingerInfo(GetFWFingerCount(raw->Status, raw->Z), packet);
 
@@ -165,10 +160,10 @@ int CTPFilter::ProcessSecondaryFingerPacket(SSecondaryFingerPacket* raw, SProces
         if (m_pPalmDetect->IsPalmDetectTapAndStrokeaEnabled())
             m_pPalmDetect->UpdateFromProcessedPacket(packet, raw->Status);
         if (m_pPalmDetect->IsNearAKeypressViolation(packet->TimeStamp, eKeyTimeOutGesture))
-            packet->ExtendedState |= kNearKeyPress;
+            packet->ExtendedState |= eESNearKeyPress;
     }
 
-    if (packet->FingerState & kNearPad)
+    if (packet->FingerState & eFSProximity)
         SetAreaMarks(packet);
 
     ProcessPhysicalButtons(raw->Status, packet);
@@ -227,7 +222,7 @@ void CTPFilter::SwapPrimaryAndSecondaryFingerPacket(SRawPacket* raw)
     SProcessedPacket record;
     std::memset(&record, 0, sizeof record);
     record.SequenceNumber = newest;
-    record.FingerState = kNearPad | kFingerDownBit;
+    record.FingerState = eFSProximity | eFSFingerDown;
     if (absolute)
     {
         record.X = raw->Absolute.X;
@@ -358,7 +353,7 @@ int CTPFilter::CalculateInterpolatedPacket(SRawPacket* raw, SRawPacket* interpol
     uint32_t count;
     if ((device->m_ulExtCapabilities1 & kExtCaps1FingerCounts) && m_ulFingerCountWord)
     {
-        count = m_ulFingerCountWord & 0xFF;
+        count = m_ulFingerCountWord & kExtraFingerCountMask;
         if (count > 2)
             return refuse();
     }
@@ -391,7 +386,7 @@ int CTPFilter::CalculateInterpolatedPacket(SRawPacket* raw, SRawPacket* interpol
     };
     auto isOther = [&](uint32_t k) { return packets[k] && !isMine(k); };
     auto isDownAndFree = [&](uint32_t k) {
-        return (packets[k]->FingerState & kFingerDownBit) && !(packets[k]->ExtendedState & eExtStateMotionSuppressed);
+        return (packets[k]->FingerState & eFSFingerDown) && !(packets[k]->ExtendedState & eESMotionSuppressed);
     };
     if (!isOther(0) || !isMine(1) || !isDownAndFree(1) || !isOther(2) || !isMine(3) || !isDownAndFree(3))
         return refuse();

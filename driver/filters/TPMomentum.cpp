@@ -4,9 +4,9 @@
 #include "TPFilter.h"
 
 #include "FixedPoint.h"
+#include "IntegerHelpers.h"
 #include "MillisecondClock.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 #include <cstring>
 
@@ -26,8 +26,7 @@ const int32_t kMaxFlickTurn = 2999;
 const int32_t kDirectionlessDelta = 16;
 // The timer period is this over the report rate, in ms.
 const uint32_t kMomentumPeriodFactor = 800;
-// The closing packet: its flags, position and kind.
-const uint32_t kClosingPacketFlags = 2;
+// The closing packet: its position and kind.
 const int32_t kClosingPacketPosition = 1024;
 // Edge speed: the resting speed, its step per packet and per unit of extra pressure.
 const uint32_t kEdgeRestSpeed = 1280;
@@ -183,7 +182,6 @@ int CTPFilter::MomentumMotionStop(int sendClosingPacket)
         }
         return 1;
     }
-    const bool wasRunning = m_bMomentumTimerRunning != 0;
     if (m_MomentumMotionTimer.IsActive())
     {
         m_MomentumMotionTimer.StopTimer();
@@ -193,12 +191,13 @@ int CTPFilter::MomentumMotionStop(int sendClosingPacket)
     m_bMomentumTimerRunning = 0;
     m_XAxis.MomentumMotionResetHistory();
     m_YAxis.MomentumMotionResetHistory();
-    // Only a momentum that ran has an end to tell.
-    if (sendClosingPacket && wasRunning && m_pDevice)
+    // The closing packet goes whenever the caller asks for it; clients take it as the end of any
+    // coasting.
+    if (sendClosingPacket && m_pDevice)
     {
         SProcessedPacket closing;
         std::memset(&closing, 0, sizeof closing);
-        closing.PacketFlags = kClosingPacketFlags;
+        closing.PacketFlags = ePFSynthetic;
         closing.TimeStamp = GetMillisecondTimeStamp();
         closing.X = kClosingPacketPosition;
         closing.Y = kClosingPacketPosition;
@@ -260,7 +259,7 @@ int CTPFilter::IsScrollPacketTransition(SProcessedPacket* /*packet*/)
 
 // --- Edge motion ---
 
-void CTPFilter::SetOrthDistance(int32_t dx, int32_t dy, int roundPad)
+void CTPFilter::SetOrthDistance(int roundPad, int32_t dx, int32_t dy)
 {
     m_bRoundPad = roundPad ? 1 : 0;
     if (roundPad)

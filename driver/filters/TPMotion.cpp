@@ -3,8 +3,8 @@
 // pointer counts with speed, modifier-key speed and rotation, and the constraint to one axis.
 #include "TPFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 #include <cstdlib>
 
@@ -27,7 +27,6 @@ const uint32_t kJitterOutsideSum = 1000;
 // The queue packets the jump test looks back over, and the packets it compares.
 const uint32_t kJumpLookBack = 10;
 const uint32_t kJumpPackets = 3;
-const uint32_t kPacketKindSkipped = 7;
 
 uint32_t Magnitude(int32_t value) { return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value); }
 
@@ -39,8 +38,6 @@ uint32_t Hypot(uint32_t a, uint32_t b)
 {
     return static_cast<uint32_t>(iHypot(static_cast<int32_t>(a), static_cast<int32_t>(b)));
 }
-
-uint32_t FingerCountOf(const SProcessedPacket& packet) { return packet.ExtraFingerState & 0xFF; }
 }  // namespace
 
 // --- Distances ---
@@ -118,8 +115,8 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
         const bool secondPacket = m_ulDownPackets == 1;
         if ((secondPacket && (jumps & 0x40) && d0 < radius) || (tapLike && stationary) || (jumps & 0x100))
         {
-            packet->ExtendedState |= eExtStateMotionSuppressed;
-            packet->SuppressFlags |= 0x202;
+            packet->ExtendedState |= eESMotionSuppressed;
+            packet->SuppressFlags |= eSFTouchDown | eSFMotion;
             --m_ulFingerDownSuppressCount;
         }
         else
@@ -131,10 +128,10 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
     }
     if ((jumps & 0x200) && m_ulMaxFingers > 1 && m_ulDownPackets < 2 * m_ulFingerDownPacketSuppressLimit &&
         !(device && device->IsMotionSuppressed()) && !m_bMotionSuppressedLatch && !m_bDragActive &&
-        !(packet->SuppressFlags & 0x8))
+        !(packet->SuppressFlags & eSFNeverToOS))
     {
-        packet->ExtendedState |= eExtStateMotionSuppressed;
-        packet->SuppressFlags |= 0x402;
+        packet->ExtendedState |= eESMotionSuppressed;
+        packet->SuppressFlags |= eSFFingersLanding | eSFMotion;
         if (!tapLike)
             m_bTapCandidate = 0;
     }
@@ -156,7 +153,7 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
         {
             const SProcessedPacket* last = FindRecentPacket(3, packet->SequenceNumber, 0, 0);
             if (last && last->FingerIndex == 0 &&
-                ((last->ExtendedState ^ packet->ExtendedState) & eExtStateFiltersSwapped))
+                ((last->ExtendedState ^ packet->ExtendedState) & eESFiltersSwapped))
                 return 1;
         }
     }
@@ -199,7 +196,7 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
         suppress = 1;
     else if (!groupMode && previous && previous->FingerIndex == 1 && fingerCount == 1 && m_ulPrevFingerCount == 1)
         suppress = 1;
-    if ((jumps & 0x8) && previous && (previous->FingerState & 0x2000) &&
+    if ((jumps & 0x8) && previous && (previous->FingerState & eFSFingerDown) &&
         (groupMode || (previous->FingerIndex == 0 && packet->FingerIndex == 0)))
     {
         uint32_t x = 0;
@@ -233,9 +230,9 @@ int CTPFilter::ShouldSuppressMotionByMultiplePacketsCheck(SProcessedPacket* pack
     {
         SProcessedPacket* entry = groupMode ? device->GetPacketQueue().FindQGroupPacket(start - i, packet->FingerIndex)
                                             : device->FindQPacket(start - i);
-        if (!entry || entry->FingerIndex != packet->FingerIndex || entry->PacketKind == kPacketKindSkipped)
+        if (!entry || entry->FingerIndex != packet->FingerIndex || entry->PacketKind == ePacketKindScratch)
             continue;
-        if (!afterLift && !(entry->FingerState & 0x2000))
+        if (!afterLift && !(entry->FingerState & eFSFingerDown))
             break;
         earlier[found++] = entry;
     }
@@ -264,8 +261,8 @@ int CTPFilter::ShouldSuppressMotionByMultiplePacketsCheck(SProcessedPacket* pack
     {
         const SProcessedPacket* previous = PreviousPacket(packet);
         const uint32_t window = (device->GetDelayedPacketTypes() & DELAYED_PACKET_INTERPOLATED) ? 4 : 6;
-        if (previous && previous->FilterIndex != packet->FilterIndex && (previous->ExtendedState & 0x7F000000) &&
-            m_ulDownPackets < window)
+        if (previous && previous->FilterIndex != packet->FilterIndex &&
+            (previous->ExtendedState & kExtendedStateAreaMarks) && m_ulDownPackets < window)
             jump = (mx1 < limit && limit < mx2) || (my1 < limit && limit < my2);
     }
 
@@ -281,11 +278,11 @@ int CTPFilter::ShouldSuppressMotionByMultiplePacketsCheck(SProcessedPacket* pack
                 (mx1 > 10 * (m_ulJumpAvgX / 3) || my1 > 10 * (m_ulJumpAvgY / 3)))
             {
                 jump = true;
-                packet->SuppressFlags |= 0x100;
+                packet->SuppressFlags |= eSFJump;
             }
             const uint32_t marks = packet->ExtendedState | earlier[0]->ExtendedState | earlier[1]->ExtendedState |
                                    earlier[2]->ExtendedState;
-            if (!(marks & 0x100))
+            if (!(marks & eESNoPosition))
             {
                 m_ulJumpAvgX = mx1 + mx2 + mx3;
                 m_ulJumpAvgY = my1 + my2 + my3;
@@ -321,7 +318,7 @@ void CTPFilter::SuppressMotionOnCurrentPacket(SProcessedPacket* packet)
     if (!(top && top->IsMultiFingerFilter()) && packet->FingerIndex != 0)
         return;
     const bool forceSensors = device && (device->m_ulForceCapabilities & 0xF);
-    if (forceSensors && (packet->FingerState & 0x60000))
+    if (forceSensors && (packet->FingerState & (eFSDragButton | eFSLockButton)))
         return;
 
     m_ulSpeedSum = 0;
@@ -330,8 +327,8 @@ void CTPFilter::SuppressMotionOnCurrentPacket(SProcessedPacket* packet)
     const bool keepEdgeMotion = forceSensors && m_bRimdriftPressureSpeed;
     m_XAxis.ForcePosition(m_XAxis.Position, keepEdgeMotion && m_XAxis.RimdriftActive);
     m_YAxis.ForcePosition(m_YAxis.Position, keepEdgeMotion && m_YAxis.RimdriftActive);
-    packet->ExtendedState |= eExtStateMotionSuppressed;
-    packet->SuppressFlags |= kSuppressMotionCleared;
+    packet->ExtendedState |= eESMotionSuppressed;
+    packet->SuppressFlags |= eSFMotion;
 
     if (!device)
         return;
@@ -344,8 +341,8 @@ void CTPFilter::SuppressMotionOnCurrentPacket(SProcessedPacket* packet)
         SProcessedPacket* delayed = GetDelayedPacket(filter, 0);
         if (delayed && FingerCountOf(*delayed) != FingerCountOf(*packet))
         {
-            delayed->ExtendedState |= eExtStateMotionSuppressed;
-            delayed->SuppressFlags |= kSuppressMotionCleared;
+            delayed->ExtendedState |= eESMotionSuppressed;
+            delayed->SuppressFlags |= eSFMotion;
         }
     }
 }
@@ -520,7 +517,7 @@ void CTPFilter::CalculatePointerMotion(SProcessedPacket* packet)
 
 void CTPFilter::ApplyAntiJitterAlgorithm(SProcessedPacket* packet)
 {
-    if (!(packet->FingerState & 0x2000) || IsMomentumActive())
+    if (!(packet->FingerState & eFSFingerDown) || IsMomentumActive())
         return;
     const int64_t x = m_XAxis.FilteredPosition;
     const int64_t y = m_YAxis.FilteredPosition;

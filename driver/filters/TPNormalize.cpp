@@ -178,5 +178,5 @@ void CTPFilter::CalcRadialCoords()
     m_ulRadialAngle = static_cast<uint32_t>(radial < 0 ? 15840 - angle : radial);
     const bool orthogonal = m_pDevice && m_pDevice->m_lTwoWords[0] == 1 &&
                             (m_pDevice->m_lTwoWords[1] == 2 || m_pDevice->m_lTwoWords[1] == 3);
-    SetOrthDistance(dx, dy, orthogonal ? 1 : 0);
+    SetOrthDistance(orthogonal ? 1 : 0, dx, dy);
 }

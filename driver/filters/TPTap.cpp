@@ -3,9 +3,9 @@
 // that follow.
 #include "TPFilter.h"
 
+#include "IntegerHelpers.h"
 #include "PalmDetect.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 namespace
 {
@@ -23,17 +23,6 @@ const uint32_t kCornerTouchMicrons = 6999;
 const uint32_t kCornerTouchSpeed = 20;
 const uint32_t kActionToggleDevice = 32;
 const uint32_t kActionTopRightExtra = 64;
-const uint32_t kCornerBits[4] = {0x1000000, 0x2000000, 0x4000000, 0x8000000};
-const uint32_t kTwoFingerTap = 0x40000000;
-const uint32_t kThreeFingerTap = 0x80000000;
-const uint32_t kTapClick = 0x10000;
-const uint32_t kDragButton = 0x20000;
-const uint32_t kLockButton = 0x40000;
-const uint32_t kTapDecoded = 0x800000;
-const uint32_t kTapInButtonArea = 0x80000000;
-const uint32_t kTopRightExtraBits = 0x2000000;
-const uint32_t kDoubleTapDisableBits = 0x20;
-const uint32_t kMomentumRunning = 0x10000;
 // Two taps of two fingers this close together are one two-finger tap: its click waits no longer.
 const uint32_t kDebouncedTapDelayDivisor = 2000;
 // Two fingers whose touch-downs lie this far apart in X may move more for their tap.
@@ -197,12 +186,12 @@ uint32_t CTPFilter::AllowedTapDistance(SProcessedPacket* packet)
         if (other && other != packet && other->PacketKind == ePacketKindFinger &&
             (other->GroupSequenceNumber == packet->GroupSequenceNumber ||
              other->GroupSequenceNumber == packet->GroupSequenceNumber - 1) &&
-            (other->ExtendedState & kTapInButtonArea))
+            (other->ExtendedState & eESStayedInButtonArea))
             return m_ulTapAbsDelta;
     }
     const uint32_t otherIndex = m_ulFingerFilterIndex == 0 ? 1 : 0;
     const SProcessedPacket* other = otherIndex < filters ? top->GetLastProcessedPacket(otherIndex) : nullptr;
-    if (!other || !(other->ExtendedState & kTapDecoded) || perFingerDevice)
+    if (!other || !(other->ExtendedState & eESTapDecoded) || perFingerDevice)
         return allowed;
     const SProcessedPacket* mine = top->GetMaxFingerCountDownProcessedPacket(m_ulFingerFilterIndex);
     const SProcessedPacket* theirs = top->GetMaxFingerCountDownProcessedPacket(otherIndex);
@@ -244,9 +233,9 @@ void CTPFilter::DecodeTap(SProcessedPacket* packet)
         if (match >= 0)
         {
             if (match == 1 && action == kActionTopRightExtra)
-                extraBits = kTopRightExtraBits;
+                extraBits = eSFTopRightExtraTap;
             else
-                actionBits = kCornerBits[match];
+                actionBits = kCornerTapBits[match];
         }
         const bool tapping = m_bGestureTapping != 0;
         if (!tapping && !(match >= 0 && action == kActionToggleDevice))
@@ -259,9 +248,9 @@ void CTPFilter::DecodeTap(SProcessedPacket* packet)
             if (DecodeDoubleTap(action, packet))
             {
                 if (match == 0)
-                    extraBits = kDoubleTapDisableBits;
+                    extraBits = eSFDoubleTapToggle;
                 else
-                    actionBits = kCornerBits[1];
+                    actionBits = kCornerTapBits[1];
             }
         }
         if (!tapping)
@@ -278,7 +267,7 @@ void CTPFilter::DecodeTap(SProcessedPacket* packet)
             return;
         }
         if (!m_bFingerFilter)
-            actionBits = m_ulMaxFingers == 2 ? kTwoFingerTap : m_ulMaxFingers == 3 ? kThreeFingerTap : 0;
+            actionBits = m_ulMaxFingers == 2 ? eFSTwoFingerTap : m_ulMaxFingers == 3 ? eFSThreeFingerTap : 0u;
     }
 
     m_ulTapExtraBits = extraBits;
@@ -298,9 +287,9 @@ void CTPFilter::DecodeTap(SProcessedPacket* packet)
 
     m_ulTapActionBits = actionBits;
     m_bTapPending = 1;
-    packet->ExtendedState |= kTapDecoded;
+    packet->ExtendedState |= eESTapDecoded;
     m_ulTapTime = packet->TimeStamp;
-    if (packet->ExtendedState & kMomentumRunning)
+    if (packet->ExtendedState & eESMomentum)
         MomentumMotionStop(0);
     m_ulTapClickPackets = MsToPackets(kClickMs);
     if (m_ulMaxFingers <= 1)
@@ -324,10 +313,10 @@ uint32_t CTPFilter::MultiFingerTapDelay(SProcessedPacket* packet, uint32_t n)
     const SProcessedPacket* latest = FindRecentPacket(n, from, other, 0);
     if (latest && latest->FingerIndex != other)
         latest = nullptr;
-    if (!latest || (latest->ExtendedState & kTapInButtonArea))
+    if (!latest || (latest->ExtendedState & eESStayedInButtonArea))
         return MsToPackets(kLongTapDelayMs);
-    const SProcessedPacket* tap = FindRecentPacket(n, from, other, kTapDecoded);
-    if (tap && tap->FingerIndex == other && (tap->ExtendedState & kTapDecoded) &&
+    const SProcessedPacket* tap = FindRecentPacket(n, from, other, eESTapDecoded);
+    if (tap && tap->FingerIndex == other && (tap->ExtendedState & eESTapDecoded) &&
         from - tap->SequenceNumber <= MsToPackets(m_ulMultifingerTapsDebounceTime))
         return CurrentReportRate() * kTapDelayMs / kDebouncedTapDelayDivisor;
     return delay;
@@ -350,12 +339,12 @@ void CTPFilter::ProcessGestButtons(SProcessedPacket* packet)
 
     const bool clickDue = m_bGestureTapping && m_ulTapClickPackets;
     if (clickDue)
-        packet->FingerState |= kTapClick;
+        packet->FingerState |= eFSTapClick;
     if (m_bGestureTapAndHoldDrag && m_bDragActive)
-        packet->FingerState |= kDragButton;
+        packet->FingerState |= eFSDragButton;
     if ((m_bGestureLockingDrag && m_bDragActive) || m_bForcedDragLock)
     {
-        packet->FingerState |= kLockButton;
+        packet->FingerState |= eFSLockButton;
         RequestDragLockRelease();
     }
 
@@ -367,13 +356,13 @@ void CTPFilter::ProcessGestButtons(SProcessedPacket* packet)
         {
             int corner = -1;
             for (int c = 3; c >= 0; --c)
-                if (packet->FingerState & kCornerBits[c])
+                if (packet->FingerState & kCornerTapBits[c])
                     corner = c;
-            if (m_bAllowDoubleTapDisable && m_bGestureBit9 && (packet->SuppressFlags & kDoubleTapDisableBits))
+            if (m_bAllowDoubleTapDisable && m_bGestureBit9 && (packet->SuppressFlags & eSFDoubleTapToggle))
                 AddActionToState(0, packet, 1);
             else if (corner >= 0)
                 AddActionToState(CornerAction(corner), packet, 1);
-            else if ((packet->FingerState & (kTapClick | kDragButton)) && !m_bGestureBit8 && !m_bForcedDragLock &&
+            else if ((packet->FingerState & (eFSTapClick | eFSDragButton)) && !m_bGestureBit8 && !m_bForcedDragLock &&
                      (m_bFingerFilter || !(m_pDevice && m_pDevice->IsTapSuppressed())))
                 AddActionToState(1, packet, 1);
         }

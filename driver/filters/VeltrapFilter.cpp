@@ -447,30 +447,31 @@ int CVeltrapFilter::IsViolation()
 
 int CVeltrapFilter::GetFingerCount() const
 {
-    return m_pCurrentPacket ? static_cast<int>(m_pCurrentPacket->ExtraFingerState & 0xFF) : 0;
+    return m_pCurrentPacket ? static_cast<int>(FingerCountOf(*m_pCurrentPacket)) : 0;
 }
 
 int CVeltrapFilter::IsAnyFingerDown() const
 {
-    return m_pCurrentPacket && (m_pCurrentPacket->FingerState & veltrap::kFingerDown) ? 1 : 0;
+    return m_pCurrentPacket && (m_pCurrentPacket->FingerState & eFSFingerDown) ? 1 : 0;
 }
 
 int CVeltrapFilter::IsButtonDown() const
 {
     if (!m_pCurrentPacket)
         return 0;
-    return (m_pCurrentPacket->FingerState & veltrap::kButtons) || (m_pCurrentPacket->ExtendedState & veltrap::kExtendedButtons)
+    return (m_pCurrentPacket->FingerState & kProcessedButtonMask) ||
+                   (m_pCurrentPacket->ExtendedState & kExtendedStateExtendedButtons)
                ? 1
                : 0;
 }
 
-int CVeltrapFilter::IsTap() const { return m_pCurrentPacket && (m_pCurrentPacket->FingerState & veltrap::kTap) ? 1 : 0; }
+int CVeltrapFilter::IsTap() const { return m_pCurrentPacket && (m_pCurrentPacket->FingerState & eFSTapClick) ? 1 : 0; }
 
 int CVeltrapFilter::IsStroking() const
 {
     if (!m_pCurrentPacket)
         return 0;
-    return ((m_pCurrentPacket->ExtraFingerState >> 8) & 0xFF) || (m_pCurrentPacket->FingerState & veltrap::kLargeMotion) ? 1 : 0;
+    return ContactIdOf(*m_pCurrentPacket) || (m_pCurrentPacket->FingerState & eFSLargeMotion) ? 1 : 0;
 }
 
 void CVeltrapFilter::Report(int result, uint32_t oldState, uint32_t newState, const char* const* names, uint32_t nameCount)
@@ -508,7 +509,7 @@ int COriginationFilter::IsAnyFingerDown() const
     const SProcessedPacket* packet = m_pCurrentPacket;
     if (!packet)
         return 0;
-    if (packet->FingerState & veltrap::kFingerDown)
+    if (packet->FingerState & eFSFingerDown)
         return 1;
     CPointingDevice* device = Device();
     if (!device)
@@ -522,7 +523,7 @@ int COriginationFilter::IsAnyFingerDown() const
             if (i == packet->FilterIndex)
                 continue;
             const SProcessedPacket* other = m_pOwner->GetLastProcessedPacket(i);
-            if (!other || !(other->FingerState & veltrap::kFingerDown))
+            if (!other || !(other->FingerState & eFSFingerDown))
                 continue;
             if (other->GroupSequenceNumber == packet->GroupSequenceNumber ||
                 other->GroupSequenceNumber == packet->GroupSequenceNumber - 1)
@@ -547,7 +548,7 @@ int COriginationFilter::IsAnyFingerDown() const
         other = base >= 2 ? queued(base - 2) : nullptr;
     if (!other)
         return 0;
-    return other->PacketKind == ePacketKindFinger && other->FingerIndex >= 0 && (other->FingerState & veltrap::kFingerDown)
+    return other->PacketKind == ePacketKindFinger && other->FingerIndex >= 0 && (other->FingerState & eFSFingerDown)
                ? 1
                : 0;
 }
@@ -590,7 +591,7 @@ void CEdgeRegionFilter::SetCurrentPacket(SProcessedPacket* packet)
 {
     CVeltrapFilter::SetCurrentPacket(packet);
     // The tap decoding's own packets are judged when the palm detector asks about the tap.
-    if (packet && !(packet->ExtendedState & veltrap::kTapDecoded))
+    if (packet && !(packet->ExtendedState & eESTapDecoded))
         IsViolation();
 }
 

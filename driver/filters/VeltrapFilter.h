@@ -64,22 +64,8 @@ constexpr uint32_t ITEM_TPTYPING_TIMEOUT = 0x1000373;
 constexpr uint32_t ITEM_ACTIVE_STICK_TIMEOUT = 0x1000364;
 constexpr uint32_t ITEM_SUPPRESS_AFTER_KEYPRESS_ENABLE = 0x10002E4;
 
-// Packet bits that the zone filters read or set.
 namespace veltrap
 {
-// FingerState.
-constexpr uint32_t kFingerDown = 0x2000;
-constexpr uint32_t kTapCandidate = 0x4000;  // the touch so far could still be a tap
-constexpr uint32_t kTap = 0x10000;
-constexpr uint32_t kLargeMotion = 0x800000;
-constexpr uint32_t kButtons = 0x3000003F;
-// ExtendedState.
-constexpr uint32_t kExtendedButtons = 0xFF;
-constexpr uint32_t kActiveStickSuppressed = 0x80000;
-constexpr uint32_t kHighW = 0x200000;
-constexpr uint32_t kTapDecoded = 0x800000;
-// SuppressFlags: motion suppressed.
-constexpr uint32_t kMotionSuppressed = 0x2;
 // A time that was never set.
 constexpr uint32_t kNever = 0xFFFFFFFF;
 }  // namespace veltrap

@@ -63,7 +63,7 @@ int COriginationFilter::IsViolation()
         if (down)
             break;
         // A stroke that ended on a wide contact is over; any other leaves the pad hot.
-        if (m_pPreviousPacket && (m_pPreviousPacket->ExtendedState & veltrap::kHighW))
+        if (m_pPreviousPacket && (m_pPreviousPacket->ExtendedState & eESPalmDelay))
         {
             m_ulState = eIdle;
             m_ulTimeMark = 0;
@@ -146,7 +146,7 @@ int CEdgeRegionFilter::IsViolation()
                 result = 1;
             }
         }
-        else if (!down && !(m_pCurrentPacket->FingerState & veltrap::kTapCandidate))
+        else if (!down && !(m_pCurrentPacket->FingerState & eFSTapCandidate))
         {
             m_ulState = eTimeoutWindow;
             // Only a stroke that began outside the edge region opens the window for a tap in it.
@@ -226,7 +226,7 @@ int CButtonTapFilter::IsViolation()
         if (!button)
         {
             // A button released while the touch could still be a tap: the tap that follows is the button's.
-            if (m_pCurrentPacket->FingerState & veltrap::kTapCandidate)
+            if (m_pCurrentPacket->FingerState & eFSTapCandidate)
             {
                 m_ulState = eKeepSuppress;
                 m_ulTimeMark = GetMillisecondTimeStamp();
@@ -318,8 +318,8 @@ int CActiveStickFilter::IsViolation()
             break;
         if (GetMillisecondTimeStamp() - s_ulLastActiveTimeStamp < m_ulTimeOut)
         {
-            m_pCurrentPacket->ExtendedState |= veltrap::kActiveStickSuppressed;
-            m_pCurrentPacket->SuppressFlags |= veltrap::kMotionSuppressed;
+            m_pCurrentPacket->ExtendedState |= eESSwitcherSuppressed;
+            m_pCurrentPacket->SuppressFlags |= eSFMotion;
             result = 1;
             if (m_bProlongSuppression)
                 m_ulState = eKeepSuppress;
@@ -329,8 +329,8 @@ int CActiveStickFilter::IsViolation()
     case eKeepSuppress:
         if (down)
         {
-            m_pCurrentPacket->ExtendedState |= veltrap::kActiveStickSuppressed;
-            m_pCurrentPacket->SuppressFlags |= veltrap::kMotionSuppressed;
+            m_pCurrentPacket->ExtendedState |= eESSwitcherSuppressed;
+            m_pCurrentPacket->SuppressFlags |= eSFMotion;
             result = 1;
         }
         else

@@ -6,8 +6,6 @@
 
 namespace
 {
-// PacketKind of a finger's own device packet.
-const uint32_t kPacketKindFinger = 1;
 const char* const kZoneManagerKey = "ZoneManager";
 const char* const kZoneSpecName = "ZoneSpec";
 }  // namespace
@@ -121,7 +119,7 @@ int CRestingFingerZoneManager::IsInZones(CPointingDevice* device, const SProcess
             if (i == packet->FilterIndex)
                 continue;
             const SProcessedPacket* other = filter->GetLastProcessedPacket(i);
-            if (!other || other->PacketKind != kPacketKindFinger || other->FingerIndex < 0)
+            if (!other || other->PacketKind != ePacketKindFinger || other->FingerIndex < 0)
                 continue;
             if (other->GroupSequenceNumber != packet->GroupSequenceNumber &&
                 other->GroupSequenceNumber != packet->GroupSequenceNumber - 1)

@@ -1,5 +1,6 @@
 #include "KernelServer.h"
 
+#include "BusCaller.h"
 #include "KernelFile.h"
 #include "MillisecondClock.h"
 #include "OsUtil.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <new>
@@ -32,6 +34,10 @@ const char* const kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
 const char* const kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
 const char* const kBusService = "org.freedesktop.DBus";
 const char* const kBusPath = "/org/freedesktop/DBus";
+const char* const kNameOwnerChanged = "NameOwnerChanged";
+const char* const kNameOwnerChangedRule =
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+    "interface='org.freedesktop.DBus',member='NameOwnerChanged'";
 const uint32_t kNameFlagDoNotQueue = 4;
 const uint32_t kNameReplyPrimaryOwner = 1;
 // Peer look-ups run on the X server's thread: the bus answers them at once or not at all.
@@ -67,15 +73,18 @@ private:
 };
 
 // Opens the dump file for appending without following a link, never blocking on a FIFO, and only
-// as a regular file of owner; a missing file is created only when create is set.
-FILE* OpenDumpFile(const std::string& path, uid_t owner, bool create)
+// as a regular file of owner; a missing file is created only when create is set. refused tells a
+// file that opened but is not the owner's regular file from one that did not open.
+FILE* OpenDumpFile(const std::string& path, uid_t owner, bool create, bool& refused)
 {
+    refused = false;
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
     const int fd = open(path.c_str(), flags, kDumpFileMode);
     if (fd < 0)
         return nullptr;
     struct stat status;
     bool usable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == owner;
+    refused = !usable;
     if (usable)
     {
         const int fileFlags = fcntl(fd, F_GETFL);
@@ -93,46 +102,6 @@ HKEY RootFromWire(uint64_t root)
     return reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(static_cast<uint32_t>(root))));
 }
 
-// Records the caller of every method call before its stub runs, and keeps exceptions other than
-// D-Bus errors from unwinding through the bus library's C frames.
-class CCallerRecorder : public DBus::Callback_Base<DBus::Message, const DBus::CallMessage&>
-{
-public:
-    CCallerRecorder(CDBusKernelServer* server, const DBus::Slot<DBus::Message, const DBus::CallMessage&>& stub)
-        : m_pServer(server), m_Stub(stub)
-    {
-    }
-
-    DBus::Message call(const DBus::CallMessage& message) const override
-    {
-        m_pServer->SetCurrentSender(message.sender());
-        try
-        {
-            DBus::Message reply = m_Stub.call(message);
-            m_pServer->SetCurrentSender(nullptr);
-            return reply;
-        }
-        catch (const DBus::Error&)
-        {
-            m_pServer->SetCurrentSender(nullptr);
-            throw;
-        }
-        catch (const std::bad_alloc&)
-        {
-            m_pServer->SetCurrentSender(nullptr);
-            throw DBus::ErrorNoMemory("out of memory");
-        }
-        catch (const std::exception&)
-        {
-            m_pServer->SetCurrentSender(nullptr);
-            throw DBus::ErrorFailed("the driver could not answer");
-        }
-    }
-
-private:
-    CDBusKernelServer* m_pServer;
-    DBus::Slot<DBus::Message, const DBus::CallMessage&> m_Stub;
-};
 }  // namespace
 
 // --- CKernelServer ---
@@ -170,6 +139,39 @@ void CKernelServer::LogRefusal(const char* method, const SKernelCaller& caller)
     LogLine(std::string(method) + " refused for " + who);
 }
 
+void CKernelServer::Close(uint32_t handle)
+{
+    CTPDriver* driver = Driver();
+    if (driver)
+    {
+        CDriverLock lock(driver);
+        driver->OnApiClose(handle);
+    }
+    m_Connections[handle] = SConnection();
+}
+
+void CKernelServer::ReleaseConnectionsOf(const std::string& busName)
+{
+    if (busName.empty())
+        return;
+    for (uint32_t handle = 1; handle <= kMaxHandle; ++handle)
+        if (m_Connections[handle].bOpen && m_Connections[handle].sOwner == busName)
+            Close(handle);
+    if (m_bLoggedIn && m_sLoggedInBy == busName)
+    {
+        LogLine("the user logged in by " + busName + " left the bus: logged out");
+        EndLogin();
+    }
+}
+
+uint32_t CKernelServer::CountOpenConnections() const
+{
+    uint32_t count = 0;
+    for (uint32_t handle = 1; handle <= kMaxHandle; ++handle)
+        count += m_Connections[handle].bOpen ? 1 : 0;
+    return count;
+}
+
 uint32_t CKernelServer::GetConnectionPid(uint32_t handle) const
 {
     return handle >= 1 && handle <= kMaxHandle && m_Connections[handle].bOpen ? m_Connections[handle].pid : 0;
@@ -194,6 +196,7 @@ EKernelCallResult CKernelServer::Login(const SKernelCaller& caller, const std::s
             driver->APILoadState(eCurrentState);
         m_bLoggedIn = known;
         m_LoggedInUser = account.uid;
+        m_sLoggedInBy = caller.sBusName;
     }
     return eKernelCallDone;
 }
@@ -205,12 +208,17 @@ EKernelCallResult CKernelServer::Logout(const SKernelCaller& caller)
         LogRefusal("Logout", caller);
         return eKernelCallDenied;
     }
+    EndLogin();
+    return eKernelCallDone;
+}
+
+void CKernelServer::EndLogin()
+{
     CDriverLock lock(Driver());
-    // Back to the machine hive alone; the driver keeps its state until the next load.
     CRegistryHive::InitHive(nullptr, eRegistryKernel, nullptr);
     m_bLoggedIn = false;
     m_LoggedInUser = static_cast<uid_t>(-1);
-    return eKernelCallDone;
+    m_sLoggedInBy.clear();
 }
 
 void CKernelServer::CreateConnection(const SKernelCaller& caller, uint32_t& handle, bool& status)
@@ -279,13 +287,7 @@ void CKernelServer::CloseConnection(const SKernelCaller& caller, uint32_t handle
         LogLine("CloseConnection of handle " + std::to_string(handle) + " ignored: not open for this caller");
         return;
     }
-    CTPDriver* driver = Driver();
-    if (driver)
-    {
-        CDriverLock lock(driver);
-        driver->OnApiClose(handle);
-    }
-    m_Connections[handle] = SConnection();
+    Close(handle);
 }
 
 EKernelCallResult CKernelServer::SendKeyStroke(const SKernelCaller& caller, uint32_t keyCode, bool down)
@@ -299,9 +301,15 @@ EKernelCallResult CKernelServer::SendKeyStroke(const SKernelCaller& caller, uint
     return eKernelCallDone;
 }
 
-EKernelCallResult CKernelServer::ScrollWithButtonEvents(const SKernelCaller& /*caller*/, int32_t button, int32_t count,
+EKernelCallResult CKernelServer::ScrollWithButtonEvents(const SKernelCaller& caller, int32_t button, int32_t count,
                                                         uint32_t sequenceId, uint32_t timeStamp)
 {
+    // The buttons land in the session of the user at the desk.
+    if (!IsPrivileged(caller))
+    {
+        LogRefusal("ScrollWithButtonEvents", caller);
+        return eKernelCallDenied;
+    }
     if (count > kMaxScrollCount)
         return eKernelCallInvalidArgs;
     if (sequenceId && timeStamp && CTimingFile::RecordTiming())
@@ -333,9 +341,12 @@ EKernelCallResult CKernelServer::WriteKernelRegistryKey(const SKernelCaller& cal
     }
     // The driver may create its own file; another caller appends only to a file it owns.
     const bool asDriver = caller.bLocal || caller.uid == 0;
-    FILE* file = OpenDumpFile(logFile, asDriver ? geteuid() : caller.uid, asDriver);
+    bool refused = false;
+    FILE* file = OpenDumpFile(logFile, asDriver ? geteuid() : caller.uid, asDriver, refused);
+    // A file that will not open gets the normal reply; one that is not the caller's to append to
+    // is refused, not passed over as if it had been written.
     if (!file)
-        return eKernelCallDone;
+        return refused ? eKernelCallFileRefused : eKernelCallDone;
     std::wstring path;
     for (unsigned char c : key)
         path.push_back(static_cast<wchar_t>(c));
@@ -385,46 +396,25 @@ void CKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, const ui
 // --- CDBusKernelServer ---
 
 CDBusKernelServer::CDBusKernelServer(DBus::Connection& connection, const char* path)
-    : DBus::ObjectAdaptor(connection, path)
+    : DBus::ObjectAdaptor(connection, path), m_InterfaceGuard(connection)
 {
-    for (auto& method : Kernel_adaptor::_methods)
-        method.second = new CCallerRecorder(this, method.second);
+    RecordBusCallers(Kernel_adaptor::_methods, [this](const char* sender) { SetCurrentSender(sender); },
+                     "the driver could not answer");
 }
 
 SKernelCaller CDBusKernelServer::CurrentCaller(bool withCredentials)
 {
     SKernelCaller caller;
     caller.sBusName = m_sCurrentSender;
-    if (withCredentials && !caller.sBusName.empty())
+    SBusCaller bus;
+    bus.sBusName = m_sCurrentSender;
+    if (withCredentials && AskBusAboutCaller(conn(), bus, true, kBusQueryTimeoutMs))
     {
-        uint32_t uid = 0;
-        uint32_t pid = 0;
-        caller.bKnown = AskBus("GetConnectionUnixUser", uid) && AskBus("GetConnectionUnixProcessID", pid);
-        if (caller.bKnown)
-        {
-            caller.uid = static_cast<uid_t>(uid);
-            caller.pid = pid;
-        }
+        caller.bKnown = true;
+        caller.uid = bus.uid;
+        caller.pid = bus.pid;
     }
     return caller;
-}
-
-bool CDBusKernelServer::AskBus(const char* method, uint32_t& value)
-{
-    try
-    {
-        DBus::CallMessage call(kBusService, kBusPath, kBusService, method);
-        DBus::MessageIter writer = call.writer();
-        writer << m_sCurrentSender;
-        DBus::Message reply = conn().send_blocking(call, kBusQueryTimeoutMs);
-        DBus::MessageIter reader = reply.reader();
-        reader >> value;
-        return true;
-    }
-    catch (const DBus::Error&)
-    {
-        return false;
-    }
 }
 
 void CDBusKernelServer::Answer(EKernelCallResult result, DBus::Error& error)
@@ -433,6 +423,8 @@ void CDBusKernelServer::Answer(EKernelCallResult result, DBus::Error& error)
         error.set(kAccessDenied, "the caller may not use this method");
     else if (result == eKernelCallInvalidArgs)
         error.set(kInvalidArgs, "scroll count out of range");
+    else if (result == eKernelCallFileRefused)
+        error.set(kAccessDenied, "the log file is not a regular file of the caller's");
 }
 
 void CDBusKernelServer::Login(const std::string& sUserName, DBus::Error& error)
@@ -469,7 +461,7 @@ void CDBusKernelServer::SendKeyStroke(const uint32_t& uiKeyCode, const bool& bIs
 void CDBusKernelServer::ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
                                                const uint32_t& uiTimeStamp, DBus::Error& error)
 {
-    Answer(CKernelServer::ScrollWithButtonEvents(CurrentCaller(false), iButton, iCount, uiSeqID, uiTimeStamp), error);
+    Answer(CKernelServer::ScrollWithButtonEvents(CurrentCaller(true), iButton, iCount, uiSeqID, uiTimeStamp), error);
 }
 
 void CDBusKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase,
@@ -482,7 +474,7 @@ void CDBusKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, cons
 
 std::string CXDBusServer::BusName() { return pszKERNEL_BUS_NAME_PREFIX + std::to_string(XBridgeGetDisplayNumber()); }
 
-CXDBusServer::CXDBusServer() : m_pConnection(nullptr), m_pServer(nullptr)
+CXDBusServer::CXDBusServer() : m_pConnection(nullptr), m_pServer(nullptr), m_bWatchingNames(false)
 {
     DBus::default_dispatcher = this;
 
@@ -519,6 +511,13 @@ CXDBusServer::CXDBusServer() : m_pConnection(nullptr), m_pServer(nullptr)
         }
 
         m_pServer = new CDBusKernelServer(*m_pConnection, pszKERNEL_OBJECT_PATH);
+        // A client that goes away without closing its connections (it crashed or was killed) must
+        // not keep them: the bus announces every unique name that leaves.
+        m_NameWatch = new DBus::Callback<CXDBusServer, bool, const DBus::Message&>(this, &CXDBusServer::OnBusMessage);
+        m_pConnection->add_match(kNameOwnerChangedRule);
+        m_bWatchingNames = m_pConnection->add_filter(m_NameWatch);
+        if (!m_bWatchingNames)
+            LogLine("cannot watch the bus for clients that leave");
         MonitorWatches();
     }
     catch (const DBus::Error& e)
@@ -543,8 +542,38 @@ CXDBusServer::~CXDBusServer()
         s_pInstance = nullptr;
 }
 
+bool CXDBusServer::OnBusMessage(const DBus::Message& message)
+{
+    // Seen by every message; only the bus's own announcement is taken, never one a client sent.
+    try
+    {
+        const char* sender = message.sender();
+        if (!m_pServer || !sender || std::strcmp(sender, kBusService) != 0 ||
+            !message.is_signal(kBusService, kNameOwnerChanged))
+            return false;
+        std::string name;
+        std::string oldOwner;
+        std::string newOwner;
+        DBus::MessageIter reader = message.reader();
+        reader >> name >> oldOwner >> newOwner;
+        // A unique name (":1.42") is its own owner and is never taken over: empty means gone.
+        if (!name.empty() && name[0] == ':' && newOwner.empty())
+            m_pServer->ReleaseConnectionsOf(name);
+    }
+    catch (const std::exception&)
+    {
+        // A malformed announcement changes nothing.
+    }
+    return false;
+}
+
 void CXDBusServer::Release()
 {
+    if (m_pConnection && m_bWatchingNames)
+    {
+        m_pConnection->remove_filter(m_NameWatch);
+        m_bWatchingNames = false;
+    }
     if (m_pConnection)
     {
         // A private connection is closed by its owner before the last reference goes.

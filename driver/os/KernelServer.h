@@ -7,6 +7,7 @@
 #include "KernelInterface.h"
 #include "XDBusDispatcher.h"
 
+#include "CallGuard.h"
 #include "KernelAdaptor.h"
 
 #include <dbus-c++/dbus.h>
@@ -38,6 +39,7 @@ enum EKernelCallResult
     eKernelCallDone = 0,
     eKernelCallDenied,       // the caller may not use the method
     eKernelCallInvalidArgs,  // an argument beyond its bound
+    eKernelCallFileRefused,  // the file opened, but is not a regular file the caller may append to
 };
 
 class CKernelServer : public CKernelInterface
@@ -64,10 +66,13 @@ public:
                                 const uint32_t& uiTimeStamp) override;
     void WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase, const std::string& sKey) override;
 
-    // The same for a given caller. Login needs root or the user's own uid; Logout root or the user
-    // logged in; key strokes and registry dumps root or the user logged in. A connection belongs to
-    // the bus connection that created it, with the caller's pid and uid; a handle of another, or
-    // one not open, is answered with 0xE0040002 and never reaches the driver.
+    // The same for a given caller. Login needs root or the user's own uid, and lasts until Logout
+    // or until the bus name that logged in leaves the bus; Logout needs root or the user logged
+    // in; key strokes, scrolls and registry dumps root or the user logged in. A connection belongs
+    // to the bus connection that created it, with the caller's pid and uid; a handle of another,
+    // or one not open, is answered with 0xE0040002 and never reaches the driver. Requests of a
+    // connection whose uid is neither root's nor the user's logged in may only read (the driver
+    // answers anything else with 0xE0040003).
     EKernelCallResult Login(const SKernelCaller& caller, const std::string& user);
     EKernelCallResult Logout(const SKernelCaller& caller);
     void CreateConnection(const SKernelCaller& caller, uint32_t& handle, bool& status);
@@ -81,6 +86,12 @@ public:
     EKernelCallResult WriteKernelRegistryKey(const SKernelCaller& caller, const std::string& logFile, uint64_t root,
                                              const std::string& key);
 
+    // The bus name left the bus (its process ended, crashed or was killed): every connection it
+    // opened is closed, with its feeds and any cursor suppression it held, and a log-in it made
+    // ends.
+    void ReleaseConnectionsOf(const std::string& busName);
+    // Handles open now.
+    uint32_t CountOpenConnections() const;
     // The pid a handle was opened for; 0 when the handle is not open.
     uint32_t GetConnectionPid(uint32_t handle) const;
     bool IsLoggedIn() const { return m_bLoggedIn; }
@@ -100,11 +111,18 @@ private:
     // Root, the driver itself, or the user logged in.
     bool IsPrivileged(const SKernelCaller& caller) const;
     bool Owns(const SKernelCaller& caller, uint32_t handle) const;
+    // Tells the driver the handle is closed and frees it.
+    void Close(uint32_t handle);
     static void LogRefusal(const char* method, const SKernelCaller& caller);
+
+    // Back to the machine hive alone; the driver keeps its state until the next load.
+    void EndLogin();
 
     SConnection m_Connections[kMaxHandle + 1];  // index 0 is never used
     bool m_bLoggedIn;
     uid_t m_LoggedInUser;
+    // The bus name that logged the user in; empty for the driver's own log-in.
+    std::string m_sLoggedInBy;
 };
 
 // The generated adaptor on its object, answering every call through the server part with the
@@ -136,10 +154,10 @@ public:
 private:
     // The current caller: its bus name, and with withCredentials its uid and pid from the bus.
     SKernelCaller CurrentCaller(bool withCredentials);
-    bool AskBus(const char* method, uint32_t& value);
     static void Answer(EKernelCallResult result, DBus::Error& error);
 
     std::string m_sCurrentSender;
+    CInterfaceGuard m_InterfaceGuard;
 };
 
 // The kernel server of the module: its own dispatcher, the private connection to the bus, the bus
@@ -159,7 +177,11 @@ public:
 
 private:
     void Release();
+    // The bus's NameOwnerChanged: a unique name that lost its owner takes its connections along.
+    bool OnBusMessage(const DBus::Message& message);
 
     DBus::Connection* m_pConnection;
     CDBusKernelServer* m_pServer;
+    DBus::MessageSlot m_NameWatch;
+    bool m_bWatchingNames;
 };

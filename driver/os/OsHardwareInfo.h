@@ -42,6 +42,15 @@ struct CosHardwareInfo
     uint32_t StartFlags[kStartFlags];
 };
 
+// A record that tells nothing: no port type, no descriptor (-1), no path, no port information and
+// no flags. A device started with it keeps its port information and its ports their device file.
+inline CosHardwareInfo EmptyHardwareInfo()
+{
+    CosHardwareInfo info{};
+    info.Fd = -1;
+    return info;
+}
+
 // What a device tells its port through SendOSControl: the kind of control (2 after the device was
 // initialised, 4 when detection found nothing) and the OS device it concerns.
 struct CosControlInfo

@@ -122,7 +122,7 @@ int CosPointingDevice::SendOSPacket(SProcessedPacket* packet, int /*unused1*/, i
     bool posted = false;
     int postedX = 0;
     int postedY = 0;
-    if (!(packet->ExtendedState & eExtStateMotionSuppressed) && (packet->DeltaX != 0 || packet->DeltaY != 0))
+    if (!(packet->ExtendedState & eESMotionSuppressed) && (packet->DeltaX != 0 || packet->DeltaY != 0))
     {
         CFixedPoint x(BoundCounts(packet->DeltaX));
         CFixedPoint y(BoundCounts(packet->DeltaY));
@@ -152,7 +152,7 @@ int CosPointingDevice::SendOSPacket(SProcessedPacket* packet, int /*unused1*/, i
 
     // One step per packet, whatever the number of steps.
     int wheelButton = 0;
-    if (packet->SuppressFlags & ePostHorizontalWheel)
+    if (packet->SuppressFlags & eSFHorizontalWheel)
         wheelButton = packet->WheelDelta > 0 ? kWheelLeftButton : packet->WheelDelta < 0 ? kWheelRightButton : 0;
     else
         wheelButton = packet->WheelDelta < 0 ? kWheelUpButton : packet->WheelDelta > 0 ? kWheelDownButton : 0;

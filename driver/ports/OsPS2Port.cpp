@@ -73,6 +73,7 @@ CosPS2Port::CosPS2Port()
       m_bDeviceError(0),
       m_ucHeldBack(0),
       m_bHeldBack(0),
+      m_bHeldBackPassThrough(0),
       m_bResetSent(0),
       m_iPendingCommand(-1),
       m_pPDPort(nullptr),
@@ -119,7 +120,8 @@ int CosPS2Port::ConnectPDPort(ChwPS2PDPort* port)
 
 int CosPS2Port::StartDevice(CosHardwareInfo* info)
 {
-    if (info)
+    // A record without a descriptor leaves the one held.
+    if (info && info->Fd >= 0)
         m_iFd = info->Fd;
     return 1;
 }
@@ -168,7 +170,12 @@ int CosPS2Port::PutPassThruDeviceByte(uint8_t byte)
 int CosPS2Port::PutAuxDeviceByte(uint8_t byte, int passThrough, int, uint32_t delay, int resetMark)
 {
     if (passThrough)
+    {
+        // The guest answers its own reset with a self-test result too: no device plugged in anew.
+        if (resetMark && byte == PS2_CMD_RESET)
+            m_bResetSent = 1;
         return PutPassThruDeviceByte(byte);
+    }
     // A write the device could not take at once goes out again, as a byte the device asked for.
     const int written = WriteDeviceByte(byte);
     if (written < 0)
@@ -241,12 +248,21 @@ int CosPS2Port::DrainAnswer()
     return any && last == PS2_ACK;
 }
 
-int CosPS2Port::GetPassThruDeviceByte(uint8_t& byte)
+int CosPS2Port::GetPassThruDeviceByte(uint8_t& byte) { return ReadPassThruPacket(byte, -1); }
+
+int CosPS2Port::ReadPassThruPacket(uint8_t& byte, int firstTimeout)
 {
     uint8_t packet[kPassThroughPacketSize];
-    for (uint8_t& part : packet)
-        if (!GetByte(part, -1) && !GetByte(part, kRetryTimeout))
+    for (int i = 0; i < kPassThroughPacketSize; ++i)
+    {
+        if (i == 0 && firstTimeout >= 0)
+        {
+            if (!GetByte(packet[0], firstTimeout))
+                return 0;
+        }
+        else if (!GetByte(packet[i], -1) && !GetByte(packet[i], kRetryTimeout))
             return 0;
+    }
     byte = packet[1];
     return 1;
 }
@@ -258,28 +274,29 @@ int CosPS2Port::GetAuxDeviceByte(uint8_t& byte, int passThrough, int timeout, in
         LogEvent(eEventReadInDeviceError);
         return 0;
     }
-    if (passThrough)
-    {
-        if (!GetPassThruDeviceByte(byte))
-            return 0;
-    }
-    else if (m_bHeldBack)
+    const int tunnel = passThrough ? 1 : 0;
+    if (m_bHeldBack && m_bHeldBackPassThrough == tunnel)
     {
         byte = m_ucHeldBack;
         m_bHeldBack = 0;
     }
     else
     {
-        if (!GetByte(byte, timeout) && (noRetry || !GetByte(byte, kRetryTimeout)))
+        if (tunnel)
+        {
+            if (!GetPassThruDeviceByte(byte))
+                return 0;
+        }
+        else if (!GetByte(byte, timeout) && (noRetry || !GetByte(byte, kRetryTimeout)))
             return 0;
         // A self-test result that nobody asked for, followed at once by 0x00: a device plugged in
-        // anew in the middle of a command.
+        // anew in the middle of a command, on the port itself or behind the touchpad.
         if (byte == PS2_SELF_TEST_PASSED)
         {
             uint8_t next;
             if (m_bResetSent)
                 m_bResetSent = 0;
-            else if (GetByte(next, kFollowUpTimeout))
+            else if (tunnel ? ReadPassThruPacket(next, kFollowUpTimeout) : GetByte(next, kFollowUpTimeout))
             {
                 if (next == 0x00)
                 {
@@ -293,6 +310,7 @@ int CosPS2Port::GetAuxDeviceByte(uint8_t& byte, int passThrough, int timeout, in
                 }
                 m_ucHeldBack = next;
                 m_bHeldBack = 1;
+                m_bHeldBackPassThrough = tunnel;
             }
         }
     }

@@ -89,6 +89,9 @@ private:
     // the answer.
     EAnswer ReadAnswer(uint8_t byte, uint32_t delay, int resetMark);
     int DrainAnswer();
+    // One six-byte pass-through packet: the guest's byte is its second. The first byte waits
+    // firstTimeout ms when it is not negative, else the default timeout with one retry.
+    int ReadPassThruPacket(uint8_t& byte, int firstTimeout);
     void LogByte(uint8_t data, CKbcTransactionInfo::EPort port, CKbcTransactionInfo::EOperation operation);
     void LogEvent(EEvent event);
 
@@ -100,6 +103,8 @@ private:
     int32_t m_bDeviceError;
     uint8_t m_ucHeldBack;
     int32_t m_bHeldBack;
+    // The held-back byte came through the pass-through tunnel: only a tunnelled read takes it.
+    int32_t m_bHeldBackPassThrough;
     int32_t m_bResetSent;
     int m_iPendingCommand;  // -1 when no controller command waits for its data byte
     ChwPS2PDPort* m_pPDPort;

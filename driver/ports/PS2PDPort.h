@@ -74,15 +74,10 @@ constexpr EEvent eEventRemoveDevice = static_cast<EEvent>(144);
 constexpr uint32_t ITEM_PS2_PORT_KIND = 0x010000CD;
 constexpr uint32_t ITEM_PS2_KBC_TYPE = 0x010000D6;
 constexpr uint32_t ITEM_PS2_PORT_DIAG_DATA = 0x010000E0;
-constexpr uint32_t ITEM_PS2_DEVICE_REGISTER = 0x010000E2;
-constexpr uint32_t ITEM_PS2_STATUS_REQUEST = 0x010000E3;
 constexpr uint32_t ITEM_PS2_UNINTERPRETED_LENGTH = 0x010000E7;
 constexpr uint32_t ITEM_PS2_KBC_COMMAND = 0x010000EA;
 constexpr uint32_t ITEM_PS2_KBC_DATA = 0x010000EB;
-constexpr uint32_t ITEM_PS2_RMI_REGISTER = 0x010002E5;
-constexpr uint32_t ITEM_PS2_RMI_REGISTER_SHORT = 0x01000341;
 constexpr uint32_t ITEM_PS2_RMI_WRITE_THEN_BACKDOOR = 0x01000370;
-constexpr uint32_t ITEM_PS2_DIAG_TRANSACTION = 0x020000E5;
 constexpr uint32_t ITEM_PS2_DISABLE_TP_IF_MOUSE = 0x030000D3;
 constexpr uint32_t ITEM_PS2_RMI_RESTART = 0x0100016D;
 constexpr uint32_t ITEM_PS2_DIAG_MODE = 0x030000E4;
@@ -98,9 +93,6 @@ enum EPS2PortRequest : uint32_t
     ePS2RequestNone = 5,
     ePS2RequestRedetectAgain = 6,
 };
-
-// The status bit of a packet sent again by the interleaving repair.
-constexpr uint32_t PS2_STATUS_REPEATED_PACKET = 0x1000000;
 
 // Rates of the set-sample-rate sequences that carry a byte of the device state: what the byte is.
 enum EPS2SettingRate : uint8_t
@@ -439,6 +431,9 @@ public:
     int Get20msFlag() const { return m_b20ms; }
     int GetGlassPass() const { return m_bGlassPass; }
     int GetRMIStartFailed() const { return m_bRMIStartFailed; }
+    // Set, the port leaves RMI alone: the back door is hidden from the capabilities and no
+    // companion is started.
+    void SetRMIStartFailed(int failed) { m_bRMIStartFailed = failed ? 1 : 0; }
     int GetGearShiftFirmware() const { return m_bGearShiftFirmware; }
     int GetRMIBackdoor() const { return m_bRMIBackdoor; }
     int GetDribblePending() const { return m_bDribblePending; }

@@ -564,7 +564,7 @@ int ChwPS2PDPort::HandlePacketInterleaving(SRawPacket* packet, int fromGuest)
         if (m_ulLastSender == eSenderOwn && own.PacketType == ePacketAbsolute && (m_ulInterleaveMode & kInterleaveRepeatOwn))
         {
             SRawPacket again = own;
-            *again.Status() |= PS2_STATUS_REPEATED_PACKET;
+            *again.Status() |= eRawRepeatedPacket;
             if (m_pDevice)
                 m_pDevice->SendPacket(&again, 1, nullptr, 0);
             repeated = 1;
@@ -579,7 +579,7 @@ int ChwPS2PDPort::HandlePacketInterleaving(SRawPacket* packet, int fromGuest)
             (m_ulInterleaveMode & kInterleaveRepeatGuest))
         {
             SRawPacket again = guest;
-            *again.Status() |= PS2_STATUS_REPEATED_PACKET;
+            *again.Status() |= eRawRepeatedPacket;
             if (m_pGuest)
                 m_pGuest->SendPacket(&again, 1, nullptr, 0);
             repeated = 1;

@@ -479,6 +479,8 @@ int ChwPS2PDPort::ReadDeviceInfoTouchPad(CPointingDevice* device)
     CEventLogger scope(GetControlLogger(), eEventReadDeviceInfoTouchPad);
     if (!ReadModelId(device) || !ReadCapabilities(device) || !ReadResolutions(device) || !ReadCoordinates(device))
         return 0;
+    // The serial number is for showing: a pad that will not tell it is still a touchpad.
+    ReadSerialNumber(device);
     QelDevReadHoardexID(device);
     if (device->m_ulFirmwareRevision >> 16 == kFirmware31)
         device->m_eASICType = static_cast<EASICType>(DeduceASICType(device));
@@ -586,8 +588,11 @@ int ChwPS2PDPort::OnDetectDeviceWheelmouse(CPointingDevice* device)
     const uint8_t knock[] = {PS2_CMD_SET_SAMPLE_RATE, 200, PS2_CMD_SET_SAMPLE_RATE, 100,
                              PS2_CMD_SET_SAMPLE_RATE, 80,  kCmdReadDeviceType};
     uint8_t id = 0;
-    if (SendBytes(device, knock, sizeof(knock), tunnel) && ReceiveAuxDeviceByte(id, tunnel) && id == kWheelmouseId)
+    if (!SendBytes(device, knock, sizeof(knock), tunnel) || !ReceiveAuxDeviceByte(id, tunnel))
+        return 0;
+    if (id == kWheelmouseId)
         return 1;
+    // A device that is no wheel mouse starts afresh after the knock.
     OnResetDevice(device);
     SwitchInternalDeviceForExternalMouse(device);
     return 0;

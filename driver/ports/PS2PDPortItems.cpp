@@ -4,7 +4,6 @@
 
 #include "Parameter.h"
 #include "PointingDevice.h"
-#include "XBridge.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,14 +49,14 @@ bool NeedsPrivilege(uint32_t item, uint32_t requestCode)
     switch (item)
     {
     case ITEM_PS2_PORT_DIAG_DATA:
-    case ITEM_PS2_DEVICE_REGISTER:
+    case ITEM_DEVICE_REGISTER:
     case ITEM_PS2_KBC_COMMAND:
     case ITEM_PS2_KBC_DATA:
-    case ITEM_PS2_RMI_REGISTER:
-    case ITEM_PS2_RMI_REGISTER_SHORT:
+    case ITEM_RMI_REGISTER:
+    case ITEM_RMI_REGISTER_SHORT:
     case ITEM_PS2_RMI_WRITE_THEN_BACKDOOR:
         return requestCode == API_REQUEST_SET;
-    case ITEM_PS2_DIAG_TRANSACTION:
+    case ITEM_DIAG_TRANSACTION:
         return requestCode != API_REQUEST_ATTRIBUTES;
     default:
         return false;
@@ -130,11 +129,8 @@ uint32_t ChwPS2PDPort::APISaveState()
 
 uint32_t ChwPS2PDPort::APIValidateItem(CAPI* api, uint32_t item, uint32_t& attributes, uint32_t requestCode)
 {
-    if (NeedsPrivilege(item, requestCode) && !api->IsCallerPrivileged())
+    if (!api->CallerMayUse(item, NeedsPrivilege(item, requestCode), "PS/2 port"))
     {
-        char line[96];
-        snprintf(line, sizeof(line), "Qelv PS/2 port: item 0x%08X refused to an unprivileged caller\n", item);
-        XBridgeLogError(line);
         attributes = API_ATTRIBUTE_DEVICE;
         return API_E_NOT_WRITABLE;
     }
@@ -155,15 +151,15 @@ uint32_t ChwPS2PDPort::APIValidateItem(CAPI* api, uint32_t item, uint32_t& attri
         if (set && !api->GetULong(&value))
             return API_E_MISSING_VALUE;
         return api->PutValidate(attributes, 4);
-    case ITEM_PS2_DEVICE_REGISTER:
-    case ITEM_PS2_RMI_REGISTER:
-    case ITEM_PS2_RMI_REGISTER_SHORT:
+    case ITEM_DEVICE_REGISTER:
+    case ITEM_RMI_REGISTER:
+    case ITEM_RMI_REGISTER_SHORT:
         // A read names the register, a write carries it with the value: either way one word.
         attributes = kReadWrite;
         if (!api->GetULong(&value) && set)
             return API_E_MISSING_VALUE;
         return api->PutValidate(attributes, 4);
-    case ITEM_PS2_STATUS_REQUEST:
+    case ITEM_DEVICE_QUERY:
         attributes = kReadable;
         api->GetULong(&value);
         return api->PutValidate(attributes, 4);
@@ -172,7 +168,7 @@ uint32_t ChwPS2PDPort::APIValidateItem(CAPI* api, uint32_t item, uint32_t& attri
         if (set && !api->GetULong(&value))
             return API_E_MISSING_VALUE;
         return api->PutValidate(attributes, 4);
-    case ITEM_PS2_DIAG_TRANSACTION:
+    case ITEM_DIAG_TRANSACTION:
     {
         attributes = kReadable;
         if (requestCode == API_REQUEST_ATTRIBUTES)
@@ -233,7 +229,7 @@ uint32_t ChwPS2PDPort::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state
         if (!ReadPortDiagData(value, 0, -1))
             return API_E_OPERATION_FAILED;
         return api->PutULong(value);
-    case ITEM_PS2_DEVICE_REGISTER:
+    case ITEM_DEVICE_REGISTER:
     {
         uint32_t reg = 0;
         if (!api->GetULong(&reg))
@@ -242,7 +238,7 @@ uint32_t ChwPS2PDPort::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state
             return API_E_OPERATION_FAILED;
         return api->PutULong(value);
     }
-    case ITEM_PS2_STATUS_REQUEST:
+    case ITEM_DEVICE_QUERY:
     {
         uint32_t query = 0;
         if (!api->GetULong(&query))
@@ -265,8 +261,8 @@ uint32_t ChwPS2PDPort::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state
             return API_E_OPERATION_FAILED;
         return api->PutULong(byte);
     }
-    case ITEM_PS2_RMI_REGISTER:
-    case ITEM_PS2_RMI_REGISTER_SHORT:
+    case ITEM_RMI_REGISTER:
+    case ITEM_RMI_REGISTER_SHORT:
     {
         uint32_t reg = 0;
         if (!api->GetULong(&reg))
@@ -275,7 +271,7 @@ uint32_t ChwPS2PDPort::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state
             return API_E_OPERATION_FAILED;
         return api->PutULong(value);
     }
-    case ITEM_PS2_DIAG_TRANSACTION:
+    case ITEM_DIAG_TRANSACTION:
     {
         uint32_t counts = 0;
         if (!api->GetULong(&counts))
@@ -330,17 +326,17 @@ uint32_t ChwPS2PDPort::APISetItem(CAPI* api, uint32_t item, int argument)
     switch (item)
     {
     case ITEM_PS2_PORT_KIND:
-    case ITEM_PS2_STATUS_REQUEST:
+    case ITEM_DEVICE_QUERY:
         return CPDPort::APISetItem(api, item, argument);
     case ITEM_PS2_KBC_TYPE:
-    case ITEM_PS2_DIAG_TRANSACTION:
+    case ITEM_DIAG_TRANSACTION:
         return API_E_NOT_WRITABLE;
     case ITEM_PS2_PORT_DIAG_DATA:
         if (!api->GetULong(&value))
             return API_E_MISSING_VALUE;
         WritePortDiagData(value, argument);
         return API_SUCCESS;
-    case ITEM_PS2_DEVICE_REGISTER:
+    case ITEM_DEVICE_REGISTER:
         if (!api->GetULong(&value))
             return API_E_MISSING_VALUE;
         WriteDeviceRegister(value >> 16 & 0xFF, value & 0xFFFF, UsePassThroughTunnel(m_pDevice));
@@ -359,8 +355,8 @@ uint32_t ChwPS2PDPort::APISetItem(CAPI* api, uint32_t item, int argument)
         m_pPS2Port->PutControllerBytePolled(item == ITEM_PS2_KBC_COMMAND ? kControllerCommand : kControllerData,
                                             static_cast<uint8_t>(value), 0);
         return API_SUCCESS;
-    case ITEM_PS2_RMI_REGISTER:
-    case ITEM_PS2_RMI_REGISTER_SHORT:
+    case ITEM_RMI_REGISTER:
+    case ITEM_RMI_REGISTER_SHORT:
         if (!api->GetULong(&value))
             return API_E_MISSING_VALUE;
         WriteRMIRegister(value >> 16 & 0xFF, value & 0xFFFF, UsePassThroughTunnel(m_pDevice));

@@ -403,7 +403,7 @@ bool ChwPS2Packetizer::DifferenceButtons(const SDevice& device, bool middleRule,
             uint8_t& byte = (i & 1) ? b[6] : b[5];
             const unsigned bit = i / 2;
             if (Bit(byte, bit))
-                status |= 0x10000u << i;
+                status |= static_cast<uint32_t>(eRawExtendedButton1) << i;
             byte = static_cast<uint8_t>(byte & ~(1u << bit));
         }
         StoreSixBytes(b);
@@ -450,7 +450,7 @@ bool ChwPS2Packetizer::CheckNewAbsolute(const SDevice& device)
         if (!device.f8)
         {
             if (Bit(b[1], 4))
-                status |= 0x40;
+                status |= eRawGesture;
             if (Bit(b[1], 5))
                 status |= eRawOneFinger;
         }
@@ -586,7 +586,7 @@ bool ChwPS2Packetizer::PacketizeExtendedWModePacket(SRawPacket& packet, const ui
         count.FingerCount = b[2] & 0x0F;
         count.ValueA = b[3];
         count.ValueB = b[5];
-        *status &= 0xFF;
+        *status &= eRawLowBits;
         *extended.TimeStamp() = GetMillisecondTimeStamp();
         return true;
     }
@@ -606,7 +606,7 @@ void ChwPS2Packetizer::PacketizeTrundixPacket(SRawPacket& packet, const uint8_t*
     uint32_t* status = extended.SetExtPacketSubType(eExtPacketTrundixData);
     extended.Trundix.StripDelta = static_cast<int8_t>(b[2]);
     extended.Trundix.Data[0] = extended.Trundix.Data[1] = extended.Trundix.Data[2] = 0;
-    *status &= 0xFF;
+    *status &= eRawLowBits;
     *extended.TimeStamp() = GetMillisecondTimeStamp();
 }
 
@@ -703,7 +703,7 @@ bool ChwPS2Packetizer::CheckOldAbsolute()
     if (Bit(b[1], 3))
         status |= eRawClientButton20;
     if (Bit(b[5], 7))
-        status |= 0x40;
+        status |= eRawGesture;
     if (Bit(b[2], 7))
         status |= eRawOneFinger;
     packet.Absolute.Status = status;
@@ -837,7 +837,7 @@ bool ChwPS2Packetizer::CheckStick(const SDevice& device)
     if (Bit(b[1], 1))
         status |= eRawRightButton;
     if (Bit(b[1], 4))
-        status |= 0x40;
+        status |= eRawGesture;
     if (Bit(b[1], 5))
         status |= eRawOneFinger;
     if (Bit(b[4], 2))

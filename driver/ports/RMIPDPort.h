@@ -34,10 +34,7 @@ constexpr EEvent eEventRMIF12Interrupt = static_cast<EEvent>(213);
 constexpr EEvent eEventRMINotifyKBC = static_cast<EEvent>(150);
 
 // The RMI port's own driver items (the port kind, ITEM_PORT_KIND, is the base's number).
-constexpr uint32_t ITEM_RMI_DEVICE_QUERY = 0x10000E3;     // input 2 the capabilities, 10 the build
 constexpr uint32_t ITEM_RMI_REVERT_TO_PS2 = 0x100016D;    // write 0: the device goes back to PS/2
-constexpr uint32_t ITEM_RMI_REGISTER = 0x10002E5;         // a register byte by its 16-bit address
-constexpr uint32_t ITEM_RMI_REGISTER_SHORT = 0x1000341;   // the same, read by an 8-bit address
 constexpr uint32_t ITEM_RMI_ACCEPTED = 0x1000319;         // write: taken, nothing done
 constexpr uint32_t ITEM_RMI_MASK_INTERRUPTS = 0x100031B;  // write: interrupts are ignored
 constexpr uint32_t ITEM_RMI_DEVICE_CONTROL = 0x100031C;   // write: the F01 device control register

@@ -7,7 +7,6 @@
 #include "PointingDevice.h"
 #include "RMIPort.h"
 #include "TPDriver.h"
-#include "XBridge.h"
 
 #include <cctype>
 #include <cstdio>
@@ -56,18 +55,15 @@ bool NeedsPrivilege(uint32_t item, uint32_t requestCode)
 
 uint32_t ChwRMIPDPort::APIValidateItem(CAPI* api, uint32_t item, uint32_t& attributes, uint32_t requestCode)
 {
-    if (NeedsPrivilege(item, requestCode) && !api->IsCallerPrivileged())
+    if (!api->CallerMayUse(item, NeedsPrivilege(item, requestCode), "RMI port"))
     {
-        char line[96];
-        std::snprintf(line, sizeof(line), "Qelv RMI port: item 0x%08X refused to an unprivileged caller\n", item);
-        XBridgeLogError(line);
         attributes = API_ATTRIBUTE_DEVICE;
         return API_E_NOT_WRITABLE;
     }
     uint32_t value = 0;
     switch (item)
     {
-    case ITEM_RMI_DEVICE_QUERY:
+    case ITEM_DEVICE_QUERY:
         attributes = kReadable;
         if (!api->GetULong(&value))
             return API_E_MISSING_VALUE;
@@ -133,7 +129,7 @@ uint32_t ChwRMIPDPort::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state
             return api->PutULong(PORT_KIND_UNKNOWN);
         }
     }
-    case ITEM_RMI_DEVICE_QUERY:
+    case ITEM_DEVICE_QUERY:
     {
         if (!api->GetULong(&input))
             return API_E_MISSING_VALUE;
@@ -241,9 +237,9 @@ uint32_t ChwRMIPDPort::APISetItem(CAPI* api, uint32_t item, int argument)
 uint32_t ChwRMIPDPort::APIDumpLogs()
 {
     const int handle = m_pDriver && m_pDevice ? m_pDriver->GetDeviceHandle(m_pDevice) : -1;
-    bool written = true;
-    if (CKbcTransactionLogger* control = GetControlLogger())
-        written = control->WriteLog(QelvaroPath(kControlLog).c_str(), "Control", handle);
+    // Without a bus port there is no control log: the dump says it was not written.
+    CKbcTransactionLogger* control = GetControlLogger();
+    const bool written = control && control->WriteLog(QelvaroPath(kControlLog).c_str(), "Control", handle);
     CKbcTransactionLogger* packets = GetPacketLogger();
     const bool packetsWritten = !packets || packets->WriteLog(QelvaroPath(kPacketLog).c_str(), "Packets", handle);
     return written && packetsWritten ? API_SUCCESS : API_E_FAILED;

@@ -2,9 +2,9 @@
 // the button resend.
 #include "RMIPacketizer.h"
 
+#include "IntegerHelpers.h"
 #include "MillisecondClock.h"
 #include "PointingDevice.h"
-#include "StringUtil.h"
 
 #include <cstddef>
 #include <cstring>

@@ -24,9 +24,10 @@ uint32_t ReadLogSize()
 }
 
 // The descriptor a concrete bus takes from the hardware information; a null argument keeps it.
+// A record without a descriptor leaves the one held.
 void TakeDescriptor(int& fd, CosHardwareInfo* info)
 {
-    if (info)
+    if (info && info->Fd >= 0)
         fd = info->Fd;
 }
 }  // namespace

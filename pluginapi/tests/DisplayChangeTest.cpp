@@ -3,14 +3,14 @@
 // in a second process behind the private bus; the actions are read back from the driver.
 #include "DBusEnhClient.h"
 #include "DBusKernelClient.h"
-#include "DriverFeedHost.h"
+#include "KernelServerHost.h"
 #include "MessageStubServer.h"
 #include "PlugInHiveFixture.h"
 #include "PrivateBus.h"
 #include "QelAPI.h"
 #include "QelWrap.h"
-#include "TouchPadPlugIns.h"
 #include "ScopedDisplay.h"
+#include "TouchPadPlugIns.h"
 
 #include <dbus-c++/dbus.h>
 #include <gtest/gtest.h>

@@ -167,7 +167,7 @@ TEST_F(ExportsTest, SetActivePlugInStopsExitsAndStartsThroughTheOwnCallback)
     EXPECT_TRUE(g_Calls.empty());
 }
 
-TEST_F(ExportsTest, AnotherZoneOfTheSameTableKeepsThePlugInFromExiting)
+TEST_F(ExportsTest, OnlyEachTablesFirstBindingOfThePlugInKeepsItFromExiting)
 {
     ASSERT_EQ(3, GetNumPlugIns());
     const int pan = Ordinal("Pan", 1);
@@ -175,14 +175,22 @@ TEST_F(ExportsTest, AnotherZoneOfTheSameTableKeepsThePlugInFromExiting)
     ASSERT_EQ(1, SetActivePlugIn(0, 0x5010, pan));
     ASSERT_EQ(1, SetActivePlugIn(0, 0x203000, pan));
     ASSERT_EQ(1, RegisterPlugIn("Pan", kOwnCallback, 0));
-    // The left button is the table's first binding of the plug-in; the custom zone still uses it.
+    // The left button is table 0's first binding of the plug-in: the custom zone behind it keeps
+    // nothing alive.
     ASSERT_EQ(1, SetActivePlugIn(0, TP_ZoneID_LeftButton, 0xFFFFFFFF));
-    EXPECT_EQ(Messages({{PLUGIN_MSG_STOP, TP_ZoneID_LeftButton, 1}}), TakeCalls());
-    // Only a gesture still uses it after the custom zone goes.
+    EXPECT_EQ(Messages({{PLUGIN_MSG_STOP, TP_ZoneID_LeftButton, 1}, {PLUGIN_MSG_EXIT, TP_ZoneID_LeftButton, 1}}),
+              TakeCalls());
+    // Another table's first binding does.
+    ASSERT_EQ(1, SetActivePlugIn(1, TP_ZoneID_RightButton, pan));
+    TakeCalls();
     ASSERT_EQ(1, SetActivePlugIn(0, 0x5010, 0xFFFFFFFF));
     EXPECT_EQ(Messages({{PLUGIN_MSG_STOP, 0x5010, 1}}), TakeCalls());
-    ASSERT_EQ(1, SetActivePlugIn(0, 0x203000, 0xFFFFFFFF));
-    EXPECT_EQ(Messages({{PLUGIN_MSG_STOP, 0x203000, 1}, {PLUGIN_MSG_EXIT, 0x203000, 1}}), TakeCalls());
+    // A gesture binding is no table's match: the last zone binding goes with an exit.
+    ASSERT_EQ(1, SetActivePlugIn(1, TP_ZoneID_RightButton, 0xFFFFFFFF));
+    EXPECT_EQ(Messages({{PLUGIN_MSG_STOP, TP_ZoneID_RightButton, 0x10001},
+                        {PLUGIN_MSG_EXIT, TP_ZoneID_RightButton, 0x10001}}),
+              TakeCalls());
+    EXPECT_EQ(pan, GetActivePlugIn(0, static_cast<TP_ZoneID>(0x203000)));
 }
 
 TEST_F(ExportsTest, ACallbackAnotherProcessLeftInTheBlockIsNeverTaken)
@@ -273,6 +281,17 @@ TEST_F(ExportsTest, ConfigureEventsHandlesAndAPlugInGoneFromTheCatalogue)
     ASSERT_EQ(1, gone.Init(1, TP_ZoneID_LeftButton, L"Gone", 1, 1, nullptr, EPluginZoneType_Rectangle, kTap, 0, 500));
     EXPECT_EQ(-1, GetActivePlugIn(1, TP_ZoneID_LeftButton));
     EXPECT_EQ(1, GetPlugInActionIDA(1, TP_ZoneID_LeftButton, "GONE"));
+}
+
+TEST_F(ExportsTest, WithoutTheBlockTheLifeFunctionsHaveNoTableToFailOn)
+{
+    while (g_pSharedVariables)
+        DllMain(nullptr, 0, nullptr);
+    EXPECT_EQ(1, StartPlugIns());
+    EXPECT_EQ(1, ExitPlugIns());
+    EXPECT_EQ(1, CommitPlugIns());
+    // Registering needs a table to land in.
+    EXPECT_EQ(0, RegisterPlugIn("Pan", kOwnCallback, 0));
 }
 
 TEST_F(ExportsTest, LifeFunctionsRunOverTheTablesInUse)

@@ -15,6 +15,8 @@
 #include <dirent.h>
 #include <map>
 #include <memory>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -125,6 +127,20 @@ TEST_F(LaunchTest, ExecStartsProgramsAndReportsFailures)
         {Wide(Root() + "/notexec"), 0, {}},
         {L"alpha 'unterminated", 0, {}},
         {L"alpha ) ; beta", 0, {}},
+        // Lists, pipes, assignments and substitutions run as the shell runs them.
+        {L"alpha 1; beta 2", 1, {{"alpha", "1\n"}, {"beta", "2\n"}}},
+        {L"alpha 1 && beta 2", 1, {{"alpha", "1\n"}, {"beta", "2\n"}}},
+        {L"alpha p | beta q", 1, {{"alpha", "p\n"}, {"beta", "q\n"}}},
+        {L"qel-no-such-program || beta b", 1, {{"beta", "b\n"}}},
+        {L"qel-no-such-program; beta b", 1, {{"beta", "b\n"}}},
+        {L"if true; then alpha i; fi", 1, {{"alpha", "i\n"}}},
+        {L"QEL_X=v alpha \"$QEL_X\" z", 1, {{"alpha", "\nz\n"}}},
+        {L"alpha $(echo sub) `echo tick` 2>/dev/null", 1, {{"alpha", "sub\ntick\n"}}},
+        // Metacharacters in quotes are arguments.
+        {L"alpha 'a; b' \"c && d\" e\\|f", 1, {{"alpha", "a; b\nc && d\ne|f\n"}}},
+        // A line that would close the shell's own commands early runs nothing at all.
+        {L"beta b\n) ; alpha a", 0, {}},
+        {L"beta b\n}\n) &\nalpha a", 0, {}},
         {L"", 0, {}},
         {L" \t ", 0, {}},
         {L"alpha \u0100", 0, {}},  // its low byte is 0
@@ -156,9 +172,35 @@ TEST_F(LaunchTest, ExecDoesNotWaitForTheProgramToEnd)
                                   "done\n"
                                   "echo done > '" + m_marks + "/waiter'\n");
     EXPECT_EQ(1, QelExec(L"waiter"));
+    EXPECT_EQ(1, QelExec(L"waiter && alpha after"));
     EXPECT_FALSE(FileExists(m_marks + "/waiter"));
+    EXPECT_FALSE(FileExists(m_marks + "/alpha"));
     WriteWholeFile(Root() + "/release", "");
-    EXPECT_EQ((Marks{{"waiter", "done\n"}}), TakeMarks());
+    EXPECT_EQ((Marks{{"waiter", "done\n"}, {"alpha", "after\n"}}), TakeMarks());
+}
+
+TEST_F(LaunchTest, ExecWithoutAShellStartsNothing)
+{
+    // In a mount namespace of its own a child hides the shell's folder and launches there.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/bin", "tmpfs", 0, nullptr) != 0)
+            _exit(77);
+        struct stat status;
+        if (stat("/bin/sh", &status) == 0)
+            _exit(78);
+        _exit(QelExec(L"alpha 1") == 0 && QelExec(L"alpha 1; beta 2") == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77 || WEXITSTATUS(status) == 78)
+        GTEST_SKIP() << "no mount namespace to hide the shell in";
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(Marks(), TakeMarks());
 }
 
 TEST_F(LaunchTest, RunAppOrUrlTargets)

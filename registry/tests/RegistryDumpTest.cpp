@@ -69,6 +69,7 @@ protected:
                        "HKLM,Software\\Qelvaro\\Dump,Blob31,0x00000001," + BinaryData(31) + "\n"
                        "HKLM,Software\\Qelvaro\\Dump,Blob30,0x00000001," + BinaryData(30) + "\n"
                        "HKLM,Software\\Qelvaro\\Dump,AAHuge,0x00000001," + BinaryData(33000) + "\n"
+                       "HKLM,Software\\Qelvaro\\Dump,LongText,0x00000000,\"" + std::string(8200, 'x') + "\"\n"
                        "HKLM,Software\\Qelvaro\\Dump\\Sub,Inner,0x00010001,0x1\n"
                        "HKLM,Software\\Qelvaro\\Dump\\Sub\\Deep,Leaf,0x00000000,\"leaf\"\n"
                        "HKLM,Software\\Qelvaro\\Dump\\Zed,Z,0x00010001,0x2\n"
@@ -92,8 +93,11 @@ TEST_F(RegistryDumpTest, TreeOfValuesAndSubkeys)
     const std::string expected = "\n"
                                  " HKLM\\Software\\Qelvaro\\Dump\n"
                                  "   (Default) = REG_DWORD 0x00000007\n"
+                                 // Too large for the dump's buffer: its entry stays, with its size.
+                                 "   AAHUGE = REG_BINARY [33000 bytes, too large to show]\n"
                                  "   BLOB30 = REG_BINARY" + BinaryText(30, 3) +
                                  "   BLOB31 = REG_BINARY" + BinaryText(31, 3) +
+                                 "   LONGTEXT = [32804 bytes, too large to show]\n"
                                  "   NAME = machine\n"
                                  "   SPEED = REG_DWORD 0x0000002A\n"
                                  "\n"

@@ -103,6 +103,38 @@ TEST_F(PrivateBusTest, OpenToOtherAccounts)
     EXPECT_NE(std::string::npos, ReadWholeFile(bus.ConfigPath()).find("<allow user=\"*\"/>"));
 }
 
+TEST_F(PrivateBusTest, OnlyRootOwnsTheDriversBusNames)
+{
+    for (const char* folder : {"", "/var", "/var/run", "/var/run/dbus"})
+        chmod((Root() + folder).c_str(), 0755);
+    CPrivateBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.Start(&error)) << error;
+    auto request = [&](const std::string& name, bool asNobody) {
+        return bus.Send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.RequestName",
+                         "string:" + name, "uint32:4"},
+                        asNobody);
+    };
+    const bool kNobody = true;
+    for (const char* name : {"com.qelvaro.XDriver.Display0", "com.qelvaro.XDriver.Display12", "com.qelvaro.XDriver"})
+    {
+        const SDBusSendResult root = request(name, false);
+        EXPECT_EQ(0, root.exitCode) << name << ": " << root.output;
+        EXPECT_NE(std::string::npos, root.output.find("uint32 1")) << name << ": " << root.output;
+        const SDBusSendResult nobody = request(name, kNobody);
+        EXPECT_NE(0, nobody.exitCode) << name << ": " << nobody.output;
+        EXPECT_NE(std::string::npos, nobody.output.find("org.freedesktop.DBus.Error.AccessDenied"))
+            << name << ": " << nobody.output;
+    }
+    // Every other name stays open to every account.
+    for (const char* name : {"com.qelvaro.Enh.Display0", "com.qelvaro.Cpl.Display0", "com.qelvaro.XDriverish"})
+    {
+        const SDBusSendResult nobody = request(name, kNobody);
+        EXPECT_EQ(0, nobody.exitCode) << name << ": " << nobody.output;
+        EXPECT_NE(std::string::npos, nobody.output.find("uint32 1")) << name << ": " << nobody.output;
+    }
+}
+
 TEST_F(PrivateBusTest, TwoBusesOnTheirOwnSocketsServeSideBySide)
 {
     CPrivateBus first(Prepare("/a/bus_socket"));
@@ -142,4 +174,24 @@ TEST(PrivateBusWithoutStart, LeavesAnExistingSocketAlone)
         CPrivateBus bus;
     }
     EXPECT_TRUE(FileExists(socketPath));
+}
+
+TEST_F(PrivateBusTest, DBusSendRunsAsNobodyWhenAsked)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "dropping to another account needs root";
+    std::string output;
+    ASSERT_EQ(0, RunProgram({"id", "-u"}, &output, kNobodyAccount));
+    EXPECT_EQ(std::to_string(kNobodyAccount) + "\n", output);
+
+    // The ordinary account reaches the socket below the test's root once the folders let it through.
+    Prepare(pszQELVARO_BUS_SOCKET);
+    for (const char* folder : {"", "/var", "/var/run", "/var/run/dbus"})
+        chmod((Root() + folder).c_str(), 0755);
+    CPrivateBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.Start(&error)) << error;
+    const SDBusSendResult reply = RunDBusSend(bus.Address(), kListNames, true);
+    EXPECT_EQ(0, reply.exitCode) << reply.output;
+    EXPECT_NE(std::string::npos, reply.output.find("org.freedesktop.DBus")) << reply.output;
 }

@@ -112,6 +112,15 @@ TEST_F(PointingDeviceApiTest, IdentityItemsDescribeTheDeviceItsPortAndItsLinks)
     EXPECT_EQ(1u, Read(ITEM_CHILD_HANDLE));
 }
 
+TEST_F(PointingDeviceApiTest, DetectionReadsTheSerialNumberThatItsItemsShow)
+{
+    // Query 6 carries the prefix's high nibble in bits 12-15 and its low byte in bits 16-23.
+    m_Pad.SetQueryReply(ePS2QuerySerialPrefix, 0x5BA000);
+    m_Pad.SetQueryReply(ePS2QuerySerialSuffix, 0x123456);
+    EXPECT_EQ(0xA5Bu, Read(0x10000D7));
+    EXPECT_EQ(0x123456u, Read(0x10000D8));
+}
+
 TEST_F(PointingDeviceApiTest, TheKeyTextsTakeTheDecorationsApart)
 {
     struct SCase
@@ -341,7 +350,7 @@ TEST_F(PointingDeviceApiTest, SmallControlItems)
     ASSERT_EQ(API_SUCCESS, Set({ITEM_CLICK_SUPPRESSION_WORD}, {7}));
     EXPECT_EQ(7u, Device().m_ulClickSuppressionWord);
     EXPECT_EQ(API_E_NOT_READABLE, Get({ITEM_UNREADABLE_35A}));
-    EXPECT_EQ(API_E_NOT_SUPPORTED, Set({ITEM_UNREADABLE_36C}, {1}));
+    EXPECT_EQ(API_E_NOT_SUPPORTED, Set({ITEM_PACKED_MODE}, {1}));
     EXPECT_EQ(API_SUCCESS, Set({ITEM_ACCEPTED_24C, ITEM_ACCEPTED_2E6, ITEM_ACCEPTED_35D}, {1, 2, 3}));
     EXPECT_EQ(API_SUCCESS, Set({ITEM_SET_NON_CONFIGURABLE_DEFAULTS}, {0}));
     const size_t before = m_pDriver->GetNotificationRing().GetNewestSequence();

@@ -2,6 +2,8 @@
 // device over the emulated touchpad.
 #include "PointingDeviceApiFixture.h"
 
+#include "PDFilter.h"
+
 #include <cstddef>
 
 namespace
@@ -91,7 +93,7 @@ TEST_F(PointingDeviceApiTest, EveryFieldItemReadsItsFieldOfThePacketAtTheCursor)
     for (int32_t finger : {0, 2})
     {
         SProcessedPacket swapped = Packet(9, finger);
-        swapped.ExtendedState = eExtStateFiltersSwapped;
+        swapped.ExtendedState = eESFiltersSwapped;
         Queue(swapped);
         EXPECT_EQ(finger == 0 ? 1u : 0u, Read(ITEM_PACKET_FINGER_INDEX)) << finger;
     }
@@ -301,5 +303,59 @@ TEST_F(PointingDeviceApiTest, OnlyATrustedCallerMayInjectOrSendDeviceCommands)
     // Closing the connection makes its handle trusted again for the driver's own use.
     m_pDriver->OnApiClose(kConnection);
     EXPECT_EQ(1, m_pDriver->IsConnectionPrivileged(kConnection));
+}
+
+TEST_F(PointingDeviceApiTest, AnUntrustedCallerReadsAndFeedsItselfButChangesNothing)
+{
+    Device();
+    ASSERT_EQ(API_SUCCESS, Set({ITEM_DISABLE_GESTURES}, {4}));
+    m_pDriver->SetConnectionPrivileged(kConnection, 0);
+    CFakeXBridge::ClearPosts();
+    const uint32_t disableState = Device().GetDisableState();
+    const std::string hive = ReadWholeFile(m_UserHive);
+    const uint32_t notifications = m_pDriver->GetNotificationRing().GetNewestSequence();
+
+    // Items that change the device, the driver or other connections, and the requests that save,
+    // load, detect, reconfigure, dump or notify.
+    struct SSet
+    {
+        uint32_t item;
+        uint32_t value;
+    } sets[] = {
+        {ITEM_DISABLE_GESTURES, 7},          {ITEM_DISABLE_BY_SETTING, 1}, {ITEM_DISABLE_BY_EXTERNAL_DEVICE, 1},
+        {ITEM_STORE_DISABLE_STATE, 1},       {ITEM_SUPPRESS_ALL, 1},       {ITEM_SUPPRESS_TAPS, 1},
+        {ITEM_DRIVER_NOTIFICATION, 1},       {ITEM_CLIENT_WORD, 1},        {ITEM_CLIENT_MODE, 1},
+        {ITEM_EMULATED_CTRL_KEY, 1},         {ITEM_LEFT_BUTTON_ACTION, 2}, {ITEM_FEED_FLAGS, 0x13},
+    };
+    for (const SSet& set : sets)
+        EXPECT_EQ(API_E_NOT_WRITABLE, Set({set.item}, {set.value})) << std::hex << set.item;
+    for (uint32_t code : {API_REQUEST_SAVE_STATE, API_REQUEST_LOAD_STATE, API_REQUEST_RELOAD_STATE,
+                          API_REQUEST_LOAD_DEFAULT_STATE, API_REQUEST_REDETECT, API_REQUEST_RECONFIGURE,
+                          API_REQUEST_LOAD_DEBUG_MASKS, API_REQUEST_DUMP_LOGS, API_REQUEST_UPDATE_CLIENT_PARAMETERS})
+        EXPECT_EQ(API_E_NOT_WRITABLE, m_pDriver->OnApiRequest(kConnection, code, nullptr, 0, nullptr, 0)) << std::hex
+                                                                                                            << code;
+    size_t refusals = 0;
+    for (const std::string& line : CFakeXBridge::ErrorLog())
+        refusals += line.find("refused to an unprivileged caller (connection 1 ") != std::string::npos;
+    EXPECT_EQ(sizeof sets / sizeof sets[0] + 9, refusals);
+
+    // Reads, and its own feed without the cursor, stay open.
+    EXPECT_EQ(static_cast<uint32_t>(edtTouchPad), Read(ITEM_DEVICE_TYPE));
+    EXPECT_EQ(API_SUCCESS, Set({ITEM_FEED_FLAGS}, {0x80000011}));
+    EXPECT_EQ(API_SUCCESS, Set({ITEM_FEED_FLAGS}, {0x11}));
+    EXPECT_EQ(0x11u, Read(ITEM_FEED_FLAGS));
+
+    EXPECT_EQ(4u, Read(ITEM_DISABLE_GESTURES));
+    EXPECT_EQ(disableState, Device().GetDisableState());
+    EXPECT_EQ(0u, Device().Suppression().GetSuppressingConnection());
+    EXPECT_EQ(notifications, m_pDriver->GetNotificationRing().GetNewestSequence());
+    EXPECT_EQ(hive, ReadWholeFile(m_UserHive)) << "nothing saved";
+
+    // Trusted again, the same requests go through.
+    m_pDriver->SetConnectionPrivileged(kConnection, 1);
+    EXPECT_EQ(API_SUCCESS, Set({ITEM_DISABLE_GESTURES}, {7}));
+    EXPECT_EQ(API_SUCCESS, m_pDriver->OnApiRequest(kConnection, API_REQUEST_UPDATE_CLIENT_PARAMETERS, nullptr, 0,
+                                                   nullptr, 0));
+    EXPECT_NE(notifications, m_pDriver->GetNotificationRing().GetNewestSequence());
 }
 }  // namespace

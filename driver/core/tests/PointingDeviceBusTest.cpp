@@ -49,14 +49,15 @@ protected:
         PointingDeviceApiTest::TearDown();
     }
 
-    // Runs the client with the commands, serving wake-ups until it has exited; one line per
-    // command.
+    // Runs the client with the commands, serving wake-ups until it has exited and its connections
+    // are closed; one line per command.
     std::vector<std::string> RunClient(const std::vector<std::string>& commands, bool asNobody)
     {
         std::vector<std::string> lines;
         const std::string text = RunKernelBusClient(KERNEL_BUS_CLIENT, m_pBus->Address(), "com.qelvaro.XDriver.Display0",
                                                     commands, asNobody)
                                      .text;
+        EXPECT_TRUE(ServeWakeupsUntil([&] { return m_pServer->GetServer()->CountOpenConnections() == 0; }));
         std::stringstream stream(text);
         std::string line;
         while (std::getline(stream, line))
@@ -120,7 +121,7 @@ protected:
     std::unique_ptr<CXDBusServer> m_pServer;
 };
 
-TEST_F(PointingDeviceBusTest, AnOrdinaryClientReadsTheDefaultDeviceButMayNotInject)
+TEST_F(PointingDeviceBusTest, AnOrdinaryClientReadsTheDefaultDeviceButMayNotChangeIt)
 {
     m_Pad.ClearRecords();
     const std::vector<std::string> lines = RunClient(
@@ -135,11 +136,11 @@ TEST_F(PointingDeviceBusTest, AnOrdinaryClientReadsTheDefaultDeviceButMayNotInje
     EXPECT_EQ("ok " + Hex({0, 2}) + " 0x20040000", lines[1]);
     EXPECT_EQ("ok - 0xe0040003", lines[2]);
     EXPECT_EQ("ok - 0xe0040003", lines[3]);
-    EXPECT_EQ("ok - 0x20040000", lines[4]);
+    EXPECT_EQ("ok - 0xe0040003", lines[4]);
     EXPECT_TRUE(Device().m_SentRaw.empty());
     EXPECT_TRUE(CFakeXBridge::ButtonEvents().empty());
     EXPECT_TRUE(m_Pad.Received().empty());
-    EXPECT_EQ(2u, Device().DisableGestures());
+    EXPECT_EQ(0u, Device().DisableGestures());
 }
 
 TEST_F(PointingDeviceBusTest, RootAndTheUserLoggedInMayInject)
@@ -153,15 +154,40 @@ TEST_F(PointingDeviceBusTest, RootAndTheUserLoggedInMayInject)
 
     // An ordinary account once it has logged in, and no longer after it logged out.
     CFakeXBridge::ClearPosts();
-    const std::string inject = OnDevice(API_REQUEST_SET, {ITEM_INJECT_RELATIVE}, {0x00010005}, 0, 2);
+    const std::string inject = OnDevice(API_REQUEST_SET, {ITEM_INJECT_RELATIVE}, {0x00010005}, 0);
     lines = RunClient({"create:1", inject, "login:nobody", inject, "logout", inject}, true);
     ASSERT_EQ(6u, lines.size());
-    EXPECT_EQ("ok 0x2 true", lines[0]);
+    EXPECT_EQ("ok 0x1 true", lines[0]);
     EXPECT_EQ("ok - 0xe0040003", lines[1]);
     EXPECT_EQ("ok", lines[2]);
     EXPECT_EQ("ok - 0x20040000", lines[3]);
     EXPECT_EQ("ok - 0xe0040003", lines[5]);
     EXPECT_EQ(1u, CFakeXBridge::MotionEvents().size());
+}
+
+TEST_F(PointingDeviceBusTest, AClientKilledHoldingAFeedAndTheCursorLeavesNothingBehind)
+{
+    CKernelBusClientProcess client;
+    ASSERT_TRUE(client.Start(KERNEL_BUS_CLIENT, m_pBus->Address(), "com.qelvaro.XDriver.Display0",
+                             {"create:1", OnDevice(API_REQUEST_SET, {ITEM_FEED_FLAGS}, {0x11}, 0),
+                              OnDevice(API_REQUEST_SET, {ITEM_SUPPRESS_ALL}, {1}, 0),
+                              "noreply:" + OnDevice(API_REQUEST_GET, {ITEM_DEVICE_TYPE}, {}, 8), "hold"},
+                             false));
+    ASSERT_TRUE(client.WaitForLine("holding")) << client.Text();
+    EXPECT_EQ(1u, m_pServer->GetServer()->CountOpenConnections());
+    EXPECT_NE(nullptr, Device().Feeds().FindFeed(1));
+    EXPECT_EQ(static_cast<uint32_t>(client.Pid()), Device().Suppression().GetSuppressingConnection());
+    EXPECT_EQ(1, Device().IsMotionSuppressed());
+
+    // Killed with a request still unanswered: the bus tells the server the client is gone.
+    client.Kill();
+    client.Reap();
+    ASSERT_TRUE(ServeWakeupsUntil([&] { return m_pServer->GetServer()->CountOpenConnections() == 0; }));
+    EXPECT_EQ(nullptr, Device().Feeds().FindFeed(1));
+    EXPECT_EQ(0u, Device().Suppression().GetSuppressingConnection());
+    EXPECT_EQ(0, Device().IsMotionSuppressed());
+    // The next client is served as the first was.
+    EXPECT_EQ((std::vector<std::string>{"ok 0x1 true"}), RunClient({"create:1"}, false));
 }
 
 TEST_F(PointingDeviceBusTest, RandomWordsNeverCrashTheServerAndFailedRequestsChangeNothing)
@@ -211,15 +237,31 @@ TEST_F(PointingDeviceBusTest, RandomWordsNeverCrashTheServerAndFailedRequestsCha
     std::vector<std::string> commands = {"create:1"};
     for (int i = 0; i < 300; ++i)
         commands.push_back(request(true, 1));
-    std::vector<std::string> lines = RunClient(commands, true);
+    // Compared while the client is still there: its connection (and so its feed) goes with it.
+    commands.push_back("hold");
+    CKernelBusClientProcess client;
+    ASSERT_TRUE(client.Start(KERNEL_BUS_CLIENT, m_pBus->Address(), "com.qelvaro.XDriver.Display0", commands, true));
+    ASSERT_TRUE(client.WaitForLine("holding")) << client.Text();
+    std::vector<std::string> lines;
+    {
+        std::stringstream stream(client.Text());
+        std::string line;
+        while (std::getline(stream, line))
+            if (line.rfind("pid ", 0) != 0 && line != "holding")
+                lines.push_back(line);
+    }
+    commands.pop_back();
     ASSERT_EQ(commands.size(), lines.size());
     ASSERT_EQ("ok 0x1 true", lines[0]);
     for (size_t i = 1; i < lines.size(); ++i)
         EXPECT_EQ(std::string::npos, lines[i].find(" 0x20040000")) << commands[i] << " -> " << lines[i];
     EXPECT_EQ(before, Snapshot());
+    client.Kill();
+    ASSERT_TRUE(ServeWakeupsUntil([&] { return m_pServer->GetServer()->CountOpenConnections() == 0; }));
 
-    // Any words at all, then the server still answers. Each client gets the next handle.
-    uint32_t handle = 2;
+    // Any words at all, then the server still answers. Each client gets handle 1 again: the one
+    // before left the bus and its connection went with it.
+    const uint32_t handle = 1;
     for (bool asNobody : {true, false})
     {
         commands = {"create:1"};
@@ -230,7 +272,6 @@ TEST_F(PointingDeviceBusTest, RandomWordsNeverCrashTheServerAndFailedRequestsCha
         ASSERT_EQ(commands.size(), lines.size());
         ASSERT_EQ("ok 0x" + std::to_string(handle) + " true", lines[0]);
         EXPECT_EQ("ok " + Hex({0, 2}) + " 0x20040000", lines.back());
-        ++handle;
     }
 }
 }  // namespace

@@ -228,10 +228,22 @@ TEST_F(DeviceHotkeysTest, TheStartItemKeepsTheStartsResultAsTheStartedFlag)
     // The start opened the lid all the same.
     EXPECT_EQ(static_cast<uint32_t>(eDisabledBySetting), device->GetDisableState());
     device->Port()->Unscript("StartDevice");
+    device->Port()->ClearCalls();
+    const std::string portName = device->GetPortName();
     device->RequestStartDevice();
     EXPECT_EQ(1, device->Started());
-    EXPECT_EQ(2, device->Port()->CountCalls("StartDevice"));
+    EXPECT_EQ(1, device->Port()->CountCalls("StartDevice"));
     EXPECT_EQ(1, device->Port()->CountCalls("OnDetectDevice"));
+    // The port hears of an empty record: no port type, no descriptor, no flags; the device's own
+    // port information stays.
+    ASSERT_TRUE(device->Port()->m_bStartedWithInfo);
+    const CosHardwareInfo& info = device->Port()->m_LastStartInfo;
+    EXPECT_EQ(0u, static_cast<uint32_t>(info.PortType));
+    EXPECT_EQ(-1, info.Fd);
+    EXPECT_EQ(0u, static_cast<uint32_t>(info.PortInfo.PortType));
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 0}), std::vector<uint32_t>(info.StartFlags, info.StartFlags + 3));
+    EXPECT_EQ(0, device->Port()->CountCalls("SetPortInfo"));
+    EXPECT_EQ(portName, device->GetPortName());
 }
 
 // --- Hot keys ---

@@ -500,7 +500,7 @@ TEST_F(PacketPathTest, MotionSuppressionPostsButtonsAndWheelButNoMotion)
     EXPECT_TRUE(Motions(device).empty());
     EXPECT_TRUE(Pressed(Buttons(device), 1));
     EXPECT_TRUE(Pressed(Buttons(device), CosPointingDevice::kWheelUpButton));
-    EXPECT_TRUE(device->GetPacketQueue().FindQPacket(1, 0)->ExtendedState & eExtStateMotionSuppressed);
+    EXPECT_TRUE(device->GetPacketQueue().FindQPacket(1, 0)->ExtendedState & eESMotionSuppressed);
 }
 
 TEST_F(PacketPathTest, FullSuppressionPostsNothingButStillRotatesDelayedPackets)
@@ -524,7 +524,7 @@ TEST_F(PacketPathTest, FullSuppressionPostsNothingButStillRotatesDelayedPackets)
     SProcessedPacket never{};
     never.DeltaX = 5;
     never.OSButtons = eOSButton1;
-    never.SuppressFlags = ePostNeverToOS;
+    never.SuppressFlags = eSFNeverToOS;
     EXPECT_EQ(1, device->SendOSPacket(&never, 1, 0, 0));
     EXPECT_TRUE(Motions(device).empty());
     EXPECT_TRUE(Buttons(device).empty());
@@ -616,13 +616,13 @@ TEST_P(KnapdeckPostingTest, ExtendedBitEightNeedsStateBit2000)
     device->SetUpQueues(8);
     device->m_ulExtCapabilities4 = c.extCaps4;
     device->Filter()->Script().fill = [&](SRawPacket*, SProcessedPacket* packet) {
-        packet->ExtendedState = eExtStateNeedsFingerOnKnapdeck;
+        packet->ExtendedState = eESExtendedButton4;
         packet->FingerState = c.stateWord;
         return 1;
     };
     EXPECT_EQ(1, Send(device, AbsolutePacket(0, 1, 1)));
     EXPECT_EQ(c.keepsBit8,
-              (device->GetPacketQueue().FindQPacket(1, 0)->ExtendedState & eExtStateNeedsFingerOnKnapdeck) != 0);
+              (device->GetPacketQueue().FindQPacket(1, 0)->ExtendedState & eESExtendedButton4) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pads, KnapdeckPostingTest,
@@ -770,8 +770,8 @@ TEST_P(OtherInterpolatedTest, GoesOutWithTheOtherFiltersNextPacket)
 
     EXPECT_EQ(1, Send(device, AbsolutePacket(c.finger, 5, 5, 0, c.slotCount)));
     EXPECT_EQ(c.stillQueued, filter->GetInterpolatedPacketQueued(c.queuedFilter) != 0);
-    EXPECT_EQ(c.marked, (held->ExtendedState & eExtStateMotionSuppressed) != 0);
-    EXPECT_EQ(c.marked, (held->SuppressFlags & ePostInterpolatedCountDiffers) != 0);
+    EXPECT_EQ(c.marked, (held->ExtendedState & eESMotionSuppressed) != 0);
+    EXPECT_EQ(c.marked, (held->SuppressFlags & eSFMotion) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

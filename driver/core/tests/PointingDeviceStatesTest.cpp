@@ -855,6 +855,25 @@ TEST_F(DeviceStatesTest, SmallControlOperationsForwardByCapabilityAndType)
     EXPECT_EQ(0, device->RevertDeviceToPS2Mode());
 }
 
+TEST_F(DeviceStatesTest, OnlyAnRMIDeviceWithAPS2CompanionOnAPS2PortCanGoBackToPS2)
+{
+    CStatesDevice* ps2 = Create(Info(ePortPS2));
+    CStatesDevice* rmi = Create(Info(ePortRMII2C, "I2C2C", 1));
+    CStatesDevice* other = Create(Info(ePortRMISMBus, "SMB", 2));
+    ASSERT_NE(nullptr, ps2);
+    ASSERT_NE(nullptr, rmi);
+    ASSERT_NE(nullptr, other);
+    // Without a companion, and with a companion that is not on a PS/2 port, nothing goes back.
+    EXPECT_EQ(0, rmi->RevertDeviceToPS2Mode());
+    EXPECT_EQ(0, rmi->IsRevertedToPS2());
+    CPointingDevice::LinkCompanions(other, rmi);
+    EXPECT_EQ(0, rmi->RevertDeviceToPS2Mode());
+    // A PS/2 device has no RMI side to leave.
+    CPointingDevice::LinkCompanions(ps2, rmi);
+    EXPECT_EQ(0, ps2->RevertDeviceToPS2Mode());
+    EXPECT_EQ(0, ps2->IsRevertedToPS2());
+}
+
 TEST_F(DeviceStatesTest, CommitSuicideDeletesOnlyDevicesThatAreNotOnPS2)
 {
     Driver().Ports().prepare = [](CStatesPort& port) { port.m_Identify = Touchpad(); };

@@ -28,7 +28,7 @@ TEST_F(TPDriverTest, DriverItemsReadAndReportTheirAttributes)
         {ITEM_DEFAULT_DEVICE, 1 | 4 << 16, 0xFFFFFFFF},
         {ITEM_DEVICES_PRESENT, 1 | 4 << 16, 0},
         {ITEM_FOREIGN_DEVICES, 1 | 4 << 16, 0},
-        {ITEM_UNUSED_78, 3 | 4 << 16, 0},
+        {ITEM_NOTIFY_APC, 3 | 4 << 16, 0},
         {ITEM_CLIENT_WORD, 3 | 4 << 16, 0},
         {ITEM_UNUSED_96, 3 | 4 << 16, 0},
         {ITEM_CLIENT_MODE, 3 | 4 << 16, 0},
@@ -82,7 +82,7 @@ TEST_F(TPDriverTest, ValueItemsTakeTheirValueInEveryPass)
     EXPECT_EQ(API_E_MISSING_VALUE, Get({ITEM_ECHO_1}));
     // A set needs the value of every item that takes one.
     EXPECT_EQ(API_E_MISSING_VALUE, Set({ITEM_PLACEHOLDER}));
-    EXPECT_EQ(API_SUCCESS, Set({ITEM_PLACEHOLDER, ITEM_UNUSED_78, ITEM_UNUSED_96, ITEM_INTERFACE_VERSION}, {1, 2, 3, 4}));
+    EXPECT_EQ(API_SUCCESS, Set({ITEM_PLACEHOLDER, ITEM_NOTIFY_APC, ITEM_UNUSED_96, ITEM_INTERFACE_VERSION}, {1, 2, 3, 4}));
 
     ASSERT_EQ(API_SUCCESS, Set({ITEM_CLIENT_MODE}, {1}));
     EXPECT_EQ(1u, m_pDriver->GetClientModeWord());

@@ -376,6 +376,19 @@ TEST_F(MFClickTest, TwoFingersKeepTheDecisionUntilTheOtherFingerLetsGo)
     EXPECT_EQ(0u, mf.GetDecodedButtons());
 }
 
+TEST_F(MFClickTest, OnAPadReportingEachFingerTheDecisionGoesWithTheDevicesLastFinger)
+{
+    // Three fingers reported, two on the pad: the packet of finger 1 is not the last finger's.
+    CMFProbe& mf = MakeKnapdeck(kOneButtonKnapdeck, kPresswise, 3);
+    m_pDevice->m_ulPacketGroups = 1;
+    mf.SetKnapdeckState(2);
+    mf.SetDecodedButtons(0x4);
+    Click(0, FingerPacket(2, 1));
+    EXPECT_EQ(0x4u, mf.GetDecodedButtons());
+    Click(0, FingerPacket(2, 2));
+    EXPECT_EQ(0u, mf.GetDecodedButtons());
+}
+
 TEST_F(MFClickTest, InGroupModeAButtonElsewhereInTheGroupIsNoRelease)
 {
     CMFProbe& mf = MakeKnapdeck();
@@ -442,13 +455,29 @@ TEST_F(MFClickTest, ForceThresholdsFollowTheFingersAndTheHysteresis)
     EXPECT_TRUE(mf.IsTotalForceClick(130, 1));
     mf.m_bForceClickActive = 0;
 
-    // A finger that came down in a button area and rests there clicks as one.
+    // A finger that came down in the left or right button area and rests there clicks as one; a
+    // touch that came down on a side strip has landed, but on no button area.
+    struct SRest
+    {
+        const char* name;
+        uint32_t x, y;  // where the touch came down
+        uint32_t extendedState;
+        bool oneFinger;
+    } rests[] = {
+        {"down on the right area (x from 3456, y up to 2350), resting there", 4500, 1500, 0x02000000, true},
+        {"down on the right area, no longer resting", 4500, 1500, 0, false},
+        {"down on a side strip", 100, 3000, 0x02000000, false},
+    };
     Finger(1).m_bFingerDown = 1;
     Finger(1).m_bLandedInButtonZone = 1;
-    Finger(1).m_LastProcessedPacket.ExtendedState = 0x02000000;
-    EXPECT_TRUE(mf.IsTotalForceClick(180, 2));
+    for (const SRest& r : rests)
+    {
+        Finger(1).m_XAxis.TouchDownPosition = r.x;
+        Finger(1).m_YAxis.TouchDownPosition = r.y;
+        Finger(1).m_LastProcessedPacket.ExtendedState = r.extendedState;
+        EXPECT_EQ(r.oneFinger, mf.IsTotalForceClick(180, 2)) << r.name;
+    }
     Finger(1).m_LastProcessedPacket.ExtendedState = 0;
-    EXPECT_FALSE(mf.IsTotalForceClick(180, 2));
 
     // The count the click started with.
     mf.m_uForceClickFingerCount = 1;

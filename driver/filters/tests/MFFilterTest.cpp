@@ -388,6 +388,23 @@ TEST_F(MFFilterTest, ASecondSwapWhileOneFingerIsDownUndoesTheFirst)
     EXPECT_EQ(0u, mf.m_bFilterIndexSwapped);
 }
 
+TEST_F(MFFilterTest, ASwapSeenAsTwoFingersOnAKnapdeckKeepsTheSwap)
+{
+    // A Knapdeck without finger-count packets: one finger before, two now, close to where the
+    // secondary finger was.
+    CMFProbe& mf = MakePad(2, [](CPipelineDevice& device) { device.m_ulExtCapabilities4 |= 0x100000; });
+    mf.m_bFilterIndexSwapped = 1;
+    mf.m_bTouchInProgress = 1;
+    mf.m_uLastFingerCount = 1;
+    mf.m_LastSecondaryPacket = Absolute(1, 3000, 3000, kZ, 0);
+    SRawPacket current = Absolute(0, 3050, 3000, kZ, eRawTwoFingers);
+    ASSERT_EQ(1, mf.IsFingerIndexSwapped(&current, &mf.m_LastSecondaryPacket));
+    const SProcessedPacket packet = Route(current);
+    EXPECT_EQ(1u, mf.m_bFilterIndexSwapped);
+    EXPECT_EQ(1u, packet.FilterIndex);
+    EXPECT_EQ(2u, mf.m_uLastFingerCount);
+}
+
 TEST_F(MFFilterTest, FewerThanTwoFingerFiltersNeverSwap)
 {
     for (uint32_t fingers : {1u, 2u})

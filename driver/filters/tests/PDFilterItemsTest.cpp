@@ -115,10 +115,10 @@ TEST_F(FilterTest, ReadOnlyItemsAnswerTheExtendedButtonsOfTheDevice)
     setup.extCaps1 = 0x100 | 0x5000;
     AddDevice(setup);
     AddDevice();
-    EXPECT_EQ(0x1000u, Read(ITEM_EXTENDED_BUTTONS_PRESENT));
+    EXPECT_EQ(0x1000u, Read(ITEM_CAPABILITIES));
     EXPECT_EQ(5u, Read(ITEM_EXTENDED_BUTTON_COUNT));
     EXPECT_EQ(0u, Read(ITEM_FILTER_READ_ONLY_ZERO));
-    for (uint32_t item : {ITEM_EXTENDED_BUTTONS_PRESENT, ITEM_EXTENDED_BUTTON_COUNT, ITEM_FILTER_READ_ONLY_ZERO})
+    for (uint32_t item : {ITEM_CAPABILITIES, ITEM_EXTENDED_BUTTON_COUNT, ITEM_FILTER_READ_ONLY_ZERO})
     {
         SCOPED_TRACE(item);
         EXPECT_EQ(kReadOnlyAttribute, Read(item, API_REQUEST_ATTRIBUTES));
@@ -127,7 +127,7 @@ TEST_F(FilterTest, ReadOnlyItemsAnswerTheExtendedButtonsOfTheDevice)
 
     // A device without extended buttons.
     m_ulSlot = 1;
-    EXPECT_EQ(0u, Read(ITEM_EXTENDED_BUTTONS_PRESENT));
+    EXPECT_EQ(0u, Read(ITEM_CAPABILITIES));
     EXPECT_EQ(0u, Read(ITEM_EXTENDED_BUTTON_COUNT));
 }
 

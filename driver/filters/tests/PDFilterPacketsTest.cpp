@@ -178,7 +178,7 @@ TEST_F(FilterTest, DisabledButtonActionsClearEveryButtonAndActionBit)
     // Also what another step of a filter had set.
     SProcessedPacket other{};
     other.FingerState = kProcessedButtonMask;
-    other.ExtendedState = eESExtendedButtons | eESButton4 | eESButton5;
+    other.ExtendedState = kExtendedStateExtendedButtons | eESButton4 | eESButton5;
     Filter().SetButtonStateBits(&other, 0);
     EXPECT_EQ(0u, other.FingerState);
     EXPECT_EQ(0u, other.ExtendedState);

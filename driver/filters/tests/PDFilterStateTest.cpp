@@ -271,8 +271,8 @@ TEST_F(FilterTest, ClearDelayedPacketMotionZeroesTheHeldPacketsDeltasAndMarksIt)
     EXPECT_EQ(0, held->DeltaX);
     EXPECT_EQ(0, held->DeltaY);
     EXPECT_EQ(0x41u, held->FingerState);
-    EXPECT_EQ(0x4000u | eExtStateMotionSuppressed, held->ExtendedState);
-    EXPECT_EQ(0x8u | kSuppressMotionCleared, held->SuppressFlags);
+    EXPECT_EQ(0x4000u | eESMotionSuppressed, held->ExtendedState);
+    EXPECT_EQ(0x8u | eSFMotion, held->SuppressFlags);
     EXPECT_EQ(7, Filter().GetDelayedPacket(0, 0)->DeltaX);
 
     // There are two; another index finds none and changes nothing.

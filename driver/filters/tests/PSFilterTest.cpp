@@ -63,8 +63,8 @@ TEST_F(PSFilterTest, GesturesSetOnlyTheValidBitsAndAGetComposesThemBack)
             AddDriverParameter("GesturesValid", c.valid);
         ASSERT_EQ(API_SUCCESS, LoadState());
         EXPECT_EQ(c.valid ? c.valid : 0xFFFFFFFFu, Stick().GetValidGesturesMask());
-        ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_GESTURES, c.set));
-        EXPECT_EQ(c.read, Read(ITEM_PS_GESTURES));
+        ASSERT_EQ(API_SUCCESS, Set(ITEM_GESTURES, c.set));
+        EXPECT_EQ(c.read, Read(ITEM_GESTURES));
         EXPECT_EQ(c.pressToSelect, StateBit(CDeviceState::ePSPressToSelect));
         EXPECT_EQ(c.pressToDrag, StateBit(CDeviceState::ePSPressToDrag));
         EXPECT_EQ(c.gestureFlag, StateBit(CDeviceState::ePSGestureFlag));
@@ -75,7 +75,7 @@ TEST_F(PSFilterTest, GesturesSetOnlyTheValidBitsAndAGetComposesThemBack)
     ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_PTS_MEANS_SEC_VIRT, 1));
     EXPECT_TRUE(StateBit(CDeviceState::ePSRightClick));
     EXPECT_EQ(1u, Read(ITEM_PS_PTS_MEANS_SEC_VIRT));
-    EXPECT_EQ(0u, Read(ITEM_PS_GESTURES));
+    EXPECT_EQ(0u, Read(ITEM_GESTURES));
     ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_PTS_MEANS_SEC_VIRT, 0));
     EXPECT_FALSE(StateBit(CDeviceState::ePSRightClick));
 }
@@ -159,7 +159,7 @@ TEST_F(PSFilterTest, MiddleButtonHoldAndBlock)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_GESTURES, c.gestures));
+        ASSERT_EQ(API_SUCCESS, Set(ITEM_GESTURES, c.gestures));
         const SProcessedPacket packet = Relative(1, 0, c.status);
         EXPECT_EQ(c.middlePosted, packet.FingerState & eFSMiddlePosted);
         EXPECT_EQ(c.osButtons, packet.OSButtons);
@@ -259,7 +259,7 @@ TEST_F(PSFilterTest, ItemsCheckTheirValuesAndAChangeSendsTheDeviceState)
     };
     const Case cases[] = {
         {ITEM_PS_TOUCH_THRESHOLD, 9, 8, true},        {ITEM_PS_PTS_THRESHOLD, 9, 8, true},
-        {ITEM_PS_GESTURES, 1024, 1023, true},         {ITEM_PS_PTS_MEANS_SEC_VIRT, 2, 1, true},
+        {ITEM_GESTURES, 1024, 1023, true},         {ITEM_PS_PTS_MEANS_SEC_VIRT, 2, 1, true},
         {ITEM_PS_PALM_REJECT_THRESHOLD, 8, 7, false}, {ITEM_MOTION_ROTATION_ANGLE, 0, 1000, false},
     };
     ASSERT_EQ(API_SUCCESS, LoadState());
@@ -276,7 +276,7 @@ TEST_F(PSFilterTest, ItemsCheckTheirValuesAndAChangeSendsTheDeviceState)
             EXPECT_EQ(before, Read(c.item));
         }
         ASSERT_EQ(API_SUCCESS, Set(c.item, c.accepted));
-        EXPECT_EQ(c.item == ITEM_PS_GESTURES ? 0xF3u : c.accepted, Read(c.item));
+        EXPECT_EQ(c.item == ITEM_GESTURES ? 0xF3u : c.accepted, Read(c.item));
         EXPECT_EQ(c.sendsState ? 1 : 0, DeviceStatesSent());
         // The same value again sends nothing.
         ASSERT_EQ(API_SUCCESS, Set(c.item, c.accepted));
@@ -318,7 +318,7 @@ TEST_F(PSFilterTest, DefaultsComeFromTheDriverValues)
     EXPECT_EQ(1u, Read(ITEM_PS_PTS_MEANS_SEC_VIRT, API_REQUEST_GET_DEFAULTS));
     EXPECT_EQ(2u, Read(ITEM_PS_PALM_REJECT_THRESHOLD, API_REQUEST_GET_DEFAULTS));
     EXPECT_EQ(4u, Read(ITEM_PS_PTS_THRESHOLD, API_REQUEST_GET_DEFAULTS));
-    EXPECT_EQ(1u, Read(ITEM_PS_GESTURES, API_REQUEST_GET_DEFAULTS));
+    EXPECT_EQ(1u, Read(ITEM_GESTURES, API_REQUEST_GET_DEFAULTS));
 
     // Loading the defaults puts them in place.
     ASSERT_EQ(API_SUCCESS, LoadState(eDefaultState));
@@ -340,7 +340,7 @@ TEST_F(PSFilterTest, LoadReadsTheStickTablesOnceAndTheValuesInOrder)
     EXPECT_TRUE(Stick().AreStickTablesLoaded());
     EXPECT_EQ(200u, State().m_ulPSTouchSensitivity[0]);
     EXPECT_EQ(90u, State().m_ulPSSelectSpeed[8]);
-    EXPECT_EQ(0x3u, Read(ITEM_PS_GESTURES));
+    EXPECT_EQ(0x3u, Read(ITEM_GESTURES));
     EXPECT_EQ(7u, Read(ITEM_PS_TOUCH_THRESHOLD));
     EXPECT_EQ(2u, Read(ITEM_PS_PTS_THRESHOLD));
     EXPECT_EQ(1u, Read(ITEM_PS_PTS_MEANS_SEC_VIRT));
@@ -356,7 +356,7 @@ TEST_F(PSFilterTest, LoadReadsTheStickTablesOnceAndTheValuesInOrder)
 TEST_F(PSFilterTest, SaveWritesTheStickValuesThenTheBaseAndReportsAFailedWrite)
 {
     ASSERT_EQ(API_SUCCESS, LoadState());
-    ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_GESTURES, 0x43));
+    ASSERT_EQ(API_SUCCESS, Set(ITEM_GESTURES, 0x43));
     ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_TOUCH_THRESHOLD, 6));
     ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_PTS_THRESHOLD, 1));
     ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_PTS_MEANS_SEC_VIRT, 1));
@@ -371,10 +371,10 @@ TEST_F(PSFilterTest, SaveWritesTheStickValuesThenTheBaseAndReportsAFailedWrite)
     EXPECT_EQ(first, std::vector<std::string>(writes.begin(), writes.begin() + first.size()));
 
     // What was saved comes back at the next load.
-    ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_GESTURES, 0));
+    ASSERT_EQ(API_SUCCESS, Set(ITEM_GESTURES, 0));
     ASSERT_EQ(API_SUCCESS, Set(ITEM_PS_TOUCH_THRESHOLD, 0));
     ASSERT_EQ(API_SUCCESS, LoadState());
-    EXPECT_EQ(0x43u, Read(ITEM_PS_GESTURES));
+    EXPECT_EQ(0x43u, Read(ITEM_GESTURES));
     EXPECT_EQ(6u, Read(ITEM_PS_TOUCH_THRESHOLD));
     EXPECT_EQ(1u, Read(ITEM_PS_PTS_THRESHOLD));
     EXPECT_EQ(1u, Read(ITEM_PS_PTS_MEANS_SEC_VIRT));

@@ -25,7 +25,7 @@ public:
 SProcessedPacket Processed(uint32_t w, bool down = true, uint32_t rawZ = 40)
 {
     SProcessedPacket p{};
-    p.FingerState = down ? veltrap::kFingerDown : 0;
+    p.FingerState = down ? eFSFingerDown : 0u;
     p.W = w;
     p.Z = down ? 40 : 0;
     p.RawZ = rawZ;
@@ -379,6 +379,16 @@ TEST_F(PalmDetectTest, ExtendedButtonsTogetherAreLockedOutAndOneAloneIsDelivered
     EXPECT_EQ(0u, check(7000, 0x20000));
     EXPECT_EQ(0u, check(7100, 0));
     EXPECT_EQ(0u, check(9000, 0));
+}
+
+TEST_F(PalmDetectTest, OfTheZoneFiltersOnlyTheActiveStickOneStartsEnabled)
+{
+    CPalmDetect& palm = Make();
+    EXPECT_EQ(1, palm.GetActiveStickFilter().IsEnabled());
+    for (CVeltrapFilter* zone : std::initializer_list<CVeltrapFilter*>{
+             &palm.GetOriginationFilter(), &palm.GetEdgeRegionFilter(), &palm.GetPalmExclusionZoneFilter(),
+             &palm.GetButtonTapFilter(), &palm.GetKeyboardStartingZone()})
+        EXPECT_EQ(0, zone->IsEnabled()) << zone->GetTypeName();
 }
 
 TEST_F(PalmDetectTest, ItemsReachTheDetectionFlagsTheZoneFiltersOrNobody)

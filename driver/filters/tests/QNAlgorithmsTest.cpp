@@ -131,7 +131,7 @@ TEST_F(OrvaneTest, APressInAContinuousStreamWithDragAsksToUnrollTheLargestRecent
     for (int i = 0; i < 8; ++i)
         Press(0, time += 12);
     SProcessedPacket click = Press(40, time += 12);
-    ASSERT_TRUE(click.FingerState & kQNClickBit);
+    ASSERT_TRUE(click.FingerState & eFSLeftDecoded);
     uint32_t age = 0;
     int32_t largest = -1;
     for (uint32_t n = 0; n < 5; ++n)
@@ -149,13 +149,13 @@ TEST_F(OrvaneTest, APressInAContinuousStreamWithDragAsksToUnrollTheLargestRecent
     EXPECT_EQ(0, click.DeltaX);
     // The click holds the motion for the next packets while the button stays down with drag.
     SProcessedPacket held = Press(40, time += 12);
-    EXPECT_TRUE(held.FingerState & kQNClickBit);
+    EXPECT_TRUE(held.FingerState & eFSLeftDecoded);
     EXPECT_EQ(0, held.DeltaX);
     EXPECT_EQ(0u, GetUnrollRequest(&held));
 
     // Let go: released, the button is up.
     SProcessedPacket release = Press(0, time += 12);
-    EXPECT_FALSE(release.FingerState & kQNClickBit);
+    EXPECT_FALSE(release.FingerState & eFSLeftDecoded);
     EXPECT_EQ(0, m_Orvane.m_bPressed);
 }
 
@@ -164,19 +164,19 @@ TEST_F(OrvaneTest, APressAfterAPauseOrWithoutDragAsksForNoUnroll)
     Press(0, 1000);
     // 300 ms later the stream is not continuous.
     SProcessedPacket click = Press(40, 1300);
-    EXPECT_TRUE(click.FingerState & kQNClickBit);
+    EXPECT_TRUE(click.FingerState & eFSLeftDecoded);
     EXPECT_EQ(0u, GetUnrollRequest(&click));
 
     COrvaneAlgorithms fresh;
     m_Orvane = fresh;
     Press(0, 1000, 0);
     click = Press(40, 1012, 0);
-    EXPECT_TRUE(click.FingerState & kQNClickBit);
+    EXPECT_TRUE(click.FingerState & eFSLeftDecoded);
     EXPECT_EQ(0u, GetUnrollRequest(&click));
     EXPECT_EQ(255, m_Orvane.m_lCount);
     // Without drag the button does not stay down.
     SProcessedPacket next = Press(40, 1024, 0);
-    EXPECT_FALSE(next.FingerState & kQNClickBit);
+    EXPECT_FALSE(next.FingerState & eFSLeftDecoded);
 }
 
 TEST_F(OrvaneTest, APushSidewaysIsNoPress)
@@ -184,7 +184,7 @@ TEST_F(OrvaneTest, APushSidewaysIsNoPress)
     Press(0, 1000);
     // The lateral force is large against the press: no click.
     SProcessedPacket sideways = Press(40, 1012, 1, 300, 0);
-    EXPECT_FALSE(sideways.FingerState & kQNClickBit);
+    EXPECT_FALSE(sideways.FingerState & eFSLeftDecoded);
     EXPECT_GT(m_Orvane.m_lLateralRatio, 15);
 }
 
@@ -243,7 +243,7 @@ protected:
         packet.DeltaX = deltaX;
         EXPECT_EQ(0, m_Tap.Handle(&packet, 4, drag, palmNear));
         m_Last = packet;
-        return (packet.FingerState & kQNClickBit) != 0;
+        return (packet.FingerState & eFSLeftDecoded) != 0;
     }
     int Taps(const std::vector<int32_t>& zs, int drag = 0, int palmNear = 0)
     {
@@ -295,7 +295,7 @@ TEST_F(QNTapAndDragTest, ZHeldHighWithDragOnDragsUntilItFallsBelowThreeQuartersO
     // Motion goes on while dragging.
     Step(60, 1, 0, 512);
     EXPECT_EQ(512, m_Last.DeltaX);
-    EXPECT_TRUE(m_Last.FingerState & kQNClickBit);
+    EXPECT_TRUE(m_Last.FingerState & eFSLeftDecoded);
     // Just above three quarters of the average the drag holds; below it it ends.
     const int32_t average = m_Tap.m_lAverageZ;
     EXPECT_TRUE(Step(3 * average / 4 + 2, 1));

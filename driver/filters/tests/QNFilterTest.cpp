@@ -279,7 +279,7 @@ TEST_F(QNFilterTest, TheFieldsOfAStickPacket)
 {
     CQNProbe& stick = MakeStick();
     ASSERT_EQ(API_SUCCESS, Set(ITEM_QN_BALLISTICS_ALGORITHM, 3));
-    ASSERT_EQ(API_SUCCESS, Set(ITEM_QN_GESTURES, 0));
+    ASSERT_EQ(API_SUCCESS, Set(ITEM_GESTURES, 0));
 
     SProcessedPacket packet = Push(0, 0, 0, 0xFFFFFFFF);
     EXPECT_EQ(0x6FF0307u, stick.m_ulLastPhyButtonState);
@@ -338,7 +338,7 @@ TEST_F(QNFilterTest, RotationsTurnTheForcesAndThePostedMotion)
 
     MakeStick();
     ASSERT_EQ(API_SUCCESS, Set(ITEM_QN_BALLISTICS_ALGORITHM, 3));
-    ASSERT_EQ(API_SUCCESS, Set(ITEM_QN_GESTURES, 0));
+    ASSERT_EQ(API_SUCCESS, Set(ITEM_GESTURES, 0));
     ASSERT_EQ(API_SUCCESS, Set(ITEM_MOTION_ROTATION_ANGLE, 180));
     // 35 at gain 30 is 1050 a packet: 4 counts once the smoothing has settled.
     Push(35, 0);
@@ -362,11 +362,11 @@ TEST_F(QNFilterTest, AClickOfTheFiltersOwnIsThePressToSelectAction)
         ASSERT_EQ(API_SUCCESS, Set(ITEM_QN_PTS_MEANS_SEC_VIRT, means));
         EXPECT_EQ(means, Read(ITEM_QN_PTS_MEANS_SEC_VIRT));
         SProcessedPacket packet{};
-        packet.FingerState = kQNClickBit;
+        packet.FingerState = eFSLeftDecoded;
         stick.SetButtonStateBits(&packet);
         stick.SetOSButtons(&packet);
         EXPECT_EQ(means ? 0x10u : 0x20u, packet.OSButtons);
-        EXPECT_EQ(means ? 0u : kQNClickBit, packet.FingerState & kQNClickBit);
+        EXPECT_EQ(means ? 0u : eFSLeftDecoded, packet.FingerState & eFSLeftDecoded);
     }
 }
 
@@ -425,7 +425,7 @@ TEST_F(QNFilterTest, AClickTakesBackTheMotionBeforeItOnTheDriversTimer)
         EXPECT_EQ(0, sent[8].DeltaX);
         EXPECT_EQ(6u, sent[8].PacketFlags);
         EXPECT_EQ(0x20u, sent[8].OSButtons);
-        EXPECT_TRUE(sent[8].FingerState & kQNClickBit);
+        EXPECT_TRUE(sent[8].FingerState & eFSLeftDecoded);
         // The queue keeps the packets as the clients saw them.
         EXPECT_EQ(moving.back().DeltaX, m_pDevice->FindQPacket(moving.back().SequenceNumber)->DeltaX);
     });
@@ -465,8 +465,8 @@ TEST_F(QNFilterTest, SettingsItemsCheckTheirBoundsAndAnswerCurrentAndDriverValue
         uint32_t bound;  // 0: none
     };
     const Case cases[] = {
-        {ITEM_QN_REPORT_RATE, "ReportRate", 2},
-        {ITEM_QN_GESTURES, "Gestures", 1024},
+        {ITEM_REPORT_RATE, "ReportRate", 2},
+        {ITEM_GESTURES, "Gestures", 1024},
         {ITEM_QN_PALM_LEVEL, "PalmRT", 8},
         {ITEM_QN_SENSITIVITY_INDEX, "NubletSensitivityIdx", 9},
         {ITEM_QN_PTS_TIME_CONSTANT_INDEX, "NubletPTSTimeConstantIdx", 9},
@@ -492,7 +492,7 @@ TEST_F(QNFilterTest, SettingsItemsCheckTheirBoundsAndAnswerCurrentAndDriverValue
             EXPECT_EQ(before, Read(c.item));
             EXPECT_EQ(API_SUCCESS, Set(c.item, c.bound - 1));
             // "Gestures" keeps its six bits.
-            EXPECT_EQ(c.item == ITEM_QN_GESTURES ? 0xF3u : c.bound - 1, Read(c.item));
+            EXPECT_EQ(c.item == ITEM_GESTURES ? 0xF3u : c.bound - 1, Read(c.item));
         }
         else
         {
@@ -506,17 +506,17 @@ TEST_F(QNFilterTest, TheReportRateGoesToTheDeviceOnlyWhenItChangesAndOnlyWhereIt
 {
     MakeStick();
     m_pPort->ClearCalls();
-    ASSERT_EQ(API_SUCCESS, Set(ITEM_QN_REPORT_RATE, 1));
+    ASSERT_EQ(API_SUCCESS, Set(ITEM_REPORT_RATE, 1));
     EXPECT_EQ(1, m_pPort->CountCalls("OnSendDeviceState"));
-    EXPECT_EQ(1u, Read(ITEM_QN_REPORT_RATE));
-    ASSERT_EQ(API_SUCCESS, Set(ITEM_QN_REPORT_RATE, 1));
+    EXPECT_EQ(1u, Read(ITEM_REPORT_RATE));
+    ASSERT_EQ(API_SUCCESS, Set(ITEM_REPORT_RATE, 1));
     EXPECT_EQ(1, m_pPort->CountCalls("OnSendDeviceState"));
-    ASSERT_EQ(API_SUCCESS, Set(ITEM_QN_REPORT_RATE, 0));
+    ASSERT_EQ(API_SUCCESS, Set(ITEM_REPORT_RATE, 0));
     EXPECT_EQ(2, m_pPort->CountCalls("OnSendDeviceState"));
 
     m_pDevice->m_bCanSwitchReportRate = 0;
-    EXPECT_EQ(API_E_UNKNOWN_REQUEST, Set(ITEM_QN_REPORT_RATE, 1));
-    EXPECT_EQ(0u, Read(ITEM_QN_REPORT_RATE));
+    EXPECT_EQ(API_E_UNKNOWN_REQUEST, Set(ITEM_REPORT_RATE, 1));
+    EXPECT_EQ(0u, Read(ITEM_REPORT_RATE));
     EXPECT_EQ(2, m_pPort->CountCalls("OnSendDeviceState"));
 }
 
@@ -570,7 +570,7 @@ TEST_F(QNFilterTest, ReadOnlyDeviceItemsAnswerTheSticksInformation)
 TEST_F(QNFilterTest, DefaultsLoadAndSaveInTheirOrder)
 {
     CQNProbe& stick = MakeStick();
-    EXPECT_EQ(0x23u, Read(ITEM_QN_GESTURES));
+    EXPECT_EQ(0x23u, Read(ITEM_GESTURES));
     EXPECT_EQ(0u, stick.m_pPalmDetect->GetDetectionFlags());
     EXPECT_EQ(0u, stick.m_pPalmDetect->GetPalmDetectConfigParameter().GetDefault());
     EXPECT_EQ(14, stick.m_TapAndDrag.m_lCounterLimit);
@@ -585,13 +585,13 @@ TEST_F(QNFilterTest, DefaultsLoadAndSaveInTheirOrder)
         uint32_t value;
     };
     const Stored stored[] = {
-        {"Gestures", ITEM_QN_GESTURES, 0xD2},
+        {"Gestures", ITEM_GESTURES, 0xD2},
         {"NubletSensitivityIdx", ITEM_QN_SENSITIVITY_INDEX, 7},
         {"NubletPTSTimeConstantIdx", ITEM_QN_PTS_TIME_CONSTANT_INDEX, 1},
         {"PTSMeansSecVirt", ITEM_QN_PTS_MEANS_SEC_VIRT, 1},
         {"UpperPlateauFactorIdx", ITEM_QN_UPPER_PLATEAU_FACTOR_INDEX, 0},
         {"PalmRT", ITEM_QN_PALM_LEVEL, 6},
-        {"ReportRate", ITEM_QN_REPORT_RATE, 1},
+        {"ReportRate", ITEM_REPORT_RATE, 1},
     };
     for (const Stored& s : stored)
         AddUserDWORD(kStickUserKey, s.name, s.value);

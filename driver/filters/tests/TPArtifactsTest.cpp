@@ -12,9 +12,9 @@ class CArtifactFilter : public CPipelineFilter
 {
 public:
     using CPipelineFilter::CPipelineFilter;
-    using CTPFilter::m_bHasBounceBack;
     using CTPFilter::m_bMiscalDetected;
     using CTPFilter::m_bMoistureSuppression;
+    using CTPFilter::m_bRecalibration;
     using CTPFilter::m_bStrokeEnableGivenUp;
     using CTPFilter::m_ucArtifactState;
     using CTPFilter::m_ucHighZTouches;
@@ -132,21 +132,26 @@ TEST_F(TPArtifactsTest, HighZTouchesInARowAskOneRecalibrationAfterTheLift)
     struct SCase
     {
         const char* name;
-        uint32_t bounceBack;
+        int32_t deviceBounceBack;  // as the device reports it
+        uint32_t force;            // "ForceHasBounceBack"
         int lastTouchPackets;
         size_t duringTouch;  // recalibrations asked before the last touch's lift
         size_t total;
     } cases[] = {
-        {"325 ms after the lift", 1, 20, 0, 1},
-        {"at the latest after 8 seconds", 1, 700, 1, 1},
-        {"a pad without bounce-back", 0, 20, 0, 0},
+        {"325 ms after the lift", 1, 2, 20, 0, 1},
+        {"at the latest after 8 seconds", 1, 2, 700, 1, 1},
+        {"a pad without bounce-back", 0, 2, 20, 0, 0},
+        {"bounce-back forced off", 1, 0, 20, 0, 0},
+        {"bounce-back forced on", 0, 1, 20, 0, 1},
     };
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CArtifactFilter& filter = MakeArtifactPipeline();
+        CArtifactFilter& filter =
+            MakeArtifactPipeline([&](CPipelineDevice& device) { device.m_bHasBounceBack = c.deviceBounceBack; });
+        filter.m_ulForceHasBounceBack = c.force;
+        filter.SetDerivedMembers();
         filter.m_bMoistureSuppression = 1;
-        filter.m_bHasBounceBack = c.bounceBack;
         m_pDevice->m_Work.clear();
         for (int touch = 1; touch <= 5; ++touch)
         {
@@ -171,6 +176,43 @@ TEST_F(TPArtifactsTest, HighZTouchesInARowAskOneRecalibrationAfterTheLift)
     }
 }
 
+TEST_F(TPArtifactsTest, ALightWideTouchOfThreeSecondsAsksForRecalibrationAtTheRateItCountsIn)
+{
+    // At the high rate of 80 packets per second one finger counts 240 packets for three seconds;
+    // two fingers share those packets and count at the low rate of 40.
+    struct SCase
+    {
+        const char* name;
+        uint32_t status;
+        int packets;
+        size_t recalibrations;
+    } cases[] = {
+        {"one finger, three seconds", 0, 240, 0},
+        {"one finger, a packet more", 0, 241, 1},
+        {"two fingers, three seconds", eRawTwoFingers, 120, 0},
+        {"two fingers, a packet more", eRawTwoFingers, 121, 1},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CArtifactFilter& filter = MakeArtifactPipeline([](CPipelineDevice& device) {
+            device.m_ulCapabilities |= 0x20;
+            device.m_ulReportRateHigh = 1;
+            device.m_ulHighReportRate = 80;
+            device.m_ulLowReportRate = 40;
+        });
+        filter.m_bRecalibration = 1;
+        m_pDevice->m_Work.clear();
+        // The finger comes to rest as narrow as its pressure, then stays light for its width: W 8
+        // with Z 40.
+        for (int i = 0; i < 20; ++i)
+            Send(AbsoluteRaw(3000, 3000, 40, m_ulTime += 12, c.status, 4));
+        for (int i = 0; i < c.packets; ++i)
+            Send(AbsoluteRaw(3000, 3000, 40, m_ulTime += 12, c.status, 8));
+        EXPECT_EQ(c.recalibrations, Work(eWorkRecalibrate));
+    }
+}
+
 TEST_F(TPArtifactsTest, FastLeftRightStrokesSwitchADisabledPadOn)
 {
     struct SCase
@@ -181,13 +223,18 @@ TEST_F(TPArtifactsTest, FastLeftRightStrokesSwitchADisabledPadOn)
         int32_t xSpan, ySpan;
         uint32_t msPerPacket;
         size_t enabled;
+        int32_t turnWiggle = 0;  // the finger goes up and back by this much where each stroke turns
+        int pseudoSuspended = 0;
     } cases[] = {
         {"five fast strokes", 0x1, 1, 1500, 0, 12, 1},
         {"without the setting", 0x1, 0, 1500, 0, 12, 0},
         {"an enabled pad", 0x0, 1, 1500, 0, 12, 0},
         // Only a pad switched off by its setting or a touch zone is one the strokes switch on.
         {"a pad off by its hot key", 0x2, 1, 1500, 0, 12, 0},
+        {"a pseudo-suspended pad", 0x1, 1, 1500, 0, 12, 0, 0, 1},
         {"a mostly vertical rub", 0x1, 1, 600, 1200, 12, 0},
+        // The Y spread is taken where the strokes reach further, not where the finger only turns.
+        {"a vertical wiggle where the strokes turn", 0x1, 1, 1500, 0, 12, 1, 1200},
         {"slow strokes", 0x1, 1, 1500, 0, 200, 0},
         // Packets in the same millisecond give no speed; the distance alone counts then.
         {"packets without time between them", 0x1, 1, 1500, 0, 0, 0},
@@ -197,6 +244,7 @@ TEST_F(TPArtifactsTest, FastLeftRightStrokesSwitchADisabledPadOn)
         SCOPED_TRACE(c.name);
         CArtifactFilter& filter = MakeArtifactPipeline();
         m_pDevice->SetDisableState(c.disable);
+        m_pDevice->SetPseudoSuspend(c.pseudoSuspended);
         filter.m_ulDeviceEnabledByStrokesFlag = c.flag;
         m_pDevice->m_Work.clear();
         // Left and right across the pad: five strokes of xSpan in five packets each.
@@ -214,6 +262,11 @@ TEST_F(TPArtifactsTest, FastLeftRightStrokesSwitchADisabledPadOn)
                 Send(AbsoluteRaw(px, py, 40, m_ulTime += c.msPerPacket));
             }
             x += direction * c.xSpan;
+            if (c.turnWiggle)
+            {
+                Send(AbsoluteRaw(x, y + c.turnWiggle, 40, m_ulTime += c.msPerPacket));
+                Send(AbsoluteRaw(x, y, 40, m_ulTime += c.msPerPacket));
+            }
         }
         Lift();
         EXPECT_EQ(c.enabled, Work(eWorkTouchZoneEnable));
@@ -266,7 +319,7 @@ TEST_F(TPArtifactsTest, RandomZPositionsAndTimesNeverCrashAndEverySuppressionEnd
             d.m_ulReportRateHigh = any(0, 1);
         });
         filter.m_bMoistureSuppression = 1;
-        filter.m_bHasBounceBack = any(0, 1);
+        m_pDevice->m_bHasBounceBack = any(0, 1);
         filter.m_ulDeviceEnabledByStrokesFlag = 1;
         filter.m_ulDeviceEnableStrokeSpeedThreshold = any(0, 40);
         filter.m_ulDeviceEnableStrokeMotionDistanceThreshold = any(0, 4000);

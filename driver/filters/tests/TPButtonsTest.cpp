@@ -261,6 +261,37 @@ TEST_F(TPButtonsTest, EachClickEdgeSuppressesTheNextPacketsMotion)
     EXPECT_EQ((std::vector<bool>{true, true, true, true, true, false, false}), suppressed);
 }
 
+TEST_F(TPButtonsTest, ATapWhileAClicksPacketsAreSuppressedIsNoSecondClick)
+{
+    struct SCase
+    {
+        const char* name;
+        int pause;  // finger-less packets between the click's lift and the tap
+        bool click;
+    } cases[] = {
+        {"tap at once", 0, false},
+        {"tap once the click's suppression ran out", 8, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeClickPad();
+        Touch(kLeftX, kAreaY);
+        ASSERT_EQ(eFSLeftButton, Touch(kLeftX, kAreaY, kPress).FingerState & kButtonBits);
+        Touch(kLeftX, kAreaY);
+        Lift();
+        for (int i = 0; i < c.pause; ++i)
+            Lift();
+        // A short still touch above the areas, then the packets its click would take.
+        for (int i = 0; i < 3; ++i)
+            Touch(kLeftX, kAboveY);
+        bool clicked = false;
+        for (int i = 0; i < 25; ++i)
+            clicked = clicked || (Lift().FingerState & 0x10000) != 0;
+        EXPECT_EQ(c.click, clicked);
+    }
+}
+
 TEST_F(TPButtonsTest, ALightPressOnTheTwoButtonKindIsIgnoredOnce)
 {
     MakeClickPad(kTwoButtonPad);
@@ -268,6 +299,23 @@ TEST_F(TPButtonsTest, ALightPressOnTheTwoButtonKindIsIgnoredOnce)
     // Z at most 7 with a finger still reported by the status word's one-finger bit.
     EXPECT_EQ(0u, Touch(kLeftX, kAreaY, eRawLeftButton | eRawOneFinger, 5).FingerState & kButtonBits);
     EXPECT_EQ(eFSLeftButton, Touch(kLeftX, kAreaY, eRawLeftButton | eRawOneFinger, 5).FingerState & kButtonBits);
+}
+
+TEST_F(TPButtonsTest, WithLeftClickWithNoFingerALightPressOfTheTwoButtonKindIsDecodedByAreasAtOnce)
+{
+    struct SCase
+    {
+        uint32_t raw;
+        uint32_t buttons;
+    } cases[] = {{eRawLeftButton, eFSLeftButton}, {eRawRightButton, eFSRightButton}};
+    for (const SCase& c : cases)
+    {
+        CPipelineFilter& filter = MakeClickPad(kTwoButtonPad);
+        filter.m_bKnapdeckLeftClickWithNoFinger = 1;
+        Touch(kLeftX, kAreaY, 0, 40);
+        // Z at most 7: the pad's own bits, taken as they are.
+        EXPECT_EQ(c.buttons, Touch(kLeftX, kAreaY, c.raw | eRawOneFinger, 5).FingerState & kButtonBits) << c.raw;
+    }
 }
 
 TEST_F(TPButtonsTest, FingerCountModeDecodesByTheFingersPresent)

@@ -45,7 +45,6 @@ public:
     using CTPFilter::m_bGestureLockingDrag;
     using CTPFilter::m_bGestureTapAndHoldDrag;
     using CTPFilter::m_bGestureTapping;
-    using CTPFilter::m_bHasBounceBack;
     using CTPFilter::m_bKnapdeckLeftClickWithNoFinger;
     using CTPFilter::m_bLockToFirstAxis;
     using CTPFilter::m_bMoistureSuppression;

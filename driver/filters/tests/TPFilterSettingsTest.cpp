@@ -680,13 +680,13 @@ TEST_F(TPFilterTest, FlagsThatFollowTheDevice)
         LastDevice().SetDelayedPacketTypes(c.delayBefore);
         filter.m_ulSuppressMoisture = c.suppressMoisture;
         filter.m_ulForceHasBounceBack = c.forceBounceBack;
-        filter.m_bHasBounceBack = c.bounceBefore;
+        LastDevice().m_bHasBounceBack = static_cast<int32_t>(c.bounceBefore);
         filter.m_ulAutoRecalibration = c.autoRecalibration;
         filter.m_ulAutoRecalibrationRotBug = c.rotationBug;
         filter.m_ulSuppressPossibleJumps = c.jumps;
         filter.SetDerivedMembers();
         EXPECT_EQ(c.moisture, filter.m_bMoistureSuppression);
-        EXPECT_EQ(c.bounceBack, filter.m_bHasBounceBack);
+        EXPECT_EQ(c.bounceBack, static_cast<uint32_t>(LastDevice().m_bHasBounceBack));
         EXPECT_EQ(c.recalibration, filter.m_bRecalibration);
         EXPECT_EQ(c.delay, LastDevice().GetDelayedPacketTypes());
     }

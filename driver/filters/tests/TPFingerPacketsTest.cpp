@@ -679,7 +679,7 @@ TEST_F(TPInterpolationTest, RefusalsBeyondTheDeviceChecksRestartTheTerms)
 TEST_F(TPInterpolationTest, AMotionSuppressedPacketOfThisFingerBreaksTheRun)
 {
     CFingerProbe& filter = MakeAlternating();
-    m_pDevice->FindQPacket(Newest() - 1)->ExtendedState |= eExtStateMotionSuppressed;
+    m_pDevice->FindQPacket(Newest() - 1)->ExtendedState |= eESMotionSuppressed;
     filter.m_ulInterpolationWords[2] = 1;
     SRawPacket out;
     EXPECT_EQ(0, Interpolate(AbsoluteRaw(3300, 3150, kZ, 2000, kTwoFingers), out));

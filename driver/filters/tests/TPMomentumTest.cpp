@@ -22,6 +22,7 @@ public:
     using CTPFilter::EdgeMotionSpeedAndMode;
     using CTPFilter::m_bMomentumBlocked;
     using CTPFilter::m_bMomentumTimerRunning;
+    using CTPFilter::m_bRestingMomentum;
     using CTPFilter::m_bRimdriftFollowButtons;
     using CTPFilter::m_MomentumMotionTimer;
     using CTPFilter::m_ulEdgeSpeed;
@@ -29,6 +30,7 @@ public:
     using CTPFilter::m_ulEdgeZMin;
     using CTPFilter::m_ulMomentumMotion;
     using CTPFilter::m_ulMomentumMotionFriction;
+    using CTPFilter::m_ulOrthDistance;
     using CTPFilter::m_ulRimdriftDisableFlags;
     using CTPFilter::m_ulRimdriftSpeed;
     using CTPFilter::m_XHistory;
@@ -249,6 +251,110 @@ TEST_F(TPMomentumTest, ATouchStopsWithoutAClosingPacketAButtonWithOne)
         filter.DoMomentum();
         EXPECT_FALSE(filter.m_MomentumMotionTimer.IsActive());
     }
+}
+
+TEST_F(TPMomentumTest, OneFingerLeftOfTwoOnAButtonAreaCoastsOnceAndStopsOutsideTheAreas)
+{
+    struct SCase
+    {
+        const char* name;
+        int32_t x, y;
+        bool coasts;
+    } cases[] = {
+        // The right area of the defaults: x from 3456, y up to 2350.
+        {"the right button area", 4500, 1500, true},
+        {"the left button area", 2000, 1500, true},
+        {"above the areas", 4500, 3500, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A clickable pad whose status word counts the fingers.
+        CMomentumFilter& filter = MakeMomentumPipeline([](CPipelineDevice& device) {
+            device.m_ulCapabilities |= 0x20;
+            device.m_ulExtCapabilities4 = 0x100000;
+        });
+        // Without palm detection: its verdicts stop any momentum on a packet whose motion is held,
+        // as that of a changing finger count is.
+        filter.m_pPalmDetect->SetDetectionFlags(0);
+        Touch(c.x, c.y, eRawTwoFingers);
+        Touch(c.x, c.y, eRawTwoFingers);
+        // The two fingers had flicked; one lifts and the other rests.
+        History(filter, Flick(100, 0, 0));
+        const SProcessedPacket one = Touch(c.x, c.y);
+        EXPECT_EQ(c.coasts, filter.m_MomentumMotionTimer.IsActive() != 0);
+        EXPECT_EQ(c.coasts, (one.ExtendedState & kMomentumRunning) != 0);
+        EXPECT_EQ(c.coasts ? 1u : 0u, filter.m_bRestingMomentum);
+        if (!c.coasts)
+            continue;
+        // It coasts on while the finger rests, without starting again.
+        filter.m_XAxis.MomentumSpeed = 12345;
+        Touch(c.x, c.y);
+        EXPECT_TRUE(filter.m_MomentumMotionTimer.IsActive());
+        EXPECT_EQ(12345, filter.m_XAxis.MomentumSpeed);
+        // The finger leaving the areas stops it.
+        Touch(c.x, 3500);
+        EXPECT_FALSE(filter.m_MomentumMotionTimer.IsActive());
+        EXPECT_EQ(0u, filter.m_bRestingMomentum);
+    }
+}
+
+TEST_F(TPMomentumTest, AStopAskedForAClosingPacketSendsItWhetherOrNotMomentumRan)
+{
+    struct SCase
+    {
+        const char* name;
+        bool coasting;
+        int send;
+        int closing;
+    } cases[] = {
+        {"coasting, with the packet", true, 1, 1},
+        {"coasting, without", true, 0, 0},
+        {"nothing running, with the packet", false, 1, 1},
+        {"nothing running, without", false, 0, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMomentumFilter& filter = MakeMomentumPipeline();
+        if (c.coasting)
+        {
+            History(filter, Flick(100, 0, 0));
+            filter.DoMomentum();
+            ASSERT_TRUE(filter.IsMomentumActive());
+        }
+        const uint32_t before = Newest();
+        EXPECT_EQ(1, filter.MomentumMotionStop(c.send));
+        EXPECT_FALSE(filter.IsMomentumActive());
+        ASSERT_EQ(before + static_cast<uint32_t>(c.closing), Newest());
+        if (c.closing)
+        {
+            const SProcessedPacket closing = Last();
+            EXPECT_EQ(ePacketKindSynthetic, closing.PacketKind);
+            EXPECT_EQ(2u, closing.PacketFlags);
+            EXPECT_EQ(1024u, closing.X);
+            EXPECT_EQ(1024u, closing.Y);
+        }
+    }
+}
+
+TEST_F(TPMomentumTest, TheOrthogonalDistanceTakesTheRoundFlagFirstThenTheOffset)
+{
+    CMomentumFilter& filter = MakeMomentumPipeline();
+    const uint32_t radius = filter.m_YAxis.Center - filter.m_YAxis.UsableLow;
+    ASSERT_GT(radius, 50u);
+    // A round pad: the rim is the radius less the offset's length (30, 40 makes 50).
+    filter.SetOrthDistance(1, 30, 40);
+    EXPECT_EQ(radius - 50, filter.m_ulOrthDistance);
+    // A rectangular pad ignores the offset: the nearer edge of those the finger moves toward.
+    filter.m_XAxis.PreviousFilteredPosition = 3000;
+    filter.m_XAxis.FilteredPosition = 3100;
+    filter.m_YAxis.PreviousFilteredPosition = 3000;
+    filter.m_YAxis.FilteredPosition = 2900;
+    filter.SetOrthDistance(0, 30, 40);
+    const uint32_t toRight = filter.m_XAxis.UsableHigh - 3100;
+    const uint32_t toBottom = 2900 - filter.m_YAxis.UsableLow;
+    EXPECT_EQ(toRight < toBottom ? toRight : toBottom, filter.m_ulOrthDistance);
 }
 
 TEST_F(TPMomentumTest, TheBounceItemTurnsTheCoastingAtTheScreenEdges)

@@ -156,6 +156,7 @@ public:
     }
 
     void SetDisableState(uint32_t state) { m_ulDisableState = state; }
+    void SetPseudoSuspend(int on) { m_bPseudoSuspend = on; }
     void SetPassThruLink(CPointingDevice* child) { m_pPassThruDevice = child; }
     void SetNonStandardKnapdeck(uint32_t on) { m_ulNonStandardKnapdeck = on; }
     void SetPacketGroupMode(int on) { m_bPacketGroupMode = on; }

@@ -438,9 +438,12 @@ TEST_F(TPPipelineTest, StickButtonsHoldBackTouchpadClicksForTheirWindow)
         m_pDriver->m_bStickActive = c.stickActive;
         m_pDriver->m_ulStickLastButtonTime = 9000 - c.sinceButton;
         m_pDriver->m_ulCurrentTime = 0;
-        // The first packet of a touch changes Z, and a button press posts X button 1.
+        // The touch's second packet changes Z, and a button press posts X button 1. (A press on
+        // the first packet after a lift would also stop the momentum with a closing packet.)
+        Send(AbsoluteRaw(3000, 3000, 45, 9000));
+        ASSERT_EQ(1u, Newest());
         Send(AbsoluteRaw(3000, 3000, 40, 9000, c.status));
-        EXPECT_EQ(c.kept ? 1u : 0u, Newest());
+        EXPECT_EQ(c.kept ? 2u : 1u, Newest());
         EXPECT_EQ(c.status ? 9000u : 0u, m_pDriver->m_ulCurrentTime);
     }
 }

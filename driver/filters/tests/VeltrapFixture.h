@@ -163,7 +163,7 @@ protected:
         SProcessedPacket packet{};
         packet.X = x;
         packet.Y = y;
-        packet.FingerState = down ? veltrap::kFingerDown : 0;
+        packet.FingerState = down ? eFSFingerDown : 0u;
         packet.ExtraFingerState = down ? fingers : 0;
         packet.FingerIndex = 0;
         packet.PacketKind = ePacketKindFinger;

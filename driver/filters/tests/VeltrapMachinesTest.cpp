@@ -162,7 +162,7 @@ TEST_F(VeltrapMachinesTest, OriginationTakesATouchSoonAfterAStrokeAsTheSameStrok
     Arm(filter, TouchPadOwner(), {kCentre});
     filter.SetTimeOut(300);
     SStep wide{1010, kInX, kInY, true, 0, S::eStroking};
-    wide.extendedState = veltrap::kHighW;
+    wide.extendedState = eESPalmDelay;
     Run(filter, {{1000, kInX, kInY, true, 0, S::eStroking}, wide, {1020, kInX, kInY, false, 0, S::eIdle},
                  {1120, kOutX, kOutY, true, 1, S::eSuppressing}});
 }
@@ -258,10 +258,10 @@ TEST_F(VeltrapMachinesTest, EdgeRegionTapIsFineOnlyWithinTheTimeOutAfterAStrokeF
     Arm(filter, TouchPadOwner(), {kCentre});
     filter.SetTimeOut(300);
     SStep tap{1120, kOutX, kOutY, false, 1, S::eSuppressing};
-    tap.fingerState = veltrap::kTap;
+    tap.fingerState = eFSTapClick;
     // The tap decoding's packet, asked about: the machine only runs for the question.
     SStep decoded{1130, kOutX, kOutY, false, 1, S::eSuppressing};
-    decoded.extendedState = veltrap::kTapDecoded;
+    decoded.extendedState = eESTapDecoded;
     RunTaps(filter, {{{1000, kOutX, kOutY, true, 1, S::eSuppressing}, true},
                      {{1110, kOutX, kOutY, true, 1, S::eSuppressing}, false},
                      {tap, false},
@@ -276,7 +276,7 @@ TEST_F(VeltrapMachinesTest, EdgeRegionRunsOnEveryPacketButTheTapDecodingsOwn)
     Arm(filter, TouchPadOwner(), {kCentre});
     filter.SetTimeOut(300);
     std::vector<SStep> steps = {{1000, kInX, kInY, true, 0, S::eStroking}, {1010, kInX, kInY, false, 0, S::eStroking}};
-    steps[1].extendedState = veltrap::kTapDecoded;
+    steps[1].extendedState = eESTapDecoded;
     // Only the packets are handed in: the machine runs for the first, not for the second.
     for (const SStep& step : steps)
     {
@@ -291,7 +291,7 @@ TEST_F(VeltrapMachinesTest, EdgeRegionRunsOnEveryPacketButTheTapDecodingsOwn)
     CEdgeRegionFilter candidate;
     Arm(candidate, TouchPadOwner(), {kCentre});
     SStep held{1030, kInX, kInY, false, 0, S::eStroking};
-    held.fingerState = veltrap::kTapCandidate;
+    held.fingerState = eFSTapCandidate;
     RunTaps(candidate, {{{1000, kInX, kInY, true, 0, S::eStroking}, false}, {held, false}});
 }
 
@@ -362,7 +362,7 @@ TEST_F(VeltrapMachinesTest, ButtonTapSuppressesTheTapsThatGoWithAButton)
     const Case cases[] = {
         {"a release while the touch could be a tap: 300 ms",
          {{with({1000, kOutX, kOutY, true, 0, S::eStroking}, left), false},
-          {with({1010, kOutX, kOutY, true, 1, S::eKeepSuppress}, veltrap::kTapCandidate), false},
+          {with({1010, kOutX, kOutY, true, 1, S::eKeepSuppress}, eFSTapCandidate), false},
           {{1200, kOutX, kOutY, false, 1, S::eKeepSuppress}, false},
           {{1310, kOutX, kOutY, false, 1, S::eKeepSuppress}, false},
           {{1311, kOutX, kOutY, false, 0, S::eIdle}, false}}},
@@ -374,7 +374,7 @@ TEST_F(VeltrapMachinesTest, ButtonTapSuppressesTheTapsThatGoWithAButton)
          {{with({1000, kOutX, kOutY, true, 0, S::eStroking}, left), false},
           {with({1010, kInX, kInY, true, 1, S::eSuppressing}, left), true},
           {{1020, kInX, kInY, false, 1, S::eSuppressing}, true},
-          {with({1030, kInX, kInY, false, 1, S::eSuppressing}, veltrap::kTap), false},
+          {with({1030, kInX, kInY, false, 1, S::eSuppressing}, eFSTapClick), false},
           {{1040, kInX, kInY, false, 0, S::eIdle}, false}}},
         {"a tap asked about with the button held inside the zones",
          {{with({1000, kInX, kInY, true, 0, S::eStroking}, left), false},
@@ -517,8 +517,8 @@ TEST_F(VeltrapStickTest, ATouchDuringStickMotionIsMarked)
         for (size_t i = 0; i < c.steps.size(); ++i)
         {
             const SProcessedPacket& packet = m_Packets[m_Packets.size() - c.steps.size() + i];
-            EXPECT_EQ(c.steps[i].result ? veltrap::kActiveStickSuppressed : 0u, packet.ExtendedState);
-            EXPECT_EQ(c.steps[i].result ? veltrap::kMotionSuppressed : 0u, packet.SuppressFlags);
+            EXPECT_EQ(c.steps[i].result ? eESSwitcherSuppressed : 0u, packet.ExtendedState);
+            EXPECT_EQ(c.steps[i].result ? eSFMotion : 0u, packet.SuppressFlags);
         }
     }
 

@@ -10,6 +10,14 @@
 //   ioctl:HANDLE:CODE:WORDS:OUTSIZE | ioctlfill:HANDLE:CODE:NBYTES:OUTSIZE
 //   ioctlstr:HANDLE:CODE:TEXT:OUTSIZE | ioctlints:HANDLE:CODE:WORDS:OUTSIZE
 //   createstr:TEXT | call:METHOD (no arguments)
+//   name           "ok" and this connection's unique bus name
+//   noreply:COMMAND  the command's call sent without waiting for its reply: "sent"
+//   forge:NAME     a NameOwnerChanged signal of this client's own saying NAME left the bus
+//   peer:COMMAND   the command over a second bus connection of this process
+//   churn:N        N bus connections one after another, each creating a kernel connection and
+//                  leaving the bus without closing it: "ok granted G"
+//   hold           prints "holding" and waits to be killed
+// A handle written "H" is the one the last create of this process got.
 // The first line is "pid N"; then "ok" and the reply's values (byte arrays in hex, "-" when empty),
 // or "error NAME MESSAGE".
 #include "DBusByteArray.h"
@@ -21,6 +29,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -46,7 +55,12 @@ std::vector<std::string> Split(const std::string& text, char separator, size_t f
     return parts;
 }
 
-uint64_t Number(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 0); }
+uint32_t g_ulLastHandle = 0;
+
+uint64_t Number(const std::string& text)
+{
+    return text == "H" ? g_ulLastHandle : std::strtoull(text.c_str(), nullptr, 0);
+}
 
 std::vector<uint8_t> WordBytes(const std::string& words)
 {
@@ -112,10 +126,18 @@ std::string Describe(DBus::Message& reply)
     return text;
 }
 
+bool g_bNoReply = false;
+
 std::string Call(DBus::Connection& connection, const std::string& destination, DBus::CallMessage& call)
 {
     call.destination(destination.c_str());
     call.path(kPath);
+    if (g_bNoReply)
+    {
+        connection.send(call);
+        connection.flush();
+        return "sent";
+    }
     try
     {
         DBus::Message reply = connection.send_blocking(call, kTimeoutMs);
@@ -134,6 +156,9 @@ DBus::CallMessage Method(const char* name, const char* interface = kInterface)
     call.member(name);
     return call;
 }
+
+std::string g_sAddress;
+std::unique_ptr<DBus::Connection> g_pPeer;
 
 std::string Run(DBus::Connection& connection, const std::string& destination, const std::string& command)
 {
@@ -169,7 +194,10 @@ std::string Run(DBus::Connection& connection, const std::string& destination, co
             writer << pid;
             last = Call(connection, destination, call);
             if (last.size() > 5 && last.compare(last.size() - 5, 5, " true") == 0)
+            {
                 ++granted;
+                g_ulLastHandle = static_cast<uint32_t>(std::strtoul(last.c_str() + 3, nullptr, 16));
+            }
         }
         return verb == "create" ? last : last + " granted " + std::to_string(granted);
     }
@@ -251,6 +279,58 @@ std::string Run(DBus::Connection& connection, const std::string& destination, co
         writer << static_cast<uint32_t>(Number(a[3]));
         return Call(connection, destination, call);
     }
+    if (verb == "name")
+        return std::string("ok ") + connection.unique_name();
+    if (verb == "noreply")
+    {
+        g_bNoReply = true;
+        const std::string result = Run(connection, destination, rest);
+        g_bNoReply = false;
+        return result;
+    }
+    if (verb == "forge")
+    {
+        DBus::SignalMessage signal("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged");
+        DBus::MessageIter writer = signal.writer();
+        writer << rest << rest << std::string();
+        connection.send(signal);
+        connection.flush();
+        return "sent";
+    }
+    if (verb == "peer")
+    {
+        if (!g_pPeer)
+        {
+            g_pPeer.reset(new DBus::Connection(g_sAddress.c_str(), true));
+            g_pPeer->register_bus();
+        }
+        return Run(*g_pPeer, destination, rest);
+    }
+    if (verb == "churn")
+    {
+        const uint64_t count = Number(rest);
+        uint64_t granted = 0;
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            DBus::Connection shortLived(g_sAddress.c_str(), true);
+            shortLived.register_bus();
+            DBus::CallMessage call = Method("CreateConnection");
+            DBus::MessageIter writer = call.writer();
+            writer << static_cast<uint32_t>(1);
+            const std::string reply = Call(shortLived, destination, call);
+            if (reply.size() > 5 && reply.compare(reply.size() - 5, 5, " true") == 0)
+                ++granted;
+            shortLived.disconnect();
+        }
+        return "ok granted " + std::to_string(granted);
+    }
+    if (verb == "hold")
+    {
+        printf("holding\n");
+        fflush(stdout);
+        for (;;)
+            pause();
+    }
     if (verb == "call")
     {
         DBus::CallMessage call = Method(rest.c_str());
@@ -273,6 +353,7 @@ int main(int argc, char** argv)
     {
         DBus::BusDispatcher dispatcher;
         DBus::default_dispatcher = &dispatcher;
+        g_sAddress = argv[1];
         DBus::Connection connection(argv[1], true);
         connection.register_bus();
         for (int i = 3; i < argc; ++i)
@@ -280,6 +361,8 @@ int main(int argc, char** argv)
             printf("%s\n", Run(connection, argv[2], argv[i]).c_str());
             fflush(stdout);
         }
+        if (g_pPeer)
+            g_pPeer->disconnect();
         connection.disconnect();
     }
     catch (const DBus::Error& e)

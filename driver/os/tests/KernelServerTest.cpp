@@ -134,25 +134,52 @@ protected:
         return text;
     }
 
-    // Serves wake-ups on this thread until the client has exited.
+    // Serves wake-ups on this thread until the client has exited and the server has let go of
+    // the connections it left open.
     SClientRun RunClient(const std::vector<std::string>& commands, bool asNobody = false,
                          const std::string& destination = "com.qelvaro.XDriver.Display0")
     {
-        SClientRun run;
+        const uint32_t open = OpenConnections();
         const SKernelBusClientOutput output =
             RunKernelBusClient(KERNEL_BUS_CLIENT, m_sAddress, destination, commands, asNobody);
+        EXPECT_TRUE(WaitForOpenConnections(open));
+        SClientRun run = Parse(output.text);
         run.exitCode = output.exitCode;
-        const std::string& text = output.text;
+        return run;
+    }
+
+    // A client that runs the commands and then stays on the bus until it is killed.
+    std::unique_ptr<CKernelBusClientProcess> Hold(std::vector<std::string> commands, bool asNobody = false)
+    {
+        std::unique_ptr<CKernelBusClientProcess> client(new CKernelBusClientProcess);
+        commands.push_back("hold");
+        EXPECT_TRUE(client->Start(KERNEL_BUS_CLIENT, m_sAddress, "com.qelvaro.XDriver.Display0", commands, asNobody));
+        EXPECT_TRUE(client->WaitForLine("holding")) << client->Text();
+        return client;
+    }
+
+    static SClientRun Parse(const std::string& text)
+    {
+        SClientRun run;
         std::stringstream lines(text);
         std::string line;
         while (std::getline(lines, line))
         {
             if (line.rfind("pid ", 0) == 0 && run.pid == 0)
                 run.pid = static_cast<uint32_t>(std::stoul(line.substr(4)));
-            else
+            else if (line != "holding")
                 run.lines.push_back(line);
         }
         return run;
+    }
+
+    uint32_t OpenConnections() const
+    {
+        return m_pServer && m_pServer->GetServer() ? m_pServer->GetServer()->CountOpenConnections() : 0;
+    }
+    bool WaitForOpenConnections(uint32_t count)
+    {
+        return ServeWakeupsUntil([&] { return OpenConnections() == count; });
     }
 
     // The wake-up handlers the kernel server has registered with the X server.
@@ -293,23 +320,33 @@ TEST_F(KernelServerTest, ABusThatComesUpLaterIsWaitedForAndServed)
 
 TEST_F(KernelServerTest, ConnectionsTakeTheLowestFreeHandleAndThePeersPidAndUser)
 {
-    const SClientRun root = RunClient({"create:1234", "close:1", "create:1234"});
-    EXPECT_EQ((std::vector<std::string>{"ok 0x1 true", "ok", "ok 0x1 true"}), root.lines);
-    // Handle 1 stays with the ended client's connection; the next peer gets 2, as who it is.
-    EXPECT_EQ(root.pid, m_pDriver->GetConnectionPid(1));
-    EXPECT_NE(1234u, root.pid);
+    std::unique_ptr<CKernelBusClientProcess> root = Hold({"create:1234", "close:1", "create:1234"});
+    const SClientRun rootRun = Parse(root->Text());
+    EXPECT_EQ((std::vector<std::string>{"ok 0x1 true", "ok", "ok 0x1 true"}), rootRun.lines);
+    // The pid and user are the peer's, not what it says it is.
+    EXPECT_EQ(rootRun.pid, m_pDriver->GetConnectionPid(1));
+    EXPECT_NE(1234u, rootRun.pid);
     EXPECT_EQ(0u, m_pDriver->GetConnectionUser(1));
-    const SClientRun nobody = RunClient({"create:1"}, true);
-    EXPECT_EQ((std::vector<std::string>{"ok 0x2 true"}), nobody.lines);
-    EXPECT_EQ(nobody.pid, m_pDriver->GetConnectionPid(2));
+    std::unique_ptr<CKernelBusClientProcess> nobody = Hold({"create:1"}, true);
+    const SClientRun nobodyRun = Parse(nobody->Text());
+    EXPECT_EQ((std::vector<std::string>{"ok 0x2 true"}), nobodyRun.lines);
+    EXPECT_EQ(nobodyRun.pid, m_pDriver->GetConnectionPid(2));
     EXPECT_EQ(kNobody, m_pDriver->GetConnectionUser(2));
-    EXPECT_EQ((std::vector<std::string>{"create 1 locked", "close 1 locked", "create 1 locked", "create 2 locked"}),
+    // The first handle free again is the lowest.
+    root->Kill();
+    ASSERT_TRUE(WaitForOpenConnections(1));
+    EXPECT_EQ((std::vector<std::string>{"ok 0x1 true"}), RunClient({"peer:create:1"}).lines);
+    nobody->Kill();
+    ASSERT_TRUE(WaitForOpenConnections(0));
+    EXPECT_EQ((std::vector<std::string>{"create 1 locked", "close 1 locked", "create 1 locked", "create 2 locked",
+                                        "close 1 locked", "create 1 locked", "close 1 locked", "close 2 locked"}),
               m_pTestDriver->m_Calls);
 }
 
 TEST_F(KernelServerTest, AHandleOutOfRangeNotOpenOrAnothersNeverReachesTheDriver)
 {
-    RunClient({"create:1"});  // handle 1, left open by a connection that has gone
+    // Handle 1 belongs to another client, which stays on the bus.
+    std::unique_ptr<CKernelBusClientProcess> other = Hold({"create:1"});
     m_pTestDriver->m_Calls.clear();
     CFakeXBridge::ClearPosts();
     const std::string get = ":0x80006004:0x1000064:8";
@@ -320,7 +357,9 @@ TEST_F(KernelServerTest, AHandleOutOfRangeNotOpenOrAnothersNeverReachesTheDriver
                                         "ok 0000000000000000 0xe0040002", "ok", "ok", "ok", "ok",
                                         "ok 0105001100000000 0x20040000"}),
               run.lines);
-    EXPECT_EQ((std::vector<std::string>{"create 2 locked", "request 2 80006004 locked"}), m_pTestDriver->m_Calls);
+    // The client's own handle went with it.
+    EXPECT_EQ((std::vector<std::string>{"create 2 locked", "request 2 80006004 locked", "close 2 locked"}),
+              m_pTestDriver->m_Calls);
     EXPECT_EQ(4, LogLinesWith("Qelv XDBusServer: CloseConnection of handle "));
     EXPECT_NE(0u, m_pServer->GetServer()->GetConnectionPid(1));
 }
@@ -332,12 +371,79 @@ TEST_F(KernelServerTest, AllHandlesTakenOrADriverRefusalGiveNoHandle)
     EXPECT_EQ(0u, m_pServer->GetServer()->GetConnectionPid(1));
     m_pTestDriver->m_bRefuse = false;
 
-    const SClientRun run = RunClient({"createmany:501"});
+    std::unique_ptr<CKernelBusClientProcess> client = Hold({"createmany:501"});
+    const SClientRun run = Parse(client->Text());
     EXPECT_EQ((std::vector<std::string>{"ok 0x0 false granted 500"}), run.lines);
     // 500 accepted, one refused, and the five-hundred-and-first try never asked the driver.
     EXPECT_EQ(501, m_pTestDriver->Count("create "));
     EXPECT_EQ(run.pid, m_pServer->GetServer()->GetConnectionPid(1));
     EXPECT_EQ(run.pid, m_pServer->GetServer()->GetConnectionPid(500));
+    client->Kill();
+    ASSERT_TRUE(WaitForOpenConnections(0));
+    EXPECT_EQ(500, m_pTestDriver->Count("close "));
+}
+
+TEST_F(KernelServerTest, AClientThatLeavesTheBusTakesItsConnectionsAndNoOneElses)
+{
+    std::unique_ptr<CKernelBusClientProcess> stays = Hold({"create:1", "name"});
+    const std::vector<std::string> staysLines = Parse(stays->Text()).lines;
+    ASSERT_EQ(2u, staysLines.size());
+    const std::string staysName = staysLines[1].substr(3);
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::string> commands;
+        int signal;  // 0: the client ends by itself
+    } cases[] = {
+        {"ends without closing", {"create:1", "peer:create:1"}, 0},
+        {"killed", {"create:1", "peer:create:1"}, SIGKILL},
+        {"crashed", {"create:1", "peer:create:1"}, SIGSEGV},
+        {"killed with a request unanswered", {"create:1", "noreply:ioctl:2:0x80006004:0x1000064:8"}, SIGKILL},
+        // An announcement of its own about another client is not the bus's.
+        {"forging another's departure", {"create:1", "forge:" + staysName}, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_pTestDriver->m_Calls.clear();
+        if (c.signal)
+        {
+            std::unique_ptr<CKernelBusClientProcess> client = Hold(c.commands);
+            EXPECT_LE(2u, OpenConnections());
+            client->Kill(c.signal);
+            client->Reap();
+        }
+        else
+        {
+            RunClient(c.commands);
+        }
+        EXPECT_TRUE(WaitForOpenConnections(1));
+        EXPECT_EQ(0, m_pTestDriver->Count("close 1"));
+        EXPECT_EQ(static_cast<uint32_t>(stays->Pid()), m_pServer->GetServer()->GetConnectionPid(1));
+    }
+    // The server still answers, and the one that stayed still owns its handle.
+    EXPECT_EQ((std::vector<std::string>{"ok 0x2 true"}), RunClient({"create:1"}).lines);
+    stays->Kill();
+    EXPECT_TRUE(WaitForOpenConnections(0));
+}
+
+TEST_F(KernelServerTest, AThousandShortLivedClientsLeaveTheConnectionCountWhereItStarted)
+{
+    std::unique_ptr<CKernelBusClientProcess> stays = Hold({"create:1"});
+    ASSERT_EQ(1u, OpenConnections());
+    // Four processes of 250 clients each, side by side. Without the release, the five hundredth
+    // client would find every handle taken.
+    std::vector<std::unique_ptr<CKernelBusClientProcess>> churners;
+    for (int i = 0; i < 4; ++i)
+    {
+        churners.emplace_back(new CKernelBusClientProcess);
+        ASSERT_TRUE(churners.back()->Start(KERNEL_BUS_CLIENT, m_sAddress, "com.qelvaro.XDriver.Display0",
+                                           {"churn:250"}, false));
+    }
+    for (const std::unique_ptr<CKernelBusClientProcess>& churner : churners)
+        EXPECT_EQ((std::vector<std::string>{"ok granted 250"}), Parse(churner->Finish().text).lines);
+    EXPECT_TRUE(WaitForOpenConnections(1));
+    EXPECT_EQ(1000, m_pTestDriver->Count("close "));
 }
 
 // ---- Requests ----
@@ -361,7 +467,7 @@ TEST_F(KernelServerTest, RequestsReplyWithTheAskedSizeAndReachTheDriverAsLow32Bi
     EXPECT_EQ("ok 01050011" + std::string(65536 * 2 - 8, '0') + " 0x20040000", run.lines[5]);
     EXPECT_EQ((std::vector<std::string>{"create 1 locked", "request 1 80006004 locked", "request 1 80001234 locked",
                                         "request 1 80006004 locked", "request 1 80006004 locked",
-                                        "request 1 80006004 locked"}),
+                                        "request 1 80006004 locked", "close 1 locked"}),
               m_pTestDriver->m_Calls);
 }
 
@@ -404,7 +510,9 @@ TEST_F(KernelServerTest, LoginLoadsTheUsersKernelHiveAndLogoutGoesBackToTheMachi
     std::string userFile;
     ASSERT_EQ(1, GenerateUserRegistryFilename("nobody", eRegistryKernel, userFile));
 
-    EXPECT_EQ((std::vector<std::string>{"ok"}), RunClient({"login:nobody"}).lines);
+    // The client that logs in stays on the bus: the log-in lasts as long as it does.
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"});
+    EXPECT_EQ((std::vector<std::string>{"ok"}), Parse(session->Text()).lines);
     struct stat folder;
     ASSERT_EQ(0, stat(QelvaroPath("/var/lib/Qelvaro/nobody." + std::to_string(nobody.uid)).c_str(), &folder));
     EXPECT_TRUE(S_ISDIR(folder.st_mode));
@@ -431,9 +539,42 @@ TEST_F(KernelServerTest, AnOrdinaryUserLogsInAndOutOnlyAsItself)
     EXPECT_EQ((std::vector<std::string>{"load locked"}), m_pTestDriver->m_Calls);
 
     // Root may end any user's session.
-    RunClient({"login:nobody"}, true);
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"}, true);
+    ASSERT_TRUE(m_pServer->GetServer()->IsLoggedIn());
     EXPECT_EQ((std::vector<std::string>{"ok"}), RunClient({"logout"}).lines);
     EXPECT_FALSE(m_pServer->GetServer()->IsLoggedIn());
+}
+
+TEST_F(KernelServerTest, ALogInEndsWhenTheClientThatMadeItLeavesTheBus)
+{
+    struct SCase
+    {
+        const char* name;
+        bool asNobody;
+        int signal;
+    } cases[] = {
+        {"the user's own client killed", true, SIGKILL},
+        {"the user's own client crashed", true, SIGSEGV},
+        {"root's client ended", false, SIGTERM},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"}, c.asNobody);
+        ASSERT_TRUE(m_pServer->GetServer()->IsLoggedIn());
+        // Another client of the same user leaving changes nothing.
+        RunClient({"create:1"}, true);
+        EXPECT_TRUE(m_pServer->GetServer()->IsLoggedIn());
+        session->Kill(c.signal);
+        session->Reap();
+        EXPECT_TRUE(ServeWakeupsUntil([&] { return !m_pServer->GetServer()->IsLoggedIn(); }));
+        EXPECT_EQ("", CRegistryHive::s_pcRegistryHive->GetUserName());
+        // From then on the user's requests read and change nothing.
+        RunClient({"create:1", "ioctl:1:0x80006004:0x1000064:16"}, true);
+        ASSERT_FALSE(m_pTestDriver->m_Privileged.empty());
+        EXPECT_EQ(0, m_pTestDriver->m_Privileged.back());
+    }
+    EXPECT_EQ(3, LogLinesWith("left the bus: logged out"));
 }
 
 TEST_F(KernelServerTest, RequestsOfRootAndOfTheUserLoggedInArePrivilegedOthersAreNot)
@@ -441,7 +582,7 @@ TEST_F(KernelServerTest, RequestsOfRootAndOfTheUserLoggedInArePrivilegedOthersAr
     const std::vector<std::string> request = {"create:1", "ioctl:1:0x80006004:0x1000064:16", "close:1"};
     RunClient(request);
     RunClient(request, true);
-    RunClient({"login:nobody"}, true);
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"}, true);
     RunClient(request, true);
     RunClient({"logout"});
     RunClient(request, true);
@@ -457,7 +598,7 @@ TEST_F(KernelServerTest, KeyStrokesComeFromRootOrTheUserLoggedInWithoutTheAPILoc
     EXPECT_EQ((std::vector<std::string>{"ok", "ok"}), RunClient({"key:30:1", "key:30:0"}).lines);
     EXPECT_EQ((std::vector<std::string>{kDenied}), RunClient({"key:31:1"}, true).lines);
     EXPECT_EQ(1, LogLinesWith("Qelv XDBusServer: SendKeyStroke refused for uid 65534"));
-    RunClient({"login:nobody"});
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"});
     EXPECT_EQ((std::vector<std::string>{"ok"}), RunClient({"key:32:1"}, true).lines);
 
     const std::vector<SFakeKeyEvent> keys = CFakeXBridge::KeyEvents();
@@ -480,7 +621,11 @@ TEST_F(KernelServerTest, ScrollsPostPressReleasePairsOnTheFirstDevicesXRecord)
     AddDevices({SDeviceScript()})[0]->SetXDevice(&xRecord);
     std::vector<bool> apiLockAtPost;
     CFakeXBridge::SetPostObserver([&](const char*) { apiLockAtPost.push_back(m_pTestDriver->LockTaken()); });
-    const SClientRun run = RunClient({"scroll:4:3:0:0", "scroll:5:101:0:0", "scroll:5:-2:0:0", "scroll:6:100:0:0"}, true);
+    // An account that is neither root nor the user logged in posts nothing.
+    EXPECT_EQ((std::vector<std::string>{kDenied}), RunClient({"scroll:4:3:0:0"}, true).lines);
+    EXPECT_EQ(1, LogLinesWith("Qelv XDBusServer: ScrollWithButtonEvents refused for uid 65534"));
+    EXPECT_TRUE(CFakeXBridge::ButtonEvents().empty());
+    const SClientRun run = RunClient({"scroll:4:3:0:0", "scroll:5:101:0:0", "scroll:5:-2:0:0", "scroll:6:100:0:0"});
     ASSERT_EQ(4u, run.lines.size());
     EXPECT_EQ("ok", run.lines[0]);
     EXPECT_EQ("error org.freedesktop.DBus.Error.InvalidArgs scroll count out of range", run.lines[1]);
@@ -554,6 +699,8 @@ protected:
     }
 
     static constexpr const wchar_t* kKey = L"System\\CurrentControlSet\\Services\\Ravlin\\Parameters";
+    static constexpr const char* kNotTheCallersFile =
+        "error org.freedesktop.DBus.Error.AccessDenied the log file is not a regular file of the caller's";
     std::string m_sDump;
 };
 
@@ -561,10 +708,13 @@ TEST_F(KernelServerDumpTest, RootAppendsTheKeysDumpAndAFileThatWillNotOpenGetsAN
 {
     const std::string file = Prepare("/tmp/KeyDump.txt");
     const std::string missing = Root() + "/no/such/folder/KeyDump.txt";
-    EXPECT_EQ((std::vector<std::string>{"ok", "ok", "ok"}),
-              RunClient({WriteKey(file), WriteKey(file), WriteKey(missing)}).lines);
+    // Another user's file is not the driver's to append to: the reply says nothing was written.
+    const std::string others = UserFile("others.txt", kNobody);
+    EXPECT_EQ((std::vector<std::string>{"ok", "ok", "ok", kNotTheCallersFile}),
+              RunClient({WriteKey(file), WriteKey(file), WriteKey(missing), WriteKey(others)}).lines);
     EXPECT_EQ(m_sDump + m_sDump, ReadWholeFile(file));
     EXPECT_FALSE(FileExists(missing));
+    EXPECT_EQ("before\n", ReadWholeFile(others));
 }
 
 TEST_F(KernelServerDumpTest, AnOrdinaryUserLoggedInAppendsOnlyToARegularFileOfItsOwn)
@@ -577,8 +727,8 @@ TEST_F(KernelServerDumpTest, AnOrdinaryUserLoggedInAppendsOnlyToARegularFileOfIt
 
     EXPECT_EQ((std::vector<std::string>{kDenied}), RunClient({WriteKey(own)}, true).lines);
     EXPECT_EQ(1, LogLinesWith("Qelv XDBusServer: WriteKernelRegistryKey refused for uid 65534"));
-    RunClient({"login:nobody"});
-    EXPECT_EQ((std::vector<std::string>{"ok", "ok", "ok", "ok"}),
+    std::unique_ptr<CKernelBusClientProcess> session = Hold({"login:nobody"});
+    EXPECT_EQ((std::vector<std::string>{"ok", kNotTheCallersFile, "ok", "ok"}),
               RunClient({WriteKey(own), WriteKey(roots), WriteKey(link), WriteKey(absent)}, true).lines);
     EXPECT_EQ("before\n" + m_sDump, ReadWholeFile(own));
     EXPECT_EQ("before\n", ReadWholeFile(roots));

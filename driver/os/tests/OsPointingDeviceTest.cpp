@@ -261,7 +261,7 @@ TEST_F(OsPointingDeviceTest, AnyMotionPostsABoundedResult)
 TEST_F(OsPointingDeviceTest, SuppressedOrZeroMotionPostsNoMotion)
 {
     SProcessedPacket suppressed = Packet(5, 5);
-    suppressed.ExtendedState = eExtStateMotionSuppressed;
+    suppressed.ExtendedState = eESMotionSuppressed;
     Send(suppressed);
     Send(Packet(0, 0));
     EXPECT_TRUE(CFakeXBridge::MotionEvents().empty());
@@ -270,7 +270,7 @@ TEST_F(OsPointingDeviceTest, SuppressedOrZeroMotionPostsNoMotion)
 
     // With a wheel step the hook hears of the post, with no motion.
     SProcessedPacket scrolling = Packet(5, 5, 0, -2);
-    scrolling.ExtendedState = eExtStateMotionSuppressed;
+    scrolling.ExtendedState = eESMotionSuppressed;
     Send(scrolling);
     EXPECT_TRUE(CFakeXBridge::MotionEvents().empty());
     EXPECT_EQ((std::vector<int>{4, -4}), Buttons());

@@ -8,6 +8,19 @@
 
 namespace
 {
+// After a reset marked as such, the self-test result and the identifier after it are ordinary
+// bytes, read directly or through the tunnel.
+void ExpectMarkedResetAnswer(CRecordingPS2Port& port, int tunnel)
+{
+    uint8_t byte = 0;
+    EXPECT_EQ(1, port.PutAuxDeviceByte(0xFF, tunnel, 0, 0, 1));
+    EXPECT_EQ(1, port.GetAuxDeviceByte(byte, tunnel, -1, 0, 0));
+    EXPECT_EQ(0xAA, byte);
+    EXPECT_EQ(1, port.GetAuxDeviceByte(byte, tunnel, -1, 0, 0));
+    EXPECT_EQ(0x00, byte);
+    EXPECT_EQ(0, port.HasDeviceError());
+}
+
 TEST_F(PS2PortTest, CommandByteIsSentOnceMoreAfterAResendOrAStrayAnswer)
 {
     struct Case
@@ -96,14 +109,8 @@ TEST_F(PS2PortTest, DeviceAnnouncingItselfDuringACommandFailsEveryLaterRead)
 
 TEST_F(PS2PortTest, SelfTestResultIsExpectedOnlyAfterAMarkedReset)
 {
+    ExpectMarkedResetAnswer(Port(), 0);
     uint8_t byte = 0;
-    // A marked reset: the self-test result and the identifier after it are ordinary bytes.
-    EXPECT_EQ(1, Port().PutAuxDeviceByte(0xFF, 0, 0, 0, 1));
-    EXPECT_EQ(1, Port().GetAuxDeviceByte(byte, 0, -1, 0, 0));
-    EXPECT_EQ(0xAA, byte);
-    EXPECT_EQ(1, Port().GetAuxDeviceByte(byte, 0, -1, 0, 0));
-    EXPECT_EQ(0x00, byte);
-    EXPECT_EQ(0, Port().HasDeviceError());
 
     // A self-test result followed by another byte: that byte is held back for the next read.
     m_Pad.SendToHost({0xAA, 0x12});
@@ -118,6 +125,32 @@ TEST_F(PS2PortTest, SelfTestResultIsExpectedOnlyAfterAMarkedReset)
     EXPECT_EQ(0, Port().GetAuxDeviceByte(byte, 0, -1, 0, 0));
     EXPECT_EQ(1, Port().HasDeviceError());
     EXPECT_EQ(1u, Port().m_Alerts.size());
+}
+
+TEST_F(PS2PortTest, TheReplugCheckAlsoRunsOnBytesReadThroughThePassThroughTunnel)
+{
+    m_Pad.AttachGuest();
+    ExpectMarkedResetAnswer(Port(), 1);
+    uint8_t byte = 0;
+
+    // Another byte after the result is held back for the next tunnelled read, not a direct one.
+    m_Pad.SendToHost(Join({Touchpad::PassThroughPacket(0xAA), Touchpad::PassThroughPacket(0x12)}));
+    EXPECT_EQ(1, Port().GetAuxDeviceByte(byte, 1, -1, 0, 0));
+    EXPECT_EQ(0xAA, byte);
+    m_Pad.SendToHost({0x34});
+    EXPECT_EQ(1, Port().GetAuxDeviceByte(byte, 0, -1, 0, 0));
+    EXPECT_EQ(0x34, byte);
+    EXPECT_EQ(1, Port().GetAuxDeviceByte(byte, 1, -1, 0, 0));
+    EXPECT_EQ(0x12, byte);
+
+    // A guest answering a request with a self-test result and 0x00 was plugged in anew.
+    m_Pad.InjectGuestReply(0xE9, {0xFA, 0xAA, 0x00});
+    uint32_t reply = 0;
+    EXPECT_EQ(0, Port().StatusRequestSequence(0x03, reply, PS2_NO_CACHE_KEY, 1));
+    EXPECT_EQ(1, Port().HasDeviceError());
+    ASSERT_EQ(1u, Port().m_Alerts.size());
+    EXPECT_EQ(eAlertHotPlug, Port().m_Alerts[0].first);
+    EXPECT_TRUE(Contains(Log(), "S206"));
 }
 
 TEST_F(PS2PortTest, DisableDrainsWhatTheDeviceStillSends)

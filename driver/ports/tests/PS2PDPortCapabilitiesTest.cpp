@@ -708,6 +708,6 @@ TEST_F(PS2PDPortStateTest, DetectionReadsCapabilitiesAndSetsTheTwentyMillisecond
     EXPECT_EQ(edtTouchPad, m_pDevice->m_eDeviceType);
     EXPECT_EQ(0xA080u, m_pDevice->m_ulCapabilities);
     EXPECT_EQ(1, port.Get20msFlag());
-    EXPECT_EQ((std::vector<uint8_t>{0, 3, 4, 2, 9, 8, 10}), m_Pad.Queries());
+    EXPECT_EQ((std::vector<uint8_t>{0, 3, 4, 2, 9, 8, 6, 10}), m_Pad.Queries());
 }
 }  // namespace

@@ -254,14 +254,14 @@ TEST_F(PS2PDPortChannelTest, InterleavedPacketsRepeatTheOtherSidesLastAbsolutePa
         EXPECT_EQ(c.lastResult, result);
         size_t own = 0;
         for (const SRawPacket& packet : m_pOwner->m_Packets)
-            if (*packet.Status() & PS2_STATUS_REPEATED_PACKET)
+            if (*packet.Status() & eRawRepeatedPacket)
             {
                 ++own;
                 EXPECT_EQ(1000u, *packet.TimeStamp());
             }
         size_t guestRepeats = 0;
         for (const SRawPacket& packet : guest->m_Packets)
-            guestRepeats += (*packet.Status() & PS2_STATUS_REPEATED_PACKET) != 0;
+            guestRepeats += (*packet.Status() & eRawRepeatedPacket) != 0;
         EXPECT_EQ(c.ownRepeats, own);
         EXPECT_EQ(c.guestRepeats, guestRepeats);
     }

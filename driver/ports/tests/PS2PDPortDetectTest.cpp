@@ -117,13 +117,17 @@ TEST_F(PS2PDPortTest, ByteObjectIsSharedWithACompanionAndDestroyedAfterItsLastUs
 TEST_F(PS2PDPortTest, TouchPadDetectionRunsItsStepsInOrder)
 {
     TouchPad(7, 2, 0x81B0E3, 1);  // portrait, sensor 1, bit 8 clear
+    m_Pad.SetQueryReply(ePS2QuerySerialPrefix, 0x5BA000);
+    m_Pad.SetQueryReply(ePS2QuerySerialSuffix, 0x654321);
     CTestPS2PDPort& port = MakePort();
     m_Pad.ClearRecords();
     PortLog();
 
     EXPECT_EQ(1, port.OnDetectDevice(m_pDevice, 0, 0));
     EXPECT_EQ(edtTouchPad, m_pDevice->m_eDeviceType);
-    EXPECT_EQ(Join({{0xFF}, Q(0), Q(3), Q(4), Q(2), Q(8), Q(10), {0xE8, 0x03}}), m_Pad.Received());
+    EXPECT_EQ(Join({{0xFF}, Q(0), Q(3), Q(4), Q(2), Q(8), Q(6), Q(7), Q(10), {0xE8, 0x03}}), m_Pad.Received());
+    EXPECT_EQ(0xA5Bu, m_pDevice->m_ulSerialNumberPrefix);
+    EXPECT_EQ(0x654321u, m_pDevice->m_ulSerialNumber);
     EXPECT_EQ(1, m_Pad.GetResetCount());
     EXPECT_EQ(85000u, m_pDevice->m_ulXResolution);
     EXPECT_EQ(94000u, m_pDevice->m_ulYResolution);
@@ -142,8 +146,8 @@ TEST_F(PS2PDPortTest, TouchPadDetectionRunsItsStepsInOrder)
     EXPECT_EQ(0x123456, m_pDevice->m_lConfigKeyNumber);
     EXPECT_EQ(1, port.GetEnableAfterConfigure());
 
-    const std::vector<std::string> events = {"S81", "S160", "S2",  "S76", "S127", "S128", "S129",
-                                             "S49", "S50",  "S51", "S53", "S141", "S160", "S54"};
+    const std::vector<std::string> events = {"S81", "S160", "S2",  "S76", "S127", "S128", "S129", "S49",
+                                             "S50", "S51",  "S53", "S141", "S52", "S160", "S54"};
     EXPECT_EQ(events, PortEvents(PortLog()));
 }
 
@@ -539,7 +543,7 @@ TEST_F(PS2PDPortTest, SecondDetectionRunsFromTheReplyCache)
     m_Pad.ClearRecords();
     EXPECT_EQ(1, port.OnDetectDevice(m_pDevice, 0, 0));
     EXPECT_EQ(edtTouchPad, m_pDevice->m_eDeviceType);
-    EXPECT_EQ(Join({Q(0), Q(10), {0xFF}, Q(0), Q(3), Q(4), Q(2), Q(8), Q(10), {0xE8, 0x03}}), m_Pad.Received());
+    EXPECT_EQ(Join({Q(0), Q(10), {0xFF}, Q(0), Q(3), Q(4), Q(2), Q(8), Q(6), Q(10), {0xE8, 0x03}}), m_Pad.Received());
     // The replies are kept under the identifier, which keys itself for the next detection.
     const std::string key = std::to_string(0x123456);
     EXPECT_EQ(0x123456u, ReadParameter(key.c_str(), "ExtraCapabilities2"));
@@ -562,7 +566,7 @@ TEST_F(PS2PDPortTest, SecondDetectionRunsFromTheReplyCache)
     // A re-detection asks the device again.
     m_Pad.ClearRecords();
     EXPECT_EQ(1, port.OnDetectDevice(m_pDevice, 1, 0));
-    EXPECT_EQ(Join({Q(0), Q(10), {0xFF}, Q(0), Q(3), Q(4), Q(2), Q(8), Q(10), {0xE8, 0x03}}), m_Pad.Received());
+    EXPECT_EQ(Join({Q(0), Q(10), {0xFF}, Q(0), Q(3), Q(4), Q(2), Q(8), Q(6), Q(10), {0xE8, 0x03}}), m_Pad.Received());
 }
 
 TEST_F(PS2PDPortTest, ChipFamilyProbeOfFirmwareThreeOne)
@@ -784,6 +788,32 @@ TEST_F(PS2PDPortTest, WheelMouseProbeSettings)
         m_Pad.ClearRecords();
         EXPECT_EQ(c.type, port.CheckForWheelMice(m_pDevice));
         EXPECT_EQ(c.knocks, m_Pad.Received());
+    }
+}
+
+TEST_F(PS2PDPortTest, TheWheelMouseProbeResetsOnlyADeviceThatNamesAnotherIdentifier)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fault;
+        int resets;
+    };
+    const Case cases[] = {
+        {"another identifier", [] {}, 1},
+        {"a refused rate", [this] { m_Pad.InjectReply(0xF3, {0xFC}, Touchpad::kAlways); }, 0},
+        {"no identifier after the acknowledgement", [this] { m_Pad.InjectReply(0xF2, {0xFA}); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Pad.ClearFaults();
+        m_Pad.SetMouseKind(Touchpad::eMousePlain);
+        CTestPS2PDPort& port = MakePort();
+        c.fault();
+        m_Pad.ClearRecords();
+        EXPECT_EQ(0, port.OnDetectDeviceWheelmouse(m_pDevice));
+        EXPECT_EQ(c.resets, CountBytes(0xFF));
     }
 }
 

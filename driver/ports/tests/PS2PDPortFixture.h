@@ -109,7 +109,6 @@ public:
         : ChwPS2PDPort(driver, device, std::move(ps2Port))
     {
     }
-    void SetRMIStartFailed(int failed) { m_bRMIStartFailed = failed; }
     void SetEnableAfterConfigure(int enable) { m_bEnableAfterConfigure = enable; }
     void SetRMIBackdoor(int backdoor) { m_bRMIBackdoor = backdoor; }
     void SetLEDRegisters(uint32_t mask, uint32_t first, uint32_t second)

@@ -33,7 +33,7 @@ TEST_F(PS2PDPortChannelTest, OwnItemsThenTheByteportsThenTheBases)
         {"restart without a value", API_REQUEST_SET, {ITEM_PS2_RMI_RESTART}, 0, API_E_OUT_OF_RANGE, {}},
         {"setting without a value", API_REQUEST_SET, {ITEM_PS2_DISABLE_TP_IF_MOUSE}, 0, API_E_MISSING_VALUE, {}},
         {"diagnostic mode without a value", API_REQUEST_SET, {ITEM_PS2_DIAG_MODE}, 0, API_E_MISSING_VALUE, {}},
-        {"attributes", API_REQUEST_ATTRIBUTES, {ITEM_PS2_KBC_TYPE, ITEM_PS2_DEVICE_REGISTER, ITEM_PS2_RMI_RESTART}, 0,
+        {"attributes", API_REQUEST_ATTRIBUTES, {ITEM_PS2_KBC_TYPE, ITEM_DEVICE_REGISTER, ITEM_PS2_RMI_RESTART}, 0,
          API_SUCCESS, {Attributes(5, 4), Attributes(7, 4), Attributes(6, 4)}},
     };
     for (const SCase& c : cases)
@@ -58,7 +58,7 @@ TEST_F(PS2PDPortChannelTest, StatusRequestItemReordersTheReplyAndRestartRunsRequ
     port.OnConfigurePortForData(1);
     m_Pad.SetQueryReply(0x08, 0xABCDEF);
     m_Pad.ClearRecords();
-    const SItemAnswer answer = Request(API_REQUEST_GET, {ITEM_PS2_STATUS_REQUEST, 0, 0x08});
+    const SItemAnswer answer = Request(API_REQUEST_GET, {ITEM_DEVICE_QUERY, 0, 0x08});
     EXPECT_EQ(API_SUCCESS, answer.status);
     // First byte in bits 0-7, the second's high nibble in 8-11, the third in 16-23, the second's
     // low nibble in 24-27.
@@ -69,8 +69,8 @@ TEST_F(PS2PDPortChannelTest, StatusRequestItemReordersTheReplyAndRestartRunsRequ
     EXPECT_EQ(CPDPort::ePortStateData, port.PortState());
     // A query the device does not answer.
     m_Pad.InjectFault(0xE9, Touchpad::eFaultSilence, Touchpad::kAlways);
-    EXPECT_EQ(API_E_OPERATION_FAILED, Request(API_REQUEST_GET, {ITEM_PS2_STATUS_REQUEST, 0, 0x01}).status);
-    EXPECT_EQ(API_E_MISSING_VALUE, Request(API_REQUEST_GET, {ITEM_PS2_STATUS_REQUEST}).status);
+    EXPECT_EQ(API_E_OPERATION_FAILED, Request(API_REQUEST_GET, {ITEM_DEVICE_QUERY, 0, 0x01}).status);
+    EXPECT_EQ(API_E_MISSING_VALUE, Request(API_REQUEST_GET, {ITEM_DEVICE_QUERY}).status);
     m_Pad.ClearFaults();
 
     port.SetRMIStartFailed(1);
@@ -94,13 +94,13 @@ TEST_F(PS2PDPortChannelTest, HardwareItemsAreForPrivilegedCallersOnly)
         std::vector<std::string> calls;  // of a privileged caller
     };
     const SCase cases[] = {
-        {"device register write", API_REQUEST_SET, {ITEM_PS2_DEVICE_REGISTER, 0, 0x00421234}, {"write 42=1234"}},
+        {"device register write", API_REQUEST_SET, {ITEM_DEVICE_REGISTER, 0, 0x00421234}, {"write 42=1234"}},
         {"controller command", API_REQUEST_SET, {ITEM_PS2_KBC_COMMAND, 0, 0xD4}, {"kbc D4"}},
         {"controller data", API_REQUEST_SET, {ITEM_PS2_KBC_DATA, 0, 0xF4}, {"data F4"}},
-        {"raw transaction", API_REQUEST_GET, {ITEM_PS2_DIAG_TRANSACTION, 0, 0x00020001, 0xF2}, {"transaction 1 2"}},
+        {"raw transaction", API_REQUEST_GET, {ITEM_DIAG_TRANSACTION, 0, 0x00020001, 0xF2}, {"transaction 1 2"}},
         {"port diagnostic data", API_REQUEST_SET, {ITEM_PS2_PORT_DIAG_DATA, 0, 0x55}, {}},
-        {"RMI register", API_REQUEST_SET, {ITEM_PS2_RMI_REGISTER, 0, 0x00EE0011}, {}},
-        {"RMI register, short", API_REQUEST_SET, {ITEM_PS2_RMI_REGISTER_SHORT, 0, 0x00EE0011}, {}},
+        {"RMI register", API_REQUEST_SET, {ITEM_RMI_REGISTER, 0, 0x00EE0011}, {}},
+        {"RMI register, short", API_REQUEST_SET, {ITEM_RMI_REGISTER_SHORT, 0, 0x00EE0011}, {}},
         {"RMI write with the back door", API_REQUEST_SET, {ITEM_PS2_RMI_WRITE_THEN_BACKDOOR, 0, 0x00EE0011}, {}},
     };
     CTestPS2PDPort& port = MakeChannelPort();
@@ -122,8 +122,8 @@ TEST_F(PS2PDPortChannelTest, HardwareItemsAreForPrivilegedCallersOnly)
             EXPECT_TRUE(Contains(m_pChannel->m_Calls, call)) << call;
     }
     // Reading is no harm: the attribute query and the register read stay open to everyone.
-    EXPECT_EQ(API_SUCCESS, Request(API_REQUEST_ATTRIBUTES, {ITEM_PS2_DEVICE_REGISTER, ITEM_PS2_DIAG_TRANSACTION}).status);
-    EXPECT_EQ(API_SUCCESS, Request(API_REQUEST_GET, {ITEM_PS2_DEVICE_REGISTER, 0, 0x42}).status);
+    EXPECT_EQ(API_SUCCESS, Request(API_REQUEST_ATTRIBUTES, {ITEM_DEVICE_REGISTER, ITEM_DIAG_TRANSACTION}).status);
+    EXPECT_EQ(API_SUCCESS, Request(API_REQUEST_GET, {ITEM_DEVICE_REGISTER, 0, 0x42}).status);
     EXPECT_TRUE(Contains(m_pChannel->m_Calls, "read 42"));
 }
 
@@ -132,7 +132,7 @@ TEST_F(PS2PDPortChannelTest, RawTransactionTakesItsBytesFromTheRequestAndNeverOv
     CTestPS2PDPort& port = MakeChannelPort();
     port.OnConfigurePortForData(1);
     // Three send bytes, five reply bytes.
-    SItemAnswer answer = Request(API_REQUEST_GET, {ITEM_PS2_DIAG_TRANSACTION, 0, 0x00050003, 0x00E9E8E6}, 4, true);
+    SItemAnswer answer = Request(API_REQUEST_GET, {ITEM_DIAG_TRANSACTION, 0, 0x00050003, 0x00E9E8E6}, 4, true);
     EXPECT_EQ(API_SUCCESS, answer.status);
     EXPECT_EQ((std::vector<uint8_t>{0xE6, 0xE8, 0xE9}), m_pChannel->m_Sent);
     EXPECT_EQ(0xA3A2A1A0u, answer.words[0]);
@@ -146,9 +146,9 @@ TEST_F(PS2PDPortChannelTest, RawTransactionTakesItsBytesFromTheRequestAndNeverOv
         uint32_t status;
     };
     const SCase cases[] = {
-        {"no value", {ITEM_PS2_DIAG_TRANSACTION}, 4, API_E_OUT_OF_RANGE},
-        {"send bytes missing", {ITEM_PS2_DIAG_TRANSACTION, 0, 0x00010005, 0x11}, 4, API_E_OUT_OF_RANGE},
-        {"reply longer than the output", {ITEM_PS2_DIAG_TRANSACTION, 0, 0x00110001, 0xF2}, 4, API_E_OUT_OF_RANGE},
+        {"no value", {ITEM_DIAG_TRANSACTION}, 4, API_E_OUT_OF_RANGE},
+        {"send bytes missing", {ITEM_DIAG_TRANSACTION, 0, 0x00010005, 0x11}, 4, API_E_OUT_OF_RANGE},
+        {"reply longer than the output", {ITEM_DIAG_TRANSACTION, 0, 0x00110001, 0xF2}, 4, API_E_OUT_OF_RANGE},
     };
     for (const SCase& c : cases)
     {

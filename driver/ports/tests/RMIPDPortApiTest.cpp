@@ -115,9 +115,9 @@ TEST_F(RMIApiTest, ReadItems)
         uint32_t word;
     };
     const Case cases[] = {
-        {"the capabilities", ITEM_RMI_DEVICE_QUERY, {2}, 0xF033},
-        {"the build rearranged", ITEM_RMI_DEVICE_QUERY, {10}, 0x03210465},
-        {"another input comes back", ITEM_RMI_DEVICE_QUERY, {7}, 7},
+        {"the capabilities", ITEM_DEVICE_QUERY, {2}, 0xF033},
+        {"the build rearranged", ITEM_DEVICE_QUERY, {10}, 0x03210465},
+        {"another input comes back", ITEM_DEVICE_QUERY, {7}, 7},
         {"a register by its 16-bit address", ITEM_RMI_REGISTER, {0x0049}, 0x5A},
         {"a register by the low 8 bits", ITEM_RMI_REGISTER_SHORT, {0x124A}, 0x77},
         {"present", ITEM_RMI_PRESENT, {}, 1},
@@ -143,8 +143,8 @@ TEST_F(RMIApiTest, ReadItems)
     CPartnerDevice& partner = Partner();
     partner.m_ulCapabilities = 0xC0FFEE;
     partner.m_ulBuildId = 0x00F001;
-    EXPECT_EQ(0xC0FFEEu, Get(ITEM_RMI_DEVICE_QUERY, {2}).Word());
-    EXPECT_EQ(0x00010F00u, Get(ITEM_RMI_DEVICE_QUERY, {10}).Word());
+    EXPECT_EQ(0xC0FFEEu, Get(ITEM_DEVICE_QUERY, {2}).Word());
+    EXPECT_EQ(0x00010F00u, Get(ITEM_DEVICE_QUERY, {10}).Word());
 }
 
 TEST_F(RMIApiTest, WriteItems)
@@ -192,7 +192,7 @@ TEST_F(RMIApiTest, RefusedValuesAndFailedRegisters)
         uint32_t status;
     };
     const Case cases[] = {
-        {"query without input", API_REQUEST_GET, ITEM_RMI_DEVICE_QUERY, {}, {}, 0, 0, API_E_MISSING_VALUE},
+        {"query without input", API_REQUEST_GET, ITEM_DEVICE_QUERY, {}, {}, 0, 0, API_E_MISSING_VALUE},
         {"register read without address", API_REQUEST_GET, ITEM_RMI_REGISTER, {}, {}, 0, 0, API_E_MISSING_VALUE},
         {"register write without value", API_REQUEST_SET, ITEM_RMI_REGISTER, {}, {}, 0, 0, API_E_MISSING_VALUE},
         {"device control without value", API_REQUEST_SET, ITEM_RMI_DEVICE_CONTROL, {}, {}, 0, 0, API_E_MISSING_VALUE},
@@ -354,5 +354,14 @@ TEST_F(RMIApiTest, TheTwoLogsAreDumpedIntoTheTemporaryRoot)
     ASSERT_EQ(0, unlink((Root() + "/tmp/NGIPacket.KTL").c_str()));
     ASSERT_EQ(0, mkdir((Root() + "/tmp/NGIPacket.KTL").c_str(), 0700));
     EXPECT_EQ(API_E_FAILED, port.APIDumpLogs());
+}
+
+TEST_F(RMIApiTest, WithoutABusPortTheControlLogIsNotWrittenAndTheDumpSaysSo)
+{
+    CRunRMIPDPort& port = NewPort(ePortRMINoBus);
+    ASSERT_EQ(nullptr, port.GetControlLogger());
+    Prepare("/tmp/x");
+    EXPECT_EQ(API_E_FAILED, port.APIDumpLogs());
+    EXPECT_FALSE(FileExists(Root() + "/tmp/NGIControl.KTL"));
 }
 }  // namespace

@@ -58,6 +58,10 @@ public:
         m_CallDevices.clear();
     }
 
+    // Whether the last start came with hardware information, and that information.
+    bool m_bStartedWithInfo = false;
+    CosHardwareInfo m_LastStartInfo{};
+
     // What the base recorded at construction.
     CTPDriver* Driver() const { return m_pDriver; }
     CPointingDevice* Device() const { return m_pDevice; }
@@ -73,6 +77,9 @@ public:
     }
     int StartDevice(CosHardwareInfo* info) override
     {
+        m_bStartedWithInfo = info != nullptr;
+        if (info)
+            m_LastStartInfo = *info;
         return Answer("StartDevice", "", nullptr, [&] { return CPDPort::StartDevice(info); });
     }
     int SendOSControl(CosControlInfo*) override { return Answer("SendOSControl", "", nullptr, [] { return 1; }); }

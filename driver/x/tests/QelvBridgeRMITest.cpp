@@ -4,15 +4,18 @@
 // the shared packet queue.
 #include "QelvBridge.h"
 
+#include "EmulatedPS2Touchpad.h"
 #include "FakeXBridge.h"
 #include "KernelBusClientRun.h"
 #include "KernelServer.h"
+#include "PS2PDPort.h"
 #include "PointingDevice.h"
 #include "RMIPDPort.h"
 #include "RMIPort.h"
 #include "RegistryHive.h"
 #include "PrivateBus.h"
 #include "SimulatedRMIBus.h"
+#include "TPFilter.h"
 #include "TPDriver.h"
 #include "TempRoot.h"
 #include "XBridge.h"
@@ -62,7 +65,8 @@ protected:
             QelvBridgeDeleteMasterPointingDevice(m_pDevice);
         QelvBridgeDeleteDriver();
         CRMIPort::SetDefaultTransfer(nullptr);
-        close(m_iFd);
+        if (m_iFd >= 0)
+            close(m_iFd);
         delete CRegistryHive::s_pcRegistryHive;
         CRegistryHive::s_pcRegistryHive = nullptr;
         delete CRegistryHive::s_pcPrevRegistryHive;
@@ -171,7 +175,7 @@ TEST_F(QelvBridgeRMITest, OnlyAPrivilegedClientWritesRegistersOverTheBus)
     ASSERT_NE(nullptr, CXDBusServer::s_pInstance);
     ASSERT_TRUE(CXDBusServer::s_pInstance->IsServing());
 
-    // Each client's connection is the next handle.
+    // Each client's connection is handle 1: the one before left the bus and took its own along.
     auto write = [&](uint32_t handle, uint8_t value, bool asNobody) {
         char command[128];
         // The default device selected, then item 0x10002E5 with register 0x0140 and the value.
@@ -180,6 +184,8 @@ TEST_F(QelvBridgeRMITest, OnlyAPrivilegedClientWritesRegistersOverTheBus)
         const std::string text =
             RunKernelBusClient(KERNEL_BUS_CLIENT, bus.Address(), "com.qelvaro.XDriver.Display0", {"create:1", command}, asNobody)
                 .text;
+        EXPECT_TRUE(ServeWakeupsUntil(
+            [] { return CXDBusServer::s_pInstance->GetServer()->CountOpenConnections() == 0; }));
         std::stringstream stream(text);
         std::string line;
         std::vector<std::string> lines;
@@ -195,10 +201,118 @@ TEST_F(QelvBridgeRMITest, OnlyAPrivilegedClientWritesRegistersOverTheBus)
     EXPECT_EQ(0, m_Bus.Registers().Get(0x0140));
     EXPECT_FALSE(CFakeXBridge::ErrorLog().empty());
 
-    lines = write(2, 0x5A, false);
+    lines = write(1, 0x5A, false);
     ASSERT_EQ(2u, lines.size());
-    EXPECT_EQ("ok 0x2 true", lines[0]);
+    EXPECT_EQ("ok 0x1 true", lines[0]);
     EXPECT_EQ("ok - 0x20040000", lines[1]);
     EXPECT_EQ(0x5A, m_Bus.Registers().Get(0x0140));
 }
 }  // namespace
+
+// A PS/2 touchpad whose RMI side the driver drives over I2C: the emulated pad on its pty, the
+// sensor's registers on the simulated bus.
+namespace
+{
+using Touchpad = CEmulatedPS2Touchpad;
+
+struct SFilterMembers : CTPFilter
+{
+    static constexpr auto Moisture = &SFilterMembers::m_bMoistureSuppression;
+};
+
+class QelvBridgeRMIOverPS2Test : public QelvBridgeRMITest
+{
+protected:
+    // The sensor of the I2C fixture, here behind a PS/2 touchpad of firmware 8.1 that offers the
+    // RMI back door (extended capabilities 4 bit 14), whose chip is of family 3 (model identifier
+    // bits 13-15 hold 1). The master device is on the pad, not on a bus of its own.
+    void SetUp() override
+    {
+        QelvBridgeRMITest::SetUp();
+        m_Pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));
+        m_Pad.SetQueryReply(3, 0x012080);
+        m_Pad.SetQueryReply(4, 0x00E000);
+        m_Pad.SetQueryReply(2, 0xC00000);
+        m_Pad.SetQueryReply(8, 0x55805E);
+        m_Pad.SetQueryReply(9, 0x000000);
+        m_Pad.SetQueryReply(10, 0x123456);
+        m_Pad.SetQueryReply(12, 0x004000);
+        WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"),
+                       std::string(kParameters) + "PS2RMIAuxPortType,0x00010001,7\n" + kParameters +
+                           "RMIBusAddress,0x00010001,44\n");
+        close(m_iFd);
+        m_iFd = -1;
+    }
+
+    // The master device on the pad; its first detection makes the RMI companion, the next hands
+    // the touchpad over to it.
+    void SwitchOn()
+    {
+        const int state = XBridgeBlockSIGIO();
+        QelvBridgeCreateDriver(0);
+        XBridgeUnblockSIGIO(state);
+        m_iFd = open(m_Pad.SlavePath().c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+        ASSERT_GE(m_iFd, 0);
+        m_pDevice = QelvBridgeCreateMasterPointingDevice(&m_iRecord, m_Pad.SlavePath().c_str(), m_iFd);
+        ASSERT_NE(nullptr, m_pDevice);
+        ASSERT_EQ(1, QelvBridgeRedetectDevice(m_pDevice));
+    }
+    CPointingDevice* Master() const { return static_cast<CPointingDevice*>(m_pDevice); }
+    CTPDriver* Driver() const { return dynamic_cast<CTPDriver*>(CosDriver::GetInstance()); }
+
+    // A set request of one item of a device on a connection of the driver's own.
+    uint32_t Set(CPointingDevice* device, uint32_t item, uint32_t value)
+    {
+        const uint32_t input[] = {ITEM_SELECT_DEVICE, item, 0, static_cast<uint32_t>(Driver()->GetDeviceHandle(device)),
+                                  value};
+        QelvBridgeLockAPI();
+        const uint32_t status = Driver()->OnApiRequest(1, API_REQUEST_SET, input, sizeof input, nullptr, 0);
+        QelvBridgeUnlockAPI();
+        return status;
+    }
+
+    Touchpad m_Pad;
+};
+}  // namespace
+
+TEST_F(QelvBridgeRMIOverPS2Test, RevertingTheRMIDeviceHandsTheTouchpadBackToItsPS2Side)
+{
+    SwitchOn();
+    CPointingDevice* rmi = Master()->GetRMICompanion();
+    ASSERT_NE(nullptr, rmi);
+    ChwPS2PDPort* ps2Port = dynamic_cast<ChwPS2PDPort*>(Master()->GetPort());
+    ASSERT_NE(nullptr, ps2Port);
+    ASSERT_NE(nullptr, dynamic_cast<ChwRMIPDPort*>(rmi->GetPort()));
+    // The RMI device drives the touchpad; its PS/2 side is held quiet.
+    EXPECT_EQ(edtNGIPS2Legacy, Master()->m_eDeviceType);
+    EXPECT_EQ(edtTouchPad, rmi->m_eDeviceType);
+    EXPECT_EQ(1, ps2Port->IsRMIActive());
+    EXPECT_EQ(0, Master()->IsRevertedToPS2());
+    EXPECT_EQ(0, rmi->IsRevertedToPS2());
+    // Only an RMI device can go back; a value other than 0 is refused.
+    EXPECT_EQ(0, Master()->RevertDeviceToPS2Mode());
+    EXPECT_EQ(API_E_OUT_OF_RANGE, Set(rmi, ITEM_RMI_REVERT_TO_PS2, 1));
+    EXPECT_EQ(0, ps2Port->GetRMIStartFailed());
+
+    EXPECT_EQ(API_SUCCESS, Set(rmi, ITEM_RMI_REVERT_TO_PS2, 0));
+    EXPECT_EQ(1, ps2Port->GetRMIStartFailed());
+    EXPECT_EQ(0, ps2Port->IsRMIActive()) << "the restart lifted the write block";
+    EXPECT_EQ(1, Master()->IsRevertedToPS2());
+    EXPECT_EQ(1, rmi->IsRevertedToPS2());
+
+    // Detected again, the pad is a PS/2 touchpad once more, and its moisture flag (chip family 3,
+    // "SuppressMoisture" 2) stays off while it is switched back.
+    ASSERT_EQ(1, QelvBridgeRedetectDevice(m_pDevice));
+    EXPECT_EQ(edtTouchPad, Master()->m_eDeviceType);
+    ASSERT_EQ(eASICFamily3, Master()->m_eASICType);
+    CTPFilter* filter = dynamic_cast<CTPFilter*>(Master()->GetFilter());
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(0, filter->*SFilterMembers::Moisture);
+    // The PS/2 side's own item lets RMI be used again: the next load of the settings sees it.
+    EXPECT_EQ(API_SUCCESS, Set(Master(), ITEM_PS2_RMI_RESTART, 1));
+    EXPECT_EQ(0, Master()->IsRevertedToPS2());
+    QelvBridgeLockAPI();
+    EXPECT_EQ(API_SUCCESS, Driver()->OnApiRequest(1, 0x80002010, nullptr, 0, nullptr, 0));
+    QelvBridgeUnlockAPI();
+    EXPECT_EQ(1, filter->*SFilterMembers::Moisture);
+}

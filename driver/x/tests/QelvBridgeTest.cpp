@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <regex>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -384,6 +385,24 @@ TEST_F(QelvBridgeTest, RedetectionFindsTheDeviceAgain)
     other.join();
 }
 
+TEST_F(QelvBridgeTest, AStartOnRequestKeepsTheDeviceFileAndFindsTheDeviceAgain)
+{
+    Start();
+    MakeMaster();
+    ChwPS2PDPort* port = dynamic_cast<ChwPS2PDPort*>(Master()->GetPort());
+    ASSERT_NE(nullptr, port);
+    const std::string name = Master()->GetPortName();
+    const EDeviceType type = Master()->m_eDeviceType;
+    m_Pad.ClearRecords();
+    ASSERT_EQ(1, QelvBridgeLockAPI());
+    EXPECT_EQ(1, Master()->RequestStartDevice());
+    QelvBridgeUnlockAPI();
+    EXPECT_EQ(m_iFd, port->GetPS2Port()->GetFd());
+    EXPECT_EQ(name, Master()->GetPortName());
+    EXPECT_EQ(type, Master()->m_eDeviceType);
+    EXPECT_FALSE(m_Pad.Received().empty()) << "detected again over the same file";
+}
+
 TEST_F(QelvBridgeTest, IdlingRebindsThePortToTheReopenedFileAndLetsItGo)
 {
     Start();
@@ -419,6 +438,67 @@ TEST_F(QelvBridgeTest, IdlingReZeroesThroughTheBackDoorWhenAskedTo)
         close(m_iFd);
         m_iFd = -1;
         QelvBridgeDeleteDriver();
+    }
+}
+
+// The device's control log as the dump writes it.
+std::string ControlLogText(ChwPS2PDPort* port, const std::string& path)
+{
+    std::remove(path.c_str());
+    if (!port->GetControlLogger() || !port->GetControlLogger()->WriteLog(path.c_str(), nullptr, -1))
+        return "";
+    return ReadWholeFile(path);
+}
+
+TEST_F(QelvBridgeTest, SwitchingTheDeviceLogsTheNotificationPortsByteAsAControllerCommand)
+{
+    struct SCase
+    {
+        const char* name;
+        uint32_t address;
+        bool logged;
+    } cases[] = {
+        {"a notification port at 0x62", 0x62, true},
+        {"no notification port address", 0, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"),
+                       std::string(kParameters) + "NotificationIoPortAddress,0x00010001," + std::to_string(c.address) +
+                           "\n" + kParameters + "NotificationByteOnDisable,0x00010001,17\n" + kParameters +
+                           "NotificationByteOnEnable,0x00010001,34\n");
+        Start();
+        MakeMaster();
+        ChwPS2PDPort* port = dynamic_cast<ChwPS2PDPort*>(Master()->GetPort());
+        ASSERT_NE(nullptr, port);
+        CTPDriver* driver = Instance();
+        const uint32_t handle = static_cast<uint32_t>(driver->GetDeviceHandle(Master()));
+        for (uint32_t off : {1u, 0u})
+        {
+            const uint32_t input[] = {ITEM_SELECT_DEVICE, ITEM_DISABLE_BY_SETTING, 0, handle, off};
+            ASSERT_EQ(1, QelvBridgeLockAPI());
+            EXPECT_EQ(API_SUCCESS, driver->OnApiRequest(1, API_REQUEST_SET, input, sizeof input, nullptr, 0));
+            QelvBridgeUnlockAPI();
+        }
+        // Each switch: the address as a command-port write, then the byte, under the notice's mark.
+        const std::string log = ControlLogText(port, Prepare("/tmp/control.KTL"));
+        const std::regex disabled("\\] 99 ES\r\n[^\n]*\\] 62 CW\r\n[^\n]*\\] 99 EE\r\n[^\n]*\\] 99 ES\r\n"
+                                  "[^\n]*\\] 11 DW\r\n");
+        const std::regex enabled("\\] 62 CW\r\n[^\n]*\\] 99 EE\r\n[^\n]*\\] 99 ES\r\n[^\n]*\\] 22 DW\r\n");
+        EXPECT_EQ(c.logged, std::regex_search(log, disabled));
+        EXPECT_EQ(c.logged, std::regex_search(log, enabled));
+        if (!c.logged)
+        {
+            EXPECT_EQ(std::string::npos, log.find(" 99 ES")) << "no notice without an address";
+        }
+        QelvBridgeDeleteMasterPointingDevice(m_pDevice);
+        m_pDevice = nullptr;
+        close(m_iFd);
+        m_iFd = -1;
+        QelvBridgeDeleteDriver();
+        delete CRegistryHive::s_pcRegistryHive;
+        CRegistryHive::s_pcRegistryHive = nullptr;
     }
 }
 

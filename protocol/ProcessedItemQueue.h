@@ -4,7 +4,7 @@
 // read-only.
 #pragma once
 
-#include "Packets.h"
+#include "ProcessedPacket.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "DBusKernelClient.h"
-#include "DriverFeedHost.h"
+#include "KernelServerHost.h"
 #include "PrivateBus.h"
 #include "ScopedDisplay.h"
 

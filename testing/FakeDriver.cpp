@@ -1,5 +1,6 @@
 #include "FakeDriver.h"
 
+#include "ApiCodes.h"
 #include "Paths.h"
 
 #include <cstring>
@@ -10,32 +11,18 @@
 
 namespace
 {
-const uint32_t kSuccess = 0x20040000;
-const uint32_t kMissingValue = 0xE0040002;
-const uint32_t kNotSupported = 0xE0040009;
-const uint32_t kOutOfRange = 0xE004000B;
-const uint32_t kNoDevice = 0xE004000D;
-const uint32_t kNotReadable = 0xE004000F;
-const uint32_t kSequenceAhead = 0xE0040010;
-const uint32_t kUnknownRequest = 0xE0040011;
-
-const uint32_t kAttributes = 0x80002000;
-const uint32_t kGet = 0x80006004;
-const uint32_t kDefaults = 0x80006018;
-const uint32_t kSet = 0x8000A008;
-
 // Where each packet field item reads in the queue entry.
 const std::map<uint32_t, size_t> kFieldOffsets = {
-    {0x010002C6, 0},   {0x010002C7, 4},   {0x010002D6, 12},  {0x010002D7, 16},  {0x010002D8, 20},
-    {0x010002C8, 24},  {0x010002D0, 28},  {0x010002D1, 32},  {0x010002D2, 36},  {0x010002D3, 44},
-    {0x010002D4, 48},  {0x010002D5, 52},  {0x010002DA, 60},  {0x010002DB, 64},  {0x010002DC, 68},
-    {0x010002DD, 72},  {0x010002CF, 76},  {0x010002D9, 80},  {0x010002C9, 96},  {0x010002E1, 108},
-    {0x0100037B, 112}, {0x0100037C, 116}, {0x010002E0, 120}, {0x010002E2, 124}, {0x010002E3, 128},
-    {0x010002CA, 132}, {0x010002CB, 136},
+    {ITEM_PACKET_SEQUENCE, 0},   {ITEM_PACKET_TIME_STAMP, 4},   {ITEM_PACKET_DELTA_X, 12},  {ITEM_PACKET_DELTA_Y, 16},  {ITEM_PACKET_WHEEL_DELTA, 20},
+    {ITEM_PACKET_FINGER_STATE, 24},  {ITEM_PACKET_X, 28},  {ITEM_PACKET_Y, 32},  {ITEM_PACKET_Z, 36},  {ITEM_PACKET_MOTION_X, 44},
+    {ITEM_PACKET_MOTION_Y, 48},  {ITEM_PACKET_MOTION_Z, 52},  {ITEM_PACKET_RAW_X, 60},  {ITEM_PACKET_RAW_Y, 64},  {ITEM_PACKET_RAW_Z, 68},
+    {ITEM_PACKET_RAW_W, 72},  {ITEM_PACKET_W, 76},  {ITEM_PACKET_EXTRA_FINGER_STATE, 80},  {ITEM_PACKET_EXTENDED_STATE, 96},  {ITEM_PACKET_FILTER_INDEX, 108},
+    {ITEM_PACKET_GROUP, 112}, {ITEM_PACKET_KIND, 116}, {ITEM_PACKET_SUPPRESS_FLAGS, 120}, {ITEM_PACKET_FINGER_FORCE, 124}, {ITEM_PACKET_RAW_Z_COPY, 128},
+    {ITEM_PACKET_FINGER_ATTRIBUTE1, 132}, {ITEM_PACKET_FINGER_ATTRIBUTE2, 136},
 };
 
-const std::set<uint32_t> kDriverItems = {0x01000001, 0x01000002, 0x01000064, 0x01000066, 0x0100006E, 0x0100006F,
-                                         0x01000070, 0x01000078, 0x01000079, 0x0100007A, 0x01000082, 0x01000083, 0x01000084};
+const std::set<uint32_t> kDriverItems = {ITEM_PLACEHOLDER, ITEM_INTERFACE_VERSION, ITEM_DRIVER_VERSION, ITEM_NOTIFY_BY_FEEDS, ITEM_DEVICE_SLOTS, ITEM_DEFAULT_DEVICE,
+                                         0x01000070, ITEM_NOTIFY_APC, ITEM_NOTIFY_EVENT, ITEM_CLIENT_WORD, ITEM_NOTIFY_READ_SEQUENCE, ITEM_NOTIFY_SEQUENCE, ITEM_NOTIFY_CODE};
 
 void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
 {
@@ -129,16 +116,16 @@ void CFakeDriver::DeviceIoControl(const uint64_t& handle, const uint64_t& ioCont
     }
 
     std::vector<uint8_t> reply;
-    uint32_t status = kSuccess;
+    uint32_t status = API_SUCCESS;
     // A forced answer may wait for the test: the stand-in's lock is not held meanwhile.
     if (!forced || !forced(request, reply, status))
     {
         std::lock_guard<std::recursive_mutex> guard(m_Lock);
         reply.clear();
-        status = kSuccess;
+        status = API_SUCCESS;
         auto connection = m_Connections.find(static_cast<uint32_t>(handle));
         if (connection == m_Connections.end())
-            status = kOutOfRange;
+            status = API_E_OUT_OF_RANGE;
         else
         {
             std::vector<uint32_t> unused;
@@ -164,8 +151,8 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
                              const std::vector<uint32_t>& values, std::vector<uint32_t>& /*out*/,
                              std::vector<uint8_t>& reply)
 {
-    if (code != kAttributes && code != kGet && code != kDefaults && code != kSet)
-        return kUnknownRequest;
+    if (code != API_REQUEST_ATTRIBUTES && code != API_REQUEST_GET && code != API_REQUEST_GET_DEFAULTS && code != API_REQUEST_SET)
+        return API_E_UNKNOWN_REQUEST;
     size_t v = 0;
     auto take = [&](uint32_t& value) {
         if (v >= values.size())
@@ -173,12 +160,12 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
         value = values[v++];
         return true;
     };
-    if (code == kAttributes && failAttributeRequests && items.size() > 2)
-        return kNotSupported;
-    if (code == kSet)
+    if (code == API_REQUEST_ATTRIBUTES && failAttributeRequests && items.size() > 2)
+        return API_E_NOT_SUPPORTED;
+    if (code == API_REQUEST_SET)
         for (uint32_t item : items)
             if (rejectedSets.count(item))
-                return kMissingValue;
+                return API_E_MISSING_VALUE;
 
     SCursor cursor;
     bool readSet = false;
@@ -187,29 +174,29 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
     for (uint32_t item : items)
     {
         uint32_t value = 0;
-        if (item == 0x0100000A)
+        if (item == ITEM_SELECT_DEVICE)
         {
             if (!take(value))
-                return kMissingValue;
+                return API_E_MISSING_VALUE;
             if (value == 0xFFFFFFFE)
                 value = defaultDevice;
             auto type = deviceTypes.find(value);
             if (type == deviceTypes.end() || type->second == 0 || type->second == 0xFFFFFFFF)
-                return kNoDevice;
+                return API_E_NO_DEVICE;
             cursor.device = static_cast<int>(value);
             cursor.sequence = newestPacket;
             // A group feed's cursor starts at the newest group's first finger.
             cursor.groups = (connection.feedFlags & 0x40) != 0;
             cursor.group = newestGroup;
-            if (code != kSet)
-                PutWord(reply, code == kAttributes ? 0x00040003 : value);
+            if (code != API_REQUEST_SET)
+                PutWord(reply, code == API_REQUEST_ATTRIBUTES ? 0x00040003 : value);
             continue;
         }
-        if (!IsDriverItem(item) && item != 0x00000262 && cursor.device < 0)
-            return kNoDevice;
+        if (!IsDriverItem(item) && item != ITEM_FEED_INTERLOCK && cursor.device < 0)
+            return API_E_NO_DEVICE;
         const uint32_t device = static_cast<uint32_t>(cursor.device);
 
-        if (code == kAttributes)
+        if (code == API_REQUEST_ATTRIBUTES)
         {
             auto text = texts.find(item);
             auto attribute = attributes.find(item);
@@ -222,7 +209,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             continue;
         }
 
-        if (code == kSet)
+        if (code == API_REQUEST_SET)
         {
             if (valueItems.count(item))
             {
@@ -232,27 +219,27 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
                 continue;
             }
             if (!take(value))
-                return kMissingValue;
+                return API_E_MISSING_VALUE;
             switch (item)
             {
-            case 0x01000258:
+            case ITEM_FEED_FLAGS:
                 connection.feedFlags = (value & 0x80000000) ? (value & 0x7FFFFFFF) : value;
                 break;
-            case 0x0100025C:
+            case ITEM_FEED_EVENT:
                 if (connection.feed)
                     sem_close(connection.feed);
                 connection.feed = value ? OpenSemaphore(value) : nullptr;
                 connection.feedNumber = value;
                 if (value && !connection.feed)
-                    return kOutOfRange;
+                    return API_E_OUT_OF_RANGE;
                 break;
-            case 0x01000079:
+            case ITEM_NOTIFY_EVENT:
                 if (connection.notify)
                     sem_close(connection.notify);
                 connection.notify = OpenSemaphore(value);
                 connection.notifyNumber = value;
                 if (!connection.notify)
-                    return kOutOfRange;
+                    return API_E_OUT_OF_RANGE;
                 break;
             default:
                 m_Values[{IsDriverItem(item) ? 0xFFFFFFFF : device, item}] = value;
@@ -263,7 +250,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
 
         // Reads.
         if (unreadable.count(item))
-            return kNotReadable;
+            return API_E_NOT_READABLE;
         auto text = texts.find(item);
         if (text != texts.end())
         {
@@ -288,70 +275,70 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
         }
         switch (item)
         {
-        case 0x01000001:
+        case ITEM_PLACEHOLDER:
             take(value);
             PutWord(reply, 0);
             break;
-        case 0x01000002:
+        case ITEM_INTERFACE_VERSION:
             take(value);
             PutWord(reply, 1);
             break;
-        case 0x01000064: PutWord(reply, version); break;
-        case 0x0100006F: PutWord(reply, defaultDevice); break;
-        case 0x01000066: PutWord(reply, 1); break;
-        case 0x01000082:
+        case ITEM_DRIVER_VERSION: PutWord(reply, version); break;
+        case ITEM_DEFAULT_DEVICE: PutWord(reply, defaultDevice); break;
+        case ITEM_NOTIFY_BY_FEEDS: PutWord(reply, 1); break;
+        case ITEM_NOTIFY_READ_SEQUENCE:
             if (!take(value))
-                return kMissingValue;
+                return API_E_MISSING_VALUE;
             if (value > m_ulNotifyNewest)
-                return kSequenceAhead;
+                return API_E_SEQUENCE_AHEAD;
             if (value)
                 m_ulNotifyRead = value;
             readSet = true;
             PutWord(reply, value);
             break;
-        case 0x01000083:
+        case ITEM_NOTIFY_SEQUENCE:
             if (!readSet)
                 m_ulNotifyRead = m_ulNotifyNewest;
             PutWord(reply, m_NotifySequences[m_ulNotifyRead % 10]);
             break;
-        case 0x01000084: PutWord(reply, m_NotifyReasons[m_ulNotifyRead % 10]); break;
-        case 0x010000C8: PutWord(reply, deviceTypes[device]); break;
-        case 0x01000258: PutWord(reply, connection.feedFlags); break;
-        case 0x0100025C: PutWord(reply, connection.feedNumber); break;
-        case 0x010002BD: PutWord(reply, touchDownPacket); break;
-        case 0x00000262: break;
-        case 0x010002BC:
+        case ITEM_NOTIFY_CODE: PutWord(reply, m_NotifyReasons[m_ulNotifyRead % 10]); break;
+        case ITEM_DEVICE_TYPE: PutWord(reply, deviceTypes[device]); break;
+        case ITEM_FEED_FLAGS: PutWord(reply, connection.feedFlags); break;
+        case ITEM_FEED_EVENT: PutWord(reply, connection.feedNumber); break;
+        case ITEM_TOUCH_DOWN_SEQUENCE: PutWord(reply, touchDownPacket); break;
+        case ITEM_FEED_INTERLOCK: break;
+        case ITEM_CURSOR_SEQUENCE:
             if (!take(value))
-                return kMissingValue;
+                return API_E_MISSING_VALUE;
             if (value > newestPacket)
-                return kSequenceAhead;
+                return API_E_SEQUENCE_AHEAD;
             cursor.sequence = value ? value : newestPacket;
             cursor.groups = false;
             PutWord(reply, value);
             break;
-        case 0x010002BE:
+        case ITEM_CURSOR_GROUP:
             if (!take(value))
-                return kMissingValue;
+                return API_E_MISSING_VALUE;
             if (value > newestGroup)
-                return kSequenceAhead;
+                return API_E_SEQUENCE_AHEAD;
             cursor.group = value ? value : newestGroup;
             cursor.groups = true;
             cursor.finger = 0;
             cursor.valueIndex = 0;
             PutWord(reply, value);
             break;
-        case 0x010002BF:
+        case ITEM_CURSOR_FINGER:
         {
             if (!take(value))
-                return kMissingValue;
+                return API_E_MISSING_VALUE;
             cursor.finger = static_cast<int32_t>(value);
             PutWord(reply, value);
             break;
         }
-        case 0x010002C0:
+        case ITEM_CURSOR_NEXT_FINGER:
         {
             // The cursor moves on and is the answer: -1 after the last finger, 0 after -1.
-            const uint32_t fingers = Value(device, 0x01000379);
+            const uint32_t fingers = Value(device, ITEM_FINGER_COUNT);
             uint32_t next = static_cast<uint32_t>(cursor.finger) + 1;
             if (next >= fingers)
                 next = 0xFFFFFFFF;
@@ -359,7 +346,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             PutWord(reply, next);
             break;
         }
-        case 0x010002DE:
+        case ITEM_PACKET_FINGER_INDEX:
         {
             const SProcessedPacket* entry = CursorEntry(cursor);
             int32_t finger = entry ? entry->FingerIndex : 0;
@@ -368,22 +355,22 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             PutWord(reply, static_cast<uint32_t>(finger));
             break;
         }
-        case 0x010002C1:
-        case 0x010002C2:
-        case 0x010002C3:
+        case ITEM_CURSOR_GROUP_RECORD:
+        case ITEM_CURSOR_FORCE_FIRST:
+        case ITEM_CURSOR_FORCE_SECOND:
         {
             SProcessedGroup* group = m_pGroups ? m_pGroups->FindQGroup(cursor.group) : nullptr;
             uint32_t word = 0;
-            if (group && item == 0x010002C1)
+            if (group && item == ITEM_CURSOR_GROUP_RECORD)
                 word = group->GroupSequenceNumber;
-            else if (group && item == 0x010002C2)
+            else if (group && item == ITEM_CURSOR_FORCE_FIRST)
                 word = group->FirstValues[cursor.valueIndex];
             else if (group)
                 word = group->SecondValues[cursor.valueIndex];
             PutWord(reply, word);
             break;
         }
-        case 0x010002C4:
+        case ITEM_CURSOR_NEXT_FORCE:
             if (cursor.valueIndex < 3)
                 ++cursor.valueIndex;
             PutWord(reply, cursor.valueIndex);
@@ -393,7 +380,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             break;
         }
     }
-    return kSuccess;
+    return API_SUCCESS;
 }
 
 void CFakeDriver::CreateQueues(uint32_t device, uint32_t capacity, bool shared)

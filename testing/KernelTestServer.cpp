@@ -13,33 +13,20 @@ namespace intarray
 #include "KernelIntArrayReplyAdaptor.h"
 }
 
-#include <cerrno>
 #include <memory>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
 const char* const kPath = "/com/qelvaro/XDriver/Kernel";
 
-// The child's state: the script, the log and release pipes.
+// The child's state: the script and its pipes.
 SKernelScript g_Script;
-int g_LogFd = -1;
-int g_ReleaseFd = -1;
+SForkedServerEnds g_Ends;
 
-void Log(const std::string& line)
-{
-    const std::string text = line + "\n";
-    if (write(g_LogFd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        _exit(3);
-}
+void Log(const std::string& line) { ForkedServerLog(g_Ends.log, line); }
 
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
@@ -89,7 +76,7 @@ bool Receive(uint64_t handle, uint64_t code, const std::vector<uint8_t>& in, uin
     if (g_Script.holdCode && request == g_Script.holdCode)
     {
         char byte;
-        if (read(g_ReleaseFd, &byte, 1) != 1)
+        if (read(g_Ends.command, &byte, 1) != 1)
             _exit(0);
     }
     if (g_Script.vanishCode && request == g_Script.vanishCode)
@@ -106,7 +93,7 @@ bool Receive(uint64_t handle, uint64_t code, const std::vector<uint8_t>& in, uin
 
 SKernelAnswer Answer(uint32_t code, const std::vector<uint8_t>& in)
 {
-    if (code == 0x80006004 && in.size() == 4)
+    if (code == API_REQUEST_GET && in.size() == 4)
     {
         auto found = g_Script.items.find(Word(in, 0));
         if (found != g_Script.items.end() && !found->second.empty())
@@ -117,14 +104,14 @@ SKernelAnswer Answer(uint32_t code, const std::vector<uint8_t>& in)
             return answer;
         }
     }
-    if (code == 0x80006004 && in.size() == 16 && Word(in, 0) == 0x0100000A && Word(in, 1) == 0x010000C8)
+    if (code == API_REQUEST_GET && in.size() == 16 && Word(in, 0) == ITEM_SELECT_DEVICE && Word(in, 1) == ITEM_DEVICE_TYPE)
     {
         const uint32_t device = Word(in, 3);
         auto found = g_Script.deviceTypes.find(device);
         SKernelAnswer answer;
         answer.bytes = Words({device, found == g_Script.deviceTypes.end() ? 0u : found->second});
         if (found == g_Script.deviceTypes.end())
-            answer.status = 0xE004000D;
+            answer.status = API_E_NO_DEVICE;
         return answer;
     }
     auto found = g_Script.codes.find(code);
@@ -204,7 +191,7 @@ public:
         if (!Receive(handle, ioControlCode, inBuffer, outBufferSize, error))
             return;
         outBuffer = 0x01020304;
-        ulStatus = 0x20040000;
+        ulStatus = API_SUCCESS;
     }
 };
 
@@ -222,7 +209,7 @@ public:
         if (!Receive(handle, ioControlCode, inBuffer, outBufferSize, error))
             return;
         outBuffer = {1, 2, 3};
-        ulStatus = 0x20040000;
+        ulStatus = API_SUCCESS;
     }
 };
 
@@ -255,96 +242,13 @@ public:
 }
 }  // namespace
 
-CKernelTestServer::~CKernelTestServer() { Stop(); }
-
 bool CKernelTestServer::Start(const std::string& busAddress, const SKernelScript& script, std::string* error)
 {
-    int ready[2], log[2], release[2];
-    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(log, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
-    {
-        if (error)
-            *error = "pipe";
-        return false;
-    }
-    m_pid = fork();
-    if (m_pid == 0)
-    {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(ready[0]);
-        close(log[0]);
-        close(release[1]);
-        g_Script = script;
-        g_LogFd = log[1];
-        g_ReleaseFd = release[0];
-        Serve(busAddress, ready[1]);
-    }
-    close(ready[1]);
-    close(log[1]);
-    close(release[0]);
-    m_iLogFd = log[0];
-    m_iReleaseFd = release[1];
-    pollfd wait = {ready[0], POLLIN, 0};
-    char byte = 0;
-    const bool serving = m_pid > 0 && poll(&wait, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    if (!serving)
-    {
-        if (error)
-            *error = "the scripted kernel server did not start";
-        Stop();
-    }
-    return serving;
-}
-
-void CKernelTestServer::Stop()
-{
-    if (m_pid > 0)
-    {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    for (int* fd : {&m_iLogFd, &m_iReleaseFd})
-        if (*fd >= 0)
-        {
-            close(*fd);
-            *fd = -1;
-        }
-}
-
-std::vector<std::string> CKernelTestServer::Calls()
-{
-    pollfd ready = {m_iLogFd, POLLIN, 0};
-    while (m_iLogFd >= 0 && poll(&ready, 1, 0) > 0)
-    {
-        char buffer[4096];
-        const ssize_t n = read(m_iLogFd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        m_sPartial.append(buffer, static_cast<size_t>(n));
-        size_t end;
-        while ((end = m_sPartial.find('\n')) != std::string::npos)
-        {
-            m_Calls.push_back(m_sPartial.substr(0, end));
-            m_sPartial.erase(0, end + 1);
-        }
-    }
-    return m_Calls;
-}
-
-bool CKernelTestServer::WaitForCalls(size_t count)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Calls().size() < count && std::chrono::steady_clock::now() < deadline)
-    {
-        pollfd ready = {m_iLogFd, POLLIN, 0};
-        poll(&ready, 1, 50);
-    }
-    return m_Calls.size() >= count;
-}
-
-void CKernelTestServer::Release()
-{
-    if (m_iReleaseFd >= 0 && write(m_iReleaseFd, "G", 1) != 1)
-        return;
+    return Fork(
+        [&](const SForkedServerEnds& ends) {
+            g_Script = script;
+            g_Ends = ends;
+            Serve(busAddress, ends.ready);
+        },
+        "the scripted kernel server", error);
 }

@@ -1,0 +1,95 @@
+#include "BusCaller.h"
+
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace
+{
+const char* const kBusService = "org.freedesktop.DBus";
+const char* const kBusPath = "/org/freedesktop/DBus";
+
+bool AskBus(DBus::Connection& connection, const std::string& busName, const char* method, uint32_t& value,
+            int timeoutMs)
+{
+    try
+    {
+        DBus::CallMessage call(kBusService, kBusPath, kBusService, method);
+        DBus::MessageIter writer = call.writer();
+        writer << busName;
+        DBus::Message reply = connection.send_blocking(call, timeoutMs);
+        DBus::MessageIter reader = reply.reader();
+        reader >> value;
+        return true;
+    }
+    catch (const DBus::Error&)
+    {
+        return false;
+    }
+}
+
+class CCallerRecorder : public DBus::Callback_Base<DBus::Message, const DBus::CallMessage&>
+{
+public:
+    CCallerRecorder(std::function<void(const char*)> setSender,
+                    const DBus::Slot<DBus::Message, const DBus::CallMessage&>& stub, const char* failureText)
+        : m_SetSender(std::move(setSender)), m_Stub(stub), m_pszFailure(failureText)
+    {
+    }
+
+    DBus::Message call(const DBus::CallMessage& message) const override
+    {
+        m_SetSender(message.sender());
+        try
+        {
+            DBus::Message reply = m_Stub.call(message);
+            m_SetSender(nullptr);
+            return reply;
+        }
+        catch (const DBus::Error&)
+        {
+            m_SetSender(nullptr);
+            throw;
+        }
+        catch (const std::bad_alloc&)
+        {
+            m_SetSender(nullptr);
+            throw DBus::ErrorNoMemory("out of memory");
+        }
+        catch (const std::exception&)
+        {
+            m_SetSender(nullptr);
+            throw DBus::ErrorFailed(m_pszFailure);
+        }
+    }
+
+private:
+    std::function<void(const char*)> m_SetSender;
+    DBus::Slot<DBus::Message, const DBus::CallMessage&> m_Stub;
+    const char* m_pszFailure;
+};
+}  // namespace
+
+bool AskBusAboutCaller(DBus::Connection& connection, SBusCaller& caller, bool withPid, int timeoutMs)
+{
+    caller.bKnown = false;
+    if (caller.sBusName.empty())
+        return false;
+    uint32_t uid = 0;
+    uint32_t pid = 0;
+    if (!AskBus(connection, caller.sBusName, "GetConnectionUnixUser", uid, timeoutMs))
+        return false;
+    if (withPid && !AskBus(connection, caller.sBusName, "GetConnectionUnixProcessID", pid, timeoutMs))
+        return false;
+    caller.uid = static_cast<uid_t>(uid);
+    caller.pid = pid;
+    caller.bKnown = true;
+    return true;
+}
+
+void RecordBusCallers(DBus::MethodTable& methods, std::function<void(const char* sender)> setSender,
+                      const char* failureText)
+{
+    for (auto& method : methods)
+        method.second = new CCallerRecorder(setSender, method.second, failureText);
+}

@@ -1,0 +1,143 @@
+#include "DBusEnhServer.h"
+
+#include "BusCaller.h"
+#include "DisplayBusName.h"
+#include "RavlinEnhApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+const char* const pszENH_BUS_NAME_PREFIX = "com.qelvaro.Enh.Display";
+const char* const pszENH_OBJECT_PATH = "/com/qelvaro/Enh/API";
+const char* const pszENH_INTERFACE = "com.qelvaro.Enh.API";
+
+namespace
+{
+const char* const kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
+// The bus answers a look-up at once or not at all; the D-Bus thread waits this long at most.
+const int kBusQueryTimeoutMs = 2000;
+}  // namespace
+
+CDBusEnhServer::CDBusEnhServer(DBus::Connection& connection)
+    : DBus::ObjectAdaptor(connection, pszENH_OBJECT_PATH),
+      m_iResult(0),
+      m_Condition(m_Lock),
+      m_bStopping(false),
+      m_iPendingCall(0),
+      m_iLastCall(0),
+      m_bResultReady(false),
+      m_KnownUid(static_cast<uid_t>(-1)),
+      m_InterfaceGuard(connection)
+{
+    RecordBusCallers(API_adaptor::_methods, [this](const char* sender) { SetCurrentSender(sender); },
+                     "the daemon could not answer");
+}
+
+CDBusEnhServer::~CDBusEnhServer() = default;
+
+std::string CDBusEnhServer::BusName()
+{
+    return DisplayBusName(pszENH_BUS_NAME_PREFIX, std::getenv("DISPLAY"));
+}
+
+CDBusEnhServer* CDBusEnhServer::Serve(const std::string& address, DBus::Connection*& connection)
+{
+    connection = nullptr;
+    connection = new DBus::Connection(address.c_str(), true);
+    try
+    {
+        connection->register_bus();
+        connection->request_name(BusName().c_str(), 0);
+        return new CDBusEnhServer(*connection);
+    }
+    catch (...)
+    {
+        // A private connection is closed by its owner before it goes.
+        if (connection->connected())
+            connection->disconnect();
+        delete connection;
+        connection = nullptr;
+        throw;
+    }
+}
+
+uint64_t CDBusEnhServer::FindWindow(DBus::Error&)
+{
+    return kWindowToken;
+}
+
+bool CDBusEnhServer::CallerMayRun(uint32_t msg)
+{
+    // A unique bus name is never given again while the bus runs: one look-up serves all its calls.
+    if (m_sCurrentSender.empty() || m_sCurrentSender != m_sKnownSender)
+    {
+        SBusCaller caller;
+        caller.sBusName = m_sCurrentSender;
+        m_sKnownSender.clear();
+        if (AskBusAboutCaller(conn(), caller, false, kBusQueryTimeoutMs))
+        {
+            m_sKnownSender = m_sCurrentSender;
+            m_KnownUid = caller.uid;
+        }
+    }
+    const bool known = !m_sKnownSender.empty();
+    if (known && (m_KnownUid == 0 || m_KnownUid == geteuid()))
+        return true;
+    std::fprintf(stderr, "RavlinEnh: window message 0x%X refused: the caller %s (%s) is neither this user nor root\n",
+                 msg, m_sCurrentSender.empty() ? "without a bus name" : m_sCurrentSender.c_str(),
+                 known ? ("uid " + std::to_string(m_KnownUid)).c_str() : "account unknown");
+    return false;
+}
+
+int32_t CDBusEnhServer::SendMessage(const uint32_t& msg, const uint64_t& wParam, const int64_t& lParam,
+                                    DBus::Error& error)
+{
+    if (!CallerMayRun(msg))
+    {
+        error.set(kAccessDenied, "only the daemon's user and root may send it window messages");
+        return 0;
+    }
+    wxEvtHandler* application = GetAppEventHandler();
+    if (m_bStopping || !application)
+        return 0;
+
+    wxMutexLocker lock(m_Lock);
+    if (m_bStopping)
+        return 0;
+    m_iLastCall = m_iLastCall == INT32_MAX ? 1 : m_iLastCall + 1;
+    const int call = m_iLastCall;
+    m_iPendingCall = call;
+    m_bResultReady = false;
+    // The lock is held until the wait releases it: the result cannot be stored before the call waits.
+    QueueWindowMessage(application, msg, wParam, lParam, call);
+    while (!m_bResultReady && !m_bStopping)
+        m_Condition.Wait();
+    const int64_t result = m_bResultReady ? m_iResult : 0;
+    m_iPendingCall = 0;
+    m_bResultReady = false;
+    return static_cast<int32_t>(static_cast<uint32_t>(result));
+}
+
+void CDBusEnhServer::SetResult(int64_t result, int call)
+{
+    wxMutexLocker lock(m_Lock);
+    if (call == 0 || call != m_iPendingCall)
+        return;
+    m_iResult = result;
+    m_bResultReady = true;
+    m_Condition.Signal();
+}
+
+void CDBusEnhServer::SetStopping()
+{
+    m_bStopping = true;
+    wxMutexLocker lock(m_Lock);
+    m_Condition.Broadcast();
+}
+
+bool CDBusEnhServer::IsWaiting()
+{
+    wxMutexLocker lock(m_Lock);
+    return m_iPendingCall != 0;
+}

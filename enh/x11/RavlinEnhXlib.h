@@ -1,0 +1,117 @@
+// The daemon's own access to the X server, apart from the toolkit: one connection per calling
+// thread, window queries that survive windows vanishing under them, the pointer, keys and
+// modifiers, client messages, and which window manager runs on the display. Windows are X window
+// identifiers as 64-bit values; 3 means "no window" in every argument and result.
+//
+// Used on the GUI thread and on device feed threads that hold the GUI lock; the application calls
+// XInitThreads before any connection is opened.
+//
+// Xlib's own header stays out of this one: its macros (None, Bool, Status, True) break code that
+// uses those words, the test framework's included.
+#pragma once
+
+#include "WinHelpers.h"
+
+#include <cstdint>
+#include <map>
+#include <pthread.h>
+#include <string>
+
+// Xlib's connection and atom, as Xlib declares them.
+typedef struct _XDisplay Display;
+typedef unsigned long Atom;
+
+enum EWindowManagerType
+{
+    ewmtUnknown = 0,   // none recognised (yet)
+    ewmtMetacity = 1,  // a process named "metacity"
+    ewmtKwin = 2,      // a process named "kwin"
+    ewmtIcewm = 3,     // a process named "icewm", or $WINDOWMANAGER naming a GNOME session
+    ewmtTwm = 4,       // a process named "twm"
+};
+
+class CRavlinEnhXlib
+{
+public:
+    // The value that stands for "no window".
+    static constexpr uint64_t kNoWindow = 3;
+
+    // One thread's connection and the "_NET_WM_PID" atom of that connection (None when the server
+    // did not know the atom when the connection was opened).
+    struct SDisplayEntry
+    {
+        Display* pDisplay;
+        Atom pidAtom;
+    };
+
+    // Installs the error filter for a scope unless a caller further out already has; the scope
+    // that installed it puts the kept handler back on every way out.
+    class CErrorFilterScope
+    {
+    public:
+        CErrorFilterScope();
+        ~CErrorFilterScope();
+        CErrorFilterScope(const CErrorFilterScope&) = delete;
+        CErrorFilterScope& operator=(const CErrorFilterScope&) = delete;
+
+    private:
+        bool m_bInstalled;
+    };
+
+    CRavlinEnhXlib();
+    // Closes every connection of the map.
+    ~CRavlinEnhXlib();
+    CRavlinEnhXlib(const CRavlinEnhXlib&) = delete;
+    CRavlinEnhXlib& operator=(const CRavlinEnhXlib&) = delete;
+
+    // The daemon's instance, made by its first caller and kept until the process ends.
+    static CRavlinEnhXlib* s_pInstance;
+    static CRavlinEnhXlib* GetInstance();
+
+    // The calling thread's connection, opened on first use; null when it cannot be opened, and the
+    // thread's next call tries again.
+    Display* GetDisplay();
+    Atom GetPidAtom();
+
+    // Window queries; a window that vanishes while it is examined gives the no-window value, false
+    // or "" as for any failed request.
+    bool GetClassHint(uint64_t window, std::string& instanceName, std::string& className);
+    uint64_t FindClassedDescendant(uint64_t window);
+    uint64_t GetTopLevelWindow(uint64_t window);
+    std::string GetWindowClass(uint64_t window);
+    std::string GetWindowTitle(uint64_t window);
+    int32_t GetWindowPid(uint64_t window);
+    uint64_t GetParentWindow(uint64_t window);
+    uint64_t FindWindow(const std::string& className, const std::string& title);
+    uint64_t GetFocusWindow();
+    void SetFocusWindow(uint64_t window);
+    uint64_t GetWindowUnderPointer();
+    bool SendClientMessage(int32_t value1, int32_t value2, int32_t value3);
+
+    // Pointer and keyboard.
+    bool GetCursorPos(POINT* point);
+    bool WarpPointer(int32_t x, int32_t y);
+    uint8_t KeysymToKeycode(uint64_t keysym);
+    std::string KeysymToString(uint64_t keysym);
+    bool IsModifierDown(uint64_t keysym);
+    bool IsKeyDown(uint64_t keysym);
+
+    // With detect false only the stored kind; once a kind is found it never changes.
+    EWindowManagerType DetectWindowManager(bool detect);
+
+    // The X error handler of the filter: ignores BadWindow and BadMatch, hands every other error to
+    // the handler it replaced. Made for Xlib's XErrorEvent only (a template so that this header can
+    // name the handler without Xlib's).
+    template <typename TErrorEvent>
+    static int FilterXError(Display* display, TErrorEvent* error);
+    // Puts the replaced handler back and empties the slot.
+    static void RestoreErrorHandler();
+
+private:
+    // The calling thread's entry, or null without a connection.
+    SDisplayEntry* GetEntry();
+    bool IsProcessOfThisDisplay(const std::string& processDirectory) const;
+
+    std::map<pthread_t, SDisplayEntry> m_mapDisplays;
+    EWindowManagerType m_eWindowManager;
+};
