@@ -40,8 +40,10 @@ std::string Name(CFuzzInput& in, const char* fallback, std::set<std::string>& ta
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
             c == '_')
             name.push_back(c);
-    if (name.empty() || name == "." || name == ".." || taken.count(name))
-        name = fallback + std::to_string(taken.size());
+    if (name == "." || name == "..")
+        name.clear();
+    for (size_t number = taken.size(); name.empty() || taken.count(name); ++number)
+        name = fallback + std::to_string(number);
     taken.insert(name);
     return name;
 }
