@@ -2,53 +2,16 @@
 // asked of a table with all 256 custom zones in use, and a zone event sent to a plug-in through
 // this process's own callback (no daemon client in the process).
 #include "ActivePlugIn.h"
+#include "BenchAttachedLibrary.h"
 #include "BenchScratchRoot.h"
 #include "RavlinAPIHelper.h"
 #include "TouchPadPlugIns.h"
 
 #include <benchmark/benchmark.h>
 
-#include <new>
-#include <unistd.h>
 
 namespace
 {
-int64_t g_Received = 0;
-
-int64_t CountingCallback(void*, uint32_t, uint64_t, int64_t)
-{
-    return ++g_Received;
-}
-
-// The library attached in a scratch root, with a fresh block and table 0 in use.
-class CAttachedLibrary
-{
-public:
-    CAttachedLibrary()
-    {
-        m_bAttached = DllMain(nullptr, 1, nullptr) == 1;
-        if (!m_bAttached)
-            return;
-        new (g_pSharedVariables) CSharedVariables();
-        // No hive: the catalogue stays empty, but it exists.
-        GetNumPlugIns();
-        g_pSharedVariables->m_TouchPads[0].Init(0, 4, L"QelTouchPadPS2_00");
-    }
-    ~CAttachedLibrary()
-    {
-        const std::string memory = SharedMemoryPath(), mutex = SharedMutexPath();
-        while (m_bAttached && g_pSharedVariables)
-            DllMain(nullptr, 0, nullptr);
-        unlink(memory.c_str());
-        unlink(mutex.c_str());
-    }
-    bool IsAttached() const { return m_bAttached; }
-    CTouchPadPlugIns& Table() { return g_pSharedVariables->m_TouchPads[0]; }
-
-private:
-    bool m_bAttached;
-};
-
 // 256 zones of 16 rectangles and rings each in a row, none of them under (5000, 5000) but the
 // last, a ring around it; a hold zone every fourth.
 void FillCustomZones(CTouchPadPlugIns& table)
@@ -77,11 +40,8 @@ void BM_FindAndGetCustomZoneProperty(benchmark::State& state)
 {
     CScratchRoot root;
     CAttachedLibrary library;
-    if (!library.IsAttached())
-    {
-        state.SkipWithError("the shared block did not attach");
+    if (!library.IsReadyFor(state))
         return;
-    }
     FillCustomZones(library.Table());
     tagPOINT point = {5000, 5000};
     const auto property = static_cast<ECustomZonePropertyToGetBy>(state.range(0));
@@ -96,18 +56,13 @@ void BM_SendPlugInEventThroughTheCallback(benchmark::State& state)
 {
     CScratchRoot root;
     CAttachedLibrary library;
-    if (!library.IsAttached())
-    {
-        state.SkipWithError("the shared block did not attach");
+    if (!library.IsReadyFor(state))
         return;
-    }
-    CActivePlugIn& binding = *library.Table().GetZonePlugIn(TP_ZoneID_LeftButton);
-    binding.m_eZone = TP_ZoneID_LeftButton;
-    binding.StoreOwnCallback(reinterpret_cast<void*>(&CountingCallback));
+    library.BindLeftButton();
     const int on = static_cast<int>(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(SendPlugInEvent(0, TP_ZoneID_LeftButton, on));
-    state.counters["delivered"] = static_cast<double>(g_Received);
+    state.counters["delivered"] = static_cast<double>(g_ProcedureCalls);
 }
 BENCHMARK(BM_SendPlugInEventThroughTheCallback)->Arg(1)->Arg(0);
 }  // namespace

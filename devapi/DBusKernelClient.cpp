@@ -25,17 +25,20 @@ public:
     CCallLock& operator=(const CCallLock&) = delete;
 };
 
-// Runs one call under the lock; a failure of any kind stays here.
+// Runs one call under the lock; a failure of any kind stays here. True when the call came back
+// without one.
 template <class TCall>
-void Swallowing(TCall call)
+bool Swallowing(TCall call)
 {
     CCallLock lock;
     try
     {
         call();
+        return true;
     }
     catch (...)
     {
+        return false;
     }
 }
 }  // namespace
@@ -107,13 +110,24 @@ void CDBusKernelClient::CloseConnection(const uint32_t& handle)
 
 void CDBusKernelClient::SendKeyStroke(const uint32_t& uiKeyCode, const bool& bIsDown)
 {
-    Swallowing([&] { Kernel_proxy::SendKeyStroke(uiKeyCode, bIsDown); });
+    TrySendKeyStroke(uiKeyCode, bIsDown);
 }
 
 void CDBusKernelClient::ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
                                                const uint32_t& uiTimeStamp)
 {
-    Swallowing([&] { Kernel_proxy::ScrollWithButtonEvents(iButton, iCount, uiSeqID, uiTimeStamp); });
+    TryScrollWithButtonEvents(iButton, iCount, uiSeqID, uiTimeStamp);
+}
+
+bool CDBusKernelClient::TrySendKeyStroke(const uint32_t& uiKeyCode, const bool& bIsDown)
+{
+    return Swallowing([&] { Kernel_proxy::SendKeyStroke(uiKeyCode, bIsDown); });
+}
+
+bool CDBusKernelClient::TryScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount,
+                                                  const uint32_t& uiSeqID, const uint32_t& uiTimeStamp)
+{
+    return Swallowing([&] { Kernel_proxy::ScrollWithButtonEvents(iButton, iCount, uiSeqID, uiTimeStamp); });
 }
 
 void CDBusKernelClient::WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase,

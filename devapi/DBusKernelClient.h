@@ -39,6 +39,11 @@ public:
     void ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
                                 const uint32_t& uiTimeStamp) override;
     void WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase, const std::string& sKey) override;
+    // The same two calls, answering whether the driver replied without an error; a D-Bus error is
+    // still swallowed.
+    bool TrySendKeyStroke(const uint32_t& uiKeyCode, const bool& bIsDown) override;
+    bool TryScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
+                                   const uint32_t& uiTimeStamp) override;
     // Passes a D-Bus error (a reply that is not a byte array and a status among them) to its caller,
     // the library's request call. The reply's bytes are appended to outBuffer.
     void DeviceIoControl(const uint64_t& handle, const uint64_t& ioControlCode, const std::vector<uint8_t>& inBuffer,

@@ -12,6 +12,10 @@
 class CKernelInterface
 {
 public:
+    // The most clicks one ScrollWithButtonEvents may ask for; the driver refuses more as an invalid
+    // argument.
+    static constexpr int32_t kMaxScrollCount = 100;
+
     virtual ~CKernelInterface() {}
 
     virtual void Login(const std::string& sUserName) = 0;
@@ -24,6 +28,12 @@ public:
     virtual void ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
                                         const uint32_t& uiTimeStamp) = 0;
     virtual void WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase, const std::string& sKey) = 0;
+
+    // SendKeyStroke and ScrollWithButtonEvents, telling whether the driver took the call: false when
+    // it refused it or never answered, so that input the server never got is not counted as sent.
+    virtual bool TrySendKeyStroke(const uint32_t& uiKeyCode, const bool& bIsDown) = 0;
+    virtual bool TryScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
+                                           const uint32_t& uiTimeStamp) = 0;
 
     static CKernelInterface* s_pInstance;
 };

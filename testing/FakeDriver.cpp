@@ -463,6 +463,19 @@ void CFakeDriver::Notify(uint32_t reason)
     PostNotifications();
 }
 
+bool CFakeDriver::TrySendKeyStroke(const uint32_t& keyCode, const bool& down)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    m_KeyStrokes.emplace_back(keyCode, down);
+    return true;
+}
+
+std::vector<std::pair<uint32_t, bool>> CFakeDriver::KeyStrokes()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    return m_KeyStrokes;
+}
+
 std::vector<SFakeRequest> CFakeDriver::Requests()
 {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);

@@ -40,9 +40,15 @@ public:
     void DeviceIoControl(const uint64_t& handle, const uint64_t& ioControlCode, const std::vector<uint8_t>& inBuffer,
                          const uint32_t& outBufferSize, std::vector<uint8_t>& outBuffer, uint32_t& ulStatus) override;
     void CloseConnection(const uint32_t& handle) override;
-    void SendKeyStroke(const uint32_t&, const bool&) override {}
+    void SendKeyStroke(const uint32_t& keyCode, const bool& down) override { TrySendKeyStroke(keyCode, down); }
     void ScrollWithButtonEvents(const int32_t&, const int32_t&, const uint32_t&, const uint32_t&) override {}
     void WriteKernelRegistryKey(const std::string&, const uint64_t&, const std::string&) override {}
+    // Recorded; always taken.
+    bool TrySendKeyStroke(const uint32_t& keyCode, const bool& down) override;
+    bool TryScrollWithButtonEvents(const int32_t&, const int32_t&, const uint32_t&, const uint32_t&) override
+    {
+        return true;
+    }
 
     // Set-up, before the client runs.
     uint32_t version = 0x11000501;
@@ -86,7 +92,8 @@ public:
     // The driver starts its notification numbering again.
     void ClearNotifications();
 
-    // What the client sent.
+    // What the client sent: requests, and key strokes as (keycode, down).
+    std::vector<std::pair<uint32_t, bool>> KeyStrokes();
     std::vector<SFakeRequest> Requests();
     size_t RequestCount();
     void ClearRequests();
@@ -125,6 +132,7 @@ private:
     std::map<uint32_t, SConnection> m_Connections;
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> m_Values;
     std::vector<SFakeRequest> m_Requests;
+    std::vector<std::pair<uint32_t, bool>> m_KeyStrokes;
     std::unique_ptr<CProcessedPacketQueue> m_pPackets;
     std::unique_ptr<CProcessedGroupQueue> m_pGroups;
     uint32_t m_ulNotifyNewest = 0;

@@ -3,6 +3,7 @@
 #include <dbus-c++/dbus.h>
 
 #include "KernelAdaptor.h"
+#include "KernelInterface.h"
 // The wrong-reply variants declare the same interface class: each gets a namespace of its own.
 namespace noarray
 {
@@ -26,7 +27,11 @@ const char* const kPath = "/com/qelvaro/XDriver/Kernel";
 SKernelScript g_Script;
 SForkedServerEnds g_Ends;
 
-void Log(const std::string& line) { ForkedServerLog(g_Ends.log, line); }
+void Log(const std::string& line)
+{
+    if (!g_Script.quiet)
+        ForkedServerLog(g_Ends.log, line);
+}
 
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
@@ -161,14 +166,20 @@ public:
     void SendKeyStroke(const uint32_t& uiKeyCode, const bool& bIsDown, DBus::Error& error) override
     {
         Log("SendKeyStroke " + std::to_string(uiKeyCode) + " " + std::to_string(bIsDown));
-        Failing(error);
+        if (!Failing(error) && g_Script.failKeyCode && uiKeyCode == g_Script.failKeyCode)
+            error.set("com.qelvaro.Test.Failed", "scripted failure");
     }
     void ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
                                 const uint32_t& uiTimeStamp, DBus::Error& error) override
     {
         Log("ScrollWithButtonEvents " + std::to_string(iButton) + " " + std::to_string(iCount) + " " +
             std::to_string(uiSeqID) + " " + std::to_string(uiTimeStamp));
-        Failing(error);
+        if (Failing(error))
+            return;
+        if (iCount > CKernelInterface::kMaxScrollCount)
+            error.set("org.freedesktop.DBus.Error.InvalidArgs", "scroll count out of range");
+        else if (g_Script.failScroll)
+            error.set("com.qelvaro.Test.Failed", "scripted failure");
     }
     void WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase, const std::string& sKey,
                                 DBus::Error& error) override

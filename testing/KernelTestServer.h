@@ -46,6 +46,13 @@ struct SKernelScript
     // A DeviceIoControl with holdCode waits for Release; one with vanishCode ends the server unanswered.
     uint32_t holdCode = 0;
     uint32_t vanishCode = 0;
+    // A SendKeyStroke of this keycode answers an error (0: none); so does every
+    // ScrollWithButtonEvents with failScroll, and, as the driver answers it, one of more than
+    // CKernelInterface::kMaxScrollCount clicks. Each call is recorded all the same.
+    uint32_t failKeyCode = 0;
+    bool failScroll = false;
+    // Records nothing: for benchmarks, which make more calls than the log pipe holds unread.
+    bool quiet = false;
 };
 
 class CKernelTestServer : public CForkedServer
@@ -53,7 +60,9 @@ class CKernelTestServer : public CForkedServer
 public:
     bool Start(const std::string& busAddress, const SKernelScript& script, std::string* error = nullptr);
     // The calls received so far: "CreateConnection <pid>", "DeviceIoControl <handle> <code, 8 hex
-    // digits> <input in hex or -> <out size>", "CloseConnection <handle>", "Login <user>", ...
+    // digits> <input in hex or -> <out size>", "CloseConnection <handle>", "Login <user>",
+    // "SendKeyStroke <keycode> <1 down, 0 up>", "ScrollWithButtonEvents <button> <count> <sequence>
+    // <time>", ...
     std::vector<std::string> Calls() { return Lines(); }
     // Waits (bounded) until count calls have arrived.
     bool WaitForCalls(size_t count) { return WaitForLines(count); }

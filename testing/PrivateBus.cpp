@@ -41,13 +41,16 @@ std::string XmlEscaped(const std::string& text)
 
 // Every account may connect, call and own names, except the driver's: only root (the X server
 // that loads the driver) owns "com.qelvaro.XDriver." names, so no other account can pose as it.
-std::string Configuration(const std::string& socketPath)
+std::string Configuration(const std::string& socketPath, const std::vector<std::string>& serviceFolders)
 {
+    std::string services;
+    for (const std::string& folder : serviceFolders)
+        services += "  <servicedir>" + XmlEscaped(folder) + "</servicedir>\n";
     return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig>\n"
            "  <type>custom</type>\n"
-           "  <listen>unix:path=" + XmlEscaped(socketPath) + "</listen>\n"
+           "  <listen>unix:path=" + XmlEscaped(socketPath) + "</listen>\n" + services +
            "  <auth>EXTERNAL</auth>\n"
            "  <policy context=\"default\">\n"
            "    <allow user=\"*\"/>\n"
@@ -171,7 +174,7 @@ bool CPrivateBus::Start(std::string* error)
     }
     {
         std::ofstream out(m_configPath, std::ios::trunc);
-        out << Configuration(m_socketPath);
+        out << Configuration(m_socketPath, m_serviceFolders);
         if (!out)
             return fail("cannot write " + m_configPath);
     }

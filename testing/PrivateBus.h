@@ -43,6 +43,10 @@ public:
     CPrivateBus(const CPrivateBus&) = delete;
     CPrivateBus& operator=(const CPrivateBus&) = delete;
 
+    // A folder of ".service" files: a client that asks the bus to start a service by name (as
+    // GConf's clients do, also when it runs) needs the service's file there. Before Start.
+    void AddServiceFolder(const std::string& folder) { m_serviceFolders.push_back(folder); }
+
     // Writes the configuration, replaces a stale socket, starts the daemon and waits until it listens
     // (the socket is then open to every local user). True at once when it already runs.
     bool Start(std::string* error = nullptr);
@@ -68,6 +72,7 @@ private:
     std::string m_address;
     CScratchFolder m_folder;
     std::string m_configPath;
+    std::vector<std::string> m_serviceFolders;
     CChildProcess m_daemon;
     bool m_started = false;
 };

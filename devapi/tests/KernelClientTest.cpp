@@ -192,6 +192,9 @@ TEST_F(KernelClientTest, TheEightMethodsMatchTheDriversInterfaceAndReachIt)
     EXPECT_EQ(Words({0x11000501}), reply);
     kernel->SendKeyStroke(30, true);
     kernel->ScrollWithButtonEvents(4, 1, 0, 0);
+    EXPECT_TRUE(kernel->TrySendKeyStroke(30, false));
+    EXPECT_TRUE(kernel->TryScrollWithButtonEvents(4, CKernelInterface::kMaxScrollCount, 0, 0));
+    EXPECT_FALSE(kernel->TryScrollWithButtonEvents(4, CKernelInterface::kMaxScrollCount + 1, 0, 0));
     const std::string dump = Prepare("/tmp/KeyDump.txt");
     kernel->WriteKernelRegistryKey(dump, 0x80000002, "Software");
     EXPECT_TRUE(FileExists(dump));
@@ -348,9 +351,12 @@ TEST_F(KernelClientTest, EveryMethodReleasesTheLockAndSevenSwallowErrorsKeepingT
     uint32_t status = 7;
     EXPECT_THROW(kernel->DeviceIoControl(3, API_REQUEST_GET, {}, 4, reply, status), DBus::Error);
     EXPECT_EQ(7u, status);
+    // The reporting forms say that the driver refused.
+    EXPECT_FALSE(kernel->TrySendKeyStroke(30, true));
+    EXPECT_FALSE(kernel->TryScrollWithButtonEvents(4, 3, 0, 0));
     EXPECT_TRUE(LockIsFree());
     // Every call went out, one after the other.
-    EXPECT_EQ(8u, m_Server.Calls().size());
+    EXPECT_EQ(10u, m_Server.Calls().size());
     EXPECT_EQ("Login nobody", m_Server.Calls()[0]);
     EXPECT_EQ("WriteKernelRegistryKey /tmp/x 2147483650 Software", m_Server.Calls()[6]);
 }

@@ -393,6 +393,17 @@ void CKernelServer::WriteKernelRegistryKey(const std::string& sLogFile, const ui
     WriteKernelRegistryKey(LocalCaller(), sLogFile, uiHkBase, sKey);
 }
 
+bool CKernelServer::TrySendKeyStroke(const uint32_t& uiKeyCode, const bool& bIsDown)
+{
+    return SendKeyStroke(LocalCaller(), uiKeyCode, bIsDown) == eKernelCallDone;
+}
+
+bool CKernelServer::TryScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
+                                              const uint32_t& uiTimeStamp)
+{
+    return ScrollWithButtonEvents(LocalCaller(), iButton, iCount, uiSeqID, uiTimeStamp) == eKernelCallDone;
+}
+
 // --- CDBusKernelServer ---
 
 CDBusKernelServer::CDBusKernelServer(DBus::Connection& connection, const char* path)

@@ -48,7 +48,6 @@ public:
     static const uint32_t kMaxHandle = 500;
     // Larger in-buffers and out-buffer sizes get an empty reply and 0xE004000B.
     static const uint32_t kMaxBufferSize = 64 * 1024;
-    static const int32_t kMaxScrollCount = 100;
 
     CKernelServer();
     ~CKernelServer() override;
@@ -65,6 +64,9 @@ public:
     void ScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
                                 const uint32_t& uiTimeStamp) override;
     void WriteKernelRegistryKey(const std::string& sLogFile, const uint64_t& uiHkBase, const std::string& sKey) override;
+    bool TrySendKeyStroke(const uint32_t& uiKeyCode, const bool& bIsDown) override;
+    bool TryScrollWithButtonEvents(const int32_t& iButton, const int32_t& iCount, const uint32_t& uiSeqID,
+                                   const uint32_t& uiTimeStamp) override;
 
     // The same for a given caller. Login needs root or the user's own uid, and lasts until Logout
     // or until the bus name that logged in leaves the bus; Logout needs root or the user logged

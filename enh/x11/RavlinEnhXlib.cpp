@@ -6,6 +6,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "DisplayLock.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -21,28 +23,6 @@ namespace
 // The handler the error filter replaced; null while the filter is not installed. One for the
 // process, as X error handlers are.
 XErrorHandler s_pfnPreviousErrorHandler = nullptr;
-
-// Holds the connection's display lock for a scope; nests on one thread. Nothing without a
-// connection.
-class CDisplayLock
-{
-public:
-    explicit CDisplayLock(Display* display) : m_pDisplay(display)
-    {
-        if (m_pDisplay)
-            XLockDisplay(m_pDisplay);
-    }
-    ~CDisplayLock()
-    {
-        if (m_pDisplay)
-            XUnlockDisplay(m_pDisplay);
-    }
-    CDisplayLock(const CDisplayLock&) = delete;
-    CDisplayLock& operator=(const CDisplayLock&) = delete;
-
-private:
-    Display* m_pDisplay;
-};
 
 // A window's root and parent; false when the server refuses the query.
 bool QueryRootAndParent(Display* display, Window window, Window* root, Window* parent)
@@ -455,6 +435,28 @@ bool CRavlinEnhXlib::SendClientMessage(int32_t value1, int32_t value2, int32_t v
     const Status sent = XSendEvent(display, target, False, 0, &event);
     XSync(display, False);
     return sent != 0;
+}
+
+bool CRavlinEnhXlib::HideWindow(uint64_t window)
+{
+    CErrorFilterScope filter;
+    Display* display = GetDisplay();
+    CDisplayLock lock(display);
+    if (!display || window == kNoWindow)
+        return false;
+    XUnmapWindow(display, window);
+    // A window that went meanwhile is answered under the filter, not by the handler outside.
+    XSync(display, False);
+    return true;
+}
+
+bool CRavlinEnhXlib::GetScreenSize(int32_t* width, int32_t* height)
+{
+    Display* display = GetDisplay();
+    CDisplayLock lock(display);
+    *width = display ? DisplayWidth(display, DefaultScreen(display)) : 0;
+    *height = display ? DisplayHeight(display, DefaultScreen(display)) : 0;
+    return display != nullptr;
 }
 
 // ---- Pointer and keyboard ----

@@ -87,6 +87,10 @@ public:
     void SetFocusWindow(uint64_t window);
     uint64_t GetWindowUnderPointer();
     bool SendClientMessage(int32_t value1, int32_t value2, int32_t value3);
+    // Unmaps a window (of any client); true when the request went out.
+    bool HideWindow(uint64_t window);
+    // The default screen's size in pixels; false (0 and 0) without a connection.
+    bool GetScreenSize(int32_t* width, int32_t* height);
 
     // Pointer and keyboard.
     bool GetCursorPos(POINT* point);
@@ -98,6 +102,34 @@ public:
 
     // With detect false only the stored kind; once a kind is found it never changes.
     EWindowManagerType DetectWindowManager(bool detect);
+
+    // ---- Input injection (InputInjection.cpp) ----
+
+    // The keysym level rows of the modifier table: a keysym at level 0 to 5 of its key's list.
+    static constexpr int kModifierLevels = 6;
+    // The modifier keysyms (first, second; 0 for none) that a keysym at each level needs held.
+    static const uint64_t s_ksModifierMap[kModifierLevels][2];
+    // The keysym of a Windows virtual-key code; 0xFFFFFF when it has none. Digits and letters are
+    // their own keysyms.
+    static constexpr uint32_t kNoKeysym = 0xFFFFFF;
+    static uint32_t VirtualKeyToKeysym(uint16_t virtualKey);
+
+    // Presses (down non-zero) or releases the key that produces the keysym, with the modifiers its
+    // level needs, modifiers first in both directions. 1 when every stroke reached the driver. 0
+    // when no key of the keyboard produces the keysym, or only at a level above 5 (nothing is
+    // sent), or a stroke failed: a press then releases the modifiers it had pressed; a release
+    // still releases the rest.
+    int SendKeysym(uint64_t keysym, int down);
+    // One press or release of an X keycode through the driver, as it is: 1 when the driver took
+    // it, 0 without a kernel client or when the call failed.
+    int SendKeyStroke(uint32_t keycode, bool down);
+    // count press-and-release pairs of the button through the driver's first pointing device; the
+    // sequence id and time only feed its timing log. True when the driver took the request.
+    bool ScrollWithButtonEvents(int32_t button, int32_t count, uint32_t sequenceId, uint32_t time);
+    // XTest on the calling thread's connection, at once, flushed: true when the request went out.
+    bool FakeButton(uint32_t button, bool press);
+    // To (x, y) in pixels of the default screen.
+    bool FakeMotion(int32_t x, int32_t y);
 
     // The X error handler of the filter: ignores BadWindow and BadMatch, hands every other error to
     // the handler it replaced. Made for Xlib's XErrorEvent only (a template so that this header can

@@ -642,6 +642,19 @@ TEST_F(KernelServerTest, ScrollsPostPressReleasePairsOnTheFirstDevicesXRecord)
     EXPECT_EQ((std::vector<bool>{false, false}), apiLockAtPost);
 }
 
+TEST_F(KernelServerTest, CallsOfTheDriversOwnTellWhetherTheKeyOrScrollWasTaken)
+{
+    int xRecord = 0;
+    AddDevices({SDeviceScript()})[0]->SetXDevice(&xRecord);
+    CKernelServer server;
+    CKernelInterface& kernel = server;
+    EXPECT_TRUE(kernel.TrySendKeyStroke(30, true));
+    EXPECT_TRUE(kernel.TryScrollWithButtonEvents(4, CKernelInterface::kMaxScrollCount, 0, 0));
+    EXPECT_FALSE(kernel.TryScrollWithButtonEvents(4, CKernelInterface::kMaxScrollCount + 1, 0, 0));
+    EXPECT_EQ(1u, CFakeXBridge::KeyEvents().size());
+    EXPECT_EQ(2u * CKernelInterface::kMaxScrollCount, CFakeXBridge::ButtonEvents().size());
+}
+
 uint32_t FixedClock() { return 5250; }
 
 TEST_F(KernelServerTest, ScrollTimingLinesNeedASequenceIdAndATimeStamp)

@@ -138,10 +138,11 @@ TEST_F(HelpTest, ALongTextIsWrappedAt400PixelsAndTheTipShowsBesideTheControl)
     joined.Replace("\n", " ");
     EXPECT_EQ(LoadResourceString(kLongHelpText), joined);
 
-    // The user asks with the pointer on the control; the screen before and after.
+    // The user asks with the pointer on the control; the screen before and after. The screen before
+    // is taken with the pointer elsewhere: under the pointer the control may be drawn hovered, and
+    // once the tip covers the pointer it is not, which would count as part of the tip.
     const wxRect control = m_pButton->GetScreenRect();
     const wxPoint pointer(control.x + control.width / 2, control.y + control.height / 2);
-    m_pButton->WarpPointer(control.width / 2, control.height / 2);
     const std::string display = CWxXvfbEnvironment::DisplayName();
     const SScreenBox dialogArea{0, 0, 800, 600};
     const SScreenColour green{0, 160, 0};
@@ -151,6 +152,10 @@ TEST_F(HelpTest, ALongTextIsWrappedAt400PixelsAndTheTipShowsBesideTheControl)
         return before.Take(display, Root() + "/before.png", &error) &&
                before.MostCommonColour(dialogArea).green == green.green;
     })) << "the dialog was not drawn: " << error;
+    m_pButton->WarpPointer(control.width / 2, control.height / 2);
+    // The pointer's arrival is handled before the tip shows: a motion after it would close it.
+    ASSERT_TRUE(PumpGuiUntil([&] { return wxGetMousePosition() == pointer; }));
+    PumpGuiEvents();
 
     CHelp().ShowContextHelp(HwndOf(m_pButton), pairs, HELP_WM_HELP);
     const std::string tipShot = Root() + "/help-tip.png";

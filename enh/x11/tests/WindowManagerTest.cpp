@@ -1,6 +1,9 @@
+#include "ManagedPointingDeviceList.h"
 #include "RavlinEnhXlib.h"
+#include "RecordingDevice.h"
 #include "ScopedEnv.h"
 #include "TempRoot.h"
+#include "WindowManager.h"
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <typeinfo>
 #include <unistd.h>
 
 extern char** environ;
@@ -210,4 +214,78 @@ TEST_F(WindowManagerTest, ARealProcessRenamedByItsShell)
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+}
+
+// ---- The adapter's choice ----
+
+namespace
+{
+class AdapterChoiceTest : public WindowManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        delete CWindowManager::s_pInstance;
+        WindowManagerTest::TearDown();
+    }
+};
+}  // namespace
+
+TEST_F(AdapterChoiceTest, EachWindowManagerGetsItsAdapterAndEveryDeviceTheDoubleClickTime)
+{
+    CScopedEnv windowManager("WINDOWMANAGER", nullptr);
+    CScopedEnv display("DISPLAY", nullptr);
+    // No session bus: metacity's adapter must not go looking for one.
+    CScopedEnv sessionBus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + Root() + "/no-bus").c_str());
+    const struct
+    {
+        const char* program;
+        const std::type_info& adapter;
+        uint32_t doubleClickTime;
+    } cases[] = {
+        {"twm", typeid(CDefaultWindowManager), 500},
+        {"icewm", typeid(CIceWindowManager), 500},
+        {"kwin", typeid(CKdeWindowManager), 500},
+        {"metacity", typeid(CMetacityWindowManager), 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.program);
+        MakeProc({Process("100", Args({c.program}))});
+        CManagedPointingDeviceList devices;
+        CRecordingDevice* first = CRecordingDevice::Create();
+        CRecordingDevice* second = CRecordingDevice::Create();
+        devices.Add(new CManagedPointingDevice(first));
+        devices.Add(new CManagedPointingDevice);
+        devices.Add(new CManagedPointingDevice(second));
+        CRavlinEnhXlib xlib;
+        // Found at the first try: no pause is taken.
+        CWindowManager* adapter = CWindowManager::Choose(xlib, &devices, 60, 60000);
+        ASSERT_NE(nullptr, adapter);
+        EXPECT_EQ(adapter, CWindowManager::s_pInstance);
+        EXPECT_EQ(c.adapter, typeid(*adapter));
+        const std::vector<std::pair<int, int>> writes = {{0x1000343, static_cast<int>(c.doubleClickTime)}};
+        EXPECT_EQ(writes, first->m_Writes);
+        EXPECT_EQ(writes, second->m_Writes);
+        delete adapter;
+        EXPECT_EQ(nullptr, CWindowManager::s_pInstance);
+    }
+}
+
+TEST_F(AdapterChoiceTest, WithoutAWindowManagerTheTriesRunOutIntoTheDefaultAdapterWhichStays)
+{
+    CScopedEnv windowManager("WINDOWMANAGER", nullptr);
+    MakeProc({Process("100", Args({"bash"}))});
+    CRavlinEnhXlib xlib;
+    CWindowManager* adapter = CWindowManager::Choose(xlib, nullptr, 3, 1);
+    EXPECT_EQ(typeid(CDefaultWindowManager), typeid(*adapter));
+    EXPECT_EQ(ewmtUnknown, xlib.DetectWindowManager(false));
+
+    // A later choice keeps the adapter and still tells the devices.
+    MakeProc({Process("100", Args({"kwin"}))});
+    CManagedPointingDeviceList devices;
+    CRecordingDevice* device = CRecordingDevice::Create();
+    devices.Add(new CManagedPointingDevice(device));
+    EXPECT_EQ(adapter, CWindowManager::Choose(xlib, &devices, 3, 1));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{0x1000343, 500}}), device->m_Writes);
 }

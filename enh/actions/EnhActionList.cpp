@@ -1,0 +1,37 @@
+#include "Action.h"
+
+#include "OrvaneModules.h"
+#include "PluginAction.h"
+#include "RavlinEnhXlib.h"
+
+CAction* CEnhActionList::CreateAction(uint32_t type)
+{
+    CAction* action = nullptr;
+    switch (type)
+    {
+    case 0:
+    case 9:
+        action = new CAction(type);
+        break;
+    case 2:
+        action = new CPluginAction;
+        break;
+    case 5:
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        CRavlinEnhXlib::GetInstance()->GetScreenSize(&width, &height);
+        action = new COrvaneZoom(width / 2, height / 2);
+        break;
+    }
+    case 6:
+        action = new COrvaneScrolling;
+        break;
+    default:
+        return nullptr;
+    }
+    Lock();
+    AddHead(action);
+    Unlock();
+    return action;
+}

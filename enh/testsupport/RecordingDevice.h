@@ -1,0 +1,54 @@
+// A device object for the daemon's tests: it records every property written to it, in order, and
+// answers property and text reads from its own tables (the values written, or those a test set),
+// without a driver behind it.
+#pragma once
+
+#include "QelDevice.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CRecordingDevice : public CLinuxQelDevice
+{
+public:
+    // A device object with one reference taken, as the device API hands them out.
+    static CRecordingDevice* Create()
+    {
+        CRecordingDevice* device = new CRecordingDevice;
+        device->AddRef();
+        return device;
+    }
+
+    HRESULT SetProperty(int id, int value) override
+    {
+        m_Writes.emplace_back(id, value);
+        m_Values[id] = value;
+        return 0;
+    }
+    HRESULT GetProperty(int id, int* value) override
+    {
+        const auto found = m_Values.find(id);
+        if (!value || found == m_Values.end())
+            return QEL_E_FAIL;
+        *value = found->second;
+        return 0;
+    }
+    // A text of m_Texts with its terminator, when it fits the size.
+    HRESULT GetStringProperty(int id, char* buffer, int* size) override
+    {
+        const auto found = m_Texts.find(id);
+        if (!buffer || !size || found == m_Texts.end() || static_cast<int>(found->second.size()) + 1 > *size)
+            return QEL_E_FAIL;
+        std::memcpy(buffer, found->second.c_str(), found->second.size() + 1);
+        *size = static_cast<int>(found->second.size()) + 1;
+        return 0;
+    }
+
+    // (property, value) in the order written.
+    std::vector<std::pair<int, int>> m_Writes;
+    std::map<int, int> m_Values;
+    std::map<int, std::string> m_Texts;
+};
