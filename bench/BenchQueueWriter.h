@@ -48,7 +48,7 @@ inline SProcessedPacket BenchQueuePacket(uint32_t tag)
     SProcessedPacket packet;
     std::memset(&packet, 0, sizeof packet);
     packet.X = static_cast<int32_t>(tag);
-    packet.PacketKind = 1;
+    packet.PacketKind = ePacketKindFinger;
     return packet;
 }
 

@@ -186,7 +186,7 @@ static void BM_MFFilter_TwoFingerForceClickGroup(benchmark::State& state)
             packets[k].SequenceNumber = 2 * i + k + 1;
             packets[k].TimeStamp = raw[k].Absolute.TimeStamp;
             packets[k].ExtraFingerState = 2;
-            packets[k].FingerState = 0x2200;
+            packets[k].FingerState = eFSFingerDown | eFSProximity;
             packets[k].FingerForce = pressure - 10 * k;
         }
         filter.ProcessGroupForce(raw, packets, 2, force, force, 1, 2);

@@ -43,7 +43,7 @@ template <class TDetector> void RunPalmSteps(benchmark::State& state, TDetector&
     for (auto _ : state)
     {
         raw.TimeStamp = time;
-        raw.Status = (time & 0x100) ? 0x1 : 0;
+        raw.Status = (time & 0x100) ? eRawRightButton : 0u;
         packet.TimeStamp = time;
         // Every 16th packet wide, every 64th a lift.
         raw.W = packet.W = (time & 0xF0) == 0xF0 ? 12 : 6;

@@ -67,7 +67,7 @@ static void BM_SendOSPacket(benchmark::State& state)
         packet.DeltaX = dx;
         packet.DeltaY = 7 - dx / 2;
         packet.WheelDelta = (count & 1) ? 0 : -1;
-        packet.OSButtons = (count & 4) ? 0x20 : 0;
+        packet.OSButtons = (count & 4) ? eOSButton1 : 0u;
         benchmark::DoNotOptimize(device.SendOSPacket(&packet, 0, 0));
         dx = NextMotion(dx);
         if ((count & 4095) == 0)

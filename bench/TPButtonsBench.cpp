@@ -67,7 +67,7 @@ SRawPacket PressPacket(uint32_t i)
     raw.Absolute.Y = 1500;
     raw.Absolute.Z = 60;
     raw.Absolute.W = 4;
-    raw.Absolute.Status = step >= 15 && step < 25 ? 0x2 : 0;
+    raw.Absolute.Status = step >= 15 && step < 25 ? eRawMiddleButton : 0u;
     return raw;
 }
 }  // namespace

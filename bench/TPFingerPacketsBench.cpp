@@ -69,7 +69,7 @@ SRawPacket TwoFingerPacket(uint32_t i)
         raw.Absolute.Z = 70;
         raw.Absolute.W = 4;
         raw.Absolute.TimeStamp = time;
-        raw.Absolute.Status = step < 10 ? 0 : 0x400;
+        raw.Absolute.Status = step < 10 ? 0u : eRawTwoFingers;
         return raw;
     }
     raw.PacketType = ePacketExtendedWMode;
@@ -80,7 +80,7 @@ SRawPacket TwoFingerPacket(uint32_t i)
     finger.Z = 70;
     finger.FingerIndex = 1;
     finger.TimeStamp = time;
-    finger.Status = 0x400;
+    finger.Status = eRawTwoFingers;
     return raw;
 }
 }  // namespace

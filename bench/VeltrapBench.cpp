@@ -132,7 +132,7 @@ static void BM_ButtonTap_IsViolation(benchmark::State& state)
     CButtonTapFilter filter;
     AddFourZones(filter, device.Owner());
     SProcessedPacket packet = Finger(kX, kY, true);
-    packet.FingerState |= 0x1;
+    packet.FingerState |= eFSLeftButton;
     filter.SetCurrentPacket(&packet);
     MeasureTapQuestion(state, filter);
 }

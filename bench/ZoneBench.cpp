@@ -31,9 +31,9 @@ SProcessedPacket Finger(uint32_t x, uint32_t y, int32_t fingerIndex)
     SProcessedPacket packet{};
     packet.X = x;
     packet.Y = y;
-    packet.FingerState = 0x2000;
+    packet.FingerState = eFSFingerDown;
     packet.FingerIndex = fingerIndex;
-    packet.PacketKind = 1;
+    packet.PacketKind = ePacketKindFinger;
     return packet;
 }
 

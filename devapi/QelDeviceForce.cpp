@@ -1,13 +1,16 @@
 // The device object's forced motion and forced packets, and cursor and wheel suppression.
 #include "QelDevice.h"
 
+#include "IntegerHelpers.h"
+#include "ProcessedPacket.h"
+
 #include <unistd.h>
 
 namespace
 {
 // Bits of a forced packet's state word taken from the packet's finger state.
-const uint32_t kForcedFingerStateBits = 0x18A000;
-const uint32_t kForcedFingerCountStateBits = 0xA000;
+const uint32_t kForcedFingerCountStateBits = eFSFingerDown | eFSClientButton15;
+const uint32_t kForcedFingerStateBits = kForcedFingerCountStateBits | eFSLeftDecoded | eFSRightDecoded;
 
 // A packet's property, 0 when there is no packet or the property cannot be read.
 uint32_t PacketProperty(IQelPacket* packet, int id)
@@ -18,14 +21,15 @@ uint32_t PacketProperty(IQelPacket* packet, int id)
     return static_cast<uint32_t>(value);
 }
 
-// The state word of a forced packet: the buttons, the given finger-state bits and the two extra
-// button bits moved up to bits 28 and 29.
+// The state word of a forced packet: the buttons, the given finger-state bits and the up and down
+// buttons at their finger-state places.
 uint32_t ForcedState(IQelPacket* packet, uint32_t fingerStateBits, bool extraButtons)
 {
     const uint32_t buttons = PacketProperty(packet, QEL_PACKET_BUTTON_STATE);
-    uint32_t state = (buttons & 0x7) | (PacketProperty(packet, QEL_PACKET_FINGER_STATE) & fingerStateBits);
+    uint32_t state = MoveBits(buttons, eBSLeftButton | eBSRightButton | eBSMiddleButton, eFSLeftButton) |
+                     (PacketProperty(packet, QEL_PACKET_FINGER_STATE) & fingerStateBits);
     if (extraButtons)
-        state |= (buttons & 0x30) << 24;
+        state |= MoveBits(buttons, eBSUpButton | eBSDownButton, eFSUpButton);
     return state;
 }
 
@@ -115,7 +119,9 @@ HRESULT CQelDevice::ForceFingerCountPacket(IQelPacket* packet)
     CPacketHold hold(packet);
     const uint32_t fingers = PacketProperty(packet, QEL_PACKET_FINGERS);
     const uint32_t state = ForcedState(packet, kForcedFingerCountStateBits, false);
-    return m_TouchPad.ForceAbsFingerCountPacket(fingers & 0xFF, fingers >> 16 & 0xFF, fingers >> 24 & 0xFF, state)
+    return m_TouchPad.ForceAbsFingerCountPacket(fingers & kExtraFingerCountMask,
+                                                (fingers & kExtraValueAMask) >> kExtraValueAShift,
+                                                fingers >> kExtraValueBShift, state)
                ? S_OK
                : QEL_E_FAIL;
 }

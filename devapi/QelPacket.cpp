@@ -1,5 +1,7 @@
 #include "QelPacket.h"
 
+#include "IntegerHelpers.h"
+
 #include <cstring>
 
 namespace
@@ -64,10 +66,14 @@ const int kCopyOrder[] = {
 };
 static_assert(sizeof(kCopyOrder) / sizeof(kCopyOrder[0]) == 31, "every packet property is copied");
 
-inline uint32_t Bits(uint32_t value, int first, int count)
-{
-    return (value >> first) & ((1u << count) - 1);
-}
+const uint32_t kFingerStateButtons = eFSLeftButton | eFSRightButton | eFSMiddleButton;
+const uint32_t kFingerStateActions = eFSLeftAction | eFSRightAction | eFSMiddleAction;
+const uint32_t kFingerStatePosted = eFSLeftPosted | eFSRightPosted | eFSMiddlePosted;
+const uint32_t kFingerStateUpDown = eFSUpButton | eFSDownButton;
+const uint32_t kButtonStateButtons = eBSLeftButton | eBSRightButton | eBSMiddleButton;
+const uint32_t kButtonStateActions = eBSLeftAction | eBSRightAction | eBSMiddleAction;
+const uint32_t kButtonStatePosted = eBSLeftPosted | eBSRightPosted | eBSMiddlePosted;
+const uint32_t kButtonStateUpDown = eBSUpButton | eBSDownButton;
 }  // namespace
 
 CQelPacket::CQelPacket()
@@ -77,24 +83,30 @@ CQelPacket::CQelPacket()
 
 uint32_t CQelPacket::ComposeButtonState(uint32_t s, uint32_t e)
 {
-    uint32_t result = Bits(s, 0, 3)               // left, right and middle
-                      | Bits(s, 28, 2) << 4       //
-                      | Bits(e, 10, 2) << 6       //
-                      | Bits(e, 0, 8) << 8        // extended buttons
-                      | Bits(s, 6, 3) << 16       //
-                      | Bits(e, 14, 1) << 19      //
-                      | Bits(e, 15, 1) << 24;
-    result |= (Bits(result, 0, 3) ^ Bits(result, 16, 3)) << 20;
-    result |= (Bits(result, 6, 1) ^ Bits(result, 19, 1)) << 23;
-    result |= (Bits(result, 7, 1) ^ Bits(result, 24, 1)) << 25;
+    uint32_t result = MoveBits(s, kFingerStateButtons, eBSLeftButton) |
+                      MoveBits(s, kFingerStateUpDown, eBSUpButton) |
+                      MoveBits(e, eESButton4 | eESButton5, eBSButton4) |
+                      MoveBits(e, kExtendedStateExtendedButtons, eBSExtendedButton1) |
+                      MoveBits(s, kFingerStatePosted, eBSLeftPosted) |
+                      MoveBits(e, eESButton4Posted, eBSButton4Posted) |
+                      MoveBits(e, eESButton5Posted, eBSButton5Posted);
+    // The actions are the buttons that differ from what was posted.
+    result |= MoveBits(result, kButtonStateButtons, eBSLeftAction) ^
+              MoveBits(result, kButtonStatePosted, eBSLeftAction);
+    result |= MoveBits(result, eBSButton4, eBSButton4Action) ^ MoveBits(result, eBSButton4Posted, eBSButton4Action);
+    result |= MoveBits(result, eBSButton5, eBSButton5Action) ^ MoveBits(result, eBSButton5Posted, eBSButton5Action);
     return result;
 }
 
 void CQelPacket::SplitButtonState(uint32_t v, uint32_t& s, uint32_t& e)
 {
-    s = (s & 0xCFFFFE00) | Bits(v, 0, 3) | Bits(v, 4, 2) << 28 | Bits(v, 16, 3) << 6 | Bits(v, 20, 3) << 3;
-    e = (e & 0xFFFF0300) | Bits(v, 8, 8) | Bits(v, 6, 2) << 10 | Bits(v, 23, 1) << 12 | Bits(v, 25, 1) << 13 |
-        Bits(v, 19, 1) << 14 | Bits(v, 24, 1) << 15;
+    s = (s & ~kButtonBitsOfFingerState) | MoveBits(v, kButtonStateButtons, eFSLeftButton) |
+        MoveBits(v, kButtonStateUpDown, eFSUpButton) | MoveBits(v, kButtonStatePosted, eFSLeftPosted) |
+        MoveBits(v, kButtonStateActions, eFSLeftAction);
+    e = (e & ~kExtendedStateButtonPart) | MoveBits(v, kButtonStateExtendedButtons, eESExtendedButton1) |
+        MoveBits(v, eBSButton4 | eBSButton5, eESButton4) | MoveBits(v, eBSButton4Action, eESButton4Action) |
+        MoveBits(v, eBSButton5Action, eESButton5Action) | MoveBits(v, eBSButton4Posted, eESButton4Posted) |
+        MoveBits(v, eBSButton5Posted, eESButton5Posted);
 }
 
 int CQelPacket::RecordWord(int id)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ProcessedPacket.h"
 #include "WinHelpers.h"
 
 // Packet properties.
@@ -56,7 +57,8 @@ class CQelPacket : public IQelPacket
 public:
     static constexpr int kWords = 32;
     // Bits of the finger-state word that the button state owns.
-    static constexpr uint32_t kButtonBitsOfFingerState = 0x300001FF;
+    static constexpr uint32_t kButtonBitsOfFingerState =
+        kProcessedButtonMask | eFSLeftPosted | eFSRightPosted | eFSMiddlePosted;
 
     CQelPacket();
     ~CQelPacket() override {}

@@ -34,9 +34,7 @@ const uint32_t kCounterBits = 10;
 const int kSemaphoreAttempts = 1 << kCounterBits;
 
 const uint32_t kGroupRecordBytes = sizeof(TPgroupBuffer);
-const uint32_t kFeedFlagsOnly = 0x80000000;
-const uint32_t kFeedReportAndPost = 0x80000011;
-const uint32_t kInvertedFingerBit = 0x100000;
+const uint32_t kFeedReportAndPost = FEED_FLAGS_ONLY | FEED_POST_ON_EVENTS | FEED_ENABLED;
 
 // The value a packet read gives for item of entry, as the driver answers it; false for items that
 // write nothing.
@@ -49,7 +47,7 @@ bool EntryWord(uint32_t item, const SProcessedPacket& entry, bool groups, uint32
     case ITEM_CURSOR_GROUP: word = groups ? entry.GroupSequenceNumber : entry.SequenceNumber; return true;
     case ITEM_CURSOR_FINGER: word = static_cast<uint32_t>(entry.FingerIndex); return true;
     case ITEM_PACKET_FINGER_INDEX:
-        if (entry.ExtendedState & kInvertedFingerBit)
+        if (entry.ExtendedState & eESFiltersSwapped)
             word = entry.FingerIndex == 0 ? 1 : 0;
         else
             word = static_cast<uint32_t>(entry.FingerIndex);
@@ -228,7 +226,7 @@ bool CTouchPad::StopFeed()
         return false;
     if (m_bFeedStarted)
     {
-        SetValue(ITEM_FEED_FLAGS, kFeedFlagsOnly);
+        SetValue(ITEM_FEED_FLAGS, FEED_FLAGS_ONLY);
         m_bFeedStarted = 0;
     }
     return true;
@@ -257,14 +255,14 @@ uint32_t CTouchPad::EnableFeedReporting(int on, uint32_t bits)
         GetValue(ITEM_FEED_FLAGS, current);
         uint32_t mask = 0;
         if (bits & TP_FEED_GROUPS)
-            mask |= 0x40;
+            mask |= FEED_PACKET_GROUPS;
         if (bits & TP_FEED_NO_FINGER)
-            mask |= 0x20;
+            mask |= FEED_NO_FINGER_PACKETS;
         if (bits & TP_FEED_SECONDARY_FINGERS)
-            mask |= 0x08;
-        // Flags only: without bit 31 the driver would also take or release this process's cursor
-        // suppression by bit 1 of the value.
-        current |= kFeedFlagsOnly;
+            mask |= FEED_SECONDARY_FINGERS;
+        // Flags only: without it the driver would also take or release this process's cursor
+        // suppression by FEED_SUPPRESS.
+        current |= FEED_FLAGS_ONLY;
         SetValue(ITEM_FEED_FLAGS, on ? current | mask : current & ~mask);
     }
     if (bits & TP_FEED_GROUPS)
@@ -295,7 +293,7 @@ bool CTouchPad::CreateEvent()
     if (!CreateEventForRing0(m_hFeedSemaphore, m_ullFeedSemaphoreNumber, nullptr))
         return false;
     const uint32_t items[] = {ITEM_FEED_EVENT, ITEM_FEED_FLAGS};
-    const uint32_t values[] = {static_cast<uint32_t>(m_ullFeedSemaphoreNumber), kFeedFlagsOnly};
+    const uint32_t values[] = {static_cast<uint32_t>(m_ullFeedSemaphoreNumber), FEED_FLAGS_ONLY};
     // No output: the driver would first read the old values, and a connection without a feed at
     // the driver has none, which fails the whole write.
     return DeviceRequest(API_REQUEST_SET, items, 2, values, 2, nullptr, 0);
@@ -308,7 +306,7 @@ bool CTouchPad::DestroyEvent()
     {
         DestroyEventForRing0(m_hFeedSemaphore, m_ullFeedSemaphoreNumber);
         const uint32_t items[] = {ITEM_FEED_EVENT, ITEM_FEED_FLAGS};
-        const uint32_t values[] = {0, kFeedFlagsOnly};
+        const uint32_t values[] = {0, FEED_FLAGS_ONLY};
         DeviceRequest(API_REQUEST_SET, items, 2, values, 2, nullptr, 0);
     }
     return true;

@@ -70,6 +70,17 @@ constexpr uint32_t ITEM_SUPPRESS_ALL = 0x100028E;
 constexpr uint32_t ITEM_SUPPRESS_MOTION = 0x1000291;
 constexpr uint32_t ITEM_SUPPRESS_WHEEL = 0x1000295;
 constexpr uint32_t ITEM_SUPPRESS_TAPS = 0x100036A;         // motion and taps
+
+// The value of ITEM_FEED_FLAGS.
+constexpr uint32_t FEED_ENABLED = 0x1;
+constexpr uint32_t FEED_SUPPRESS = 0x2;  // without FEED_FLAGS_ONLY: takes the cursor suppression of type 0
+constexpr uint32_t FEED_INTERLOCKED = 0x4;
+constexpr uint32_t FEED_SECONDARY_FINGERS = 0x8;
+constexpr uint32_t FEED_POST_ON_EVENTS = 0x10;
+constexpr uint32_t FEED_NO_FINGER_PACKETS = 0x20;
+constexpr uint32_t FEED_PACKET_GROUPS = 0x40;
+constexpr uint32_t FEED_FLAGS_ONLY = 0x80000000;  // sets the flags alone
+constexpr uint32_t FEED_FLAGS_OUT_OF_RANGE = 0x7FFFFF80;
 // The packet cursor of a request and the packet and group it selects.
 constexpr uint32_t ITEM_CURSOR_SEQUENCE = 0x10002BC;
 constexpr uint32_t ITEM_TOUCH_DOWN_SEQUENCE = 0x10002BD;   // the sequence of the last touch-down packet
@@ -117,10 +128,12 @@ constexpr uint32_t ITEM_BULK_TRANSACTION = 0x20000E6;
 constexpr uint32_t ITEM_DEVICE_SLOTS = 0x100006E;          // 10
 constexpr uint32_t ITEM_CLIENT_WORD = 0x100007A;           // the caller's client word
 constexpr uint32_t ITEM_DRIVER_VERSION_TEXT = 0x2000064;
+constexpr uint32_t ITEM_EMULATED_CTRL_KEY = 0x1000376;     // write-only: Ctrl held for a pinch zoom
 // Device items a client reads or writes.
 constexpr uint32_t ITEM_REPORT_RATE = 0x10000D2;
 constexpr uint32_t ITEM_PORT_KIND_BIT = 0x10000DD;
 constexpr uint32_t ITEM_GESTURES = 0x100012C;
+constexpr uint32_t ITEM_DOUBLE_TAP_WINDOW = 0x1000343;     // the desktop's double-click time
 constexpr uint32_t ITEM_FORCE_SENSOR_COUNT = 0x100031F;
 constexpr uint32_t ITEM_PACKED_MODE = 0x100036C;           // taken, never read back
 constexpr uint32_t ITEM_PACKET_GROUPS = 0x1000378;

@@ -109,6 +109,37 @@ enum ESuppressFlags : uint32_t
 
 constexpr uint32_t kSuppressFlagsHeldBackAtTouchDown = eSFTouchDown | eSFFingersLanding;
 
+// The button part of ExtendedState.
+constexpr uint32_t kExtendedStateButtonPart = kExtendedStateExtendedButtons | eESButton4 | eESButton5 |
+                                              eESButton4Action | eESButton5Action | eESButton4Posted |
+                                              eESButton5Posted;
+
+// ButtonState: a packet's buttons as one word for the clients, made of the button parts of
+// FingerState and ExtendedState.
+enum EButtonState : uint32_t
+{
+    eBSLeftButton = 0x1,
+    eBSRightButton = 0x2,
+    eBSMiddleButton = 0x4,
+    eBSUpButton = 0x10,
+    eBSDownButton = 0x20,
+    eBSButton4 = 0x40,
+    eBSButton5 = 0x80,
+    eBSExtendedButton1 = 0x100,
+    eBSLeftPosted = 0x10000,
+    eBSRightPosted = 0x20000,
+    eBSMiddlePosted = 0x40000,
+    eBSButton4Posted = 0x80000,
+    eBSLeftAction = 0x100000,
+    eBSRightAction = 0x200000,
+    eBSMiddleAction = 0x400000,
+    eBSButton4Action = 0x800000,
+    eBSButton5Posted = 0x1000000,
+    eBSButton5Action = 0x2000000,
+};
+
+constexpr uint32_t kButtonStateExtendedButtons = 0xFF00;  // extended buttons 1 to 8
+
 // PacketFlags: the mapped position, and the kind of a packet a filter made itself.
 enum EPacketFlags : uint32_t
 {
@@ -193,7 +224,14 @@ struct SProcessedPacket
     void MakeButtonsOnly();
 };
 
-inline uint32_t FingerCountOf(const SProcessedPacket& packet) { return packet.ExtraFingerState & kExtraFingerCountMask; }
+// The byte offset in the processed packet of the word that a packet-read item reads (ApiCodes.h);
+// -1 for any other item. The finger index is read as delivered (eESFiltersSwapped inverts it).
+int PacketFieldOffset(uint32_t item);
+
+inline uint32_t FingerCountOf(const SProcessedPacket& packet)
+{
+    return packet.ExtraFingerState & kExtraFingerCountMask;
+}
 inline uint32_t ContactIdOf(const SProcessedPacket& packet)
 {
     return (packet.ExtraFingerState & kExtraContactIdMask) >> kExtraContactIdShift;

@@ -10,6 +10,7 @@
 #include "BallisticsReplay.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
+#include "MachineHives.h"
 #include "PacketWatcher.h"
 #include "PrivateBus.h"
 
@@ -177,6 +178,9 @@ private:
     int Steps(const std::string& moduleFolder)
     {
         std::string error;
+        // The machine data an installation has, from the shipped INF, before anything reads it.
+        if (!GenerateMachineHives(&error))
+            return Fail("machine hives", error);
         try
         {
             m_pPad = std::make_unique<Touchpad>();

@@ -11,18 +11,11 @@
 
 namespace
 {
-// Where each packet field item reads in the queue entry.
-const std::map<uint32_t, size_t> kFieldOffsets = {
-    {ITEM_PACKET_SEQUENCE, 0},   {ITEM_PACKET_TIME_STAMP, 4},   {ITEM_PACKET_DELTA_X, 12},  {ITEM_PACKET_DELTA_Y, 16},  {ITEM_PACKET_WHEEL_DELTA, 20},
-    {ITEM_PACKET_FINGER_STATE, 24},  {ITEM_PACKET_X, 28},  {ITEM_PACKET_Y, 32},  {ITEM_PACKET_Z, 36},  {ITEM_PACKET_MOTION_X, 44},
-    {ITEM_PACKET_MOTION_Y, 48},  {ITEM_PACKET_MOTION_Z, 52},  {ITEM_PACKET_RAW_X, 60},  {ITEM_PACKET_RAW_Y, 64},  {ITEM_PACKET_RAW_Z, 68},
-    {ITEM_PACKET_RAW_W, 72},  {ITEM_PACKET_W, 76},  {ITEM_PACKET_EXTRA_FINGER_STATE, 80},  {ITEM_PACKET_EXTENDED_STATE, 96},  {ITEM_PACKET_FILTER_INDEX, 108},
-    {ITEM_PACKET_GROUP, 112}, {ITEM_PACKET_KIND, 116}, {ITEM_PACKET_SUPPRESS_FLAGS, 120}, {ITEM_PACKET_FINGER_FORCE, 124}, {ITEM_PACKET_RAW_Z_COPY, 128},
-    {ITEM_PACKET_FINGER_ATTRIBUTE1, 132}, {ITEM_PACKET_FINGER_ATTRIBUTE2, 136},
-};
-
-const std::set<uint32_t> kDriverItems = {ITEM_PLACEHOLDER, ITEM_INTERFACE_VERSION, ITEM_DRIVER_VERSION, ITEM_NOTIFY_BY_FEEDS, ITEM_DEVICE_SLOTS, ITEM_DEFAULT_DEVICE,
-                                         0x01000070, ITEM_NOTIFY_APC, ITEM_NOTIFY_EVENT, ITEM_CLIENT_WORD, ITEM_NOTIFY_READ_SEQUENCE, ITEM_NOTIFY_SEQUENCE, ITEM_NOTIFY_CODE};
+// The devices present (0x01000070) is a driver item the clients do not name.
+const std::set<uint32_t> kDriverItems = {
+    ITEM_PLACEHOLDER, ITEM_INTERFACE_VERSION,    ITEM_DRIVER_VERSION,  ITEM_NOTIFY_BY_FEEDS, ITEM_DEVICE_SLOTS,
+    ITEM_DEFAULT_DEVICE, 0x01000070,             ITEM_NOTIFY_APC,      ITEM_NOTIFY_EVENT,    ITEM_CLIENT_WORD,
+    ITEM_NOTIFY_READ_SEQUENCE, ITEM_NOTIFY_SEQUENCE, ITEM_NOTIFY_CODE};
 
 void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
 {
@@ -186,7 +179,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             cursor.device = static_cast<int>(value);
             cursor.sequence = newestPacket;
             // A group feed's cursor starts at the newest group's first finger.
-            cursor.groups = (connection.feedFlags & 0x40) != 0;
+            cursor.groups = (connection.feedFlags & FEED_PACKET_GROUPS) != 0;
             cursor.group = newestGroup;
             if (code != API_REQUEST_SET)
                 PutWord(reply, code == API_REQUEST_ATTRIBUTES ? 0x00040003 : value);
@@ -223,7 +216,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             switch (item)
             {
             case ITEM_FEED_FLAGS:
-                connection.feedFlags = (value & 0x80000000) ? (value & 0x7FFFFFFF) : value;
+                connection.feedFlags = (value & FEED_FLAGS_ONLY) ? (value & ~FEED_FLAGS_ONLY) : value;
                 break;
             case ITEM_FEED_EVENT:
                 if (connection.feed)
@@ -263,13 +256,14 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
             v = values.size();
             continue;
         }
-        auto field = kFieldOffsets.find(item);
-        if (field != kFieldOffsets.end())
+        // The finger index is read as delivered, below.
+        const int offset = item == ITEM_PACKET_FINGER_INDEX ? -1 : PacketFieldOffset(item);
+        if (offset >= 0)
         {
             const SProcessedPacket* entry = CursorEntry(cursor);
             uint32_t word = 0;
             if (entry)
-                std::memcpy(&word, reinterpret_cast<const uint8_t*>(entry) + field->second, 4);
+                std::memcpy(&word, reinterpret_cast<const uint8_t*>(entry) + offset, 4);
             PutWord(reply, word);
             continue;
         }
@@ -350,7 +344,7 @@ uint32_t CFakeDriver::Answer(SConnection& connection, uint32_t code, const std::
         {
             const SProcessedPacket* entry = CursorEntry(cursor);
             int32_t finger = entry ? entry->FingerIndex : 0;
-            if (entry && (entry->ExtendedState & 0x100000))
+            if (entry && (entry->ExtendedState & eESFiltersSwapped))
                 finger = finger == 0 ? 1 : 0;
             PutWord(reply, static_cast<uint32_t>(finger));
             break;
@@ -404,8 +398,8 @@ uint32_t CFakeDriver::AddPacket(SProcessedPacket packet)
     const uint32_t sequence = m_pPackets->GetNewestSequence() + 1;
     SProcessedPacket* slot = m_pPackets->FindQPacket(sequence, 0);
     packet.SequenceNumber = sequence;
-    if (packet.PacketKind == 0)
-        packet.PacketKind = 1;
+    if (packet.PacketKind == ePacketKindNone)
+        packet.PacketKind = ePacketKindFinger;
     *slot = packet;
     m_pPackets->SetNewestSequence(sequence);
     return sequence;
@@ -437,7 +431,8 @@ void CFakeDriver::PostFeeds()
 {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     for (auto& entry : m_Connections)
-        if ((entry.second.feedFlags & 0x11) == 0x11 && entry.second.feed)
+        if ((entry.second.feedFlags & (FEED_ENABLED | FEED_POST_ON_EVENTS)) == (FEED_ENABLED | FEED_POST_ON_EVENTS) &&
+            entry.second.feed)
             sem_post(entry.second.feed);
 }
 

@@ -1,5 +1,7 @@
 #include "KernelTestServer.h"
 
+#include "StubBusObject.h"
+
 #include <dbus-c++/dbus.h>
 
 #include "KernelAdaptor.h"
@@ -14,7 +16,6 @@ namespace intarray
 #include "KernelIntArrayReplyAdaptor.h"
 }
 
-#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -224,33 +225,6 @@ public:
     }
 };
 
-[[noreturn]] void Serve(const std::string& address, int readyFd)
-{
-    try
-    {
-        DBus::BusDispatcher dispatcher;
-        DBus::default_dispatcher = &dispatcher;
-        DBus::Connection connection(address.c_str(), true);
-        connection.register_bus();
-        connection.request_name(("com.qelvaro.XDriver.Display" + std::to_string(g_Script.display)).c_str());
-        std::unique_ptr<DBus::ObjectAdaptor> object;
-        if (g_Script.kind == eReplyNoArray)
-            object.reset(new CNoArrayKernel(connection));
-        else if (g_Script.kind == eReplyIntArray)
-            object.reset(new CIntArrayKernel(connection));
-        else
-            object.reset(new CScriptedKernel(connection));
-        if (write(readyFd, "R", 1) != 1)
-            _exit(3);
-        close(readyFd);
-        dispatcher.enter();
-    }
-    catch (const DBus::Error&)
-    {
-        _exit(2);
-    }
-    _exit(0);
-}
 }  // namespace
 
 bool CKernelTestServer::Start(const std::string& busAddress, const SKernelScript& script, std::string* error)
@@ -259,7 +233,14 @@ bool CKernelTestServer::Start(const std::string& busAddress, const SKernelScript
         [&](const SForkedServerEnds& ends) {
             g_Script = script;
             g_Ends = ends;
-            Serve(busAddress, ends.ready);
+            ServeStubObject(busAddress, "com.qelvaro.XDriver.Display" + std::to_string(script.display), ends.ready,
+                            [](DBus::Connection& connection) -> DBus::ObjectAdaptor* {
+                                if (g_Script.kind == eReplyNoArray)
+                                    return new CNoArrayKernel(connection);
+                                if (g_Script.kind == eReplyIntArray)
+                                    return new CIntArrayKernel(connection);
+                                return new CScriptedKernel(connection);
+                            });
         },
         "the scripted kernel server", error);
 }

@@ -1,5 +1,7 @@
 #include "MessageStubServer.h"
 
+#include "StubBusObject.h"
+
 #include <dbus-c++/dbus.h>
 
 #include "CplAdaptor.h"
@@ -12,7 +14,6 @@ namespace wrongreply
 }  // namespace wrongreply
 
 #include <cstdio>
-#include <memory>
 #include <ostream>
 #include <unistd.h>
 
@@ -122,36 +123,6 @@ std::string StubBusName(EMessageStubInterface kind, int display)
     return display < 0 ? prefix : prefix + std::to_string(display);
 }
 
-[[noreturn]] void Serve(const std::string& address, EMessageStubInterface kind, const std::string& busName,
-                        int readyFd)
-{
-    try
-    {
-        DBus::BusDispatcher dispatcher;
-        DBus::default_dispatcher = &dispatcher;
-        DBus::Connection connection(address.c_str(), true);
-        connection.register_bus();
-        connection.request_name(busName.c_str());
-        std::unique_ptr<DBus::ObjectAdaptor> object;
-        const bool wrong = g_Script.reply == eStubWrongType;
-        if (kind == eStubEnh)
-            object.reset(wrong ? static_cast<DBus::ObjectAdaptor*>(new CEnhWrongReplyStub(connection))
-                               : new CEnhStub(connection));
-        else
-            object.reset(wrong ? static_cast<DBus::ObjectAdaptor*>(new CCplWrongReplyStub(connection))
-                               : new CCplStub(connection));
-        if (write(readyFd, "R", 1) != 1)
-            _exit(3);
-        close(readyFd);
-        dispatcher.enter();
-    }
-    catch (const DBus::Error&)
-    {
-        _exit(2);
-    }
-    _exit(0);
-}
-
 bool ParseCall(const std::string& line, SMessageStubCall& call)
 {
     if (line == "F")
@@ -205,7 +176,14 @@ bool CMessageStubServer::Start(const std::string& busAddress, EMessageStubInterf
         [&](const SForkedServerEnds& ends) {
             g_Script = script;
             g_Ends = ends;
-            Serve(busAddress, kind, busName, ends.ready);
+            ServeStubObject(busAddress, busName, ends.ready, [kind](DBus::Connection& connection) {
+                const bool wrong = g_Script.reply == eStubWrongType;
+                if (kind == eStubEnh)
+                    return wrong ? static_cast<DBus::ObjectAdaptor*>(new CEnhWrongReplyStub(connection))
+                                 : new CEnhStub(connection);
+                return wrong ? static_cast<DBus::ObjectAdaptor*>(new CCplWrongReplyStub(connection))
+                             : new CCplStub(connection);
+            });
         },
         "the " + m_sBusName + " stub", error);
 }

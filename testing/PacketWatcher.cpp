@@ -24,8 +24,6 @@ namespace
 // The device's port as one bit: 1 for PS/2.
 const uint32_t kPortKindBitPS2 = 1;
 const uint32_t kDefaultDevice = 0xFFFFFFFE;
-const uint32_t kFingerTouching = 0x2000;
-const uint32_t kMotionSuppressed = eESMotionSuppressed;
 
 const char* TypeName(uint32_t type)
 {
@@ -123,8 +121,8 @@ private:
         watched.z = record.Z;
         watched.deltaX = record.DeltaX;
         watched.deltaY = record.DeltaY;
-        watched.finger = (record.FingerState & kFingerTouching) != 0;
-        watched.motionSuppressed = (record.ExtendedState & kMotionSuppressed) != 0;
+        watched.finger = (record.FingerState & eFSFingerDown) != 0;
+        watched.motionSuppressed = (record.ExtendedState & eESMotionSuppressed) != 0;
         Print(FormatWatchedPacket(watched));
         {
             std::lock_guard<std::mutex> lock(m_Mutex);

@@ -2,6 +2,7 @@
 // child process answers one method of each interface, proxies call it, and introspection shows the
 // methods with their arguments as the interface descriptions give them.
 #include "PrivateBus.h"
+#include "StubBusObject.h"
 #include "TempRoot.h"
 
 #include "CplAdaptor.h"
@@ -110,28 +111,13 @@ public:
 // one byte on readyFd once it serves.
 [[noreturn]] void Serve(const std::string& address, int readyFd)
 {
-    try
-    {
-        DBus::BusDispatcher dispatcher;
-        DBus::default_dispatcher = &dispatcher;
-        DBus::Connection connection(address.c_str(), true);
-        connection.register_bus();
-        connection.request_name(kKernelName);
-        connection.request_name(kEnhName);
-        connection.request_name(kCplName);
-        CKernelServer kernel(connection);
-        CEnhServer enh(connection);
-        CCplServer cpl(connection);
-        if (write(readyFd, "R", 1) != 1)
-            _exit(3);
-        close(readyFd);
-        dispatcher.enter();
-    }
-    catch (const DBus::Error&)
-    {
-        _exit(2);
-    }
-    _exit(0);
+    ServeStubObjects(address, {kKernelName, kEnhName, kCplName}, readyFd, [](DBus::Connection& connection) {
+        std::vector<std::unique_ptr<DBus::ObjectAdaptor>> objects;
+        objects.emplace_back(new CKernelServer(connection));
+        objects.emplace_back(new CEnhServer(connection));
+        objects.emplace_back(new CCplServer(connection));
+        return objects;
+    });
 }
 
 struct SMethod

@@ -278,6 +278,7 @@ TEST(DeviceLibraryTest, ExportsNoGlobalOfTheRegistryStore)
     const std::string output = CommandOutput(std::string("nm -D --defined-only ") + QEL_RAVLINDEV_LIB + " 2>&1", status);
     ASSERT_EQ(0, status) << output;
     EXPECT_NE(std::string::npos, output.find("QelComFactory")) << "the library's own names are exported";
+    EXPECT_NE(std::string::npos, output.find("_Z6iHypotii")) << "and the integer hypotenuse it always had";
     for (const char* name : {"13CRegistryHive", "pszLINUX_FILE_REGISTRY", "pszQELVARO"})
         EXPECT_EQ(std::string::npos, output.find(name)) << name;
 }

@@ -75,7 +75,8 @@ TEST(QelPacketRingTest, PacketsFilledFromARingSlotReadBackTheirRecords)
         EXPECT_EQ(0u, packet.Record()[31]);
         // The rings give every packet of the read the first one's device.
         EXPECT_EQ(static_cast<int>(records[0].Device), Read(packet, 0x10000301));
-        EXPECT_EQ(static_cast<int>(ring.FingerState & 0xCFFFFE00), Read(packet, 0x10000312));
+        EXPECT_EQ(static_cast<int>(ring.FingerState & ~CQelPacket::kButtonBitsOfFingerState),
+                  Read(packet, 0x10000312));
         EXPECT_EQ(static_cast<int>(CQelPacket::ComposeButtonState(ring.FingerState, ring.ExtendedState)),
                   Read(packet, 0x10000314));
         EXPECT_EQ(ring.FingerIndex, Read(packet, 0x10000317));
@@ -100,7 +101,7 @@ TEST(QelPacketRingTest, AGroupFilledFromTheRingsTravelsWholeThroughACopy)
         records[i].SequenceNumber = 600 + i;
         records[i].GroupSequenceNumber = 0x100 + 2;
         records[i].FingerIndex = static_cast<int32_t>(i);
-        records[i].FingerState = 0x30000005;
+        records[i].FingerState = eFSLeftButton | eFSMiddleButton | eFSUpButton | eFSDownButton;
     }
     ASSERT_TRUE(rings.SetPacketGroup(slot, records));
 

@@ -123,7 +123,7 @@ TEST(QelPacketTest, WritingTheMaskedFingerStateKeepsTheButtonBits)
 {
     CQelPacket packet;
     SetStates(packet, 0x300001FF, 0);
-    ASSERT_EQ(S_OK, packet.SetProperty(kMaskedFingerState, 0x00002000));
+    ASSERT_EQ(S_OK, packet.SetProperty(kMaskedFingerState, eFSFingerDown));
     EXPECT_EQ(0x300021FFu, packet.Record()[5]);
     EXPECT_EQ(0x00002000u, Read(packet, kMaskedFingerState));
 }

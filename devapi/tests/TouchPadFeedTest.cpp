@@ -447,7 +447,7 @@ TEST_F(TouchPadFeedTest, SharedMemoryAndRequestsGiveTheSameRecords)
     ASSERT_FALSE(requested.GroupQueue().IsShared());
 
     SProcessedPacket inverted = TestPacket(7, 0);
-    inverted.ExtendedState |= 0x100000;
+    inverted.ExtendedState |= eESFiltersSwapped;
     m_Driver.AddPacket(TestPacket(5, 0));
     m_Driver.AddPacket(inverted);
     m_Driver.AddPacket(TestPacket(6, -1));

@@ -118,8 +118,8 @@ inline SProcessedPacket TestPacket(uint32_t tag, int32_t finger = 0)
     for (size_t i = 1; i < sizeof packet / 4; ++i)
         words[i] = tag * 1000 + static_cast<uint32_t>(i);
     packet.FingerIndex = finger;
-    packet.ExtendedState &= ~0x100000u;
-    packet.PacketKind = 1;
+    packet.ExtendedState &= ~eESFiltersSwapped;
+    packet.PacketKind = ePacketKindFinger;
     return packet;
 }
 

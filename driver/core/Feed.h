@@ -2,19 +2,15 @@
 // client waits on and the driver posts when something the client asked for happens.
 #pragma once
 
+#include "ApiCodes.h"
 #include "QelList.h"
 
 #include <cstdint>
 #include <semaphore.h>
 #include <sys/types.h>
 
-// Feed flags.
-constexpr uint32_t FEED_ENABLED = 0x1;
-constexpr uint32_t FEED_INTERLOCKED = 0x4;
-constexpr uint32_t FEED_POST_ON_EVENTS = 0x10;
 // Either bit: the feed wants more than the primary packet.
-constexpr uint32_t FEED_MORE_THAN_PRIMARY = 0x8 | 0x20;
-constexpr uint32_t FEED_PACKET_GROUPS = 0x40;
+constexpr uint32_t FEED_MORE_THAN_PRIMARY = FEED_SECONDARY_FINGERS | FEED_NO_FINGER_PACKETS;
 // What the driver's notification feeds carry.
 constexpr uint32_t FEED_NOTIFICATION_FLAGS = FEED_ENABLED | FEED_POST_ON_EVENTS;
 

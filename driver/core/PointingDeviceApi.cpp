@@ -4,6 +4,7 @@
 // item to the filter and then the port, and the load and save of its settings.
 #include "PointingDevice.h"
 
+#include "IntegerHelpers.h"
 #include "MillisecondClock.h"
 #include "PDFilter.h"
 #include "PDPort.h"
@@ -67,10 +68,6 @@ const int kValueAlways = 2;     // every request needs it
 const uint32_t kConfigFlagKBCDisable = 0x1;
 const uint32_t kCapsMultiFinger = 0x20;
 const uint32_t kExtCaps1PacketGroupsLike = 0x200;
-// Feed-flags item: bit 31 sets the flags alone; bit 1 takes the suppression of type 0.
-const uint32_t kFeedFlagsOnly = 0x80000000;
-const uint32_t kFeedSuppress = 0x2;
-const uint32_t kFeedFlagsOutOfRange = 0x7FFFFF80;
 // The relative injection's value may not go beyond this.
 const uint32_t kRelativeInjectionLimit = 0x0FFFFFFF;
 // Packets the group record holds values for.
@@ -85,50 +82,6 @@ const uint32_t kInjectedButtonBits = eRawLeftButton | eRawRightButton | eRawMidd
                                      eRawClientButton19 | eRawClientButton20 | eRawUpButton | eRawDownButton |
                                      eRawClientButton15;
 const uint32_t kInjectedSecondaryButtonBits = eRawLeftButton | eRawRightButton;
-
-// The fields the packet items read, by item.
-struct SPacketField
-{
-    uint32_t item;
-    size_t offset;
-};
-const SPacketField kPacketFields[] = {
-    {ITEM_PACKET_TIME_STAMP, offsetof(SProcessedPacket, TimeStamp)},
-    {ITEM_PACKET_FINGER_STATE, offsetof(SProcessedPacket, FingerState)},
-    {ITEM_PACKET_EXTENDED_STATE, offsetof(SProcessedPacket, ExtendedState)},
-    {ITEM_PACKET_FINGER_ATTRIBUTE1, offsetof(SProcessedPacket, FingerAttribute1)},
-    {ITEM_PACKET_FINGER_ATTRIBUTE2, offsetof(SProcessedPacket, FingerAttribute2)},
-    {ITEM_PACKET_W, offsetof(SProcessedPacket, W)},
-    {ITEM_PACKET_X, offsetof(SProcessedPacket, X)},
-    {ITEM_PACKET_Y, offsetof(SProcessedPacket, Y)},
-    {ITEM_PACKET_Z, offsetof(SProcessedPacket, Z)},
-    {ITEM_PACKET_MOTION_X, offsetof(SProcessedPacket, MotionX)},
-    {ITEM_PACKET_MOTION_Y, offsetof(SProcessedPacket, MotionY)},
-    {ITEM_PACKET_MOTION_Z, offsetof(SProcessedPacket, MotionZ)},
-    {ITEM_PACKET_DELTA_X, offsetof(SProcessedPacket, DeltaX)},
-    {ITEM_PACKET_DELTA_Y, offsetof(SProcessedPacket, DeltaY)},
-    {ITEM_PACKET_WHEEL_DELTA, offsetof(SProcessedPacket, WheelDelta)},
-    {ITEM_PACKET_EXTRA_FINGER_STATE, offsetof(SProcessedPacket, ExtraFingerState)},
-    {ITEM_PACKET_RAW_X, offsetof(SProcessedPacket, RawX)},
-    {ITEM_PACKET_RAW_Y, offsetof(SProcessedPacket, RawY)},
-    {ITEM_PACKET_RAW_Z, offsetof(SProcessedPacket, RawZ)},
-    {ITEM_PACKET_RAW_W, offsetof(SProcessedPacket, RawW)},
-    {ITEM_PACKET_FINGER_INDEX, offsetof(SProcessedPacket, FingerIndex)},
-    {ITEM_PACKET_SUPPRESS_FLAGS, offsetof(SProcessedPacket, SuppressFlags)},
-    {ITEM_PACKET_FILTER_INDEX, offsetof(SProcessedPacket, FilterIndex)},
-    {ITEM_PACKET_FINGER_FORCE, offsetof(SProcessedPacket, FingerForce)},
-    {ITEM_PACKET_RAW_Z_COPY, offsetof(SProcessedPacket, RawZCopy)},
-    {ITEM_PACKET_GROUP, offsetof(SProcessedPacket, GroupSequenceNumber)},
-    {ITEM_PACKET_KIND, offsetof(SProcessedPacket, PacketKind)},
-};
-
-const SPacketField* FindPacketField(uint32_t item)
-{
-    for (const SPacketField& field : kPacketFields)
-        if (field.item == item)
-            return &field;
-    return nullptr;
-}
 
 uint32_t FieldOf(const SProcessedPacket* packet, size_t offset)
 {
@@ -432,7 +385,7 @@ bool CPointingDevice::OwnItemAttributes(uint32_t item, uint32_t requestCode, uin
         flags = kReadOnly;
         return true;
     }
-    if (FindPacketField(item))
+    if (PacketFieldOffset(item) >= 0)
     {
         flags = kReadOnly;
         return true;
@@ -463,13 +416,14 @@ uint32_t CPointingDevice::CheckOwnItemValue(CAPI* api, uint32_t item, uint32_t v
     switch (item)
     {
     case ITEM_FEED_FLAGS:
-        if (value & kFeedFlagsOutOfRange)
+        if (value & FEED_FLAGS_OUT_OF_RANGE)
             flags |= API_ATTRIBUTE_OUT_OF_RANGE;
         // Taking the cursor suppression holds the pointer of the user at the desk.
-        else if (!api->CallerMayUse(item, set && !(value & kFeedFlagsOnly) && (value & kFeedSuppress), "PointingDevice"))
+        else if (!api->CallerMayUse(item, set && !(value & FEED_FLAGS_ONLY) && (value & FEED_SUPPRESS),
+                                    "PointingDevice"))
             return API_E_NOT_WRITABLE;
         // Only a request that asks for the suppression collides with its holder.
-        else if (set && !(value & kFeedFlagsOnly) && (value & kFeedSuppress) && SuppressionHeldByOther(api))
+        else if (set && !(value & FEED_FLAGS_ONLY) && (value & FEED_SUPPRESS) && SuppressionHeldByOther(api))
             return API_E_HELD_BY_OTHER;
         break;
     case ITEM_INJECT_RELATIVE:
@@ -794,14 +748,14 @@ uint32_t CPointingDevice::GetCursorItem(CAPI* api, uint32_t item, uint32_t value
     default:
         break;
     }
-    const SPacketField* field = FindPacketField(item);
-    if (!field)
+    const int offset = PacketFieldOffset(item);
+    if (offset < 0)
     {
         known = false;
         return API_E_NOT_SUPPORTED;
     }
     const SProcessedPacket* packet = CursorPacket(api);
-    uint32_t word = FieldOf(packet, field->offset);
+    uint32_t word = FieldOf(packet, static_cast<size_t>(offset));
     if (item == ITEM_PACKET_FINGER_INDEX && (packet->ExtendedState & eESFiltersSwapped))
         word = word == 0 ? 1 : 0;
     return api->PutULong(word);
@@ -959,7 +913,8 @@ uint32_t CPointingDevice::InjectItem(uint32_t item, uint32_t value)
     case ITEM_INJECT_EXTENDED_BUTTONS:
     {
         ensure(ePacketAbsolute, eExtPacketTrundixData);
-        uint32_t bits = (value & 0xFF) << 16;
+        // Value bits 0 to 7 are extended buttons 1 to 8.
+        uint32_t bits = MoveBits(value, 0xFF, eRawExtendedButton1);
         if (value & 1u << 12)
             bits |= eRawButton4;
         if (value & 1u << 13)
@@ -1024,15 +979,15 @@ uint32_t CPointingDevice::SetOwnItem(CAPI* api, uint32_t item, uint32_t value, b
         return API_E_NOT_SUPPORTED;
     case ITEM_FEED_FLAGS:
     {
-        if (value & kFeedFlagsOnly)
-            return m_FeedList.SetFlags(connection, value & ~kFeedFlagsOnly);
+        if (value & FEED_FLAGS_ONLY)
+            return m_FeedList.SetFlags(connection, value & ~FEED_FLAGS_ONLY);
         // A take that would fail leaves the flags as they were.
-        if ((value & kFeedSuppress) && SuppressionHeldByOther(api))
+        if ((value & FEED_SUPPRESS) && SuppressionHeldByOther(api))
             return API_E_HELD_BY_OTHER;
         const uint32_t status = m_FeedList.SetFlags(connection, value);
         if (status != API_SUCCESS)
             return status;
-        return SetSuppression(api, eSuppressAll, (value & kFeedSuppress) ? 1 : 0);
+        return SetSuppression(api, eSuppressAll, (value & FEED_SUPPRESS) ? 1 : 0);
     }
     case ITEM_FEED_EVENT:
         return m_FeedList.SetEvent(connection, value, api->GetConnectionUser());

@@ -34,7 +34,6 @@ constexpr uint32_t ITEM_FOREIGN_DEVICES = 0x1000071;    // the external mice cou
 constexpr uint32_t ITEM_UNUSED_96 = 0x1000096;          // reads 0, takes a value
 constexpr uint32_t ITEM_CLIENT_MODE = 0x1000097;        // the client mode word (buttons swapped by X)
 constexpr uint32_t ITEM_PS2_DEVICE_TYPE_MAP = 0x1000098;
-constexpr uint32_t ITEM_EMULATED_CTRL_KEY = 0x1000376;  // write-only
 
 // Bit 0 of a client word: post notification 0x80 to the other clients when the connection closes.
 constexpr uint32_t CLIENT_WORD_NOTIFY_ON_CLOSE = 0x1;

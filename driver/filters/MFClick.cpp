@@ -323,7 +323,7 @@ void CMFFilter::ProcessFingerInfo(SProcessedPacket* packet, uint32_t palmViolati
     if (!packet)
         return;
     if (packet->FingerState & eFSFingerDown)
-        m_uClickFingerCount = ::FingerCountOf(*packet);
+        m_uClickFingerCount = FingerCountOf(*packet);
     else
     {
         CTPFilter* f0 = GetFingerFilter(0);
@@ -416,7 +416,7 @@ uint32_t CMFFilter::GroupFingerCount(SRawPacket* raw, uint32_t count)
     if (!raw || count == 0)
         return 0;
     if (raw[0].PacketType == ePacketAbsolute)
-        return FingerCountOf(GetFingerFilter(0), &raw[0]);
+        return FWFingerCountOf(GetFingerFilter(0), &raw[0]);
     if (raw[0].PacketType == ePacketExtendedWMode && raw[0].ExtendedW.SubType == eExtPacketFingerCount)
         return raw[0].ExtendedW.FingerCount.FingerCount;
     return 0;

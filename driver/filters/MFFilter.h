@@ -189,7 +189,7 @@ public:
 
 protected:
     // Finger count of a raw packet as finger filter f sees it.
-    uint32_t FingerCountOf(CTPFilter* f, SRawPacket* raw);
+    uint32_t FWFingerCountOf(CTPFilter* f, SRawPacket* raw);
     // A clickable pad (exactly one of the two Knapdeck capability bits).
     int IsKnapdeckDevice() const;
     int HasFingerCountPackets() const;

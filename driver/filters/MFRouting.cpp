@@ -29,7 +29,7 @@ int CMFFilter::HasFingerCountPackets() const
 
 int CMFFilter::ReportsEachFinger() const { return m_pDevice && m_pDevice->m_ulPacketGroups ? 1 : 0; }
 
-uint32_t CMFFilter::FingerCountOf(CTPFilter* f, SRawPacket* raw) { return f ? f->GetFWFingerCount(raw) : 0; }
+uint32_t CMFFilter::FWFingerCountOf(CTPFilter* f, SRawPacket* raw) { return f ? f->GetFWFingerCount(raw) : 0; }
 
 uint32_t CMFFilter::TappingFilterCount()
 {
@@ -96,7 +96,7 @@ int CMFFilter::ProcessPrimaryPacket(SRawPacket* raw, SProcessedPacket* packet)
     uint32_t w = 0;
     if (finger->IsFingerProximity(raw->Absolute.Z))
     {
-        w = FingerCountOf(finger, raw);
+        w = FWFingerCountOf(finger, raw);
         if (!encoded && IsFingerIndexSwapped(raw, &m_LastSecondaryPacket))
         {
             // A second swap while one finger is down undoes the first.
@@ -217,7 +217,7 @@ int CMFFilter::ProcessSecondaryPacket(SRawPacket* raw, SProcessedPacket* packet)
     uint32_t w = 0;
     if (finger->IsFingerProximity(absolute.Z))
     {
-        w = FingerCountOf(finger, raw);
+        w = FWFingerCountOf(finger, raw);
         if (!HasFingerCountPackets() && IsFingerIndexSwapped(raw, &m_LastPrimaryPacket))
             m_bFilterIndexSwapped = 1;
     }
@@ -304,8 +304,8 @@ int CMFFilter::IsFingerIndexSwapped(SRawPacket* current, SRawPacket* previous)
     CTPFilter* first = m_pFingerFilters[0];
     if (HasFingerCountPackets() && (first->m_ulFingerCountWord & kExtraFingerCountMask))
         return 0;
-    const uint32_t before = FingerCountOf(first, previous);
-    const uint32_t now = FingerCountOf(first, current);
+    const uint32_t before = FWFingerCountOf(first, previous);
+    const uint32_t now = FWFingerCountOf(first, current);
     bool candidate = false;
     if (now == 2)
         candidate = before == 1 && IsKnapdeckDevice() && !HasFingerCountPackets();
@@ -431,7 +431,7 @@ void CMFFilter::SetDriverFingerDownCount(SProcessedPacket* packet)
     for (uint32_t i = 0; i < GetNumFilters(); ++i)
         if (m_pFingerFilters[i] && m_pFingerFilters[i]->IsFingerDown())
             ++down;
-    const uint32_t reported = ::FingerCountOf(*packet);
+    const uint32_t reported = FingerCountOf(*packet);
     if (reported > 1 && reported > GetNumFilters())
         down += reported - GetNumFilters();
     packet->ExtraFingerState = (packet->ExtraFingerState & ~kExtraFingerCountMask) | (down & kExtraFingerCountMask);

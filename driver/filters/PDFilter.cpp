@@ -531,7 +531,7 @@ void CPDFilter::SetButtonStateBits(SProcessedPacket* packet, int skipMainButtons
         if (packet->FingerState & eFSDownButton)
             AddActionToState(m_ulDownButtonAction, packet, 0);
         for (int i = 0; i < 8; ++i)
-            if (packet->ExtendedState & (1u << i))
+            if (packet->ExtendedState & (eESExtendedButton1 << i))
                 AddActionToState(m_ulFurtherButtonActions[2 + i], packet, 0);
     }
     else

@@ -401,7 +401,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     m_LastAbsPacket = a;
     m_ulLastAbsStatus = status;
     m_ulPrevSmoothedZ = m_ulSmoothedZ;
-    packet->PacketFlags &= ~1u;
+    packet->PacketFlags &= ~ePFMappedPosition;
 
     // The absolute mapping: a right-button release gives it up; a finger reports its place in the
     // owner's rectangle.
@@ -416,7 +416,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
                 device->Notify(kNotifyAbsoluteModeEnded);
             packet->MappedX = m_lLastMappedX;
             packet->MappedY = m_lLastMappedY;
-            packet->PacketFlags |= 1;
+            packet->PacketFlags |= ePFMappedPosition;
         }
         else
         {
@@ -434,13 +434,13 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
                     m_ulMappingY1 + (ySpan ? (m_ulMappingY2 - m_ulMappingY1) * (m_YAxis.ScaledHigh - y) / ySpan : 0));
                 packet->MappedX = m_lLastMappedX;
                 packet->MappedY = m_lLastMappedY;
-                packet->PacketFlags |= 1;
+                packet->PacketFlags |= ePFMappedPosition;
             }
             else if (m_ulLastAbsOSButtons)
             {
                 packet->MappedX = m_lLastMappedX;
                 packet->MappedY = m_lLastMappedY;
-                packet->PacketFlags |= 1;
+                packet->PacketFlags |= ePFMappedPosition;
             }
             m_ulLastAbsOSButtons = packet->OSButtons;
         }

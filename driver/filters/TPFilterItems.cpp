@@ -33,7 +33,6 @@ constexpr uint32_t kItemAbsoluteMapping = 0x100025D;
 constexpr uint32_t kItemMappingCorner1 = 0x100025E;
 constexpr uint32_t kItemMappingCorner2 = 0x100025F;
 constexpr uint32_t kItemMomentumBounce = 0x10002A6;
-constexpr uint32_t kItemDoubleTapWindow = 0x1000343;
 constexpr uint32_t kItemCornerToggles = 0x1000383;
 
 // The corner action that toggles the device on and off by a touch zone.
@@ -119,12 +118,12 @@ uint32_t CTPFilter::APIValidateItem(CAPI* api, uint32_t item, uint32_t& access, 
 
     // Read-only items report no writable bit, so the dispatcher refuses their set before anything
     // of the request is applied.
-    if (IsDeviceItem(item) || item == ITEM_TOUCH_DOWN_SEQUENCE || item == kItemDoubleTapWindow)
+    if (IsDeviceItem(item) || item == ITEM_TOUCH_DOWN_SEQUENCE || item == ITEM_DOUBLE_TAP_WINDOW)
     {
         const bool present = api->GetULong(&value) != 0;
         if (!present && set)
             return API_E_MISSING_VALUE;
-        access = IsWritableAxisItem(item) || item == kItemDoubleTapWindow ? kAccessReadWrite : kAccessReadOnly;
+        access = IsWritableAxisItem(item) || item == ITEM_DOUBLE_TAP_WINDOW ? kAccessReadWrite : kAccessReadOnly;
         // A resolution that would be stored as 0 dots per metre is refused.
         if (present && IsResolutionItem(item) && DotsPerInchToCountsPerMeter(value) == 0)
             access |= API_ATTRIBUTE_OUT_OF_RANGE;
@@ -338,7 +337,7 @@ uint32_t CTPFilter::APISetItem(CAPI* api, uint32_t item)
             return API_E_OUT_OF_RANGE;
         return MomentumApplyBounce(static_cast<TP_MomentumBounceFlags>(value)) ? API_SUCCESS : API_E_OUT_OF_RANGE;
     }
-    case kItemDoubleTapWindow:
+    case ITEM_DOUBLE_TAP_WINDOW:
         if (!api->GetULong(&value))
             return API_E_MISSING_VALUE;
         m_ulDoubleTapWindow = value != 0 ? value : kDefaultDoubleTapWindow;

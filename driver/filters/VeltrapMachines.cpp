@@ -288,7 +288,8 @@ void CActiveStickFilter::SetCurrentPacket(SProcessedPacket* packet, uint32_t but
         m_sulLastStickMotionY = motionY;
 
     // A button pressed on a stick at rest: the stick's motion is over, unless it only just stopped.
-    if (packet->DeltaX == 0 && packet->DeltaY == 0 && (buttons & 0x7))
+    const uint32_t pressed = buttons & (eRawRightButton | eRawMiddleButton | eRawLeftButton);
+    if (packet->DeltaX == 0 && packet->DeltaY == 0 && pressed)
     {
         if (s_ulLastActiveTimeStamp != veltrap::kNever && now - s_ulLastActiveTimeStamp <= kButtonGrace)
             return;

@@ -59,7 +59,7 @@ public:
     void* GetXDevice() const { return m_pXDevice; }
     void SetXDevice(void* device) { m_pXDevice = device; }
 
-    // The X button of an OSButtons bit: 0x20 1, 0x08 2, 0x10 3, 0x04 6, 0x02 7; 0 for any other.
+    // The X button of an OSButtons bit (eOSButton1 to eOSButton7); 0 for any other.
     static int XButtonOf(uint32_t bit);
 
 protected:

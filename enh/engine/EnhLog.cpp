@@ -1,5 +1,6 @@
 #include "EnhLog.h"
 
+#include "ProcessedPacket.h"
 #include "QelPacket.h"
 #include "StringUtil.h"
 #include "TickCount.h"
@@ -130,7 +131,7 @@ CPacketReceivedLogEntry::CPacketReceivedLogEntry(IQelPacket* packet, int32_t str
     SetInt32("Z", PacketValue(packet, QEL_PACKET_Z));
     SetInt32("W", PacketValue(packet, QEL_PACKET_WIDTH));
     SetInt32("FingerIndex", PacketValue(packet, QEL_PACKET_FINGER_INDEX));
-    SetInt32("FingerCount", fingers & 0xFF);
+    SetInt32("FingerCount", fingers & kExtraFingerCountMask);
     SetInt32("ButtonState", PacketValue(packet, QEL_PACKET_BUTTON_STATE));
     SetInt32("FingerState", PacketValue(packet, QEL_PACKET_FINGER_STATE));
     SetInt32("ExtraFingerState", fingers);

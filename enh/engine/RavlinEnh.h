@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Action.h"
+#include "ApiCodes.h"
 #include "InputInjection.h"
 #include "ManagedPointingDeviceList.h"
 #include "RavlinAPI.h"
@@ -45,9 +46,9 @@ public:
     // Room of the enhancement log.
     static constexpr int32_t kLogEntries = 100;
     // The driver request that makes the driver load its saved state.
-    static constexpr int kReloadStateRequest = static_cast<int>(0x80002010);
+    static constexpr int kReloadStateRequest = static_cast<int>(API_REQUEST_LOAD_STATE);
     // Device property of the pinch zoom state.
-    static constexpr int kPinchZoomProperty = 0x1000376;
+    static constexpr int kPinchZoomProperty = ITEM_EMULATED_CTRL_KEY;
     // The control panel's message that closes the dialog it registered.
     static constexpr uint32_t kCloseDialogMessage = 16;
     // Right Control, the zoom key.

@@ -4,6 +4,8 @@
 // are key shortcuts played through the input injection.
 #pragma once
 
+#include "ApiCodes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ class CWindowManager
 {
 public:
     // Device property of the double-click time.
-    static constexpr int32_t kDoubleClickTimeProperty = 0x1000343;
+    static constexpr int32_t kDoubleClickTimeProperty = ITEM_DOUBLE_TAP_WINDOW;
     static constexpr int kDetectTries = 60;
     static constexpr uint32_t kDetectPauseMilliseconds = 250;
 

@@ -1,5 +1,7 @@
 #include "ProcessedPacket.h"
 
+#include "ApiCodes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -57,4 +59,30 @@ TEST(GroupRecordTest, WritesTheForceSensorCountOfValuesAndNeverMoreThanFour)
         EXPECT_EQ(3u, record.group.GroupSequenceNumber);
         EXPECT_EQ(0u, record.guard);
     }
+}
+
+TEST(PacketFieldTest, EachPacketReadItemReadsItsFieldAndNoOtherItemReadsOne)
+{
+    const struct
+    {
+        uint32_t item;
+        int offset;
+    } fields[] = {
+        {ITEM_PACKET_SEQUENCE, 0},      {ITEM_PACKET_TIME_STAMP, 4},          {ITEM_PACKET_FINGER_STATE, 24},
+        {ITEM_PACKET_EXTENDED_STATE, 96}, {ITEM_PACKET_FINGER_ATTRIBUTE1, 132}, {ITEM_PACKET_FINGER_ATTRIBUTE2, 136},
+        {ITEM_PACKET_W, 76},            {ITEM_PACKET_X, 28},                  {ITEM_PACKET_Y, 32},
+        {ITEM_PACKET_Z, 36},            {ITEM_PACKET_MOTION_X, 44},           {ITEM_PACKET_MOTION_Y, 48},
+        {ITEM_PACKET_MOTION_Z, 52},     {ITEM_PACKET_DELTA_X, 12},            {ITEM_PACKET_DELTA_Y, 16},
+        {ITEM_PACKET_WHEEL_DELTA, 20},  {ITEM_PACKET_EXTRA_FINGER_STATE, 80}, {ITEM_PACKET_RAW_X, 60},
+        {ITEM_PACKET_RAW_Y, 64},        {ITEM_PACKET_RAW_Z, 68},              {ITEM_PACKET_RAW_W, 72},
+        {ITEM_PACKET_FINGER_INDEX, 104}, {ITEM_PACKET_SUPPRESS_FLAGS, 120},   {ITEM_PACKET_FILTER_INDEX, 108},
+        {ITEM_PACKET_FINGER_FORCE, 124}, {ITEM_PACKET_RAW_Z_COPY, 128},       {ITEM_PACKET_GROUP, 112},
+        {ITEM_PACKET_KIND, 116},
+    };
+    for (const auto& field : fields)
+        EXPECT_EQ(field.offset, PacketFieldOffset(field.item)) << std::hex << field.item;
+    // The gaps of the run, its neighbours and items of other kinds read no field.
+    for (uint32_t item : {0x10002CCu, 0x10002CDu, 0x10002CEu, 0x10002DFu, ITEM_PACKET_SEQUENCE - 1,
+                          ITEM_PACKET_RAW_Z_COPY + 1, ITEM_CURSOR_SEQUENCE, ITEM_SELECT_DEVICE, 0u, 0xFFFFFFFFu})
+        EXPECT_EQ(-1, PacketFieldOffset(item)) << std::hex << item;
 }

@@ -47,12 +47,12 @@ TEST_F(PacketWatcherTest, ADifferenceNamesTheWordsAndWhetherTheQueueEntryChanged
     // A copy that no longer matches the entry, as one taken before the driver changed it would.
     const int32_t x = copy.X;
     copy.X = x + 1;
-    copy.ExtendedState ^= 0x40000;
+    copy.ExtendedState ^= eESMotionSuppressed;
     char expected[200];
     std::snprintf(expected, sizeof(expected),
                   "differ   seq 2: X shared 0x%08X request 0x%08X ExtendedState shared 0x%08X request 0x%08X; "
                   "shared again: as the request",
                   static_cast<uint32_t>(x + 1), static_cast<uint32_t>(x), copy.ExtendedState,
-                  copy.ExtendedState ^ 0x40000);
+                  copy.ExtendedState ^ eESMotionSuppressed);
     EXPECT_EQ(expected, CompareWithRequest(pad, copy));
 }

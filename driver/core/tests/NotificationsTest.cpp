@@ -7,7 +7,6 @@
 
 namespace
 {
-const uint32_t kPlaceholderItem = 0x1000001;
 const uint32_t GET = API_REQUEST_GET, SET = API_REQUEST_SET, ATTR = API_REQUEST_ATTRIBUTES;
 
 // Serves the notification items the way the driver object wires them in, next to the driver's
@@ -21,7 +20,7 @@ public:
     {
         if (CNotificationRing::IsNotificationItem(item))
             return ring.APIValidateItem(api, item, flags, requestCode);
-        if (item != kPlaceholderItem)
+        if (item != ITEM_PLACEHOLDER)
             return API_E_NOT_SUPPORTED;
         flags = 3;
         uint32_t value;
@@ -125,7 +124,7 @@ TEST_F(NotificationsTest, ReadingTheSequenceStartsAtTheNewestUnlessANumberIsGive
     EXPECT_EQ((std::vector<uint32_t>{2, 2, 102}), Read(ITEM_NOTIFY_READ_SEQUENCE, 2));
     EXPECT_EQ((std::vector<uint32_t>{0, 3, 103}), Read(ITEM_NOTIFY_READ_SEQUENCE, 0));
     Read(ITEM_NOTIFY_READ_SEQUENCE, 1);
-    EXPECT_EQ((std::vector<uint32_t>{0, 3, 103}), Read(kPlaceholderItem, 1));
+    EXPECT_EQ((std::vector<uint32_t>{0, 3, 103}), Read(ITEM_PLACEHOLDER, 1));
 }
 
 TEST_F(NotificationsTest, ReadNumberIsRequiredAndReadOnly)
@@ -146,7 +145,7 @@ TEST_F(NotificationsTest, DriverSignalsThroughFeedsAndRefusesASet)
     // Called directly, as the driver's set pass would.
     CAPI decoder(&driver);
     EXPECT_EQ(API_E_NOT_WRITABLE, driver.ring.APISetItem(&decoder, ITEM_NOTIFY_BY_FEEDS));
-    EXPECT_EQ(API_E_NOT_SUPPORTED, driver.ring.APISetItem(&decoder, kPlaceholderItem));
+    EXPECT_EQ(API_E_NOT_SUPPORTED, driver.ring.APISetItem(&decoder, ITEM_PLACEHOLDER));
 }
 
 TEST_F(NotificationsTest, RegisteredSemaphoreIsPostedForEveryNotification)

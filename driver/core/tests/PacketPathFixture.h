@@ -77,9 +77,9 @@ public:
             packet->DeltaX = raw->Absolute.X;
             packet->DeltaY = raw->Absolute.Y;
             packet->FingerIndex = raw->Absolute.FingerIndex;
-            packet->ExtraFingerState = raw->Absolute.W & 0xFF;
+            packet->ExtraFingerState = raw->Absolute.W & kExtraFingerCountMask;
             packet->OSButtons = OSButtonsOf(raw->Absolute.Status);
-            packet->FingerState = raw->Absolute.Status & 0x7;
+            packet->FingerState = raw->Absolute.Status & (eRawRightButton | eRawMiddleButton | eRawLeftButton);
             if (m_Script.multiFinger && raw->Absolute.FingerIndex > 0)
                 packet->FilterIndex = static_cast<uint32_t>(raw->Absolute.FingerIndex);
             m_ulLastPhyButtonState = raw->Absolute.Status & eRawButtonMask;
@@ -90,7 +90,7 @@ public:
             packet->DeltaY = raw->Relative.DeltaY;
             packet->WheelDelta = raw->Relative.Wheel;
             packet->OSButtons = OSButtonsOf(raw->Relative.Status);
-            packet->FingerState = raw->Relative.Status & 0x7;
+            packet->FingerState = raw->Relative.Status & (eRawRightButton | eRawMiddleButton | eRawLeftButton);
         }
         return m_Script.accept;
     }

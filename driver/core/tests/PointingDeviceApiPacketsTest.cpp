@@ -59,7 +59,7 @@ TEST_F(PointingDeviceApiTest, EveryFieldItemReadsItsFieldOfThePacketAtTheCursor)
     for (size_t i = 1; i < sizeof packet / 4; ++i)
         words[i] = 0x100 + static_cast<uint32_t>(i);
     packet.FingerIndex = 2;
-    packet.ExtendedState = 0x40;
+    packet.ExtendedState = eESExtendedButton7;
     Queue(packet);
     Queue(Packet(8));
 
@@ -169,7 +169,8 @@ TEST_F(PointingDeviceApiTest, AbsoluteInjectionBuildsOnePacketAndSendsItOnTheBut
     EXPECT_EQ(0x456, sent.Absolute.Y);
     EXPECT_EQ(0x40, sent.Absolute.Z);
     EXPECT_EQ(0, sent.Absolute.FingerIndex);
-    EXPECT_EQ(eRawThreeFingers | 0x810000u | eRawButton4 | eRawButton5 | eRawLeftButton, sent.Absolute.Status);
+    EXPECT_EQ(eRawThreeFingers | eRawExtendedButton1 | eRawExtendedButton8 | eRawButton4 | eRawButton5 | eRawLeftButton,
+              sent.Absolute.Status);
     EXPECT_EQ(7777u, sent.Absolute.TimeStamp);
 
     // Negative coordinates come sign-extended, positive ones as their 13 low bits; two fingers.
@@ -232,7 +233,7 @@ TEST_F(PointingDeviceApiTest, SecondaryFingerAndFingerCountPackets)
     EXPECT_EQ(3, count.ExtendedW.FingerCount.FingerCount);
     EXPECT_EQ(0xAAu, count.ExtendedW.FingerCount.ValueA);
     EXPECT_EQ(0xBBu, count.ExtendedW.FingerCount.ValueB);
-    EXPECT_EQ(0x405u, count.ExtendedW.FingerCount.Status);
+    EXPECT_EQ(eRawRightButton | eRawLeftButton | eRawTwoFingers, count.ExtendedW.FingerCount.Status);
     EXPECT_EQ(9000u, count.ExtendedW.FingerCount.TimeStamp);
 }
 

@@ -202,7 +202,7 @@ TEST_F(CBFilterTest, EachSensorFillsItsOwnFields)
     SProcessedPacket packet = Process(BarPacket(1000, 40, 3000, 10, 1234));
     EXPECT_EQ(1, m_iLastResult);
     EXPECT_EQ(1234u, packet.TimeStamp);
-    EXPECT_EQ(0x2000u, packet.FingerState);
+    EXPECT_EQ(eFSFingerDown, packet.FingerState);
     EXPECT_EQ(1000u, packet.X);
     EXPECT_EQ(40u, packet.Z);
     EXPECT_EQ(0u, packet.Y);
@@ -214,7 +214,7 @@ TEST_F(CBFilterTest, EachSensorFillsItsOwnFields)
     EXPECT_TRUE(Bar().IsFingerDown());
 
     packet = Process(BarPacket(1004, 44, 3000, 30, 1246));
-    EXPECT_EQ(0x2400u, packet.FingerState);
+    EXPECT_EQ(eFSTouching | eFSFingerDown, packet.FingerState);
     EXPECT_EQ(1001u, packet.X);
     EXPECT_EQ(1, packet.MotionX);
     EXPECT_EQ((44 + 3 * 40 + 2) / 4, static_cast<int32_t>(packet.Z));
@@ -252,10 +252,10 @@ TEST_F(CBFilterTest, FingerCountKeyPressAndButtons)
     }
 
     CScriptedPalmDetect& palm = Bar().ScriptPalm();
-    EXPECT_EQ(0u, Process(BarPacket(500, 40, 0, 0, 2000)).ExtendedState & 0x20000);
+    EXPECT_EQ(0u, Process(BarPacket(500, 40, 0, 0, 2000)).ExtendedState & eESNearKeyPress);
     palm.m_bNearKey = 1;
     const SProcessedPacket packet = Process(BarPacket(500, 40, 0, 0, 2100, eRawLeftButton));
-    EXPECT_EQ(0x20000u, packet.ExtendedState & 0x20000);
+    EXPECT_EQ(eESNearKeyPress, packet.ExtendedState & eESNearKeyPress);
     EXPECT_EQ(2100u, palm.m_ulNearKeyTime);
     EXPECT_EQ(2, palm.m_iNearKeyKind);
     EXPECT_EQ(eFSLeftButton, packet.FingerState & eFSLeftButton);

@@ -21,7 +21,7 @@ std::vector<uint8_t> Words(std::initializer_list<int32_t> words)
     return bytes;
 }
 
-SProcessedPacket Finger(uint32_t x, uint32_t y, uint32_t fingerState = 0x2000)
+SProcessedPacket Finger(uint32_t x, uint32_t y, uint32_t fingerState = eFSFingerDown)
 {
     SProcessedPacket packet{};
     packet.X = x;

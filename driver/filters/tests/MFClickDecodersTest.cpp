@@ -10,12 +10,6 @@ namespace
 {
 const uint32_t kOneButtonKnapdeck = 0x100000;
 const uint32_t kTwoButtonKnapdeck = 0x100;
-const uint32_t kPress = 0x2;
-const uint32_t kTwoFingersReported = 0x400;
-const uint32_t kProximity = 0x200;
-const uint32_t kFingerPresent = 0x2000;
-const uint32_t kRestsLeft = 0x01000000;
-const uint32_t kRestsRight = 0x02000000;
 const uint32_t kRozoVodo = 0x4;
 const uint32_t kTapfield = 0x1;
 const uint32_t kPresswise = 0x10;
@@ -117,7 +111,7 @@ protected:
         p.RawX = static_cast<uint32_t>(x);
         p.RawY = static_cast<uint32_t>(y);
         p.ExtraFingerState = fingers;
-        p.FingerState = (fingers ? kFingerPresent : 0) | (proximity ? kProximity : 0);
+        p.FingerState = (fingers ? eFSFingerDown : 0u) | (proximity ? eFSProximity : 0u);
         return p;
     }
 
@@ -207,7 +201,7 @@ TEST_F(MFClickDecodersTest, RozoVodoDecidesByFingerCountWithTheRightCornerAndIts
         CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher) = 7;
         SProcessedPacket p = At(c.x, c.y);
         p.SuppressFlags = c.suppress;
-        EXPECT_EQ(c.expected, RozoVodo(kPress, p, c.count));
+        EXPECT_EQ(c.expected, RozoVodo(eRawMiddleButton, p, c.count));
         EXPECT_EQ(c.expected, mf.m_uLastClickAction);
         // A decided press clears the pad's motion toward winning the pointer back.
         EXPECT_EQ(c.expected ? 0 : 7, CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher));
@@ -223,13 +217,13 @@ TEST_F(MFClickDecodersTest, RozoVodoRepeatsTheLastActionWhileHoveringAndForgetsI
 {
     CMFProbe& mf = MakeDecoderPad(kRozoVodo);
     CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
-    EXPECT_EQ(0x2u, RozoVodo(kPress, At(kActiveX, kActiveY, 2), 2));
+    EXPECT_EQ(0x2u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 2), 2));
 
     // No proximity: the last action while a finger is down, nothing otherwise.
     Finger(0).m_bFingerDown = 1;
-    EXPECT_EQ(0x2u, RozoVodo(kPress, At(kActiveX, kActiveY, 0, 0, false), 0));
+    EXPECT_EQ(0x2u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 0, 0, false), 0));
     Finger(0).m_bFingerDown = 0;
-    EXPECT_EQ(0u, RozoVodo(kPress, At(kActiveX, kActiveY, 0, 0, false), 0));
+    EXPECT_EQ(0u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 0, 0, false), 0));
 
     // No press: the last action and the lent stick middle click go, unless a group still holds
     // buttons.
@@ -245,7 +239,7 @@ TEST_F(MFClickDecodersTest, RozoVodoRepeatsTheLastActionWhileHoveringAndForgetsI
     // Button actions off: no press either.
     mf.m_uLastClickAction = 0x1;
     mf.EnableButtonActions(0);
-    EXPECT_EQ(0u, RozoVodo(kPress, At(kActiveX, kActiveY), 1));
+    EXPECT_EQ(0u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY), 1));
     EXPECT_EQ(0u, mf.m_uLastClickAction);
 }
 
@@ -280,7 +274,7 @@ TEST_F(MFClickDecodersTest, RozoVodoStepsDownToWhatWasDecodedWhenFingersLiftWith
         mf.SetDecodedButtons(c.decoded);
         mf.SetKnapdeckState(2);
         m_ulTime += c.after;
-        EXPECT_EQ(c.expected, RozoVodo(kPress, At(kActiveX, kActiveY, c.count), c.count));
+        EXPECT_EQ(c.expected, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, c.count), c.count));
     }
 }
 
@@ -312,7 +306,7 @@ TEST_F(MFClickDecodersTest, RozoVodoClicksTwoFingersAsOneWhenTheOtherRestsInTheL
         Landed(1, c.otherX, kAreaY);
         if (!c.otherProximity)
             Finger(1).m_LastProcessedPacket.FingerState = 0;
-        EXPECT_EQ(c.expected, RozoVodo(kPress, At(kActiveX, kActiveY, 2), 2));
+        EXPECT_EQ(c.expected, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 2), 2));
         EXPECT_EQ(c.expected == 0x1 ? 1u : 0u, mf.m_b2FClickAs1F);
         if (c.expected == 0x1)
         {
@@ -357,7 +351,7 @@ TEST_F(MFClickDecodersTest, RozoVodoChecksTwoReportedFingersByDistanceAndArea)
         mf.SetKnapdeckState(c.stateBefore);
         mf.SetFingerInitDownTime(m_ulTime - c.initBefore);
         Landed(1, static_cast<int32_t>(c.otherX), kActiveY);
-        EXPECT_EQ(c.expected, RozoVodo(kPress | kTwoFingersReported, At(kActiveX, kActiveY, 2), 2));
+        EXPECT_EQ(c.expected, RozoVodo(eRawMiddleButton | eRawTwoFingers, At(kActiveX, kActiveY, 2), 2));
         EXPECT_EQ(c.stateAfter, mf.GetKnapdeckState());
     }
 }
@@ -373,15 +367,16 @@ TEST_F(MFClickDecodersTest, TwoFingerClicksTakeTheActionOfTheAreasTheFingersRest
         bool simultaneous;
         uint32_t expected;
     } cases[] = {
-        {"one left, one right", kRestsLeft, kRestsRight, false, 11},
-        {"one left, one right together", kRestsRight, kRestsLeft, true, 17},
-        {"both left", kRestsLeft, kRestsLeft, false, 12},
-        {"both right", kRestsRight, kRestsRight, false, 13},
-        {"one left, one in the active area", 0, kRestsLeft, false, 14},
-        {"one right, one in the active area", kRestsRight, 0, false, 15},
+        {"one left, one right", eESInLeftButtonArea, eESInRightButtonArea, false, 11},
+        {"one left, one right together", eESInRightButtonArea, eESInLeftButtonArea, true, 17},
+        {"both left", eESInLeftButtonArea, eESInLeftButtonArea, false, 12},
+        {"both right", eESInRightButtonArea, eESInRightButtonArea, false, 13},
+        {"one left, one in the active area", 0, eESInLeftButtonArea, false, 14},
+        {"one right, one in the active area", eESInRightButtonArea, 0, false, 15},
         {"both in the active area", 0, 0, false, 16},
         // Both areas under one finger and the left one under the other: the rows go from the top.
-        {"left and right under one finger, left under the other", kRestsLeft | kRestsRight, kRestsLeft, false, 12},
+        {"left and right under one finger, left under the other", eESInLeftButtonArea | eESInRightButtonArea,
+         eESInLeftButtonArea, false, 12},
     };
     for (const auto& c : cases)
     {
@@ -433,7 +428,7 @@ TEST_F(MFClickDecodersTest, TwoFingerClicksNeedTheSettingAndTheOtherFinger)
     EXPECT_EQ(mf.GetSetting(CMFFilter::eMF2FClickAction2FInActiveArea), action);
 
     // The other finger out of proximity, or of an older group: the action stays.
-    Finger(1).m_LastProcessedPacket.FingerState = kFingerPresent;
+    Finger(1).m_LastProcessedPacket.FingerState = eFSFingerDown;
     action = 0x2;
     mf.Process2FClick(&p, forceOne, action);
     EXPECT_EQ(0x2u, action);
@@ -464,7 +459,7 @@ TEST_F(MFClickDecodersTest, TwoFingerClicksOfSharedPacketsReadTheOtherFingerFrom
     SProcessedPacket second = Secondary(kLeftX, kAreaY);
     SProcessedPacket* queued = m_pDevice->FindQPacket(second.SequenceNumber);
     ASSERT_NE(nullptr, queued);
-    queued->ExtendedState |= kRestsLeft;
+    queued->ExtendedState |= eESInLeftButtonArea;
     SProcessedPacket p = At(kActiveX, kActiveY, 2);
     p.SequenceNumber = second.SequenceNumber + 1;
     int forceOne = 0;
@@ -519,7 +514,7 @@ TEST_F(MFClickDecodersTest, RozoVodoGivesTheStickButtonsOnTheirZonesWhileTheStic
         if (c.working == eWorkingTouchPad)
             CStickPresence::Active(*m_pStick) = 1;
         CPointingDevice::m_sPDWMSwitcher.SetWorkingState(c.working);
-        EXPECT_EQ(c.expected, RozoVodo(kPress, At(kActiveX, 4500), 1));
+        EXPECT_EQ(c.expected, RozoVodo(eRawMiddleButton, At(kActiveX, 4500), 1));
         EXPECT_EQ(c.lends ? kLentStickMiddle : 0u, CPointingDevice::m_sPDWMSwitcher.GetNubletButtons());
         // The release gives the lent button back.
         RozoVodo(0, At(kActiveX, 4500), 1);
@@ -536,14 +531,14 @@ TEST_F(MFClickDecodersTest, RozoVodoOnANonStandardPadTurnsRightIntoLeftWhileTheS
     CMFProbe& mf = MakeDecoderPad(kRozoVodo);
     mf.m_ulZoneFlags[1] = 0;
     m_pDevice->SetNonStandardKnapdeck(1);
-    EXPECT_EQ(0x2u, RozoVodo(kPress, At(kActiveX, kActiveY, 2), 2));
+    EXPECT_EQ(0x2u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 2), 2));
     CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingStick);
     mf.SetKnapdeckState(0);
-    EXPECT_EQ(0x1u, RozoVodo(kPress, At(kActiveX, kActiveY, 2), 2));
+    EXPECT_EQ(0x1u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 2), 2));
     CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingTouchPad);
     m_pDevice->SetDisableState(0x1);
     mf.SetKnapdeckState(0);
-    EXPECT_EQ(0x1u, RozoVodo(kPress, At(kActiveX, kActiveY, 2), 2));
+    EXPECT_EQ(0x1u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 2), 2));
     m_pDevice->SetDisableState(0);
 }
 
@@ -562,9 +557,9 @@ TEST_F(MFClickDecodersTest, TapfieldDecidesByTheZoneUnderTheFinger)
         int32_t x, y;
         uint32_t expected;
     } cases[] = {
-        {"outside every zone", kOneButtonKnapdeck, false, false, false, kPress, kActiveX, kActiveY, 0},
-        {"left zone", kOneButtonKnapdeck, false, false, false, kPress, kLeftX, kAreaY, 0x1},
-        {"right zone", kOneButtonKnapdeck, false, false, false, kPress, kRightX, kAreaY, 0x2},
+        {"outside every zone", kOneButtonKnapdeck, false, false, false, eRawMiddleButton, kActiveX, kActiveY, 0},
+        {"left zone", kOneButtonKnapdeck, false, false, false, eRawMiddleButton, kLeftX, kAreaY, 0x1},
+        {"right zone", kOneButtonKnapdeck, false, false, false, eRawMiddleButton, kRightX, kAreaY, 0x2},
         {"one-button pad without its press bit", kOneButtonKnapdeck, false, false, false, 0x4, kLeftX, kAreaY, 0},
         {"two-button left", kTwoButtonKnapdeck, false, false, false, 0x4, kActiveX, kActiveY, 0x1},
         {"two-button right", kTwoButtonKnapdeck, false, false, false, 0x1, kActiveX, kActiveY, 0x2},
@@ -572,12 +567,12 @@ TEST_F(MFClickDecodersTest, TapfieldDecidesByTheZoneUnderTheFinger)
         {"two-button left checked outside", kTwoButtonKnapdeck, false, false, true, 0x4, kActiveX, kActiveY, 0},
         {"two-button left checked inside", kTwoButtonKnapdeck, false, false, true, 0x5, kLeftX, kAreaY, 0x1},
         {"two-button right checked inside", kTwoButtonKnapdeck, false, false, true, 0x5, kRightX, kAreaY, 0x2},
-        {"middle on a non-standard pad", kOneButtonKnapdeck, true, false, false, kPress, kActiveX, 4500, 0x4},
-        {"middle on a standard pad", kOneButtonKnapdeck, false, false, false, kPress, kActiveX, 4500, 0},
+        {"middle on a non-standard pad", kOneButtonKnapdeck, true, false, false, eRawMiddleButton, kActiveX, 4500, 0x4},
+        {"middle on a standard pad", kOneButtonKnapdeck, false, false, false, eRawMiddleButton, kActiveX, 4500, 0},
         // Middle and all three stick zones: the slave right gives way to the slave left.
-        {"middle and stick zones", kOneButtonKnapdeck, true, true, false, kPress, kActiveX, 4500, 0x54},
+        {"middle and stick zones", kOneButtonKnapdeck, true, true, false, eRawMiddleButton, kActiveX, 4500, 0x54},
         // Left, right and the stick's left and right together: both rights give way.
-        {"overlapping zones", kOneButtonKnapdeck, true, true, false, kPress, kLeftX, kAreaY, 0x11},
+        {"overlapping zones", kOneButtonKnapdeck, true, true, false, eRawMiddleButton, kLeftX, kAreaY, 0x11},
     };
     for (const auto& c : cases)
     {
@@ -618,11 +613,11 @@ TEST_F(MFClickDecodersTest, TapfieldDecidesByTheZoneUnderTheFinger)
 TEST_F(MFClickDecodersTest, TapfieldRepeatsItsActionWhileHoveringAndForgetsItAtTheRelease)
 {
     CMFProbe& mf = MakeDecoderPad(kTapfield);
-    EXPECT_EQ(0x1u, Tapfield(kPress, At(kLeftX, kAreaY)));
+    EXPECT_EQ(0x1u, Tapfield(eRawMiddleButton, At(kLeftX, kAreaY)));
     Finger(0).m_bFingerDown = 1;
-    EXPECT_EQ(0x1u, Tapfield(kPress, At(kLeftX, kAreaY, 0, 0, false)));
+    EXPECT_EQ(0x1u, Tapfield(eRawMiddleButton, At(kLeftX, kAreaY, 0, 0, false)));
     Finger(0).m_bFingerDown = 0;
-    EXPECT_EQ(0u, Tapfield(kPress, At(kLeftX, kAreaY, 0, 0, false)));
+    EXPECT_EQ(0u, Tapfield(eRawMiddleButton, At(kLeftX, kAreaY, 0, 0, false)));
     EXPECT_EQ(0u, Tapfield(0, At(kLeftX, kAreaY)));
     EXPECT_EQ(0u, mf.m_uLastClickAction);
 }
@@ -635,21 +630,21 @@ TEST_F(MFClickDecodersTest, PresswiseReportsAShortPressAtItsReleaseAndALongOneFr
     Landed(0, kActiveX, kActiveY);
     // Three packets and the release: the decision comes with the release.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(0u, Presswise(kPress, At(kActiveX, kActiveY)));
+        EXPECT_EQ(0u, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
     EXPECT_EQ(0x1u, Presswise(0, At(kActiveX, kActiveY)));
     EXPECT_EQ(0u, mf.m_uPresswiseClickPackets);
     EXPECT_EQ(0u, mf.m_uLastClickAction);
 
     // A long press: nothing for four packets, then the stored decision; the release adds nothing.
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(0u, Presswise(kPress, At(kActiveX, kActiveY)));
+        EXPECT_EQ(0u, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
     CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher) = 7;
-    EXPECT_EQ(0x1u, Presswise(kPress, At(kActiveX, kActiveY)));
+    EXPECT_EQ(0x1u, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
     EXPECT_EQ(0, CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher));
     // Past the fifth packet the decision holds, whatever the fingers do now.
     Landed(1, kActiveX, kActiveY);
-    EXPECT_EQ(0x1u, Presswise(kPress, At(kActiveX, kActiveY)));
-    EXPECT_EQ(0x1u, Presswise(kPress, At(kActiveX, kActiveY, 1, 1)));
+    EXPECT_EQ(0x1u, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
+    EXPECT_EQ(0x1u, Presswise(eRawMiddleButton, At(kActiveX, kActiveY, 1, 1)));
     EXPECT_EQ(0u, Presswise(0, At(kActiveX, kActiveY)));
 }
 
@@ -659,32 +654,32 @@ TEST_F(MFClickDecodersTest, PresswiseKeepsTheDecisionOfMoreFingersOrMoreExcluded
     // Two fingers: a right click.
     Landed(0, kActiveX, kActiveY);
     Landed(1, kActiveX, kActiveY);
-    Presswise(kPress, At(kActiveX, kActiveY));
+    Presswise(eRawMiddleButton, At(kActiveX, kActiveY));
     EXPECT_EQ(0x2u, mf.m_uLastClickAction);
     // One of them turns out a palm: more excluded, so one finger's left click is stored.
-    Finger(1).m_LastProcessedPacket.SuppressFlags = 0x1;
-    Presswise(kPress, At(kActiveX, kActiveY));
+    Finger(1).m_LastProcessedPacket.SuppressFlags = eSFPalmViolation;
+    Presswise(eRawMiddleButton, At(kActiveX, kActiveY));
     EXPECT_EQ(0x1u, mf.m_uLastClickAction);
     EXPECT_EQ(1u, mf.m_uPresswiseExcluded);
     // The palm lifts: fewer excluded and no more on the pad is not stored.
     Finger(1).m_bLanded = 0;
-    Presswise(kPress, At(kActiveX, kActiveY));
+    Presswise(eRawMiddleButton, At(kActiveX, kActiveY));
     EXPECT_EQ(1u, mf.m_uPresswiseExcluded);
     // Three fingers now, but fewer excluded than stored: not stored either.
     Landed(1, kActiveX, kActiveY);
     Landed(2, kActiveX, kActiveY);
-    Presswise(kPress, At(kActiveX, kActiveY));
+    Presswise(eRawMiddleButton, At(kActiveX, kActiveY));
     EXPECT_EQ(0x1u, mf.m_uLastClickAction);
     EXPECT_EQ(1u, mf.m_uPresswiseFingers);
-    EXPECT_EQ(0x1u, Presswise(kPress, At(kActiveX, kActiveY)));
+    EXPECT_EQ(0x1u, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
 
     // A new press: more fingers with as many excluded are stored.
     Presswise(0, At(kActiveX, kActiveY));
     Finger(1).m_bLanded = Finger(2).m_bLanded = 0;
-    Presswise(kPress, At(kActiveX, kActiveY));
+    Presswise(eRawMiddleButton, At(kActiveX, kActiveY));
     EXPECT_EQ(0x1u, mf.m_uLastClickAction);
     Finger(1).m_bLanded = 1;
-    Presswise(kPress, At(kActiveX, kActiveY));
+    Presswise(eRawMiddleButton, At(kActiveX, kActiveY));
     EXPECT_EQ(0x2u, mf.m_uLastClickAction);
     EXPECT_EQ(2u, mf.m_uPresswiseFingers);
 }
@@ -699,8 +694,8 @@ TEST_F(MFClickDecodersTest, PresswiseDecidesByTheLandedFingersAndTheirAreas)
         uint32_t force;
     };
     const SFinger active{kActiveX, kActiveY, 0, 0, 0};
-    const SFinger left{kLeftX, kAreaY, kRestsLeft, 0, 0};
-    const SFinger right{kRightX, kAreaY, kRestsRight, 0, 0};
+    const SFinger left{kLeftX, kAreaY, eESInLeftButtonArea, 0, 0};
+    const SFinger right{kRightX, kAreaY, eESInRightButtonArea, 0, 0};
     const SFinger palm{kActiveX, kActiveY, 0, 0x1, 0};
     const SFinger notClicking{kActiveX, kActiveY, 0x00200000, 0, 0};
     const SFinger middle{kActiveX, 4500, 0, 0, 0};
@@ -725,12 +720,16 @@ TEST_F(MFClickDecodersTest, PresswiseDecidesByTheLandedFingersAndTheirAreas)
         {"two, one left one right", {left, right}, false, 0, 1, 0x2},
         {"two in the active area", {active, active}, false, 0, 1, 0x2},
         {"forces: two, none left", {active, active}, true, 0, 1, 0x2},
-        {"forces: left pressing harder", {{kLeftX, kAreaY, kRestsLeft, 0, 200}, {kActiveX, kActiveY, 0, 0, 100}},
+        {"forces: left pressing harder",
+         {{kLeftX, kAreaY, eESInLeftButtonArea, 0, 200}, {kActiveX, kActiveY, 0, 0, 100}},
          true, 0, 1, 0x1},
-        {"forces: alike", {{kLeftX, kAreaY, kRestsLeft, 0, 120}, {kActiveX, kActiveY, 0, 0, 100}}, true, 0, 1, 0x2},
-        {"forces: right pressing harder", {{kLeftX, kAreaY, kRestsLeft, 0, 100}, {kRightX, kAreaY, kRestsRight, 0, 300}},
+        {"forces: alike", {{kLeftX, kAreaY, eESInLeftButtonArea, 0, 120}, {kActiveX, kActiveY, 0, 0, 100}}, true, 0, 1,
+         0x2},
+        {"forces: right pressing harder",
+         {{kLeftX, kAreaY, eESInLeftButtonArea, 0, 100}, {kRightX, kAreaY, eESInRightButtonArea, 0, 300}},
          true, 0, 1, 0x2},
-        {"forces: left harder than right", {{kLeftX, kAreaY, kRestsLeft, 0, 300}, {kRightX, kAreaY, kRestsRight, 0, 100}},
+        {"forces: left harder than right",
+         {{kLeftX, kAreaY, eESInLeftButtonArea, 0, 300}, {kRightX, kAreaY, eESInRightButtonArea, 0, 100}},
          true, 0, 1, 0x1},
         {"three", {active, active, active}, false, 0, 1, 0x4},
         {"three, one resting", {left, active, active}, false, 0, 1, 0x2},
@@ -756,8 +755,8 @@ TEST_F(MFClickDecodersTest, PresswiseDecidesByTheLandedFingersAndTheirAreas)
             Finger(i).m_LastProcessedPacket.FingerForce = f.force;
         }
         for (int k = 0; k < 4; ++k)
-            Presswise(kPress, At(kActiveX, kActiveY));
-        EXPECT_EQ(c.expected, Presswise(kPress, At(kActiveX, kActiveY)));
+            Presswise(eRawMiddleButton, At(kActiveX, kActiveY));
+        EXPECT_EQ(c.expected, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
     }
 }
 
@@ -804,9 +803,9 @@ TEST_F(MFClickDecodersTest, PresswiseWhileTheStickIsInUseGivesTheStickButtons)
         Finger(1).m_LastProcessedPacket.SuppressFlags = c.suppress;
         Finger(1).m_LandedPacket.Y = kActiveY;  // landed outside the stick zones
         for (int k = 0; k < 4; ++k)
-            Presswise(kPress, At(kActiveX, kActiveY));
+            Presswise(eRawMiddleButton, At(kActiveX, kActiveY));
         const uint32_t expected = c.working == eWorkingTouchPad ? 0x2 : c.expected;
-        EXPECT_EQ(expected, Presswise(kPress, At(kActiveX, kActiveY)));
+        EXPECT_EQ(expected, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
         EXPECT_EQ(c.lends ? kLentStickMiddle : 0u, CPointingDevice::m_sPDWMSwitcher.GetNubletButtons());
         Presswise(0, At(kActiveX, kActiveY));
         EXPECT_EQ(0u, CPointingDevice::m_sPDWMSwitcher.GetNubletButtons());
@@ -833,8 +832,8 @@ TEST_F(MFClickDecodersTest, TheDecodersActionsBecomeTheClickStepsButtons)
         mf.ProcessPhysicalButtons(status, &p);
         return p.FingerState & buttons;
     };
-    EXPECT_EQ(0u, step(kPress, 0));
-    EXPECT_EQ(eFSLeftButton, step(kPress, 40));
+    EXPECT_EQ(0u, step(eRawMiddleButton, 0));
+    EXPECT_EQ(eFSLeftButton, step(eRawMiddleButton, 40));
     EXPECT_EQ(0x1u, mf.m_uLastClickAction);
     step(0, 10);
     EXPECT_EQ(0u, step(0, 10));
@@ -843,7 +842,7 @@ TEST_F(MFClickDecodersTest, TheDecodersActionsBecomeTheClickStepsButtons)
     Primary(kRightX, kAreaY, 0);
     uint32_t seen = 0;
     for (int k = 0; k < 5; ++k)
-        seen = Primary(kRightX, kAreaY, kPress).FingerState & buttons;
+        seen = Primary(kRightX, kAreaY, eRawMiddleButton).FingerState & buttons;
     EXPECT_EQ(eFSRightButton, seen);
     EXPECT_EQ(0x8u, mf.m_uLastClickAction);
     Primary(kRightX, kAreaY, 0);

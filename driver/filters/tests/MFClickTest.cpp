@@ -10,10 +10,6 @@ namespace
 {
 const uint32_t kOneButtonKnapdeck = 0x100000;
 const uint32_t kTwoButtonKnapdeck = 0x100;
-const uint32_t kPress = 0x2;
-const uint32_t kProximity = 0x200;
-const uint32_t kFingerPresent = 0x2000;
-const uint32_t kPalmViolation = 0x1;
 // Button modes: one that decides at once, and a two-stage one.
 const uint32_t kPresswise = 0x10;
 const uint32_t kTwoStage = 0x04;
@@ -43,7 +39,7 @@ protected:
         p.TimeStamp = m_ulTime;
         p.SequenceNumber = ++m_ulSequence;
         p.ExtraFingerState = fingers;
-        p.FingerState = (fingers ? kFingerPresent : 0) | (proximity ? kProximity : 0);
+        p.FingerState = (fingers ? eFSFingerDown : 0u) | (proximity ? eFSProximity : 0u);
         return p;
     }
 
@@ -103,9 +99,9 @@ TEST_F(MFClickTest, APadThatIsNoKnapdeckCancelsLockingDragsAndPassesButtonsOn)
     // The raw buttons reach the packet unchanged, and nothing pressed keeps the drag.
     MakePad(2).EnableButtonActions(1);
     m_pMF->m_ulHasBothButtonFeature = 0;
-    EXPECT_EQ(eFSLeftButton | eFSRightButton, Click(eRawLeftButton | 0x1, FingerPacket()) & ~eFSMiddleButton);
+    EXPECT_EQ(eFSLeftButton | eFSRightButton, Click(eRawLeftButton | eRawRightButton, FingerPacket()) & ~eFSMiddleButton);
     Finger(1).m_bDragActive = Finger(1).m_bDragLocked = 1;
-    EXPECT_EQ(0u, Click(0x8, FingerPacket()));
+    EXPECT_EQ(0u, Click(eRawOneFinger, FingerPacket()));
     EXPECT_EQ(1u, Finger(1).m_bDragLocked);
 }
 
@@ -122,15 +118,15 @@ TEST_F(MFClickTest, APressNeedsTheKindsPressBitAndIsDroppedByDragsAndPalmFingers
         bool palm;
         bool pressed;
     } cases[] = {
-        {"OneButtonPress", kOneButtonKnapdeck, kPress, 0x4, false, false, false, true},
+        {"OneButtonPress", kOneButtonKnapdeck, eRawMiddleButton, 0x4, false, false, false, true},
         {"OneButtonRightBitIsNoPress", kOneButtonKnapdeck, 0x1, 0x4, false, false, false, false},
         {"TwoButtonLeft", kTwoButtonKnapdeck, 0x4, 0x4, false, false, false, true},
         {"TwoButtonRight", kTwoButtonKnapdeck, 0x1, 0x4, false, false, false, true},
-        {"TwoButtonMiddleBitIsNoPress", kTwoButtonKnapdeck, kPress, 0x4, false, false, false, false},
-        {"DragWithoutTheSettingStillPresses", kOneButtonKnapdeck, kPress, 0x4, false, true, false, true},
-        {"IgnoredDuringATapDrag", kOneButtonKnapdeck, kPress, 0x4, true, true, false, false},
-        {"PalmFingerIgnoresThePress", kOneButtonKnapdeck, kPress, 0x60004, false, false, true, false},
-        {"IgnoringAloneCountsNoPalm", kOneButtonKnapdeck, kPress, 0x40004, false, false, true, true},
+        {"TwoButtonMiddleBitIsNoPress", kTwoButtonKnapdeck, eRawMiddleButton, 0x4, false, false, false, false},
+        {"DragWithoutTheSettingStillPresses", kOneButtonKnapdeck, eRawMiddleButton, 0x4, false, true, false, true},
+        {"IgnoredDuringATapDrag", kOneButtonKnapdeck, eRawMiddleButton, 0x4, true, true, false, false},
+        {"PalmFingerIgnoresThePress", kOneButtonKnapdeck, eRawMiddleButton, 0x60004, false, false, true, false},
+        {"IgnoringAloneCountsNoPalm", kOneButtonKnapdeck, eRawMiddleButton, 0x40004, false, false, true, true},
     };
     for (const auto& c : cases)
     {
@@ -141,7 +137,7 @@ TEST_F(MFClickTest, APressNeedsTheKindsPressBitAndIsDroppedByDragsAndPalmFingers
         Finger(1).m_bDragActive = c.drag;
         SProcessedPacket p = FingerPacket(0, 0, false);
         if (c.palm)
-            p.SuppressFlags = kPalmViolation;
+            p.SuppressFlags = eSFPalmViolation;
         Click(c.status, p);
         EXPECT_EQ(c.pressed ? 0x4u : 0u, mf.GetDecodedButtons());
     }
@@ -152,10 +148,10 @@ TEST_F(MFClickTest, APalmFingerTakesEveryButtonBitOfThePress)
     CMFProbe& mf = MakeKnapdeck(kTwoButtonKnapdeck, 0x60004);
     mf.m_ulChosenAction = 1;
     SProcessedPacket p = FingerPacket(1);
-    p.SuppressFlags = kPalmViolation;
-    EXPECT_EQ(0u, Click(0x4 | 0x1 | 0x8, p));
+    p.SuppressFlags = eSFPalmViolation;
+    EXPECT_EQ(0u, Click(eRawLeftButton | eRawRightButton | eRawOneFinger, p));
     EXPECT_EQ(0u, mf.GetDecodedButtons());
-    EXPECT_EQ(0u, m_Last.ExtendedState & 0x03000000);
+    EXPECT_EQ(0u, m_Last.ExtendedState & (eESInLeftButtonArea | eESInRightButtonArea));
 }
 
 TEST_F(MFClickTest, ThePressWithNoFingerIsALeftClick)
@@ -183,7 +179,7 @@ TEST_F(MFClickTest, ThePressWithNoFingerIsALeftClick)
         mf.m_bKnapdeckLeftClickWithNoFinger = c.setting;
         SProcessedPacket p = FingerPacket(c.counted, 0, c.proximity);
         p.PacketKind = c.kind;
-        const uint32_t buttons = Click(kPress, p);
+        const uint32_t buttons = Click(eRawMiddleButton, p);
         EXPECT_EQ(c.decoded, mf.GetDecodedButtons());
         EXPECT_EQ(c.decoded ? eFSLeftButton : 0u, buttons);
         EXPECT_EQ(c.state, mf.GetKnapdeckState());
@@ -224,14 +220,14 @@ TEST_F(MFClickTest, TwoStageClicksShowNoButtonUntilTheDebounceEnds)
     mf.m_ulKnapdeckDebounceTime = 65;
     // The decoder first says right, then left: the later decision replaces the earlier.
     mf.m_ulChosenAction = 0x02;
-    EXPECT_EQ(0u, Click(kPress, FingerPacket(2)));
+    EXPECT_EQ(0u, Click(eRawMiddleButton, FingerPacket(2)));
     mf.m_ulChosenAction = 0x01;
-    EXPECT_EQ(0u, Click(kPress, FingerPacket(1), 40));
-    EXPECT_EQ(0u, Click(kPress, FingerPacket(1), 24));
-    EXPECT_EQ(eFSLeftButton, Click(kPress, FingerPacket(1), 1));
+    EXPECT_EQ(0u, Click(eRawMiddleButton, FingerPacket(1), 40));
+    EXPECT_EQ(0u, Click(eRawMiddleButton, FingerPacket(1), 24));
+    EXPECT_EQ(eFSLeftButton, Click(eRawMiddleButton, FingerPacket(1), 1));
     // Frozen: what the decoder says now no longer counts.
     mf.m_ulChosenAction = 0x02;
-    EXPECT_EQ(eFSLeftButton, Click(kPress, FingerPacket(1), 30));
+    EXPECT_EQ(eFSLeftButton, Click(eRawMiddleButton, FingerPacket(1), 30));
     EXPECT_EQ(0x4u, mf.GetDecodedButtons());
 }
 
@@ -246,14 +242,14 @@ TEST_F(MFClickTest, ADecodedPressUnrollsOnceAndSuppressesTheNextPackets)
     Finger(1).m_bTapCandidate = 1;
     SProcessedPacket p = FingerPacket(1);
     p.DeltaX = 9;
-    EXPECT_EQ(eFSLeftButton, Click(kPress, p));
+    EXPECT_EQ(eFSLeftButton, Click(eRawMiddleButton, p));
     EXPECT_EQ(0u, Finger(0).m_bUnrollArmed);
     EXPECT_EQ(p.SequenceNumber, Finger(0).GetLastButtonChangeSeqNo());
     EXPECT_EQ(0u, Finger(1).m_bTapCandidate);
     // Three packets lose their motion: this one and two more.
     EXPECT_EQ(2u, Finger(0).m_ulClickSuppressPackets);
     const uint32_t first = p.SequenceNumber;
-    Click(kPress, FingerPacket(1), 12);
+    Click(eRawMiddleButton, FingerPacket(1), 12);
     EXPECT_EQ(first, Finger(0).GetLastButtonChangeSeqNo());
     EXPECT_EQ(1u, Finger(0).m_ulClickSuppressPackets);
     EXPECT_EQ(2u, mf.GetKnapdeckState());
@@ -280,7 +276,7 @@ TEST_F(MFClickTest, ATwoFingerLeftClickOutsideTheAreasSuppressesNothing)
         SProcessedPacket p = FingerPacket(2);
         p.X = inArea ? 500 : 5000;
         p.Y = inArea ? 500 : 5000;
-        Click(kPress, p);
+        Click(eRawMiddleButton, p);
         // In an area: the limit, less this packet.
         EXPECT_EQ(inArea ? 2u : 0u, f0.m_ulClickSuppressPackets);
     }
@@ -289,9 +285,9 @@ TEST_F(MFClickTest, ATwoFingerLeftClickOutsideTheAreasSuppressesNothing)
 TEST_F(MFClickTest, APressThatDecidesNothingWaitsInStateOneOrThree)
 {
     CMFProbe& mf = MakeKnapdeck();
-    Click(kPress, FingerPacket(1));
+    Click(eRawMiddleButton, FingerPacket(1));
     EXPECT_EQ(1u, mf.GetKnapdeckState());
-    Click(kPress, FingerPacket(1), 12);
+    Click(eRawMiddleButton, FingerPacket(1), 12);
     EXPECT_EQ(3u, mf.GetKnapdeckState());
     EXPECT_EQ(0u, mf.GetDecodedButtons());
 }
@@ -302,7 +298,7 @@ TEST_F(MFClickTest, TheReleaseUnrollsAgainAndEndsThePress)
     mf.m_ulKnapdeckButtonPacketSuppressLimit = 2;
     mf.m_ulChosenAction = 1;
     Finger(0).m_bUnrollArmed = 1;
-    Click(kPress, FingerPacket(1));
+    Click(eRawMiddleButton, FingerPacket(1));
     mf.m_ulChosenAction = 0;
 
     // A packet the device did not report records the change past the newest queued packet.
@@ -321,7 +317,7 @@ TEST_F(MFClickTest, TheReleaseUnrollsAgainAndEndsThePress)
 
     // A device packet records its own sequence.
     mf.m_ulChosenAction = 1;
-    Click(kPress, FingerPacket(1), 12);
+    Click(eRawMiddleButton, FingerPacket(1), 12);
     mf.m_ulChosenAction = 0;
     SProcessedPacket second = FingerPacket(1);
     Click(0, second, 12);
@@ -464,9 +460,9 @@ TEST_F(MFClickTest, ForceThresholdsFollowTheFingersAndTheHysteresis)
         uint32_t extendedState;
         bool oneFinger;
     } rests[] = {
-        {"down on the right area (x from 3456, y up to 2350), resting there", 4500, 1500, 0x02000000, true},
+        {"down on the right area (x from 3456, y up to 2350), resting there", 4500, 1500, eESInRightButtonArea, true},
         {"down on the right area, no longer resting", 4500, 1500, 0, false},
-        {"down on a side strip", 100, 3000, 0x02000000, false},
+        {"down on a side strip", 100, 3000, eESInRightButtonArea, false},
     };
     Finger(1).m_bFingerDown = 1;
     Finger(1).m_bLandedInButtonZone = 1;
@@ -535,7 +531,7 @@ TEST_F(MFClickTest, AForceClickPressesEveryPacketOfItsGroup)
     ForceGroup(5, forces);
     EXPECT_EQ(1u, mf.m_bForceClickActive);
     for (uint32_t k = 0; k < 5; ++k)
-        EXPECT_EQ(kPress, m_Raw[k].Absolute.Status & kPress) << k;
+        EXPECT_EQ(eRawMiddleButton, m_Raw[k].Absolute.Status & eRawMiddleButton) << k;
     EXPECT_EQ(5u, mf.m_uForceClickFingerCount);
     EXPECT_EQ(1u, mf.m_bForceDragTracking);
     EXPECT_NE(0u, Finger(1).m_XAxis.ForceClickStartPosition);
@@ -547,7 +543,7 @@ TEST_F(MFClickTest, AForceClickPressesEveryPacketOfItsGroup)
     const uint32_t light[] = {129, 0};
     ForceGroup(2, light);
     EXPECT_EQ(0u, mf.m_bForceClickActive);
-    EXPECT_EQ(0u, m_Raw[0].Absolute.Status & kPress);
+    EXPECT_EQ(0u, m_Raw[0].Absolute.Status & eRawMiddleButton);
 }
 
 TEST_F(MFClickTest, AForceClickDraggedFarEnoughBecomesALockedDrag)
@@ -664,8 +660,8 @@ TEST_F(MFClickTest, OnAForcePadTheEdgeMotionModesDecideTheClick)
         uint32_t status;
         bool click;
     } cases[] = {
-        {{4, 0}, true, 0, true},      {{2, 0}, true, kPress, false}, {{3, 1}, true, kPress, false},
-        {{2, 4}, true, 0, true},      {{2, 0}, false, kPress, true}, {{1, 0}, true, kPress, true},
+        {{4, 0}, true, 0, true},      {{2, 0}, true, eRawMiddleButton, false}, {{3, 1}, true, eRawMiddleButton, false},
+        {{2, 4}, true, 0, true},      {{2, 0}, false, eRawMiddleButton, true}, {{1, 0}, true, eRawMiddleButton, true},
     };
     for (const auto& c : cases)
     {
@@ -710,7 +706,7 @@ TEST_F(MFClickTest, AnyGroupAndAnyStatusWordIsSafe)
             SProcessedPacket p = FingerPacket(count, count);
             mf.ProcessPhysicalButtons(status, &p);
         }
-    mf.ProcessPhysicalButtons(kPress, nullptr);
+    mf.ProcessPhysicalButtons(eRawMiddleButton, nullptr);
     mf.SetKnapdeckButtonPacketSuppressCount(10, 5, 0);
     mf.SetKnapdeckButtonPacketSuppressCount(1, 5, 1);
     EXPECT_EQ(0u, Finger(1).m_ulClickSuppressPackets);

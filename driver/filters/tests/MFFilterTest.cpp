@@ -471,7 +471,7 @@ TEST_F(MFFilterTest, ASecondaryPacketIsRewrittenInTheCallersBufferAsAnAbsolutePa
     EXPECT_EQ(0, Finger(1).m_iCalls);
     EXPECT_EQ(0u, packet.FilterIndex);
     EXPECT_EQ(eOSButton3, packet.OSButtons & eOSButton3);
-    EXPECT_EQ(1u + (0x0A - 2), packet.ExtraFingerState & 0xFF);
+    EXPECT_EQ(1u + (0x0A - 2), FingerCountOf(packet));
 }
 
 TEST_F(MFFilterTest, AfterADropToOneFingerTheOtherFingerGetsLiftPacketsUntilTheCountRises)
@@ -557,13 +557,13 @@ TEST_F(MFFilterTest, APalmBesideAFingerMarksThePacket)
     EXPECT_EQ(1, mf.Is1Palm1Finger(static_cast<EHighWDelayTimeOut>(0), 0xFFFFFFFF));
     EXPECT_EQ(0, mf.Is1Palm1Finger(static_cast<EHighWDelayTimeOut>(0), 1));
     EXPECT_EQ(0, mf.Is1Palm1Finger(static_cast<EHighWDelayTimeOut>(0), 2));
-    EXPECT_EQ(0x10u, Primary(3000, 3000).SuppressFlags & 0x10);
+    EXPECT_EQ(eSFOnePalmOneFinger, Primary(3000, 3000).SuppressFlags & eSFOnePalmOneFinger);
     own->m_bEnabled = 0;
-    EXPECT_EQ(0u, Primary(3000, 3000).SuppressFlags & 0x10);
+    EXPECT_EQ(0u, Primary(3000, 3000).SuppressFlags & eSFOnePalmOneFinger);
 
     SProcessedPacket packet{};
-    packet.SuppressFlags = 0x1;
-    Finger(1).m_LastProcessedPacket.SuppressFlags = 0x1;
+    packet.SuppressFlags = eSFPalmViolation;
+    Finger(1).m_LastProcessedPacket.SuppressFlags = eSFPalmViolation;
     EXPECT_EQ(2u, mf.GetPalmVioFingerCount(&packet));
     EXPECT_EQ(1u, mf.GetPalmVioFingerCount(nullptr));
 }
@@ -600,9 +600,6 @@ TEST_F(MFGroupTest, TheFirstRejectionStopsTheFingersButNotTheCombinationSteps)
 
 TEST_F(MFGroupTest, DragBitsStayOnlyWhenTheFingersAgree)
 {
-    const uint32_t kTap = 0x20000;
-    const uint32_t kLock = 0x40000;
-    const uint32_t kClick = 0x80000;
     const struct
     {
         const char* name;
@@ -611,12 +608,13 @@ TEST_F(MFGroupTest, DragBitsStayOnlyWhenTheFingersAgree)
         bool stay;
         bool cancelled;
     } cases[] = {
-        {"OneDragOneLockNoTap", 0, {kTap | kClick, kLock, 0}, true, false},
-        {"TwoDragsNoTap", 0, {kTap | kClick, kTap, 0}, false, false},
-        {"OneDragOneTap", 1, {kTap | kClick, 0, 0}, true, false},
-        {"OneDragTwoTaps", 2, {kTap | kClick, 0, 0}, false, false},
-        {"TwoLocksCancelTheLockingDrags", 1, {kTap | kClick | kLock, kLock, 0}, false, true},
-        {"NoDragNothingToDo", 2, {kClick, kLock, kLock}, true, false},
+        {"OneDragOneLockNoTap", 0, {eFSDragButton | eFSLeftDecoded, eFSLockButton, 0}, true, false},
+        {"TwoDragsNoTap", 0, {eFSDragButton | eFSLeftDecoded, eFSDragButton, 0}, false, false},
+        {"OneDragOneTap", 1, {eFSDragButton | eFSLeftDecoded, 0, 0}, true, false},
+        {"OneDragTwoTaps", 2, {eFSDragButton | eFSLeftDecoded, 0, 0}, false, false},
+        {"TwoLocksCancelTheLockingDrags", 1, {eFSDragButton | eFSLeftDecoded | eFSLockButton, eFSLockButton, 0}, false,
+         true},
+        {"NoDragNothingToDo", 2, {eFSLeftDecoded, eFSLockButton, eFSLockButton}, true, false},
     };
     for (const auto& c : cases)
     {
@@ -631,9 +629,9 @@ TEST_F(MFGroupTest, DragBitsStayOnlyWhenTheFingersAgree)
         EXPECT_EQ(1, Group(3));
         for (uint32_t k = 0; k < 3; ++k)
         {
-            const uint32_t kept = c.stay ? c.bits[k] & (kTap | kClick) : 0;
-            EXPECT_EQ(kept, m_Packets[k].FingerState & (kTap | kClick)) << k;
-            EXPECT_EQ(c.bits[k] & kLock, m_Packets[k].FingerState & kLock) << k;
+            const uint32_t kept = c.stay ? c.bits[k] & (eFSDragButton | eFSLeftDecoded) : 0;
+            EXPECT_EQ(kept, m_Packets[k].FingerState & (eFSDragButton | eFSLeftDecoded)) << k;
+            EXPECT_EQ(c.bits[k] & eFSLockButton, m_Packets[k].FingerState & eFSLockButton) << k;
             EXPECT_EQ(c.cancelled ? 0u : 1u, Finger(k).m_bDragLocked) << k;
         }
     }
@@ -641,20 +639,19 @@ TEST_F(MFGroupTest, DragBitsStayOnlyWhenTheFingersAgree)
 
 TEST_F(MFGroupTest, DisagreeingDragsLeaveTheHeldBackPacketsOfTheGroupsFingersToo)
 {
-    const uint32_t kDragBits = 0x20000 | 0x80000;
     MakeGroupPad(3);
-    Finger(0).m_ulAddBits = kDragBits;
+    Finger(0).m_ulAddBits = (eFSDragButton | eFSLeftDecoded);
     Finger(1).m_ulAddBits = 0x20000;
     m_pDevice->SetDelayedPacketTypes(DELAYED_PACKET_INTERPOLATED);
     for (uint32_t i = 0; i < 3; ++i)
-        Finger(i).m_DelayedPackets[0].FingerState = kDragBits | eFSLeftButton;
+        Finger(i).m_DelayedPackets[0].FingerState = (eFSDragButton | eFSLeftDecoded) | eFSLeftButton;
     EXPECT_EQ(1, Group(2));
-    EXPECT_EQ(0u, m_Packets[0].FingerState & kDragBits);
-    EXPECT_EQ(0u, m_Packets[1].FingerState & kDragBits);
+    EXPECT_EQ(0u, m_Packets[0].FingerState & (eFSDragButton | eFSLeftDecoded));
+    EXPECT_EQ(0u, m_Packets[1].FingerState & (eFSDragButton | eFSLeftDecoded));
     EXPECT_EQ(static_cast<uint32_t>(eFSLeftButton), Finger(0).m_DelayedPackets[0].FingerState);
     EXPECT_EQ(static_cast<uint32_t>(eFSLeftButton), Finger(1).m_DelayedPackets[0].FingerState);
     // Finger 2 had no packet in the group.
-    EXPECT_EQ(kDragBits | eFSLeftButton, Finger(2).m_DelayedPackets[0].FingerState);
+    EXPECT_EQ((eFSDragButton | eFSLeftDecoded) | eFSLeftButton, Finger(2).m_DelayedPackets[0].FingerState);
 }
 
 TEST_F(MFGroupTest, TheGroupsButtonFlagLooksAtItsFingerPacketsOnly)
@@ -711,8 +708,8 @@ TEST_F(MFGroupTest, FiveFingersFromTheSimulatedRMISensorReachTheQueueAsOneGroup)
             const SProcessedPacket& packet = *m_pDevice->FindQPacket(before + 1 + k);
             EXPECT_EQ(k, packet.FilterIndex);
             EXPECT_EQ(static_cast<int32_t>(k), packet.FingerIndex);
-            EXPECT_EQ(k < 3 ? 0x2000u : 0u, packet.FingerState & 0x2000) << k;
-            EXPECT_EQ(3u, packet.ExtraFingerState & 0xFF) << k;
+            EXPECT_EQ(k < 3 ? eFSFingerDown : 0u, packet.FingerState & eFSFingerDown) << k;
+            EXPECT_EQ(3u, FingerCountOf(packet)) << k;
         }
     }
 }
@@ -770,15 +767,15 @@ TEST_F(MFFilterTest, TwoFingerBytesOfTheEmulatedTouchpadReachBothFingerFilters)
     EXPECT_EQ(0u, m_pDevice->FindQPacket(1)->FilterIndex);
     const SProcessedPacket first = *m_pDevice->FindQPacket(2);
     EXPECT_EQ(0u, first.FilterIndex);
-    EXPECT_NE(0u, first.FingerState & 0x2000);
+    EXPECT_NE(0u, first.FingerState & eFSFingerDown);
     const SProcessedPacket second = Last();
     EXPECT_EQ(1u, second.FilterIndex);
     EXPECT_EQ(static_cast<uint32_t>(ePacketKindFinger), second.PacketKind);
     EXPECT_EQ(4200u, second.RawX);
     EXPECT_EQ(70u, second.RawZ);
-    EXPECT_NE(0u, second.FingerState & 0x2000);
+    EXPECT_NE(0u, second.FingerState & eFSFingerDown);
     // Both fingers are down, each in its own filter.
-    EXPECT_EQ(2u, second.ExtraFingerState & 0xFF);
+    EXPECT_EQ(2u, FingerCountOf(second));
     EXPECT_EQ(1, Finger(0).IsFingerDown());
     EXPECT_EQ(1, Finger(1).IsFingerDown());
 }

@@ -9,15 +9,7 @@
 
 namespace
 {
-const uint32_t kDown = 0x2000;
-const uint32_t kDrag = 0x20000;
-const uint32_t kLock = 0x40000;
-const uint32_t kClick = 0x80000;
-const uint32_t kTwoFingerTap = 0x40000000;
-const uint32_t kThreeFingerTap = 0x80000000;
-const uint32_t kFourFingerTap = 0x4;
-const uint32_t kInButtonArea = 0x01000000;
-const uint32_t kTapActions = kClick | eFSRightDecoded | eFSMiddleDecoded;
+const uint32_t kTapActions = eFSLeftDecoded | eFSRightDecoded | eFSMiddleDecoded;
 }  // namespace
 
 class MFGestureTest : public MFGroupTest
@@ -53,14 +45,14 @@ protected:
     // Finger i's last packet: tapping, resting (in a button area) or no finger at all.
     void Tapping(uint32_t i, uint32_t tapTime = 4000)
     {
-        Finger(i).m_LastProcessedPacket.FingerState = kClick | kDown;
+        Finger(i).m_LastProcessedPacket.FingerState = eFSLeftDecoded | eFSFingerDown;
         Finger(i).m_LastProcessedPacket.ExtendedState = 0;
         Finger(i).m_ulTapTime = tapTime;
     }
     void Resting(uint32_t i, bool buttonArea)
     {
-        Finger(i).m_LastProcessedPacket.FingerState = kDown;
-        Finger(i).m_LastProcessedPacket.ExtendedState = buttonArea ? kInButtonArea : 0;
+        Finger(i).m_LastProcessedPacket.FingerState = eFSFingerDown;
+        Finger(i).m_LastProcessedPacket.ExtendedState = buttonArea ? eESInLeftButtonArea : 0u;
     }
     void Absent(uint32_t i)
     {
@@ -86,13 +78,13 @@ TEST_F(MFGestureTest, TwoFingersTappingCloseInTimeGiveTheTwoFingerTapAndFarApart
         TwoFingersDown();
         Finger(0).m_ulTapTime = 4000;
         Finger(1).m_ulTapTime = 4000 + c.apart;
-        Finger(0).m_ulAddBits = kClick;
-        Finger(1).m_ulAddBits = kClick;
+        Finger(0).m_ulAddBits = eFSLeftDecoded;
+        Finger(1).m_ulAddBits = eFSLeftDecoded;
         // The first tap alone beside the other finger down: no click, no action.
         SProcessedPacket first = Primary(3000, 3000);
-        EXPECT_EQ(0u, first.FingerState & (kTapActions | kTwoFingerTap));
+        EXPECT_EQ(0u, first.FingerState & (kTapActions | eFSTwoFingerTap));
         SProcessedPacket second = Secondary(4500, 3000);
-        EXPECT_EQ(c.gesture ? kTwoFingerTap : 0u, second.FingerState & kTwoFingerTap);
+        EXPECT_EQ(c.gesture ? eFSTwoFingerTap : 0u, second.FingerState & eFSTwoFingerTap);
         EXPECT_EQ(c.gesture ? static_cast<uint32_t>(eFSRightDecoded) : 0u, second.FingerState & kTapActions);
         EXPECT_EQ(c.gesture ? static_cast<uint32_t>(eOSButton3) : 0u, second.OSButtons & eOSButton3);
         EXPECT_EQ(c.gesture ? 2u : 1u, mf.m_uMultiFingerTapCount);
@@ -135,7 +127,7 @@ TEST_F(MFGestureTest, FirstDownTimesCountOnlyWhenTheCriteriaAskForThem)
         Tapping(1, 4000 + c.tapApart);
         Finger(0).m_ulFingerInitDownTime = 3000;
         Finger(1).m_ulFingerInitDownTime = 3000 + c.downApart;
-        EXPECT_EQ(c.gesture ? kTwoFingerTap : 0u, Gesture(1).FingerState & kTwoFingerTap);
+        EXPECT_EQ(c.gesture ? eFSTwoFingerTap : 0u, Gesture(1).FingerState & eFSTwoFingerTap);
     }
 }
 
@@ -190,7 +182,7 @@ TEST_F(MFGestureTest, ASingleTapBesideAnotherFingerFollowsTheSuppressionSetting)
         }
         const SProcessedPacket packet = Gesture(0);
         EXPECT_EQ(c.action ? static_cast<uint32_t>(eFSRightDecoded) : 0u, packet.FingerState & kTapActions);
-        EXPECT_EQ(0u, packet.FingerState & (kTwoFingerTap | kThreeFingerTap));
+        EXPECT_EQ(0u, packet.FingerState & (eFSTwoFingerTap | eFSThreeFingerTap));
     }
 }
 
@@ -210,19 +202,19 @@ TEST_F(MFGestureTest, TheFingerCountAndTapCountChooseTheGesture)
         uint32_t suppressFlags;
     } cases[] = {
         {2, 1, 2, false, 3, 0, 0, 0},
-        {2, 2, 0, false, 2, 0, kTwoFingerTap | eFSRightDecoded, 0},
-        {3, 1, 0, false, 1, 0, kThreeFingerTap | eFSMiddleDecoded, 0},
+        {2, 2, 0, false, 2, 0, eFSTwoFingerTap | eFSRightDecoded, 0},
+        {3, 1, 0, false, 1, 0, eFSThreeFingerTap | eFSMiddleDecoded, 0},
         {3, 1, 1, false, 2, 0, 0, 0},
-        {3, 1, 1, true, 2, 1, kTwoFingerTap | eFSRightDecoded, 0},
+        {3, 1, 1, true, 2, 1, eFSTwoFingerTap | eFSRightDecoded, 0},
         {3, 1, 1, false, 2, 1, 0, 0},
         {3, 1, 1, true, 3, 1, 0, 0},
-        {3, 2, 0, false, 2, 0, kThreeFingerTap | eFSMiddleDecoded, 0},
-        {3, 2, 1, true, 3, 0, kTwoFingerTap | eFSRightDecoded, 0},
+        {3, 2, 0, false, 2, 0, eFSThreeFingerTap | eFSMiddleDecoded, 0},
+        {3, 2, 1, true, 3, 0, eFSTwoFingerTap | eFSRightDecoded, 0},
         {3, 2, 1, false, 3, 0, 0, 0},
-        {3, 3, 0, false, 3, 0, kThreeFingerTap | eFSMiddleDecoded, 0},
-        {4, 3, 1, true, 4, 0, kThreeFingerTap | eFSMiddleDecoded, 0},
+        {3, 3, 0, false, 3, 0, eFSThreeFingerTap | eFSMiddleDecoded, 0},
+        {4, 3, 1, true, 4, 0, eFSThreeFingerTap | eFSMiddleDecoded, 0},
         {4, 3, 1, false, 4, 0, 0, 0},
-        {4, 4, 0, false, 4, 0, 0, kFourFingerTap},
+        {4, 4, 0, false, 4, 0, 0, eSFFourFingerTap},
         {4, 2, 2, true, 4, 0, 0, 0},
         {5, 5, 0, false, 5, 0, 0, 0},
     };
@@ -244,8 +236,8 @@ TEST_F(MFGestureTest, TheFingerCountAndTapCountChooseTheGesture)
                 Absent(i);
         }
         const SProcessedPacket packet = Gesture(0);
-        EXPECT_EQ(c.fingerState, packet.FingerState & (kTwoFingerTap | kThreeFingerTap | kTapActions));
-        EXPECT_EQ(c.suppressFlags, packet.SuppressFlags & kFourFingerTap);
+        EXPECT_EQ(c.fingerState, packet.FingerState & (eFSTwoFingerTap | eFSThreeFingerTap | kTapActions));
+        EXPECT_EQ(c.suppressFlags, packet.SuppressFlags & eSFFourFingerTap);
     }
 }
 
@@ -257,22 +249,22 @@ TEST_F(MFGestureTest, TapsOfAnUnfinishedTouchWaitForTheOtherFingersChance)
     const uint32_t now = filter_test::g_Milliseconds;
     Finger(0).m_ulTapTime = now - 60;
     Finger(1).m_ulTapTime = now - 50;
-    Finger(0).m_ulAddBits = kClick;
-    Finger(1).m_ulAddBits = kClick;
+    Finger(0).m_ulAddBits = eFSLeftDecoded;
+    Finger(1).m_ulAddBits = eFSLeftDecoded;
     Primary(3000, 3000, eRawThreeFingers);
     // Two taps, the third finger lifted untapped: not yet.
     SProcessedPacket packet = Secondary(4500, 3000, eRawThreeFingers);
-    EXPECT_EQ(0u, packet.FingerState & (kThreeFingerTap | kTwoFingerTap | kTapActions));
+    EXPECT_EQ(0u, packet.FingerState & (eFSThreeFingerTap | eFSTwoFingerTap | kTapActions));
     // Twice the debounce time after the tap: a three-finger tap on a pad with two finger filters.
     Advance(79);
-    EXPECT_EQ(0u, Secondary(4500, 3000, eRawThreeFingers).FingerState & kThreeFingerTap);
+    EXPECT_EQ(0u, Secondary(4500, 3000, eRawThreeFingers).FingerState & eFSThreeFingerTap);
     Advance(1);
     packet = Secondary(4500, 3000, eRawThreeFingers);
-    EXPECT_EQ(kThreeFingerTap | eFSMiddleDecoded, packet.FingerState & (kThreeFingerTap | kTapActions));
+    EXPECT_EQ(eFSThreeFingerTap | eFSMiddleDecoded, packet.FingerState & (eFSThreeFingerTap | kTapActions));
     EXPECT_EQ(2u, mf.m_uMultiFingerTapCount);
     // A touch that already reached more taps gives no smaller gesture.
     mf.m_uMultiFingerTapCount = 3;
-    EXPECT_EQ(0u, Secondary(4500, 3000, eRawThreeFingers).FingerState & kThreeFingerTap);
+    EXPECT_EQ(0u, Secondary(4500, 3000, eRawThreeFingers).FingerState & eFSThreeFingerTap);
     EXPECT_EQ(3u, mf.m_uMultiFingerTapCount);
 
     // The count belongs to one touch.
@@ -322,8 +314,8 @@ TEST_F(MFGestureTest, EdgeTapsComeOffTheTapsUnlessOtherTapsAreAllowed)
             Finger(i).m_bEdgeTapViolated = c.edge[i];
         }
         const SProcessedPacket packet = Gesture(1);
-        EXPECT_EQ(c.gesture ? kTwoFingerTap : 0u, packet.FingerState & kTwoFingerTap);
-        EXPECT_EQ(0u, packet.FingerState & kClick);
+        EXPECT_EQ(c.gesture ? eFSTwoFingerTap : 0u, packet.FingerState & eFSTwoFingerTap);
+        EXPECT_EQ(0u, packet.FingerState & eFSLeftDecoded);
         EXPECT_EQ(c.count, mf.m_uMultiFingerTapCount);
     }
 }
@@ -338,7 +330,7 @@ TEST_F(MFGestureTest, AOneFingerTouchLosesTheClickOfAnEdgeTap)
         ASSERT_EQ(1u, mf.m_uMaxFingerCount);
         Tapping(0);
         Finger(0).m_bEdgeTapViolated = edge;
-        EXPECT_EQ(edge ? 0u : kClick, Gesture(0).FingerState & kClick);
+        EXPECT_EQ(edge ? 0u : eFSLeftDecoded, Gesture(0).FingerState & eFSLeftDecoded);
     }
 }
 
@@ -355,11 +347,13 @@ TEST_F(MFGestureTest, OutsideGroupsADragStandsOnlyWhenTheDraggingFingersAgree)
         bool twoFingerTap;
         bool cancelled;
     } cases[] = {
-        {"BothDragWithBothTapsPending", {kDrag | kClick, kDrag | kClick}, 2, true, true, false},
-        {"OneDragTwoTapsPending", {0, kDrag | kClick}, 2, false, false, false},
-        {"TwoLocksWithTapsPending", {kDrag | kLock, kDrag | kLock | kClick}, 2, false, false, true},
-        {"OneLockingDragNoTap", {0, kDrag | kLock | kClick}, 0, true, false, false},
-        {"OneDragNoLockNoTap", {0, kDrag | kClick}, 0, false, false, false},
+        {"BothDragWithBothTapsPending", {eFSDragButton | eFSLeftDecoded, eFSDragButton | eFSLeftDecoded}, 2, true, true,
+         false},
+        {"OneDragTwoTapsPending", {0, eFSDragButton | eFSLeftDecoded}, 2, false, false, false},
+        {"TwoLocksWithTapsPending", {eFSDragButton | eFSLockButton, eFSDragButton | eFSLockButton | eFSLeftDecoded}, 2,
+         false, false, true},
+        {"OneLockingDragNoTap", {0, eFSDragButton | eFSLockButton | eFSLeftDecoded}, 0, true, false, false},
+        {"OneDragNoLockNoTap", {0, eFSDragButton | eFSLeftDecoded}, 0, false, false, false},
     };
     for (const auto& c : cases)
     {
@@ -375,14 +369,14 @@ TEST_F(MFGestureTest, OutsideGroupsADragStandsOnlyWhenTheDraggingFingersAgree)
         }
         Primary(3000, 3000);
         const SProcessedPacket packet = Secondary(4500, 3000);
-        const uint32_t kept = c.stands ? c.bits[1] & kDrag : 0;
-        EXPECT_EQ(kept, packet.FingerState & kDrag);
-        EXPECT_EQ(c.stands && !c.twoFingerTap ? c.bits[1] & kClick : 0u, packet.FingerState & kClick);
-        EXPECT_EQ(c.twoFingerTap ? kTwoFingerTap | eFSRightDecoded : 0u,
-                  packet.FingerState & (kTwoFingerTap | eFSRightDecoded));
+        const uint32_t kept = c.stands ? c.bits[1] & eFSDragButton : 0;
+        EXPECT_EQ(kept, packet.FingerState & eFSDragButton);
+        EXPECT_EQ(c.stands && !c.twoFingerTap ? c.bits[1] & eFSLeftDecoded : 0u, packet.FingerState & eFSLeftDecoded);
+        EXPECT_EQ(c.twoFingerTap ? eFSTwoFingerTap | eFSRightDecoded : 0u,
+                  packet.FingerState & (eFSTwoFingerTap | eFSRightDecoded));
         if (!c.stands)
         {
-            EXPECT_EQ(0u, Finger(0).m_LastProcessedPacket.FingerState & (kDrag | kClick));
+            EXPECT_EQ(0u, Finger(0).m_LastProcessedPacket.FingerState & (eFSDragButton | eFSLeftDecoded));
         }
         if (c.cancelled)
         {
@@ -399,18 +393,18 @@ TEST_F(MFGestureTest, ADisagreeingDragLeavesTheHeldBackPacketsOfItsFingers)
     m_pDevice->SetDelayedPacketTypes(DELAYED_PACKET_INTERPOLATED);
     for (uint32_t i = 0; i < 3; ++i)
     {
-        Finger(i).m_DelayedPackets[0].FingerState = kDrag | kClick | eFSLeftButton;
+        Finger(i).m_DelayedPackets[0].FingerState = eFSDragButton | eFSLeftDecoded | eFSLeftButton;
         Finger(i).m_bTapPending = 1;
     }
     Tapping(0);
-    Finger(1).m_LastProcessedPacket.FingerState = kDrag | kClick | kDown;
+    Finger(1).m_LastProcessedPacket.FingerState = eFSDragButton | eFSLeftDecoded | eFSFingerDown;
     // One drag with three taps pending: finger 1 and the finger below it lose drag and click.
     const SProcessedPacket packet = Gesture(1);
-    EXPECT_EQ(0u, packet.FingerState & (kDrag | kClick));
-    EXPECT_EQ(0u, Finger(0).m_LastProcessedPacket.FingerState & kClick);
+    EXPECT_EQ(0u, packet.FingerState & (eFSDragButton | eFSLeftDecoded));
+    EXPECT_EQ(0u, Finger(0).m_LastProcessedPacket.FingerState & eFSLeftDecoded);
     EXPECT_EQ(static_cast<uint32_t>(eFSLeftButton), Finger(0).m_DelayedPackets[0].FingerState);
     EXPECT_EQ(static_cast<uint32_t>(eFSLeftButton), Finger(1).m_DelayedPackets[0].FingerState);
-    EXPECT_EQ(kDrag | kClick | eFSLeftButton, Finger(2).m_DelayedPackets[0].FingerState);
+    EXPECT_EQ(eFSDragButton | eFSLeftDecoded | eFSLeftButton, Finger(2).m_DelayedPackets[0].FingerState);
 }
 
 TEST_F(MFGroupTest, InAGroupTheGroupsDragCountChoosesTheGesture)
@@ -422,10 +416,10 @@ TEST_F(MFGroupTest, InAGroupTheGroupsDragCountChoosesTheGesture)
         uint32_t kept;  // of the dragging fingers' drag and click bits
         uint32_t gesture;
     } cases[] = {
-        {1, 1, kDrag | kClick, 0},
-        {2, 2, kDrag, kTwoFingerTap},
-        {3, 3, kDrag, kThreeFingerTap},
-        {4, 4, kDrag, 0},
+        {1, 1, eFSDragButton | eFSLeftDecoded, 0},
+        {2, 2, eFSDragButton, eFSTwoFingerTap},
+        {3, 3, eFSDragButton, eFSThreeFingerTap},
+        {4, 4, eFSDragButton, 0},
         // Disagreeing fingers: the group clears the bits and no gesture is made.
         {2, 1, 0, 0},
     };
@@ -435,13 +429,13 @@ TEST_F(MFGroupTest, InAGroupTheGroupsDragCountChoosesTheGesture)
         MakeGroupPad(4);
         for (uint32_t i = 0; i < 4; ++i)
         {
-            Finger(i).m_ulAddBits = i < c.dragging ? kDrag | kClick : 0;
+            Finger(i).m_ulAddBits = i < c.dragging ? eFSDragButton | eFSLeftDecoded : 0;
             Finger(i).m_bForceTapPending = i < c.tapping;
         }
         EXPECT_EQ(1, Group(4));
         for (uint32_t k = 0; k < 4; ++k)
             EXPECT_EQ((k < c.dragging ? c.kept : 0u) | c.gesture,
-                      m_Packets[k].FingerState & (kDrag | kClick | kTwoFingerTap | kThreeFingerTap))
+                      m_Packets[k].FingerState & (eFSDragButton | eFSLeftDecoded | eFSTwoFingerTap | eFSThreeFingerTap))
                 << k;
     }
 }
@@ -482,7 +476,12 @@ TEST_F(MFGestureTest, ASecondFingerDuringAOneFingerDragEndsItUnlessAllowed)
 TEST_F(MFGestureTest, RandomTapAndDragSequencesLeaveNoClickBehind)
 {
     std::mt19937 random(47);
-    const uint32_t bitChoices[] = {0, kClick, kDrag, kDrag | kClick, kLock, kDrag | kLock | kClick};
+    const uint32_t bitChoices[] = {0,
+                                   eFSLeftDecoded,
+                                   eFSDragButton,
+                                   eFSDragButton | eFSLeftDecoded,
+                                   eFSLockButton,
+                                   eFSDragButton | eFSLockButton | eFSLeftDecoded};
     const uint32_t statuses[] = {0, eRawTwoFingers, eRawThreeFingers, eRawTwoFingers | eRawThreeFingers};
     for (int round = 0; round < 12; ++round)
     {

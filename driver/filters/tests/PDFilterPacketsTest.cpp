@@ -145,10 +145,10 @@ TEST_F(FilterTest, EveryPhysicalButtonReachesItsAction)
     ASSERT_EQ(API_SUCCESS, Set(ITEM_BUTTON5_ACTION, eButtonActionMiddleClick));
 
     // Right and middle; extended button 3; button 5.
-    SProcessedPacket packet = Relative(0, 0, eRawRightButton | eRawMiddleButton | 0x40000 | eRawButton5);
+    SProcessedPacket packet = Relative(0, 0, eRawRightButton | eRawMiddleButton | eRawExtendedButton3 | eRawButton5);
     EXPECT_EQ(eFSRightButton | eFSMiddleButton | eFSRightAction | eFSMiddleAction | eFSRightPosted | eFSMiddlePosted,
               packet.FingerState);
-    EXPECT_EQ(0x4u | eESButton5, packet.ExtendedState);
+    EXPECT_EQ(eESExtendedButton3 | eESButton5, packet.ExtendedState);
     EXPECT_EQ(eOSButton3 | eOSButton2, packet.OSButtons);
 
     // The up and down buttons go through the chord logic: held alone, up passes once the chord
@@ -187,9 +187,9 @@ TEST_F(FilterTest, DisabledButtonActionsClearEveryButtonAndActionBit)
 TEST_F(FilterTest, SkippedButtonsProduceNoAction)
 {
     AddDevice();
-    // Left, and extended button 2 (ExtendedState 0x2 shifted up by 8).
-    Device().m_ulButtonSkipMask = eFSLeftButton | (0x2 << 8);
-    SProcessedPacket packet = Relative(0, 0, eRawLeftButton | 0x20000);
+    // Left, and extended button 2 (its ExtendedState bit shifted up by 8).
+    Device().m_ulButtonSkipMask = eFSLeftButton | (eESExtendedButton2 << 8);
+    SProcessedPacket packet = Relative(0, 0, eRawLeftButton | eRawExtendedButton2);
     EXPECT_EQ(0u, packet.FingerState);
     EXPECT_EQ(0u, packet.ExtendedState);
     EXPECT_EQ(0u, packet.OSButtons);

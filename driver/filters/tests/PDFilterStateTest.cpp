@@ -259,9 +259,9 @@ TEST_F(FilterTest, ClearDelayedPacketMotionZeroesTheHeldPacketsDeltasAndMarksIt)
     SProcessedPacket packet{};
     packet.DeltaX = 7;
     packet.DeltaY = -9;
-    packet.FingerState = 0x41;
-    packet.ExtendedState = 0x4000;
-    packet.SuppressFlags = 0x8;
+    packet.FingerState = eFSLeftButton | eFSLeftPosted;
+    packet.ExtendedState = eESButton4Posted;
+    packet.SuppressFlags = eSFNeverToOS;
     Filter().SetDelayedPacket(&packet, 0);
     Filter().SetDelayedPacket(&packet, 1);
     Filter().ClearDelayedPacketMotion(0, 1);
@@ -270,9 +270,9 @@ TEST_F(FilterTest, ClearDelayedPacketMotionZeroesTheHeldPacketsDeltasAndMarksIt)
     ASSERT_NE(nullptr, held);
     EXPECT_EQ(0, held->DeltaX);
     EXPECT_EQ(0, held->DeltaY);
-    EXPECT_EQ(0x41u, held->FingerState);
-    EXPECT_EQ(0x4000u | eESMotionSuppressed, held->ExtendedState);
-    EXPECT_EQ(0x8u | eSFMotion, held->SuppressFlags);
+    EXPECT_EQ(eFSLeftButton | eFSLeftPosted, held->FingerState);
+    EXPECT_EQ(eESButton4Posted | eESMotionSuppressed, held->ExtendedState);
+    EXPECT_EQ(eSFNeverToOS | eSFMotion, held->SuppressFlags);
     EXPECT_EQ(7, Filter().GetDelayedPacket(0, 0)->DeltaX);
 
     // There are two; another index finds none and changes nothing.

@@ -13,10 +13,8 @@
 
 namespace
 {
-const uint32_t kSuppressed = 0x40000;
-const uint32_t kStickActive = 0xC0000;
-const uint32_t kSuppressMotion = 0x2;
-
+// Motion held back by the switcher while the stick works.
+const uint32_t kStickActive = eESMotionSuppressed | eESSwitcherSuppressed;
 class CSwitcherProbe : public CPDWMSwitcher
 {
 public:
@@ -41,7 +39,7 @@ SProcessedPacket PadPacket(uint32_t time, uint32_t fingers, int32_t motionX = 0,
     SProcessedPacket packet{};
     packet.TimeStamp = time;
     packet.ExtraFingerState = fingers;
-    packet.FingerState = fingers ? 0x2000 : 0;
+    packet.FingerState = fingers ? eFSFingerDown : 0u;
     packet.MotionX = motionX;
     packet.MotionY = motionY;
     return packet;
@@ -167,15 +165,15 @@ TEST_F(PDWMSwitcherTest, WhileTheStickWorksThePadIsMarkedAndWithoutAFilterNeverW
         SCOPED_TRACE(fingers);
         SProcessedPacket p = Pad(last + 100, fingers, 200);
         EXPECT_EQ(kStickActive, p.ExtendedState & kStickActive);
-        EXPECT_EQ(kSuppressMotion, p.SuppressFlags);
+        EXPECT_EQ(eSFMotion, p.SuppressFlags);
     }
     // Long after every time-out a touch is still marked (no origination zones to start in), one
     // without fingers is not.
     for (uint32_t time = last + 5000; time < last + 6000; time += 12)
     {
         SProcessedPacket p = Pad(time, time % 24 ? 1 : 2, 300, 300);
-        EXPECT_EQ(kSuppressed, p.ExtendedState);
-        EXPECT_EQ(kSuppressMotion, p.SuppressFlags);
+        EXPECT_EQ(eESMotionSuppressed, p.ExtendedState);
+        EXPECT_EQ(eSFMotion, p.SuppressFlags);
     }
     SProcessedPacket up = Pad(last + 7000, 0);
     EXPECT_EQ(0u, up.ExtendedState);
@@ -190,7 +188,7 @@ TEST_F(PDWMSwitcherTest, InTheInterimStateThePadReturnsOnceTheStickRests)
     ASSERT_EQ(0u, m_Switcher.CurrentWorkingState());
     SProcessedPacket p = Pad(100212, 1);
     EXPECT_EQ(0u, m_Switcher.CurrentWorkingState());
-    EXPECT_EQ(kStickActive, p.ExtendedState);
+    EXPECT_EQ(eESMotionSuppressed | eESSwitcherSuppressed, p.ExtendedState);
     p = Pad(100312, 1);
     EXPECT_EQ(1u, m_Switcher.CurrentWorkingState());
     EXPECT_EQ(0u, p.ExtendedState);
@@ -283,7 +281,7 @@ TEST_F(PDWMSwitcherTest, WrappingAndBackwardTimesAndWildMotionGiveDefinedVerdict
     EXPECT_EQ(kStickActive, p.ExtendedState & kStickActive);
     // Times far apart either way: half the clock's range is the largest distance.
     p = Pad(0x8000007Au, 1);
-    EXPECT_EQ(0u, p.ExtendedState & 0x80000);
+    EXPECT_EQ(0u, p.ExtendedState & eESSwitcherSuppressed);
 
     // The most negative motion reaches any threshold; sums wrap instead of overflowing.
     ASSERT_EQ(1, m_Switcher.ReInitParameters());
@@ -298,7 +296,7 @@ TEST_F(PDWMSwitcherTest, WrappingAndBackwardTimesAndWildMotionGiveDefinedVerdict
             time += 1000;
             SProcessedPacket wild = Pad(time, fingers, motion, motion);
             EXPECT_EQ(2u, m_Switcher.CurrentWorkingState());
-            EXPECT_EQ((fingers & 0xFF) ? kSuppressed : 0u, wild.ExtendedState);
+            EXPECT_EQ((fingers & kExtraFingerCountMask) ? eESMotionSuppressed : 0u, wild.ExtendedState);
             Stick(time, motion, motion);
         }
 }
@@ -391,8 +389,8 @@ protected:
         for (int i = 0; i < packets; ++i)
         {
             const SProcessedPacket p = Touch(x + 30 * i, kY, status);
-            m_ulStrokeFingers = p.ExtraFingerState & 0xFF;
-            if (!(p.ExtendedState & kSuppressed) || !(p.SuppressFlags & kSuppressMotion))
+            m_ulStrokeFingers = FingerCountOf(p);
+            if (!(p.ExtendedState & eESMotionSuppressed) || !(p.SuppressFlags & eSFMotion))
                 unmarked = true;
         }
         Lift();
@@ -412,9 +410,9 @@ TEST_F(PDWMSwitcherPipelineTest, EveryTouchpadPacketRightAfterStickMotionIsSuppr
     Advance(100 - 12);
     SProcessedPacket p = Touch(kInsideX, kY);
     EXPECT_EQ(kStickActive, p.ExtendedState & kStickActive);
-    EXPECT_EQ(kSuppressMotion, p.SuppressFlags & kSuppressMotion);
+    EXPECT_EQ(eSFMotion, p.SuppressFlags & eSFMotion);
     p = Lift();
-    EXPECT_EQ(0u, p.ExtraFingerState & 0xFF);
+    EXPECT_EQ(0u, FingerCountOf(p));
     EXPECT_EQ(kStickActive, p.ExtendedState & kStickActive);
     Advance(300);
     EXPECT_EQ(0u, Touch(kInsideX, kY).ExtendedState & kStickActive);
@@ -454,23 +452,23 @@ TEST_F(PDWMSwitcherPipelineTest, OnlyOneFingerMovingFromTheOriginationZoneAfterT
         sum += p.MotionX;
         const bool won = sum >= 125;
         EXPECT_EQ(won ? 1u : 2u, Switcher().CurrentWorkingState()) << i;
-        EXPECT_EQ(won ? 0u : kSuppressed, p.ExtendedState & kSuppressed) << i;
+        EXPECT_EQ(won ? 0u : eESMotionSuppressed, p.ExtendedState & eESMotionSuppressed) << i;
     }
     EXPECT_EQ(1u, Switcher().CurrentWorkingState());
-    EXPECT_FALSE(Touch(kInsideX + 400, kY).ExtendedState & kSuppressed);
+    EXPECT_FALSE(Touch(kInsideX + 400, kY).ExtendedState & eESMotionSuppressed);
 }
 
 TEST_F(PDWMSwitcherPipelineTest, ALentStickMiddleClickSuppressesThePadsMotion)
 {
     MakeSharedPad();
     Touch(kInsideX, kY);
-    EXPECT_EQ(0u, Touch(kInsideX + 30, kY).ExtendedState & kSuppressed);
+    EXPECT_EQ(0u, Touch(kInsideX + 30, kY).ExtendedState & eESMotionSuppressed);
     Switcher().AddNubletButtons(0x2);
     SProcessedPacket p = Touch(kInsideX + 60, kY);
-    EXPECT_EQ(kSuppressed, p.ExtendedState & kSuppressed);
-    EXPECT_EQ(kSuppressMotion, p.SuppressFlags & kSuppressMotion);
+    EXPECT_EQ(eESMotionSuppressed, p.ExtendedState & eESMotionSuppressed);
+    EXPECT_EQ(eSFMotion, p.SuppressFlags & eSFMotion);
     Switcher().RemoveNubletButtons(0x2);
-    EXPECT_EQ(0u, Touch(kInsideX + 90, kY).ExtendedState & kSuppressed);
+    EXPECT_EQ(0u, Touch(kInsideX + 90, kY).ExtendedState & eESMotionSuppressed);
     EXPECT_EQ(1u, Switcher().CurrentWorkingState());
 }
 

@@ -4,13 +4,6 @@
 
 #include "PalmDetect.h"
 
-namespace
-{
-const uint32_t kTapDecoded = 0x800000;
-const uint32_t kNearKeyPress = 0x20000;
-const uint32_t kPalmSuppressed = 0x40000;
-}  // namespace
-
 class PalmDetectPipelineTest : public TPPipelineTest
 {
 public:
@@ -52,11 +45,11 @@ TEST_F(PalmDetectPipelineTest, ATapRightAfterTypingIsNotDecodedAndOneLaterIs)
     CPipelineFilter& filter = MakePalmPipeline();
     ASSERT_EQ(CPalmDetect::kDefaultPalmDetectConfig, filter.GetPalmDetect()->GetDetectionFlags());
     Type();
-    EXPECT_FALSE(Tap().ExtendedState & kTapDecoded);
+    EXPECT_FALSE(Tap().ExtendedState & eESTapDecoded);
     m_ulTime += 2000;
     for (int i = 0; i < 10; ++i)
         Lift();
-    EXPECT_TRUE(Tap().ExtendedState & kTapDecoded);
+    EXPECT_TRUE(Tap().ExtendedState & eESTapDecoded);
 }
 
 TEST_F(PalmDetectPipelineTest, TouchesNearAKeyPressAndWideContactsAreMarked)
@@ -64,17 +57,17 @@ TEST_F(PalmDetectPipelineTest, TouchesNearAKeyPressAndWideContactsAreMarked)
     MakePalmPipeline();
     Type();
     SProcessedPacket p = Touch();
-    EXPECT_TRUE(p.ExtendedState & kNearKeyPress);
-    EXPECT_TRUE(p.SuppressFlags & 0x1);
+    EXPECT_TRUE(p.ExtendedState & eESNearKeyPress);
+    EXPECT_TRUE(p.SuppressFlags & eSFPalmViolation);
     m_ulTime += 2000;
     p = Touch();
-    EXPECT_FALSE(p.ExtendedState & kNearKeyPress);
-    EXPECT_FALSE(p.ExtendedState & kPalmSuppressed);
+    EXPECT_FALSE(p.ExtendedState & eESNearKeyPress);
+    EXPECT_FALSE(p.ExtendedState & eESMotionSuppressed);
     // A contact wider than the stroke threshold (level 4: 15) is a palm's stroke.
     p = Touch(16);
-    EXPECT_TRUE(p.ExtendedState & kPalmSuppressed);
-    EXPECT_EQ(0x3u, p.SuppressFlags & 0x3);
+    EXPECT_TRUE(p.ExtendedState & eESMotionSuppressed);
+    EXPECT_EQ(eSFPalmViolation | eSFMotion, p.SuppressFlags & (eSFPalmViolation | eSFMotion));
     Lift();
     p = Touch();
-    EXPECT_FALSE(p.ExtendedState & kPalmSuppressed);
+    EXPECT_FALSE(p.ExtendedState & eESMotionSuppressed);
 }

@@ -283,17 +283,18 @@ TEST_F(QNFilterTest, TheFieldsOfAStickPacket)
 
     SProcessedPacket packet = Push(0, 0, 0, 0xFFFFFFFF);
     EXPECT_EQ(0x6FF0307u, stick.m_ulLastPhyButtonState);
-    EXPECT_EQ(0x200u, packet.ExtendedState & 0x200);
-    EXPECT_EQ(0u, packet.FingerState & 0x2000);
+    EXPECT_EQ(eESRepeatedPacket, packet.ExtendedState & eESRepeatedPacket);
+    EXPECT_EQ(0u, packet.FingerState & eFSFingerDown);
 
     // Fixed gain 30 at sensitivity 4, smoothed, in 1/256 counts: 9 gives one count a packet.
     Push(9, 0);
     packet = Push(9, 0);
     EXPECT_EQ(1, packet.DeltaX);
-    EXPECT_EQ(0x402000u, packet.FingerState & 0xC02000);
+    EXPECT_EQ(eFSFingerDown | eFSMotion, packet.FingerState & (eFSFingerDown | eFSMotion | eFSLargeMotion));
     packet = Push(40, 0);
     EXPECT_GT(packet.DeltaX, 2);
-    EXPECT_EQ(0xC02000u, packet.FingerState & 0xC02000);
+    EXPECT_EQ(eFSFingerDown | eFSMotion | eFSLargeMotion,
+              packet.FingerState & (eFSFingerDown | eFSMotion | eFSLargeMotion));
 
     // Z counts as a signed byte.
     struct ZCase
@@ -305,7 +306,7 @@ TEST_F(QNFilterTest, TheFieldsOfAStickPacket)
     {
         Push(0, 0);
         packet = Push(0, 0, c.z);
-        EXPECT_EQ(c.finger, packet.FingerState & 0x2000) << int(c.z);
+        EXPECT_EQ(c.finger, packet.FingerState & eFSFingerDown) << int(c.z);
         EXPECT_EQ(c.finger != 0, stick.IsFingerDown() != 0);
         EXPECT_EQ(c.z, packet.RawZ);
     }
@@ -314,15 +315,15 @@ TEST_F(QNFilterTest, TheFieldsOfAStickPacket)
     stick.m_pPalmDetect->SetDetectionFlags(3);
     stick.m_pPalmDetect->SetPalmRejectAlways(1);
     packet = Push(9, 0, 0, eRawLeftButton);
-    EXPECT_EQ(0x40000u, packet.ExtendedState & 0x40000);
-    EXPECT_EQ(0x2u, packet.SuppressFlags & 0x2);
-    EXPECT_EQ(0u, packet.OSButtons & 0x38);
+    EXPECT_EQ(eESMotionSuppressed, packet.ExtendedState & eESMotionSuppressed);
+    EXPECT_EQ(eSFMotion, packet.SuppressFlags & eSFMotion);
+    EXPECT_EQ(0u, packet.OSButtons & (eOSButton2 | eOSButton3 | eOSButton1));
     EXPECT_EQ(1u, Read(ITEM_QN_TAP_VIOLATION));
     EXPECT_EQ(0u, Read(ITEM_QN_TAP_VIOLATION, API_REQUEST_GET_DEFAULTS));
     stick.m_pPalmDetect->SetPalmRejectAlways(0);
     packet = Push(9, 0, 0, eRawLeftButton);
-    EXPECT_EQ(0x20u, packet.OSButtons & 0x38);
-    EXPECT_EQ(0u, packet.ExtendedState & 0x40000);
+    EXPECT_EQ(eOSButton1, packet.OSButtons & (eOSButton2 | eOSButton3 | eOSButton1));
+    EXPECT_EQ(0u, packet.ExtendedState & eESMotionSuppressed);
 }
 
 TEST_F(QNFilterTest, RotationsTurnTheForcesAndThePostedMotion)
@@ -365,7 +366,7 @@ TEST_F(QNFilterTest, AClickOfTheFiltersOwnIsThePressToSelectAction)
         packet.FingerState = eFSLeftDecoded;
         stick.SetButtonStateBits(&packet);
         stick.SetOSButtons(&packet);
-        EXPECT_EQ(means ? 0x10u : 0x20u, packet.OSButtons);
+        EXPECT_EQ(means ? eOSButton3 : eOSButton1, packet.OSButtons);
         EXPECT_EQ(means ? 0u : eFSLeftDecoded, packet.FingerState & eFSLeftDecoded);
     }
 }
@@ -398,7 +399,7 @@ TEST_F(QNFilterTest, AClickTakesBackTheMotionBeforeItOnTheDriversTimer)
         ASSERT_EQ(7, stick->GetUnrollCount());
         ASSERT_EQ(1u, OSPackets().size());
         EXPECT_EQ(moving.back().OSButtons, OSPackets()[0].OSButtons);
-        EXPECT_EQ(0x20u, OSPackets()[0].OSButtons);
+        EXPECT_EQ(eOSButton1, OSPackets()[0].OSButtons);
         EXPECT_EQ(6u, OSPackets()[0].PacketFlags);
         EXPECT_EQ(clickSequence, OSPackets()[0].SequenceNumber);
         // A packet meanwhile is dropped, and takes the click's queue slot.
@@ -424,7 +425,7 @@ TEST_F(QNFilterTest, AClickTakesBackTheMotionBeforeItOnTheDriversTimer)
         EXPECT_EQ(clickSequence, sent[8].SequenceNumber);
         EXPECT_EQ(0, sent[8].DeltaX);
         EXPECT_EQ(6u, sent[8].PacketFlags);
-        EXPECT_EQ(0x20u, sent[8].OSButtons);
+        EXPECT_EQ(eOSButton1, sent[8].OSButtons);
         EXPECT_TRUE(sent[8].FingerState & eFSLeftDecoded);
         // The queue keeps the packets as the clients saw them.
         EXPECT_EQ(moving.back().DeltaX, m_pDevice->FindQPacket(moving.back().SequenceNumber)->DeltaX);

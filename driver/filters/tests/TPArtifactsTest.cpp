@@ -25,7 +25,7 @@ public:
     using CTPFilter::m_ulRecalLimit;
 };
 
-bool Suppressed(const SProcessedPacket& packet) { return (packet.ExtendedState & 0x40000) != 0; }
+bool Suppressed(const SProcessedPacket& packet) { return (packet.ExtendedState & eESMotionSuppressed) != 0; }
 }  // namespace
 
 class TPArtifactsTest : public TPPipelineTest
@@ -293,7 +293,7 @@ TEST_F(TPArtifactsTest, ASuppressedPacketGivesTheStrokesUpUntilTheLift)
                 if (suppressOnce && stroke == 0 && i == 1)
                 {
                     SProcessedPacket held = Last();
-                    held.ExtendedState |= 0x40000;
+                    held.ExtendedState |= eESMotionSuppressed;
                     filter.EnableDevicebyStrokes(&held);
                 }
             }

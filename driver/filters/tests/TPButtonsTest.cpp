@@ -11,11 +11,7 @@ namespace
 {
 const uint32_t kOneButtonPad = 0x100000;
 const uint32_t kTwoButtonPad = 0x100;
-const uint32_t kPress = 0x2;
-const uint32_t kTwoFingers = 0x400;
-const uint32_t kThreeFingers = 0x800;
 const uint32_t kButtonBits = eFSLeftButton | eFSRightButton | eFSMiddleButton;
-const uint32_t kMotionSuppressed = 0x40000;
 const uint32_t kOpen = 0xFFFFFFFF;
 
 // Where the areas lie: left and right along the bottom, split at x 3000.
@@ -220,7 +216,7 @@ TEST_F(TPButtonsTest, AreaModeDecodesThePressByWhereTheFingerLies)
             filter.*Members::RightL = 1000;
         Touch(c.x, c.y);
         filter.*Members::TwoFingerRestLatch = c.latch;
-        const SProcessedPacket pressed = Touch(c.x, c.y, kPress);
+        const SProcessedPacket pressed = Touch(c.x, c.y, eRawMiddleButton);
         EXPECT_EQ(c.buttons, pressed.FingerState & kButtonBits) << c.name;
         EXPECT_EQ(c.buttons != 0 ? 0u : filter.m_bTapCandidate, filter.m_bTapCandidate) << c.name;
         const SProcessedPacket released = Touch(c.x, c.y);
@@ -234,12 +230,12 @@ TEST_F(TPButtonsTest, PressBitsNeverPassOnAndAPlainPadHandsItsBitsToTheBase)
     // The one-button kind's press is raw 0x2: it is no middle button.
     CPipelineFilter& pad = MakeClickPad();
     Touch(kLeftX, kAboveY);
-    EXPECT_EQ(0u, Touch(kLeftX, kAboveY, kPress).FingerState & kButtonBits);
+    EXPECT_EQ(0u, Touch(kLeftX, kAboveY, eRawMiddleButton).FingerState & kButtonBits);
     // The same bits on a pad that is not clickable are its buttons.
     CPipelineFilter& plain = MakeClickPad(0);
     (void)pad;
     Touch(kLeftX, kAboveY);
-    EXPECT_EQ(eFSMiddleButton, Touch(kLeftX, kAboveY, kPress).FingerState & kButtonBits);
+    EXPECT_EQ(eFSMiddleButton, Touch(kLeftX, kAboveY, eRawMiddleButton).FingerState & kButtonBits);
     EXPECT_EQ(eFSLeftButton, Touch(kLeftX, kAboveY, eRawLeftButton).FingerState & kButtonBits);
     EXPECT_EQ(0u, plain.GetKnapdeckState());
 }
@@ -253,11 +249,11 @@ TEST_F(TPButtonsTest, EachClickEdgeSuppressesTheNextPacketsMotion)
     // While pressed and after release the finger keeps moving; the edge holds five packets.
     std::vector<bool> suppressed;
     for (int i = 0; i < 7; ++i)
-        suppressed.push_back((Touch(x += 40, kAreaY, kPress).ExtendedState & kMotionSuppressed) != 0);
+        suppressed.push_back((Touch(x += 40, kAreaY, eRawMiddleButton).ExtendedState & eESMotionSuppressed) != 0);
     EXPECT_EQ((std::vector<bool>{true, true, true, true, true, false, false}), suppressed);
     suppressed.clear();
     for (int i = 0; i < 7; ++i)
-        suppressed.push_back((Touch(x += 40, kAreaY).ExtendedState & kMotionSuppressed) != 0);
+        suppressed.push_back((Touch(x += 40, kAreaY).ExtendedState & eESMotionSuppressed) != 0);
     EXPECT_EQ((std::vector<bool>{true, true, true, true, true, false, false}), suppressed);
 }
 
@@ -277,7 +273,7 @@ TEST_F(TPButtonsTest, ATapWhileAClicksPacketsAreSuppressedIsNoSecondClick)
         SCOPED_TRACE(c.name);
         MakeClickPad();
         Touch(kLeftX, kAreaY);
-        ASSERT_EQ(eFSLeftButton, Touch(kLeftX, kAreaY, kPress).FingerState & kButtonBits);
+        ASSERT_EQ(eFSLeftButton, Touch(kLeftX, kAreaY, eRawMiddleButton).FingerState & kButtonBits);
         Touch(kLeftX, kAreaY);
         Lift();
         for (int i = 0; i < c.pause; ++i)
@@ -287,7 +283,7 @@ TEST_F(TPButtonsTest, ATapWhileAClicksPacketsAreSuppressedIsNoSecondClick)
             Touch(kLeftX, kAboveY);
         bool clicked = false;
         for (int i = 0; i < 25; ++i)
-            clicked = clicked || (Lift().FingerState & 0x10000) != 0;
+            clicked = clicked || (Lift().FingerState & eFSTapClick) != 0;
         EXPECT_EQ(c.click, clicked);
     }
 }
@@ -324,13 +320,13 @@ TEST_F(TPButtonsTest, FingerCountModeDecodesByTheFingersPresent)
     {
         uint32_t status;
         uint32_t buttons;
-    } cases[] = {{0, eFSLeftButton}, {kTwoFingers, eFSRightButton}, {kThreeFingers, eFSMiddleButton}};
+    } cases[] = {{0, eFSLeftButton}, {eRawTwoFingers, eFSRightButton}, {eRawThreeFingers, eFSMiddleButton}};
     for (const SCase& c : cases)
     {
         CPipelineFilter& filter = MakeClickPad();
         filter.m_ulKnapdeckButtonMode = 0x4;
         Touch(2500, kAboveY, c.status);
-        EXPECT_EQ(c.buttons, Touch(2500, kAboveY, c.status | kPress).FingerState & kButtonBits) << c.status;
+        EXPECT_EQ(c.buttons, Touch(2500, kAboveY, c.status | eRawMiddleButton).FingerState & kButtonBits) << c.status;
         EXPECT_EQ(2u, filter.GetKnapdeckState());
     }
 }
@@ -349,8 +345,8 @@ TEST_F(TPButtonsTest, ASecondFingerWithinTheDebounceTimeMakesALeftPressRight)
         ASSERT_EQ(65u, filter.m_ulKnapdeckDebounceTime);
         Touch(2500, kAboveY);
         for (int i = 0; i < c.onePacketsPressed; ++i)
-            EXPECT_EQ(eFSLeftButton, Touch(2500, kAboveY, kPress).FingerState & kButtonBits);
-        EXPECT_EQ(c.buttons, Touch(2500, kAboveY, kPress | kTwoFingers).FingerState & kButtonBits)
+            EXPECT_EQ(eFSLeftButton, Touch(2500, kAboveY, eRawMiddleButton).FingerState & kButtonBits);
+        EXPECT_EQ(c.buttons, Touch(2500, kAboveY, eRawMiddleButton | eRawTwoFingers).FingerState & kButtonBits)
             << c.onePacketsPressed;
     }
 }
@@ -361,7 +357,7 @@ TEST_F(TPButtonsTest, WithLeftClickWithNoFingerALightPressIsALeftClick)
     filter.m_ulKnapdeckButtonMode = 0x4;
     filter.m_bKnapdeckLeftClickWithNoFinger = 1;
     Touch(2500, kAboveY);
-    EXPECT_EQ(eFSLeftButton, Touch(2500, kAboveY, kPress | eRawOneFinger, 6).FingerState & kButtonBits);
+    EXPECT_EQ(eFSLeftButton, Touch(2500, kAboveY, eRawMiddleButton | eRawOneFinger, 6).FingerState & kButtonBits);
 }
 
 TEST_F(TPButtonsTest, ATwoFingerPressFromStateFiveIsForcedToOneFingerByTheFingersDistance)
@@ -377,15 +373,15 @@ TEST_F(TPButtonsTest, ATwoFingerPressFromStateFiveIsForcedToOneFingerByTheFinger
         filter.m_ulKnapdeckButtonMode = 0x4;
         // 20 mm at the pad's 85 counts per millimetre.
         filter.*Members::MaxDistance = 20 * 85;
-        Touch(2000, kAboveY, kTwoFingers);
-        Touch(2000, kAboveY, kTwoFingers);
+        Touch(2000, kAboveY, eRawTwoFingers);
+        Touch(2000, kAboveY, eRawTwoFingers);
         ASSERT_EQ(5u, filter.GetKnapdeckState());
         // The other finger's packet in the queue.
         SProcessedPacket& other = Queued(Newest());
         other.FingerIndex = 1;
         other.RawX = 2000 + static_cast<uint32_t>(c.apartMm * 85);
         other.RawY = static_cast<uint32_t>(kAboveY);
-        const SProcessedPacket pressed = Touch(2000, kAboveY, kTwoFingers | kPress);
+        const SProcessedPacket pressed = Touch(2000, kAboveY, eRawTwoFingers | eRawMiddleButton);
         EXPECT_EQ(c.buttons, pressed.FingerState & kButtonBits) << c.apartMm;
         EXPECT_EQ(c.buttons == eFSLeftButton ? 6u : 2u, filter.GetKnapdeckState()) << c.apartMm;
     }
@@ -413,14 +409,14 @@ TEST_F(TPButtonsTest, AreaMarksAndAPalmForceATwoFingerPress)
         filter.*Members::Force2F = c.force;
         m_pPalm->m_bPalm = c.palm;
         m_pPalm->m_bOnePalmOneFinger = c.palm;
-        Touch(kLeftX, kAreaY, kTwoFingers);
+        Touch(kLeftX, kAreaY, eRawTwoFingers);
         SProcessedPacket& other = Queued(Newest());
         other.FingerIndex = 1;
-        other.ExtendedState = 0x2000000;
-        const SProcessedPacket pressed = Touch(kLeftX, kAreaY, kTwoFingers | kPress);
-        ASSERT_TRUE(pressed.ExtendedState & 0x1000000) << c.name;
+        other.ExtendedState = eESInRightButtonArea;
+        const SProcessedPacket pressed = Touch(kLeftX, kAreaY, eRawTwoFingers | eRawMiddleButton);
+        ASSERT_TRUE(pressed.ExtendedState & eESInLeftButtonArea) << c.name;
         EXPECT_EQ(c.buttons, pressed.FingerState & kButtonBits) << c.name;
-        EXPECT_EQ(c.extended, pressed.ExtendedState & 0xFF) << c.name;
+        EXPECT_EQ(c.extended, pressed.ExtendedState & kExtendedStateExtendedButtons) << c.name;
     }
 }
 
@@ -462,8 +458,9 @@ TEST_F(TPButtonsTest, AStickBehindThePadTakesItsButtonsFromThePadsAreas)
                                &filter.m_ulSlaveMiddleButtonZoneT})
             *side = kOpen;
         Touch(2500, kAboveY);
-        const SProcessedPacket pressed = Touch(2500, kAboveY, kPress);
-        EXPECT_EQ(c.extended, pressed.ExtendedState & 0x7) << c.name;
+        const SProcessedPacket pressed = Touch(2500, kAboveY, eRawMiddleButton);
+        EXPECT_EQ(c.extended, pressed.ExtendedState & (eESExtendedButton1 | eESExtendedButton2 | eESExtendedButton3))
+            << c.name;
         EXPECT_EQ(c.extended ? 0u : eFSLeftButton, pressed.FingerState & kButtonBits) << c.name;
         m_pDevice->SetPassThruLink(nullptr);
         m_pDriver->DeletePointingDevice(stick);
@@ -480,10 +477,10 @@ TEST_F(TPButtonsTest, WithAStickALeftPressInTheRightAreaWithItsFlagIsACornerPres
     filter.m_ulKnapdeckButtonMode = 0x4;
     filter.*Members::RightFlags = 1;
     Touch(kRightX, kAreaY);
-    const SProcessedPacket pressed = Touch(kRightX, kAreaY, kPress);
+    const SProcessedPacket pressed = Touch(kRightX, kAreaY, eRawMiddleButton);
     EXPECT_EQ(0u, pressed.FingerState & kButtonBits);
     // The corner press, 0x80000, is extended button 4.
-    EXPECT_EQ(0x8u, pressed.ExtendedState & 0xFF);
+    EXPECT_EQ(eESExtendedButton4, pressed.ExtendedState & kExtendedStateExtendedButtons);
     m_pDevice->SetPassThruLink(nullptr);
     m_pDriver->DeletePointingDevice(stick);
 }
@@ -571,8 +568,8 @@ TEST_F(TPClickRollbackTest, APressSendsTheMotionSinceTouchDownBackNegatedWithinT
             ASSERT_NE(0, Queued(n).DeltaX) << "every step moves";
         filter.*Members::UnrollMoveLimit = static_cast<uint32_t>(moved + c.limitOverMotion);
         m_pDevice->m_OSPackets.clear();
-        const SProcessedPacket pressed = Touch(m_lX, kAreaY, kPress);
-        EXPECT_TRUE(pressed.ExtendedState & kMotionSuppressed) << c.name;
+        const SProcessedPacket pressed = Touch(m_lX, kAreaY, eRawMiddleButton);
+        EXPECT_TRUE(pressed.ExtendedState & eESMotionSuppressed) << c.name;
         EXPECT_EQ(0, pressed.DeltaX) << c.name;
         const std::vector<SProcessedPacket> corrections = Corrections();
         if (!c.rolledBack)
@@ -619,7 +616,7 @@ TEST_F(TPClickRollbackTest, AFingerThatRestedBeforeThePressRollsBackOnlyWhatCame
     ASSERT_GT(movedAfter, 0u);
     filter.*Members::UnrollMoveLimit = 1000;
     m_pDevice->m_OSPackets.clear();
-    Touch(m_lX, kAreaY, kPress);
+    Touch(m_lX, kAreaY, eRawMiddleButton);
     const std::vector<SProcessedPacket> corrections = Corrections();
     ASSERT_FALSE(corrections.empty());
     size_t negated = 0;
@@ -639,9 +636,9 @@ TEST_F(TPClickRollbackTest, NoMotionSinceTouchDownRollsNothingBack)
     CPipelineFilter& filter = MakeClickPad();
     TouchDownAndMove(filter, {0, 0, 0, 0, 0});
     m_pDevice->m_OSPackets.clear();
-    const SProcessedPacket pressed = Touch(m_lX, kAreaY, kPress);
+    const SProcessedPacket pressed = Touch(m_lX, kAreaY, eRawMiddleButton);
     EXPECT_TRUE(Corrections().empty());
-    EXPECT_TRUE(pressed.ExtendedState & kMotionSuppressed);
+    EXPECT_TRUE(pressed.ExtendedState & eESMotionSuppressed);
 }
 
 TEST_F(TPClickRollbackTest, RollBackSkipsScratchAndDelayedPacketsAndNegatesInterpolatedTwins)
@@ -700,14 +697,14 @@ TEST_F(TPClickRollbackTest, AForceSensingPadDuringADragNeitherRollsBackNorSuppre
     m_pDevice->m_OSPackets.clear();
     for (uint32_t drag : {0x20000u, 0x40000u})
     {
-        current.FingerState = 0x2200 | drag;
+        current.FingerState = (eFSProximity | eFSFingerDown) | drag;
         EXPECT_EQ(0, filter.UnrollButtonClickPacketsIfRequired(&current, 1));
-        EXPECT_FALSE(current.ExtendedState & kMotionSuppressed);
+        EXPECT_FALSE(current.ExtendedState & eESMotionSuppressed);
     }
     EXPECT_TRUE(Corrections().empty());
-    current.FingerState = 0x2200;
+    current.FingerState = eFSProximity | eFSFingerDown;
     EXPECT_EQ(1, filter.UnrollButtonClickPacketsIfRequired(&current, 1));
-    EXPECT_TRUE(current.ExtendedState & kMotionSuppressed);
+    EXPECT_TRUE(current.ExtendedState & eESMotionSuppressed);
 }
 
 TEST_F(TPClickRollbackTest, ATwoFingerPressBesideAFingerRestingInAnAreaNeitherRollsBackNorSuppresses)
@@ -725,11 +722,11 @@ TEST_F(TPClickRollbackTest, ATwoFingerPressBesideAFingerRestingInAnAreaNeitherRo
     current.ExtendedState = 0;
     m_pDevice->m_OSPackets.clear();
     EXPECT_EQ(0, filter.UnrollButtonClickPacketsIfRequired(&current, 2));
-    EXPECT_FALSE(current.ExtendedState & kMotionSuppressed);
+    EXPECT_FALSE(current.ExtendedState & eESMotionSuppressed);
     EXPECT_TRUE(Corrections().empty());
     // Alone, the same press is suppressed.
     filter.UnrollButtonClickPacketsIfRequired(&current, 1);
-    EXPECT_TRUE(current.ExtendedState & kMotionSuppressed);
+    EXPECT_TRUE(current.ExtendedState & eESMotionSuppressed);
 }
 
 TEST_F(TPClickRollbackTest, HeldBackMotionIsPlayedBackOnceOldestFirstBeforeTheDelayedPacket)
@@ -741,8 +738,8 @@ TEST_F(TPClickRollbackTest, HeldBackMotionIsPlayedBackOnceOldestFirstBeforeTheDe
     // The touch's first moves were held back.
     for (uint32_t n = down + 1; n <= down + 2; ++n)
     {
-        Queued(n).SuppressFlags |= 0x202;
-        Queued(n).ExtendedState |= kMotionSuppressed;
+        Queued(n).SuppressFlags |= eSFMotion | eSFTouchDown;
+        Queued(n).ExtendedState |= eESMotionSuppressed;
         ASSERT_NE(0, Queued(n).DeltaX);
     }
     m_pDevice->SetDelayedPacketTypes(1);
@@ -752,7 +749,7 @@ TEST_F(TPClickRollbackTest, HeldBackMotionIsPlayedBackOnceOldestFirstBeforeTheDe
 
     SProcessedPacket current = Queued(Newest());
     current.SequenceNumber = Newest() + 1;
-    current.ExtendedState |= kMotionSuppressed;
+    current.ExtendedState |= eESMotionSuppressed;
     m_pDevice->m_OSPackets.clear();
     filter.PlayBackClickMotion(&current, 4);
     const std::vector<SProcessedPacket>& sent = m_pDevice->m_OSPackets;
@@ -762,14 +759,14 @@ TEST_F(TPClickRollbackTest, HeldBackMotionIsPlayedBackOnceOldestFirstBeforeTheDe
     for (int i = 0; i < 2; ++i)
     {
         EXPECT_EQ(static_cast<uint32_t>(ePacketKindCorrection), sent[i].PacketKind);
-        EXPECT_FALSE(sent[i].ExtendedState & kMotionSuppressed);
+        EXPECT_FALSE(sent[i].ExtendedState & eESMotionSuppressed);
         EXPECT_EQ(Queued(sent[i].SequenceNumber).DeltaX, sent[i].DeltaX);
     }
     // The delayed packet's own motion follows; the held slot keeps none of it.
     EXPECT_EQ(down + 3, sent[2].SequenceNumber);
     EXPECT_EQ(9, sent[2].DeltaX);
     EXPECT_EQ(0, filter.GetDelayedPacket(0, 0)->DeltaX);
-    EXPECT_FALSE(current.ExtendedState & kMotionSuppressed);
+    EXPECT_FALSE(current.ExtendedState & eESMotionSuppressed);
 
     // Once played back, the touch plays nothing back again.
     filter.*Members::PlaybackLatch = 1;
@@ -805,9 +802,9 @@ TEST_F(TPClickRollbackTest, AOneFingerStrokeAfterItsHoldBackIsPlayedBackOnce)
     for (size_t i = 0; i < played.size(); ++i)
     {
         const SProcessedPacket& original = Queued(played[i].SequenceNumber);
-        EXPECT_TRUE(original.SuppressFlags & 0x200) << "only held-back packets";
+        EXPECT_TRUE(original.SuppressFlags & eSFTouchDown) << "only held-back packets";
         EXPECT_EQ(original.DeltaX, played[i].DeltaX);
-        EXPECT_FALSE(played[i].ExtendedState & kMotionSuppressed);
+        EXPECT_FALSE(played[i].ExtendedState & eESMotionSuppressed);
         if (i > 0)
         {
             EXPECT_GT(played[i].SequenceNumber, played[i - 1].SequenceNumber) << "oldest first";
@@ -837,8 +834,8 @@ TEST_F(TPButtonsTest, RandomPressesReleasesAndFingerCountsNeverReachOutsideTheQu
         for (int i = 0; i < 1500; ++i)
         {
             const uint8_t z = any(0, 5) == 0 ? static_cast<uint8_t>(any(0, 7)) : static_cast<uint8_t>(any(8, 255));
-            const uint32_t status = any(0, 0xFFF) & (kPress | eRawLeftButton | eRawRightButton | eRawOneFinger |
-                                                     kTwoFingers | kThreeFingers);
+            const uint32_t status = any(0, 0xFFF) & (eRawMiddleButton | eRawLeftButton | eRawRightButton |
+                                                     eRawOneFinger | eRawTwoFingers | eRawThreeFingers);
             Send(AbsoluteRaw(static_cast<int32_t>(any(0, 7000)), static_cast<int32_t>(any(0, 6000)), z,
                              m_ulTime += any(0, 30), status));
             ASSERT_LE(filter.GetKnapdeckState(), 9u);

@@ -8,18 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-const uint32_t kTapDecoded = 0x800000;
-const uint32_t kTapClick = 0x10000;
-const uint32_t kLeftDecoded = 0x80000;
-const uint32_t kRightDecoded = 0x100000;
-const uint32_t kMiddleDecoded = 0x200000;
-const uint32_t kCornerBits[4] = {0x1000000, 0x2000000, 0x4000000, 0x8000000};
-const uint32_t kTopRightExtra = 0x2000000;
-const uint32_t kDoubleTapDisable = 0x20;
-}  // namespace
-
 class TPCornersTest : public TPPipelineTest
 {
 public:
@@ -79,7 +67,7 @@ public:
         for (uint32_t i = 0; i < n; ++i)
         {
             const SProcessedPacket p = Lift();
-            if (!(p.FingerState & kTapClick))
+            if (!(p.FingerState & eFSTapClick))
                 continue;
             ++clicks;
             fingerState |= p.FingerState;
@@ -105,14 +93,15 @@ TEST_F(TPCornersTest, ACornerTapCarriesTheLastMatchingCornersBitAndAction)
         uint32_t fingerBits, suppressBits, actionBit;
     };
     const SCase cases[] = {
-        {"top-left", 0, [](CPipelineFilter& f) { f.m_ulTopLeftCornerAction = 2; }, kCornerBits[0], 0, kRightDecoded},
-        {"top-right", 1, [](CPipelineFilter& f) { f.m_ulTopRightCornerAction = 4; }, kCornerBits[1], 0, kMiddleDecoded},
-        {"bottom-left", 2, [](CPipelineFilter& f) { f.m_ulBottomLeftCornerAction = 2; }, kCornerBits[2], 0,
-         kRightDecoded},
-        {"bottom-right", 3, [](CPipelineFilter& f) { f.m_ulBottomRightCornerAction = 4; }, kCornerBits[3], 0,
-         kMiddleDecoded},
-        {"top-right action 64", 1, [](CPipelineFilter& f) { f.m_ulTopRightCornerAction = 64; }, 0, kTopRightExtra,
-         kLeftDecoded},
+        {"top-left", 0, [](CPipelineFilter& f) { f.m_ulTopLeftCornerAction = 2; }, eFSTopLeftTap, 0, eFSRightDecoded},
+        {"top-right", 1, [](CPipelineFilter& f) { f.m_ulTopRightCornerAction = 4; }, eFSTopRightTap, 0,
+         eFSMiddleDecoded},
+        {"bottom-left", 2, [](CPipelineFilter& f) { f.m_ulBottomLeftCornerAction = 2; }, kCornerTapBits[2], 0,
+         eFSRightDecoded},
+        {"bottom-right", 3, [](CPipelineFilter& f) { f.m_ulBottomRightCornerAction = 4; }, kCornerTapBits[3], 0,
+         eFSMiddleDecoded},
+        {"top-right action 64", 1, [](CPipelineFilter& f) { f.m_ulTopRightCornerAction = 64; }, 0, eSFTopRightExtraTap,
+         eFSLeftDecoded},
         {"top-left with bottom-left covering it",
          0,
          [](CPipelineFilter& f) {
@@ -120,19 +109,19 @@ TEST_F(TPCornersTest, ACornerTapCarriesTheLastMatchingCornersBitAndAction)
              f.m_ulBottomLeftCornerAction = 4;
              f.m_lBottomLeftCornerY = 100000;
          },
-         kCornerBits[2], 0, kMiddleDecoded},
+         kCornerTapBits[2], 0, eFSMiddleDecoded},
         {"corner of flag 2", 0,
          [](CPipelineFilter& f) {
              f.m_ulTopLeftCornerAction = 2;
              f.m_ulTopLeftCornerFlag = 2;
          },
-         0, 0, kLeftDecoded},
+         0, 0, eFSLeftDecoded},
         {"corners off", 0,
          [](CPipelineFilter& f) {
              f.m_ulTopLeftCornerAction = 2;
              f.m_bSecGestures = 0;
          },
-         0, 0, kLeftDecoded},
+         0, 0, eFSLeftDecoded},
     };
     for (const SCase& c : cases)
     {
@@ -140,13 +129,13 @@ TEST_F(TPCornersTest, ACornerTapCarriesTheLastMatchingCornersBitAndAction)
         c.setUp(filter);
         int32_t x, y;
         CornerPoint(filter, c.corner, x, y);
-        ASSERT_TRUE(Tap(x, y).ExtendedState & kTapDecoded) << c.name;
+        ASSERT_TRUE(Tap(x, y).ExtendedState & eESTapDecoded) << c.name;
         uint32_t fingerState, suppress, clicks;
         Following(20, fingerState, suppress, clicks);
         EXPECT_EQ(10u, clicks) << c.name;
-        EXPECT_EQ(c.fingerBits, fingerState & 0xF000000) << c.name;
-        EXPECT_EQ(c.suppressBits, suppress & kTopRightExtra) << c.name;
-        EXPECT_EQ(c.actionBit, fingerState & (kLeftDecoded | kRightDecoded | kMiddleDecoded)) << c.name;
+        EXPECT_EQ(c.fingerBits, fingerState & kFingerStateCornerTaps) << c.name;
+        EXPECT_EQ(c.suppressBits, suppress & eSFTopRightExtraTap) << c.name;
+        EXPECT_EQ(c.actionBit, fingerState & (eFSLeftDecoded | eFSRightDecoded | eFSMiddleDecoded)) << c.name;
     }
 
     // Two fingers fire no corner.
@@ -154,11 +143,11 @@ TEST_F(TPCornersTest, ACornerTapCarriesTheLastMatchingCornersBitAndAction)
     filter.m_ulTopLeftCornerAction = 2;
     int32_t x, y;
     CornerPoint(filter, 0, x, y);
-    ASSERT_TRUE(Tap(x, y, 8, eRawTwoFingers).ExtendedState & kTapDecoded);
+    ASSERT_TRUE(Tap(x, y, 8, eRawTwoFingers).ExtendedState & eESTapDecoded);
     uint32_t fingerState, suppress, clicks;
     Following(30, fingerState, suppress, clicks);
-    EXPECT_EQ(0u, fingerState & 0xF000000);
-    EXPECT_TRUE(fingerState & 0x40000000);
+    EXPECT_EQ(0u, fingerState & kFingerStateCornerTaps);
+    EXPECT_TRUE(fingerState & eFSTwoFingerTap);
 }
 
 TEST_F(TPCornersTest, AClickablePadsButtonModeRaisesTheBottomCorners)
@@ -171,10 +160,10 @@ TEST_F(TPCornersTest, AClickablePadsButtonModeRaisesTheBottomCorners)
         filter.m_ulLeftButtonZoneT = filter.GetYAxis().UsableLow + 600;
         const int32_t x = filter.m_lBottomLeftCornerX - 100;
         const int32_t y = filter.m_lBottomLeftCornerY + 300;
-        ASSERT_TRUE(Tap(x, y).ExtendedState & kTapDecoded) << mode;
+        ASSERT_TRUE(Tap(x, y).ExtendedState & eESTapDecoded) << mode;
         uint32_t fingerState, suppress, clicks;
         Following(20, fingerState, suppress, clicks);
-        EXPECT_EQ(mode == 0x9 ? kCornerBits[2] : 0u, fingerState & 0xF000000) << mode;
+        EXPECT_EQ(mode == 0x9 ? kCornerTapBits[2] : 0u, fingerState & kFingerStateCornerTaps) << mode;
     }
 }
 
@@ -226,16 +215,16 @@ TEST_F(TPCornersTest, ADoubleTapInACornerSwitchesTheDeviceOnce)
         Tap(x, y);
         uint32_t fingerState, suppress, clicks;
         Following(20, fingerState, suppress, clicks);
-        EXPECT_EQ(0u, suppress & kDoubleTapDisable) << corner;
+        EXPECT_EQ(0u, suppress & eSFDoubleTapToggle) << corner;
         Tap(x, y);
         Following(20, fingerState, suppress, clicks);
         if (corner == 0)
         {
-            EXPECT_EQ(kDoubleTapDisable, suppress & kDoubleTapDisable);
+            EXPECT_EQ(eSFDoubleTapToggle, suppress & eSFDoubleTapToggle);
         }
         else
         {
-            EXPECT_EQ(kCornerBits[1], fingerState & kCornerBits[1]);
+            EXPECT_EQ(kCornerTapBits[1], fingerState & kCornerTapBits[1]);
         }
     }
 }
@@ -246,7 +235,7 @@ TEST_F(TPCornersTest, WithTappingOffOnlyTheSwitchingDoubleTapActs)
     filter.m_bGestureTapping = 0;
     filter.m_ulDoubleTapOnOffDeviceWhenTapDisabled = 1;
     filter.m_ulTopLeftCornerAction = 32;
-    EXPECT_FALSE(Tap(3000, 3000).ExtendedState & kTapDecoded);
+    EXPECT_FALSE(Tap(3000, 3000).ExtendedState & eESTapDecoded);
     int32_t x, y;
     CornerPoint(filter, 0, x, y);
     uint32_t fingerState, suppress, clicks;
@@ -297,15 +286,15 @@ TEST_F(TPCornersTest, CornerTouchesFireByTheirFlag)
             const double angle = 0.2 * i;
             const SProcessedPacket p = Touch(x + static_cast<int32_t>(c.step * std::cos(angle)),
                                              y + static_cast<int32_t>(c.step * std::sin(angle)));
-            if (p.FingerState & kCornerBits[0])
+            if (p.FingerState & kCornerTapBits[0])
             {
                 ++touching;
-                EXPECT_TRUE(p.FingerState & kRightDecoded || c.action == 32) << c.name;
+                EXPECT_TRUE(p.FingerState & eFSRightDecoded || c.action == 32) << c.name;
             }
         }
         const SProcessedPacket lift = Lift();
         EXPECT_EQ(c.whileTouching, touching) << c.name;
-        EXPECT_EQ(c.onLift, (lift.FingerState & kCornerBits[0]) != 0) << c.name;
+        EXPECT_EQ(c.onLift, (lift.FingerState & kCornerTapBits[0]) != 0) << c.name;
         EXPECT_EQ(c.toggles, Toggles()) << c.name;
     }
 }
@@ -320,8 +309,8 @@ TEST_F(TPCornersTest, MultiFingerTapActionsAndTheSwitchingTap)
         uint32_t fingerState, flags, result, decoded;
     };
     const SCase cases[] = {
-        {0x40000000, 3, 1, kRightDecoded}, {0x40000000, 1, 1, 0}, {0x40000000, 2, 1, 0},
-        {0x80000000, 0, 1, kMiddleDecoded}, {0x1000000, 3, 0, 0},  {0, 3, 0, 0},
+        {0x40000000, 3, 1, eFSRightDecoded}, {0x40000000, 1, 1, 0}, {0x40000000, 2, 1, 0},
+        {0x80000000, 0, 1, eFSMiddleDecoded}, {0x1000000, 3, 0, 0},  {0, 3, 0, 0},
     };
     for (const SCase& c : cases)
     {
@@ -329,17 +318,17 @@ TEST_F(TPCornersTest, MultiFingerTapActionsAndTheSwitchingTap)
         SProcessedPacket packet = {};
         packet.FingerState = c.fingerState;
         EXPECT_EQ(static_cast<int>(c.result), filter.SetMultipleFingerTapAction(&packet)) << std::hex << c.fingerState;
-        EXPECT_EQ(c.decoded, packet.FingerState & (kRightDecoded | kMiddleDecoded)) << std::hex << c.fingerState;
+        EXPECT_EQ(c.decoded, packet.FingerState & (eFSRightDecoded | eFSMiddleDecoded)) << std::hex << c.fingerState;
     }
 
     // A two-finger tap on the pad adds its action on its click.
     filter.m_ulMultiFingerTapFlags = 3;
-    ASSERT_TRUE(Tap(3000, 3000, 8, eRawTwoFingers).ExtendedState & kTapDecoded);
+    ASSERT_TRUE(Tap(3000, 3000, 8, eRawTwoFingers).ExtendedState & eESTapDecoded);
     uint32_t fingerState, suppress, clicks;
     Following(30, fingerState, suppress, clicks);
-    EXPECT_EQ(0x40000000u, fingerState & 0xC0000000);
-    EXPECT_TRUE(fingerState & kRightDecoded);
-    EXPECT_FALSE(fingerState & kLeftDecoded);
+    EXPECT_EQ(static_cast<uint32_t>(eFSTwoFingerTap), fingerState & (eFSTwoFingerTap | eFSThreeFingerTap));
+    EXPECT_TRUE(fingerState & eFSRightDecoded);
+    EXPECT_FALSE(fingerState & eFSLeftDecoded);
 
     // The switching tap: one finger, a corner of flag 1 and action 32.
     struct SSwitch
@@ -366,11 +355,11 @@ TEST_F(TPCornersTest, GesturesBit8KeepsTheClickWithoutItsAction)
 {
     CPipelineFilter& filter = MakeCornerPipeline();
     filter.m_bGestureBit8 = 1;
-    ASSERT_TRUE(Tap(3000, 3000).ExtendedState & kTapDecoded);
+    ASSERT_TRUE(Tap(3000, 3000).ExtendedState & eESTapDecoded);
     uint32_t fingerState, suppress, clicks;
     Following(20, fingerState, suppress, clicks);
     EXPECT_EQ(10u, clicks);
-    EXPECT_FALSE(fingerState & kLeftDecoded);
+    EXPECT_FALSE(fingerState & eFSLeftDecoded);
 }
 
 TEST_F(TPCornersTest, TheDoubleTapWindowItemBoundsTheCornerDoubleTap)
@@ -389,7 +378,7 @@ TEST_F(TPCornersTest, TheDoubleTapWindowItemBoundsTheCornerDoubleTap)
         SCOPED_TRACE(testing::Message() << c.window << " " << c.gap);
         CPipelineFilter& filter = MakeCornerPipeline();
         filter.m_ulTopLeftCornerAction = 32;
-        ASSERT_EQ(API_SUCCESS, Set(0x1000343, c.window));
+        ASSERT_EQ(API_SUCCESS, Set(ITEM_DOUBLE_TAP_WINDOW, c.window));
         EXPECT_EQ(c.window ? c.window : 500u, filter.m_ulDoubleTapWindow);
         int32_t x, y;
         CornerPoint(filter, 0, x, y);

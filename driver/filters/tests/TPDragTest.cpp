@@ -12,12 +12,6 @@
 
 namespace
 {
-const uint32_t kTapDecoded = 0x800000;
-const uint32_t kTapClick = 0x10000;
-const uint32_t kDragButton = 0x20000;
-const uint32_t kLockButton = 0x40000;
-const uint32_t kLeftDecoded = 0x80000;
-
 class CDragFilter : public CPipelineFilter
 {
 public:
@@ -145,7 +139,7 @@ TEST_F(TPDragTest, ATouchDuringTheClickDragsByDistanceAndDelay)
         CDragFilter& filter = MakeDragPipeline([&](CPipelineDevice& device) {
             device.m_ulExtCapabilities4 = c.clickPad ? 0x100000 : 0;
         });
-        ASSERT_TRUE(Tap(3000, 3000).ExtendedState & kTapDecoded);
+        ASSERT_TRUE(Tap(3000, 3000).ExtendedState & eESTapDecoded);
         if (!c.duringDelay)
         {
             for (int i = 0; i < 4; ++i)
@@ -164,9 +158,9 @@ TEST_F(TPDragTest, ATouchDuringTheClickDragsByDistanceAndDelay)
             EXPECT_EQ(0u, filter.m_ulSpeedAvg);
             EXPECT_EQ(1u, filter.m_ulDragFingerCount);
         }
-        EXPECT_EQ(c.drags, (down.FingerState & kDragButton) != 0);
+        EXPECT_EQ(c.drags, (down.FingerState & eFSDragButton) != 0);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(c.drags, (Touch(3000 + c.dx, 3000 + c.dy).FingerState & kDragButton) != 0) << i;
+            EXPECT_EQ(c.drags, (Touch(3000 + c.dx, 3000 + c.dy).FingerState & eFSDragButton) != 0) << i;
         m_pDevice->SetDoNotSendButtonBitToOS(0);
     }
 }
@@ -185,8 +179,8 @@ TEST_F(TPDragTest, ALockingDragOutlivesItsLiftAndTheNextTapEndsIt)
         for (int i = 0; i < 20; ++i)
         {
             const SProcessedPacket p = Lift();
-            EXPECT_EQ(locking != 0, (p.FingerState & kLockButton) != 0) << i;
-            EXPECT_EQ(locking != 0, (p.FingerState & kLeftDecoded) != 0) << i;
+            EXPECT_EQ(locking != 0, (p.FingerState & eFSLockButton) != 0) << i;
+            EXPECT_EQ(locking != 0, (p.FingerState & eFSLeftDecoded) != 0) << i;
         }
         EXPECT_EQ(locking != 0, LeftButtonDown());
         if (!locking)
@@ -196,11 +190,11 @@ TEST_F(TPDragTest, ALockingDragOutlivesItsLiftAndTheNextTapEndsIt)
         }
         // The next tap lets go and clicks nothing of its own.
         const SProcessedPacket lift = Tap(4500, 3000);
-        EXPECT_FALSE(lift.ExtendedState & kTapDecoded);
+        EXPECT_FALSE(lift.ExtendedState & eESTapDecoded);
         EXPECT_EQ(0u, filter.m_bDragActive);
         EXPECT_EQ(0u, filter.m_bDragLocked);
         for (int i = 0; i < 30; ++i)
-            EXPECT_FALSE(Lift().FingerState & (kTapClick | kLockButton | kLeftDecoded)) << i;
+            EXPECT_FALSE(Lift().FingerState & (eFSTapClick | eFSLockButton | eFSLeftDecoded)) << i;
         EXPECT_EQ((std::vector<int>{1, -1}), LeftButton());
     }
 }
@@ -208,20 +202,20 @@ TEST_F(TPDragTest, ALockingDragOutlivesItsLiftAndTheNextTapEndsIt)
 TEST_F(TPDragTest, ADoubleTapDefersItsSecondClickUntilTheFirstEnds)
 {
     CDragFilter& filter = MakeDragPipeline();
-    ASSERT_TRUE(Tap(3000, 3000).ExtendedState & kTapDecoded);
+    ASSERT_TRUE(Tap(3000, 3000).ExtendedState & eESTapDecoded);
     // The second tap lands during the delay: the first click at once, and a drag.
     const SProcessedPacket down = Touch(3000, 3000);
-    EXPECT_TRUE(down.FingerState & kTapClick);
+    EXPECT_TRUE(down.FingerState & eFSTapClick);
     EXPECT_EQ(1u, filter.m_bDragActive);
     for (int i = 0; i < 7; ++i)
         Touch(3000, 3000);
     // Its lift within the tap time defers its tap behind the first click's window.
     const SProcessedPacket lift = Lift();
     EXPECT_EQ(0u, filter.m_bDragActive);
-    EXPECT_FALSE(lift.FingerState & (kTapClick | kDragButton));
+    EXPECT_FALSE(lift.FingerState & (eFSTapClick | eFSDragButton));
     std::vector<uint32_t> clicks;
     for (int i = 0; i < 20; ++i)
-        clicks.push_back((Lift().FingerState & kTapClick) ? 1 : 0);
+        clicks.push_back((Lift().FingerState & eFSTapClick) ? 1 : 0);
     // The deferred click: 50 ms (4 packets, the lift's own first) of nothing, then 125 ms.
     const std::vector<uint32_t> expected = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(expected, clicks);
@@ -266,7 +260,7 @@ TEST_F(TPDragTest, AFingerHeldStillClicksOnceAndDragsWhenItMoves)
     filter.m_ulTouchHoldToDragTimeOut = 300;
     std::vector<int> clicked;
     for (int i = 0; i < 40; ++i)
-        if (Touch(3000, 3000).FingerState & kTapClick)
+        if (Touch(3000, 3000).FingerState & eFSTapClick)
             clicked.push_back(i);
     // The packet after the 25th: the touch is longer than the time-out.
     EXPECT_EQ(std::vector<int>{25}, clicked);
@@ -277,7 +271,7 @@ TEST_F(TPDragTest, AFingerHeldStillClicksOnceAndDragsWhenItMoves)
     for (int i = 1; i <= 10; ++i)
         Touch(3000 + 60 * i, 3000);
     EXPECT_EQ(1u, filter.m_bDragActive);
-    EXPECT_TRUE(Touch(3600, 3000).FingerState & kDragButton);
+    EXPECT_TRUE(Touch(3600, 3000).FingerState & eFSDragButton);
     EXPECT_TRUE(LeftButtonDown());
     Lift();
     EXPECT_EQ(0u, filter.m_bDragActive);
@@ -286,7 +280,7 @@ TEST_F(TPDragTest, AFingerHeldStillClicksOnceAndDragsWhenItMoves)
     // Without a time-out nothing fires.
     MakeDragPipeline();
     for (int i = 0; i < 40; ++i)
-        EXPECT_FALSE(Touch(3000, 3000).FingerState & kTapClick) << i;
+        EXPECT_FALSE(Touch(3000, 3000).FingerState & eFSTapClick) << i;
 }
 
 TEST_F(TPDragTest, AForcedLockShowsTheLockAndAddsNoClickAction)
@@ -297,9 +291,9 @@ TEST_F(TPDragTest, AForcedLockShowsTheLockAndAddsNoClickAction)
         filter.m_bForcedDragLock = 1;
         filter.m_bDragActive = dragActive;
         const SProcessedPacket p = Lift();
-        EXPECT_TRUE(p.FingerState & kLockButton) << dragActive;
-        EXPECT_EQ(dragActive != 0, (p.FingerState & kDragButton) != 0) << dragActive;
-        EXPECT_FALSE(p.FingerState & kLeftDecoded) << dragActive;
+        EXPECT_TRUE(p.FingerState & eFSLockButton) << dragActive;
+        EXPECT_EQ(dragActive != 0, (p.FingerState & eFSDragButton) != 0) << dragActive;
+        EXPECT_FALSE(p.FingerState & eFSLeftDecoded) << dragActive;
     }
 }
 
@@ -335,7 +329,7 @@ TEST_F(TPDragTest, EndingALockedDragSendsTheButtonUpToTheServer)
         {
             const SProcessedPacket last = Last();
             EXPECT_EQ(777777u, last.TimeStamp);
-            EXPECT_FALSE(last.FingerState & (kDragButton | kLockButton));
+            EXPECT_FALSE(last.FingerState & (eFSDragButton | eFSLockButton));
         }
         EXPECT_EQ(c.sent == 0, LeftButtonDown());
     }

@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr uint32_t kReportRate = 0x10000D2;
 constexpr uint32_t kBtnSensitivity = 0x1000236;
 constexpr uint32_t kIlluminationState = 0x1000292;
 constexpr uint32_t kIlluminationTimeOnTouch = 0x100029A;
@@ -38,29 +37,29 @@ TEST_F(TPFilterDeviceHeldItemsTest, AChangedReportRateMakesTheDeviceSendItsState
 {
     ASSERT_NE(nullptr, dynamic_cast<CTPFilter*>(Device().GetFilter()));
     // Detection left the touchpad at the high rate; the same value sends nothing.
-    ASSERT_EQ(1u, Read(kReportRate));
-    ASSERT_EQ(API_SUCCESS, Set({kReportRate}, {1}));
+    ASSERT_EQ(1u, Read(ITEM_REPORT_RATE));
+    ASSERT_EQ(API_SUCCESS, Set({ITEM_REPORT_RATE}, {1}));
     EXPECT_TRUE(m_Pad.Received().empty());
-    ASSERT_EQ(API_SUCCESS, Set({kReportRate}, {0}));
+    ASSERT_EQ(API_SUCCESS, Set({ITEM_REPORT_RATE}, {0}));
     EXPECT_EQ(1u, ModeBytesSent());
     EXPECT_EQ(0, m_Pad.LastSettingByte(kModeByteRate) & kModeByteHighRate);
-    EXPECT_EQ(0u, Read(kReportRate));
+    EXPECT_EQ(0u, Read(ITEM_REPORT_RATE));
 
     m_Pad.ClearRecords();
-    ASSERT_EQ(API_SUCCESS, Set({kReportRate}, {1}));
+    ASSERT_EQ(API_SUCCESS, Set({ITEM_REPORT_RATE}, {1}));
     EXPECT_EQ(1u, ModeBytesSent());
     EXPECT_EQ(kModeByteHighRate, m_Pad.LastSettingByte(kModeByteRate) & kModeByteHighRate);
-    EXPECT_EQ(1u, Read(kReportRate));
+    EXPECT_EQ(1u, Read(ITEM_REPORT_RATE));
 }
 
 TEST_F(TPFilterDeviceHeldItemsTest, ALockedOrFixedReportRateIsRefusedAndNothingIsSent)
 {
     Device().m_bReportRateLocked = 1;
-    EXPECT_EQ(API_E_NOT_WRITABLE, Set({kReportRate}, {0}));
+    EXPECT_EQ(API_E_NOT_WRITABLE, Set({ITEM_REPORT_RATE}, {0}));
     Device().m_bReportRateLocked = 0;
     Device().m_bCanSwitchReportRate = 0;
-    EXPECT_EQ(API_E_UNKNOWN_REQUEST, Set({kReportRate}, {0}));
-    EXPECT_EQ(1u, Read(kReportRate));
+    EXPECT_EQ(API_E_UNKNOWN_REQUEST, Set({ITEM_REPORT_RATE}, {0}));
+    EXPECT_EQ(1u, Read(ITEM_REPORT_RATE));
     EXPECT_TRUE(m_Pad.Received().empty());
 }
 

@@ -19,7 +19,6 @@ constexpr uint32_t kRimdriftSpeed = 0x100012F;
 constexpr uint32_t kCursorSpeed = 0x1000131;
 constexpr uint32_t kTappingSpeed = 0x100013B;
 constexpr uint32_t kTopRightCornerAction = 0x1000215;
-constexpr uint32_t kReportRate = 0x10000D2;
 // Special items.
 constexpr uint32_t kGainOverride = 0x1000249;
 constexpr uint32_t kXGainScale = 0x100024A;
@@ -28,13 +27,10 @@ constexpr uint32_t kMapping = 0x100025D;
 constexpr uint32_t kCorner1 = 0x100025E;
 constexpr uint32_t kCorner2 = 0x100025F;
 constexpr uint32_t kBounce = 0x10002A6;
-constexpr uint32_t kTouchDownSequence = 0x10002BD;
-constexpr uint32_t kDoubleTapWindow = 0x1000343;
 constexpr uint32_t kCornerToggles = 0x1000383;
 // Device and axis items.
 constexpr uint32_t kModelWord = 0x10000CA;
 constexpr uint32_t kKindWord = 0x10000CE;
-constexpr uint32_t kCapabilityWord = 0x10000D5;
 constexpr uint32_t kProductIndex = 0x10000D9;
 constexpr uint32_t kXScaledLow = 0x10001F4;
 constexpr uint32_t kXCountsPerInch = 0x10001F8;
@@ -115,7 +111,7 @@ TEST_F(TPFilterItemsTest, RangesMarkAValueOutsideWithTheOutOfRangeBit)
         {"SecGestures", 0x100012D, {3}, {4}},
         {"Rimdrift", 0x100012E, {31}, {32}},
         {"CursorMotion", 0x1000130, {7}, {8}},
-        {"ReportRate", kReportRate, {0, 1}, {2}},
+        {"ReportRate", ITEM_REPORT_RATE, {0, 1}, {2}},
         {"ModKeyCursorSpeed: only bits 7 to 28", 0x100015E, {0x7F, 0xE0000000}, {0x80, 0x10000000}},
         {"ModKeyCursorConstrainXY", 0x100015F, {0x7F}, {0x100}},
         {"an item without a range", 0x1000212, {0xFFFFFFFF}, {}},
@@ -167,10 +163,10 @@ TEST_F(TPFilterItemsTest, AccessWordsOfTheItems)
         {"first corner", kCorner1, Word(6)},
         {"second corner", kCorner2, Word(6)},
         {"momentum bounce", kBounce, Word(6)},
-        {"touch-down sequence", kTouchDownSequence, Word(5)},
-        {"double-tap window", kDoubleTapWindow, Word(7)},
+        {"touch-down sequence", ITEM_TOUCH_DOWN_SEQUENCE, Word(5)},
+        {"double-tap window", ITEM_DOUBLE_TAP_WINDOW, Word(7)},
         {"model word", kModelWord, Word(5)},
-        {"capability word", kCapabilityWord, Word(5)},
+        {"capability word", ITEM_CAPABILITIES, Word(5)},
         {"an axis item", kXScaledLow, Word(5)},
         {"a writable axis item", kXReportedLow, Word(7)},
         {"a resolution", kXCountsPerInch, Word(7)},
@@ -187,8 +183,8 @@ TEST_F(TPFilterItemsTest, AccessWordsOfTheItems)
     EXPECT_EQ(Word(0x8007), m_Output[2]);
 
     // A set of a read-only item is refused by its access word.
-    EXPECT_EQ(API_E_NOT_WRITABLE, Set({kTouchDownSequence}, {1}));
-    EXPECT_EQ(API_E_NOT_WRITABLE, Set({kCapabilityWord}, {1}));
+    EXPECT_EQ(API_E_NOT_WRITABLE, Set({ITEM_TOUCH_DOWN_SEQUENCE}, {1}));
+    EXPECT_EQ(API_E_NOT_WRITABLE, Set({ITEM_CAPABILITIES}, {1}));
     // A write-only item cannot be read.
     EXPECT_EQ(API_E_NOT_READABLE, Request(API_REQUEST_GET, {kGainOverride}, {1}));
 }
@@ -217,18 +213,18 @@ TEST_F(TPFilterItemsTest, ASettingTheMachineMakesNotConfigurableReportsItsClassA
 TEST_F(TPFilterItemsTest, TheReportRateLockTakesTheWritableBit)
 {
     D().m_bReportRateLocked = 1;
-    EXPECT_EQ(Word(5), Attribute(kReportRate, {1}));
-    EXPECT_EQ(API_E_NOT_WRITABLE, Set({kReportRate}, {1}));
-    EXPECT_EQ(0u, Get(kReportRate));
+    EXPECT_EQ(Word(5), Attribute(ITEM_REPORT_RATE, {1}));
+    EXPECT_EQ(API_E_NOT_WRITABLE, Set({ITEM_REPORT_RATE}, {1}));
+    EXPECT_EQ(0u, Get(ITEM_REPORT_RATE));
     D().m_bReportRateLocked = 0;
-    EXPECT_EQ(Word(7), Attribute(kReportRate, {1}));
+    EXPECT_EQ(Word(7), Attribute(ITEM_REPORT_RATE, {1}));
 }
 
 TEST_F(TPFilterItemsTest, MissingValues)
 {
     // A set needs the value of every item.
     for (uint32_t item : {kRimdriftSpeed, kTopRightCornerAction, kModelWord, kXReportedLow, kMapping, kCorner1,
-                          kDoubleTapWindow, kGainOverride, kBounce})
+                          ITEM_DOUBLE_TAP_WINDOW, kGainOverride, kBounce})
     {
         SCOPED_TRACE(testing::Message() << std::hex << item);
         EXPECT_EQ(API_E_MISSING_VALUE, Set({item}, {}));
@@ -268,7 +264,7 @@ TEST_F(TPFilterItemsTest, ADefaultReadAnswersTheRegistryDefaultAndDeviceItemsThe
     }
     // The touch-down sequence and the mapping mode answer their state in any read.
     F().m_ulTouchDownSeq = 77;
-    EXPECT_EQ(77u, Get(kTouchDownSequence));
+    EXPECT_EQ(77u, Get(ITEM_TOUCH_DOWN_SEQUENCE));
     EXPECT_EQ(0u, Get(kMapping, eDefaultState));
     // The palm detector's tap verdict only for the current state: right after the start every key
     // test finds a key press nearby.
@@ -364,9 +360,9 @@ TEST_F(TPFilterItemsTest, TheOwnersCloseReleasesTheMappingAndNotifiesTheClients)
 
 TEST_F(TPFilterItemsTest, DoubleTapWindowAndMomentumBounce)
 {
-    ASSERT_EQ(API_SUCCESS, Set({kDoubleTapWindow}, {250}));
+    ASSERT_EQ(API_SUCCESS, Set({ITEM_DOUBLE_TAP_WINDOW}, {250}));
     EXPECT_EQ(250u, F().m_ulDoubleTapWindow);
-    ASSERT_EQ(API_SUCCESS, Set({kDoubleTapWindow}, {0}));
+    ASSERT_EQ(API_SUCCESS, Set({ITEM_DOUBLE_TAP_WINDOW}, {0}));
     EXPECT_EQ(500u, F().m_ulDoubleTapWindow);
 
     // Without momentum a bounce does nothing, whatever its value, and the next item keeps its own.
@@ -574,7 +570,7 @@ TEST_F(TPFilterItemsTest, TheCapabilityWordSetsEachBitByItsCondition)
         D().m_bUpDownButtons = 0;
         c.set(D());
         // Bits 0 and 1 are always set.
-        EXPECT_EQ(0x3u | c.bits, Get(kCapabilityWord));
+        EXPECT_EQ(0x3u | c.bits, Get(ITEM_CAPABILITIES));
     }
     D().m_eDeviceType = edtTouchPad;
 }

@@ -10,12 +10,11 @@
 
 namespace
 {
+// A finger near, touching and down.
+const uint32_t kFingerMarks = eFSProximity | eFSTouching | eFSFingerDown;
 const uint32_t kOneButtonPad = 0x100000;
 const uint32_t kFingerCountPackets = 0x200;
 const uint32_t kOwnSecondaryW = 0x800;
-const uint32_t kTwoFingers = 0x400;
-const uint32_t kThreeFingers = 0x800;
-const uint32_t kSwappedMark = 0x100000;
 const uint32_t kOpen = 0xFFFFFFFF;
 const uint32_t kButtonBits = eFSLeftButton | eFSRightButton | eFSMiddleButton;
 const uint8_t kZ = 80;
@@ -143,12 +142,12 @@ protected:
 
     CFingerProbe& Probe() { return static_cast<CFingerProbe&>(*m_pPipeline); }
 
-    SProcessedPacket Primary(int32_t x, int32_t y, uint32_t status = kTwoFingers, uint8_t z = kZ, uint32_t w = 4)
+    SProcessedPacket Primary(int32_t x, int32_t y, uint32_t status = eRawTwoFingers, uint8_t z = kZ, uint32_t w = 4)
     {
         Send(AbsoluteRaw(x, y, z, m_ulTime += 12, status, w));
         return Last();
     }
-    SProcessedPacket Secondary(int32_t x, int32_t y, uint8_t z = kZ, uint32_t status = kTwoFingers, uint8_t w = 0)
+    SProcessedPacket Secondary(int32_t x, int32_t y, uint8_t z = kZ, uint32_t status = eRawTwoFingers, uint8_t w = 0)
     {
         Send(SecondaryRaw(x, y, z, m_ulTime += 12, status, w));
         return Last();
@@ -236,7 +235,7 @@ TEST_F(TPFingerPacketsTest, SecondaryFingerFieldsComeFromItsPacketWithoutMotion)
 {
     MakePad(0);
     Primary(3000, 3000, 0);
-    SRawPacket raw = SecondaryRaw(3500, 3600, kZ, 5000, kTwoFingers, 9);
+    SRawPacket raw = SecondaryRaw(3500, 3600, kZ, 5000, eRawTwoFingers, 9);
     raw.ExtendedW.SecondaryFinger.FingerAttribute1 = 0x11;
     raw.ExtendedW.SecondaryFinger.FingerAttribute2 = 0x22;
     Send(raw);
@@ -253,9 +252,9 @@ TEST_F(TPFingerPacketsTest, SecondaryFingerFieldsComeFromItsPacketWithoutMotion)
     EXPECT_EQ(0x22u, packet.FingerAttribute2);
     EXPECT_EQ(0, packet.DeltaX | packet.DeltaY | packet.MotionX | packet.MotionY);
     EXPECT_EQ(0u, packet.W | packet.RawW);
-    EXPECT_EQ(0x2600u, packet.FingerState & 0x2600);
-    EXPECT_EQ(2u, packet.ExtraFingerState & 0xFF);
-    EXPECT_EQ(0u, packet.ExtendedState & kSwappedMark);
+    EXPECT_EQ(kFingerMarks, packet.FingerState & kFingerMarks);
+    EXPECT_EQ(2u, FingerCountOf(packet));
+    EXPECT_EQ(0u, packet.ExtendedState & eESFiltersSwapped);
 }
 
 TEST_F(TPFingerPacketsTest, AWeakSecondaryFingerIsDownOnlyWhenItWasDownWithinTheFivePacketsBefore)
@@ -281,13 +280,14 @@ TEST_F(TPFingerPacketsTest, AWeakSecondaryFingerIsDownOnlyWhenItWasDownWithinThe
         Primary(3000, 3000, 0);
         if (c.downBefore >= 0)
         {
-            EXPECT_NE(0u, Secondary(4000, 4000).FingerState & 0x2000) << c.what;
+            EXPECT_NE(0u, Secondary(4000, 4000).FingerState & eFSFingerDown) << c.what;
             for (int i = 0; i < c.downBefore; ++i)
                 Primary(3000, 3000);
         }
         const SProcessedPacket packet = Secondary(4000, 4000, c.z);
-        EXPECT_EQ(c.down ? 0x2400u : 0u, packet.FingerState & 0x2400) << c.what;
-        EXPECT_EQ(c.z > 7 ? 0x200u : 0u, packet.FingerState & 0x200) << c.what;
+        const uint32_t down = eFSTouching | eFSFingerDown;
+        EXPECT_EQ(c.down ? down : 0u, packet.FingerState & down) << c.what;
+        EXPECT_EQ(c.z > 7 ? eFSProximity : 0u, packet.FingerState & eFSProximity) << c.what;
     }
 }
 
@@ -340,7 +340,8 @@ TEST_F(TPFingerPacketsTest, SecondaryFingerMarksAreasZonesKeyPressesAndTheSwap)
         zone->SetConfigFlags(CRestingFingerZone::eZoneEnabled);
         Primary(3000, 3000, 0);
         const SProcessedPacket packet = Secondary(c.x, c.y);
-        EXPECT_EQ(c.marks, packet.ExtendedState & 0x43000000u) << c.what;
+        EXPECT_EQ(c.marks, packet.ExtendedState & (eESInLeftButtonArea | eESInRightButtonArea | eESInRestingZone))
+            << c.what;
     }
 
     CFingerProbe& filter = MakePad(0);
@@ -349,10 +350,11 @@ TEST_F(TPFingerPacketsTest, SecondaryFingerMarksAreasZonesKeyPressesAndTheSwap)
     delete filter.m_pPalmDetect;
     filter.m_pPalmDetect = palm;
     Primary(3000, 3000, 0);
-    EXPECT_EQ(0u, Secondary(3500, 3500).ExtendedState & (0x20000 | kSwappedMark));
+    EXPECT_EQ(0u, Secondary(3500, 3500).ExtendedState & (eESNearKeyPress | eESFiltersSwapped));
     palm->m_bNear = 1;
     filter.m_bSwapped = 1;
-    EXPECT_EQ(0x20000u | kSwappedMark, Secondary(3500, 3500).ExtendedState & (0x20000 | kSwappedMark));
+    EXPECT_EQ(eESNearKeyPress | eESFiltersSwapped,
+              Secondary(3500, 3500).ExtendedState & (eESNearKeyPress | eESFiltersSwapped));
 }
 
 // --- Finger swap ---
@@ -367,7 +369,7 @@ protected:
         Primary(kLeftX, kAreaY, 0, kZ, 5);
         Primary(kLeftX, kAreaY, 0, kZ, 5);
         Primary(kLeftX, kAreaY, eRawOneFinger, kZ, 5);
-        Secondary(3500, kAboveY, kZ, kTwoFingers, 9);
+        Secondary(3500, kAboveY, kZ, eRawTwoFingers, 9);
     }
 };
 
@@ -386,14 +388,14 @@ TEST_F(TPFingerSwapTest, ARestingPrimaryFingerHandsTheSecondaryFingerThePointer)
         EXPECT_EQ(kZ, seen.Absolute.Z);
         EXPECT_EQ((extCaps4 & kOwnSecondaryW) ? 9u : 5u, seen.Absolute.W);
         EXPECT_EQ(0, seen.Absolute.FingerIndex);
-        EXPECT_EQ(eRawOneFinger | kTwoFingers, seen.Absolute.Status);
+        EXPECT_EQ(eRawOneFinger | eRawTwoFingers, seen.Absolute.Status);
         EXPECT_EQ(m_ulTime, seen.Absolute.TimeStamp);
         SProcessedPacket packet = Last();
         EXPECT_EQ(0, packet.FingerIndex);
-        EXPECT_EQ(kSwappedMark, packet.ExtendedState & kSwappedMark);
+        EXPECT_EQ(eESFiltersSwapped, packet.ExtendedState & eESFiltersSwapped);
 
         // The resting finger's packet becomes the secondary finger's.
-        packet = Primary(kLeftX, kAreaY, kTwoFingers | eRawLeftButton, kZ, 5);
+        packet = Primary(kLeftX, kAreaY, eRawTwoFingers | eRawLeftButton, kZ, 5);
         seen = filter.LastSeen();
         ASSERT_EQ(ePacketExtendedWMode, seen.PacketType);
         ASSERT_EQ(eExtPacketSecondaryFinger, seen.ExtendedW.SubType);
@@ -403,11 +405,11 @@ TEST_F(TPFingerSwapTest, ARestingPrimaryFingerHandsTheSecondaryFingerThePointer)
         EXPECT_EQ(kAreaY, finger.Y);
         EXPECT_EQ(kZ, finger.Z);
         EXPECT_EQ(0u, finger.W);
-        EXPECT_EQ(kTwoFingers, finger.Status);
+        EXPECT_EQ(eRawTwoFingers, finger.Status);
         EXPECT_EQ(m_ulTime, finger.TimeStamp);
         EXPECT_EQ(0u, finger.FingerAttribute1 | finger.FingerAttribute2);
         EXPECT_EQ(1, packet.FingerIndex);
-        EXPECT_EQ(kSwappedMark, packet.ExtendedState & kSwappedMark);
+        EXPECT_EQ(eESFiltersSwapped, packet.ExtendedState & eESFiltersSwapped);
     }
 }
 
@@ -478,7 +480,7 @@ TEST_F(TPFingerSwapTest, BothFingersOnTheAreasSwapByTheHandWhenArmed)
         {
             ASSERT_EQ(ePacketExtendedWMode, seen.PacketType);
             EXPECT_EQ(1, seen.ExtendedW.SecondaryFinger.FingerIndex);
-            EXPECT_EQ(kTwoFingers, seen.ExtendedW.SecondaryFinger.Status);
+            EXPECT_EQ(eRawTwoFingers, seen.ExtendedW.SecondaryFinger.Status);
             EXPECT_EQ(1, packet.FingerIndex);
         }
         else
@@ -589,7 +591,7 @@ TEST_F(TPInterpolationTest, AlternatingFingersGetAPointBetweenWithTheTermsKeptOv
     SRawPacket out;
     const SProcessedPacket q1 = Back(1);
     const SProcessedPacket q3 = Back(3);
-    ASSERT_EQ(1, Interpolate(AbsoluteRaw(3300, 3150, kZ, 2000, kTwoFingers), out));
+    ASSERT_EQ(1, Interpolate(AbsoluteRaw(3300, 3150, kZ, 2000, eRawTwoFingers), out));
     int32_t termX = (3300 - static_cast<int32_t>(q3.RawX)) / 2;
     int32_t termY = (3150 - static_cast<int32_t>(q3.RawY)) / 2;
     EXPECT_EQ(ePacketAbsolute, out.PacketType);
@@ -607,7 +609,7 @@ TEST_F(TPInterpolationTest, AlternatingFingersGetAPointBetweenWithTheTermsKeptOv
     Primary(3300, 3150);
     Secondary(4000, 4000);
     const SProcessedPacket next = Back(1);
-    ASSERT_EQ(1, Interpolate(AbsoluteRaw(3500, 3250, kZ, 2100, kTwoFingers), out));
+    ASSERT_EQ(1, Interpolate(AbsoluteRaw(3500, 3250, kZ, 2100, eRawTwoFingers), out));
     EXPECT_EQ(static_cast<int32_t>((3u * termX + 11u * next.RawX + 5u * 3500u) >> 4), out.Absolute.X);
     EXPECT_EQ(static_cast<int32_t>((3u * termY + 11u * next.RawY + 5u * 3250u) >> 4), out.Absolute.Y);
 }
@@ -636,15 +638,15 @@ TEST_F(TPInterpolationTest, RefusalsBeyondTheDeviceChecksRestartTheTerms)
     };
     const Case cases[] = {
         {"the newest packet is this finger's own", [this](CFingerProbe&) { Primary(3200, 3100); },
-         AbsoluteRaw(3300, 3150, kZ, 2000, kTwoFingers)},
+         AbsoluteRaw(3300, 3150, kZ, 2000, eRawTwoFingers)},
         {"the finger count changed", nullptr, AbsoluteRaw(3300, 3150, kZ, 2000, 0)},
-        {"three fingers", nullptr, AbsoluteRaw(3300, 3150, kZ, 2000, kTwoFingers | kThreeFingers)},
+        {"three fingers", nullptr, AbsoluteRaw(3300, 3150, kZ, 2000, eRawTwoFingers | eRawThreeFingers)},
         {"three fingers by the count word",
          [this](CFingerProbe& filter) {
              m_pDevice->m_ulExtCapabilities1 = kFingerCountPackets;
              filter.m_ulFingerCountWord = 3;
          },
-         AbsoluteRaw(3300, 3150, kZ, 2000, kTwoFingers)},
+         AbsoluteRaw(3300, 3150, kZ, 2000, eRawTwoFingers)},
         {"not a finger packet", nullptr, TrundixRaw(4, 2000)},
     };
     for (const Case& c : cases)
@@ -669,11 +671,11 @@ TEST_F(TPInterpolationTest, RefusalsBeyondTheDeviceChecksRestartTheTerms)
         MakeAlternating();
         words(*m_pDevice);
         SRawPacket out;
-        EXPECT_EQ(0, Interpolate(AbsoluteRaw(3300, 3150, kZ, 2000, kTwoFingers), out));
+        EXPECT_EQ(0, Interpolate(AbsoluteRaw(3300, 3150, kZ, 2000, eRawTwoFingers), out));
     }
     MakePad(0);
     SRawPacket out;
-    EXPECT_EQ(0, Interpolate(AbsoluteRaw(3300, 3150, kZ, 2000, kTwoFingers), out));
+    EXPECT_EQ(0, Interpolate(AbsoluteRaw(3300, 3150, kZ, 2000, eRawTwoFingers), out));
 }
 
 TEST_F(TPInterpolationTest, AMotionSuppressedPacketOfThisFingerBreaksTheRun)
@@ -682,7 +684,7 @@ TEST_F(TPInterpolationTest, AMotionSuppressedPacketOfThisFingerBreaksTheRun)
     m_pDevice->FindQPacket(Newest() - 1)->ExtendedState |= eESMotionSuppressed;
     filter.m_ulInterpolationWords[2] = 1;
     SRawPacket out;
-    EXPECT_EQ(0, Interpolate(AbsoluteRaw(3300, 3150, kZ, 2000, kTwoFingers), out));
+    EXPECT_EQ(0, Interpolate(AbsoluteRaw(3300, 3150, kZ, 2000, eRawTwoFingers), out));
     EXPECT_EQ(0u, filter.m_ulInterpolationWords[2]);
 }
 
@@ -759,14 +761,14 @@ TEST_F(TPFingerPacketsTest, TwoFingerBytesOfTheEmulatedTouchpadReachTheQueueAsBo
 
     const SProcessedPacket first = *m_pDevice->FindQPacket(2);
     EXPECT_EQ(0, first.FingerIndex);
-    EXPECT_EQ(2u, first.ExtraFingerState & 0xFF);
-    EXPECT_NE(0u, first.FingerState & 0x2000);
+    EXPECT_EQ(2u, FingerCountOf(first));
+    EXPECT_NE(0u, first.FingerState & eFSFingerDown);
     const SProcessedPacket second = Last();
     EXPECT_EQ(1, second.FingerIndex);
     EXPECT_EQ(1u, second.FilterIndex);
     EXPECT_EQ(4200u, second.RawX);
     EXPECT_EQ(2400u, second.RawY);
     EXPECT_EQ(70u, second.RawZ);
-    EXPECT_EQ(2u, second.ExtraFingerState & 0xFF);
-    EXPECT_EQ(0x2600u, second.FingerState & 0x2600);
+    EXPECT_EQ(2u, FingerCountOf(second));
+    EXPECT_EQ(kFingerMarks, second.FingerState & kFingerMarks);
 }

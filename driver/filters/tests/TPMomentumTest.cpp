@@ -12,7 +12,6 @@
 namespace
 {
 constexpr uint32_t kBounce = 0x10002A6;
-constexpr uint32_t kMomentumRunning = 0x10000;
 
 class CMomentumFilter : public CPipelineFilter
 {
@@ -185,8 +184,8 @@ TEST_F(TPMomentumTest, TicksCoastThroughThePipelineSlowDownAndEndWithOneClosingP
     ASSERT_EQ(before + 1, Newest());
     const SProcessedPacket step = Last();
     EXPECT_EQ(7777u, step.TimeStamp);
-    EXPECT_NE(0u, step.ExtendedState & kMomentumRunning);
-    EXPECT_EQ(0u, step.FingerState & 0x2000);
+    EXPECT_NE(0u, step.ExtendedState & eESMomentum);
+    EXPECT_EQ(0u, step.FingerState & eFSFingerDown);
     EXPECT_EQ(start * 95 / 100, filter.m_XAxis.MomentumSpeed);
 
     std::vector<SProcessedPacket> packets = TickToEnd(filter);
@@ -283,7 +282,7 @@ TEST_F(TPMomentumTest, OneFingerLeftOfTwoOnAButtonAreaCoastsOnceAndStopsOutsideT
         History(filter, Flick(100, 0, 0));
         const SProcessedPacket one = Touch(c.x, c.y);
         EXPECT_EQ(c.coasts, filter.m_MomentumMotionTimer.IsActive() != 0);
-        EXPECT_EQ(c.coasts, (one.ExtendedState & kMomentumRunning) != 0);
+        EXPECT_EQ(c.coasts, (one.ExtendedState & eESMomentum) != 0);
         EXPECT_EQ(c.coasts ? 1u : 0u, filter.m_bRestingMomentum);
         if (!c.coasts)
             continue;

@@ -36,7 +36,7 @@ protected:
         return Last();
     }
     void Lift() { Send(AbsoluteRaw(0, 0, 0, m_ulTime += 12)); }
-    static bool Suppressed(const SProcessedPacket& packet) { return (packet.ExtendedState & 0x40000) != 0; }
+    static bool Suppressed(const SProcessedPacket& packet) { return (packet.ExtendedState & eESMotionSuppressed) != 0; }
 
     uint32_t m_ulTime = 1000;
 };
@@ -101,7 +101,7 @@ TEST_F(TPMotionTest, TheTouchDownWindowHoldsPacketsBackByTheJumpBits)
         uint32_t jumps;
         uint32_t tapping;
         uint32_t status;
-        std::vector<uint32_t> flags;  // SuppressFlags of 0x202 / 0x402 of the packets after touch-down
+        std::vector<uint32_t> flags;  // the touch-down marks of SuppressFlags of the packets after touch-down
     } cases[] = {
         {"nothing holds", 0, 0, 0, {0, 0, 0, 0}},
         {"the second packet near the touch-down", 0x40, 0, 0, {0x202, 0, 0, 0}},
@@ -123,7 +123,8 @@ TEST_F(TPMotionTest, TheTouchDownWindowHoldsPacketsBackByTheJumpBits)
         for (size_t i = 0; i < c.flags.size(); ++i)
         {
             const SProcessedPacket packet = Touch(3000, 3000, c.status);
-            EXPECT_EQ(c.flags[i], packet.SuppressFlags & 0x602) << "packet " << i + 1;
+            EXPECT_EQ(c.flags[i], packet.SuppressFlags & (eSFMotion | eSFTouchDown | eSFFingersLanding))
+                << "packet " << i + 1;
             EXPECT_EQ(c.flags[i] != 0, Suppressed(packet)) << "packet " << i + 1;
         }
     }
@@ -134,10 +135,10 @@ TEST_F(TPMotionTest, TheTouchDownWindowHoldsPacketsBackByTheJumpBits)
     filter.m_bGestureTapping = 0;
     Touch(3000, 3000, eRawTwoFingers);
     SProcessedPacket packet{};
-    packet.FingerState = 0x2200;
-    packet.SuppressFlags = 0x8;
+    packet.FingerState = eFSProximity | eFSFingerDown;
+    packet.SuppressFlags = eSFNeverToOS;
     filter.ShouldSuppressMotion(&packet, 2);
-    EXPECT_EQ(0x8u, packet.SuppressFlags);
+    EXPECT_EQ(eSFNeverToOS, packet.SuppressFlags);
 }
 
 TEST_F(TPMotionTest, JumpTestsFollowTheirBits)
@@ -181,7 +182,7 @@ TEST_F(TPMotionTest, JumpTestsFollowTheirBits)
             entry->RawY = 3000;
             entry->RawZ = c.z[i];
             entry->TimeStamp = time;
-            entry->FingerState = 0x2200;
+            entry->FingerState = eFSProximity | eFSFingerDown;
             entry->ExtraFingerState = c.fingers;
             time += c.dt[i];
         }
@@ -200,7 +201,7 @@ TEST_F(TPMotionTest, JumpTestsFollowTheirBits)
         packet.RawX = static_cast<uint32_t>(c.x[3]);
         packet.RawY = 3000;
         packet.RawZ = c.z[3];
-        packet.FingerState = 0x2200;
+        packet.FingerState = eFSProximity | eFSFingerDown;
         packet.ExtraFingerState = c.fingers;
         EXPECT_EQ(c.jump ? 1 : 0, filter.ShouldSuppressMotionByMultiplePacketsCheck(&packet, c.fingers, 0));
         EXPECT_EQ(c.suppressFlags, packet.SuppressFlags);
@@ -220,7 +221,7 @@ TEST_F(TPMotionTest, AJumpNextToARestingFingerIsCaughtEarlyInTheTouch)
         Send(AbsoluteRaw(3000, 3000, 40, time));
         SProcessedPacket* entry = m_pDevice->FindQPacket(Newest());
         entry->RawX = static_cast<uint32_t>(value);
-        entry->FingerState = 0x2200;
+        entry->FingerState = eFSProximity | eFSFingerDown;
         time += 16;
     }
     filter.m_ulSuppressPossibleJumps = 0x10;
@@ -229,12 +230,12 @@ TEST_F(TPMotionTest, AJumpNextToARestingFingerIsCaughtEarlyInTheTouch)
     // The packet before is another filter's, resting on a button area.
     SProcessedPacket* previous = m_pDevice->FindQPacket(Newest());
     previous->FilterIndex = 1;
-    previous->ExtendedState = 0x1000000;
+    previous->ExtendedState = eESInLeftButtonArea;
     SProcessedPacket packet{};
     packet.SequenceNumber = Newest() + 1;
     packet.TimeStamp = time;
     packet.RawX = 1220;
-    packet.FingerState = 0x2200;
+    packet.FingerState = eFSProximity | eFSFingerDown;
     filter.m_ulDownPackets = 2;
     EXPECT_EQ(1, filter.ShouldSuppressMotionByMultiplePacketsCheck(&packet, 2, 0));
     filter.m_ulDownPackets = 6;
@@ -342,7 +343,7 @@ TEST_F(TPMotionTest, FingersRestingInButtonAreasHoldStill)
         packet.RawY = 1500;
         packet.RawZ = c.z;
         packet.TimeStamp = 1012;
-        packet.FingerState = 0x2200;
+        packet.FingerState = eFSProximity | eFSFingerDown;
         EXPECT_EQ(c.expected, filter.ShouldSuppressMotion(&packet, c.fingers));
     }
 }
@@ -358,8 +359,8 @@ TEST_F(TPMotionTest, SuppressingAPacketRestartsTheSpeedAndHoldsThePosition)
     filter.m_ucGainIndex = 25;
     SProcessedPacket packet{};
     filter.SuppressMotionOnCurrentPacket(&packet);
-    EXPECT_EQ(0x40000u, packet.ExtendedState);
-    EXPECT_EQ(0x2u, packet.SuppressFlags);
+    EXPECT_EQ(eESMotionSuppressed, packet.ExtendedState);
+    EXPECT_EQ(eSFMotion, packet.SuppressFlags);
     EXPECT_EQ(32u, filter.m_ulSpeedAvg);
     EXPECT_EQ(16u, filter.m_ucGainIndex);
     EXPECT_EQ(3200u, filter.GetXAxis().PreviousPosition);
@@ -466,7 +467,7 @@ TEST_F(TPMotionTest, NearTheEdgesSmallStepsHoldUntilTheyKeepOneDirection)
         filter.m_XAxis.FilteredPosition = x;
         filter.m_YAxis.FilteredPosition = y;
         SProcessedPacket packet{};
-        packet.FingerState = 0x2000;
+        packet.FingerState = eFSFingerDown;
         packet.DeltaX = dx;
         filter.ApplyAntiJitterAlgorithm(&packet);
         return packet.DeltaX;

@@ -59,12 +59,12 @@ TEST_F(TPPipelineTest, EachPacketKindReachesItsStep)
         const SProcessedPacket packet = Filter(c.raw);
         EXPECT_EQ(c.result, m_iLastResult);
         // The system Ctrl key marks every kind.
-        EXPECT_EQ(0x400000u, packet.ExtendedState & 0x400000u);
+        EXPECT_EQ(eESSystemCtrlKey, packet.ExtendedState & eESSystemCtrlKey);
     }
     EXPECT_EQ(5, Filter(relative).DeltaX);
     EXPECT_EQ(0x77u, Filter(uninterpreted).RawX);
     EXPECT_EQ(0u, Filter(secondary).FingerState);
-    EXPECT_EQ(0x2000u, Filter(AbsoluteRaw(3000, 3000, 40)).FingerState & 0x2000u);
+    EXPECT_EQ(eFSFingerDown, Filter(AbsoluteRaw(3000, 3000, 40)).FingerState & eFSFingerDown);
     (void)filter;
 }
 
@@ -108,17 +108,17 @@ TEST_F(TPPipelineTest, FingerStateFollowsZAndPosition)
         int32_t x, y;
         uint8_t z;
         uint32_t status;
-        uint32_t expected;  // of 0x2000, 0x400, 0x200, 0x8000
+        uint32_t expected;  // of eFSFingerDown, eFSTouching, eFSProximity, eFSClientButton15
     } cases[] = {
-        {"touch at the threshold plus six", false, 3000, 3000, 36, 0, 0x2600},
-        {"one below stays up", false, 3000, 3000, 35, 0, 0x200},
-        {"once down, the threshold plus one", true, 3000, 3000, 31, 0, 0x2600},
-        {"once down, at the threshold it lifts", true, 3000, 3000, 30, 0, 0x200},
-        {"X 0 is a lift whatever Z", false, 0, 3000, 200, 0, 0x600},
-        {"Y 0 is a lift whatever Z", true, 3000, 0, 200, 0, 0x600},
+        {"touch at the threshold plus six", false, 3000, 3000, 36, 0, eFSFingerDown | eFSTouching | eFSProximity},
+        {"one below stays up", false, 3000, 3000, 35, 0, eFSProximity},
+        {"once down, the threshold plus one", true, 3000, 3000, 31, 0, eFSFingerDown | eFSTouching | eFSProximity},
+        {"once down, at the threshold it lifts", true, 3000, 3000, 30, 0, eFSProximity},
+        {"X 0 is a lift whatever Z", false, 0, 3000, 200, 0, eFSTouching | eFSProximity},
+        {"Y 0 is a lift whatever Z", true, 3000, 0, 200, 0, eFSTouching | eFSProximity},
         {"Z 7 is not near", false, 3000, 3000, 7, 0, 0},
-        {"Z 8 is near", false, 3000, 3000, 8, 0, 0x200},
-        {"status bit 7", false, 3000, 3000, 0, 0x80, 0x8000},
+        {"Z 8 is near", false, 3000, 3000, 8, 0, eFSProximity},
+        {"status bit 7", false, 3000, 3000, 0, eRawClientButton15, eFSClientButton15},
     };
     uint32_t time = 1000;
     for (const SCase& c : cases)
@@ -127,8 +127,8 @@ TEST_F(TPPipelineTest, FingerStateFollowsZAndPosition)
         Send(AbsoluteRaw(3000, 3000, c.downBefore ? 40 : 0, time += 12));
         ASSERT_EQ(c.downBefore ? 1u : 0u, filter.m_bFingerDown);
         Send(AbsoluteRaw(c.x, c.y, c.z, time += 12, c.status));
-        EXPECT_EQ(c.expected, Last().FingerState & 0xA600u);
-        EXPECT_EQ((c.expected & 0x2000) != 0, filter.IsFingerDown() != 0);
+        EXPECT_EQ(c.expected, Last().FingerState & (eFSProximity | eFSTouching | eFSFingerDown | eFSClientButton15));
+        EXPECT_EQ((c.expected & eFSFingerDown) != 0, filter.IsFingerDown() != 0);
     }
 }
 
@@ -305,18 +305,20 @@ TEST_F(TPPipelineTest, MotionMarksTheStateWordsAndSumsWithinTheirRange)
         const SProcessedPacket packet = step(c.dx, c.dy);
         EXPECT_EQ(c.deltaX, packet.DeltaX);
         EXPECT_EQ(c.sumX, filter.GetXAxis().MotionSum);
-        EXPECT_EQ(c.motionBits, packet.FingerState & 0xC00000u);
+        EXPECT_EQ(c.motionBits, packet.FingerState & (eFSMotion | eFSLargeMotion));
     }
 
     // No position: no motion and only the buttons.
     const SProcessedPacket mark = step(5, 0, eRawLeftButton, 8176);
-    EXPECT_EQ(0x100u, mark.ExtendedState & 0x100u);
+    EXPECT_EQ(eESNoPosition, mark.ExtendedState & eESNoPosition);
     EXPECT_EQ(0, mark.DeltaX);
-    EXPECT_EQ(0u, mark.FingerState & ~0x300001C7u);
-    EXPECT_EQ(0x41u, mark.FingerState & 0x41u);
+    const uint32_t kept = eFSLeftButton | eFSRightButton | eFSMiddleButton | eFSLeftPosted | eFSRightPosted |
+                          eFSMiddlePosted | eFSUpButton | eFSDownButton;
+    EXPECT_EQ(0u, mark.FingerState & ~kept);
+    EXPECT_EQ(eFSLeftButton | eFSLeftPosted, mark.FingerState & (eFSLeftButton | eFSLeftPosted));
 
     filter.m_bSwapped = 1;
-    EXPECT_EQ(0x100000u, Filter(AbsoluteRaw(3000, 3000, 40, time += 12)).ExtendedState & 0x100000u);
+    EXPECT_EQ(eESFiltersSwapped, Filter(AbsoluteRaw(3000, 3000, 40, time += 12)).ExtendedState & eESFiltersSwapped);
 }
 
 TEST_F(TPPipelineTest, LandingNeedsTheFingerInsideTheOffsetsAndLatchesUntilTheZonesChange)
@@ -362,7 +364,7 @@ TEST_F(TPPipelineTest, LandingNeedsTheFingerInsideTheOffsetsAndLatchesUntilTheZo
     // Still landed: the latch holds until the button-zone bits differ from the landing packet's.
     Send(AbsoluteRaw(3000, 3000, 40, time += 12));
     EXPECT_EQ(1u, filter.m_bLandedLatch);
-    filter.m_LandedPacket.ExtendedState |= 0x1000000;
+    filter.m_LandedPacket.ExtendedState |= eESInLeftButtonArea;
     Send(AbsoluteRaw(3000, 3000, 40, time += 12));
     EXPECT_EQ(1u, filter.m_bLanded);
     EXPECT_EQ(0u, filter.m_bLandedLatch);
@@ -466,16 +468,16 @@ TEST_F(TPPipelineTest, TheAbsoluteMappingFollowsTheFingerAndEndsWithTheRightButt
     SProcessedPacket packet = Last();
     EXPECT_EQ(600, packet.MappedX);
     EXPECT_EQ(1200, packet.MappedY);
-    EXPECT_EQ(1u, packet.PacketFlags & 1u);
-    EXPECT_EQ(0x20u, packet.OSButtons & 0x20u);
+    EXPECT_EQ(ePFMappedPosition, packet.PacketFlags & ePFMappedPosition);
+    EXPECT_EQ(eOSButton1, packet.OSButtons & eOSButton1);
 
     // The right button, then without a finger the last place stays.
     Send(AbsoluteRaw(3456, 2944, 40, time += 12, eRawRightButton));
-    EXPECT_EQ(0x10u, Last().OSButtons & 0x10u);
+    EXPECT_EQ(eOSButton3, Last().OSButtons & eOSButton3);
     Send(AbsoluteRaw(0, 0, 0, time += 12, eRawRightButton));
     packet = Last();
     EXPECT_EQ(600, packet.MappedX);
-    EXPECT_EQ(1u, packet.PacketFlags & 1u);
+    EXPECT_EQ(ePFMappedPosition, packet.PacketFlags & ePFMappedPosition);
     EXPECT_TRUE(m_pPipelineDriver->Notifications().empty());
 
     // Its release ends the mapping and tells the clients.
@@ -486,9 +488,9 @@ TEST_F(TPPipelineTest, TheAbsoluteMappingFollowsTheFingerAndEndsWithTheRightButt
     EXPECT_EQ(std::vector<uint32_t>{32}, m_pPipelineDriver->Notifications());
     EXPECT_EQ(600, packet.MappedX);
     EXPECT_EQ(1200, packet.MappedY);
-    EXPECT_EQ(1u, packet.PacketFlags & 1u);
+    EXPECT_EQ(ePFMappedPosition, packet.PacketFlags & ePFMappedPosition);
     Send(AbsoluteRaw(3456, 2944, 40, time += 12));
-    EXPECT_EQ(0u, Last().PacketFlags & 1u);
+    EXPECT_EQ(0u, Last().PacketFlags & ePFMappedPosition);
 
     // Another connection's close leaves it; the owner's ends it.
     claim();
@@ -629,7 +631,7 @@ TEST_F(TPPipelineTest, RandomPacketsOfEveryKindNeverLeaveTheirRanges)
             const SProcessedPacket packet = Last();
             if (!filter.m_ulFingerCountWord)
             {
-                ASSERT_LE(packet.ExtraFingerState, 0xFFFFu);
+                ASSERT_LE(packet.ExtraFingerState, kExtraFingerCountMask | kExtraContactIdMask);
             }
             ASSERT_GE(filter.GetXAxis().MotionSum, -255);
             ASSERT_LE(filter.GetXAxis().MotionSum, 255);
@@ -726,7 +728,7 @@ TEST_F(TPPipelineTest, ButtonAreasHoldThisFingerOrTheOtherFingerOfTheSameMoment)
     first->PacketKind = ePacketKindInterpolated;
     EXPECT_EQ(1, left(first));
     // Without Z above 7 a packet has no place.
-    second->FingerState &= ~0x200u;
+    second->FingerState &= ~eFSProximity;
     EXPECT_EQ(0, left(second));
     // X and Y of 0 are taken from the raw position.
     SProcessedPacket loose = *third;

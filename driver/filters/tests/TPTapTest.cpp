@@ -8,11 +8,6 @@
 
 namespace
 {
-const uint32_t kTapDecoded = 0x800000;
-const uint32_t kTapClick = 0x10000;
-const uint32_t kLeftDecoded = 0x80000;
-const uint32_t kTapInButtonArea = 0x80000000;
-
 // A palm detector whose answers the test sets.
 class CScriptedPalmDetect : public CPalmDetect
 {
@@ -150,14 +145,14 @@ TEST_F(TPTapTest, AOneFingerTapWaitsItsDelayThenClicksForItsWindow)
         for (uint32_t i = 0; i < c.touchPackets; ++i)
             Touch(3000 + static_cast<int32_t>(i * 85 / c.touchPackets), 3000);
         const SProcessedPacket lift = Lift();
-        EXPECT_TRUE(lift.ExtendedState & kTapDecoded) << c.touchPackets;
-        EXPECT_FALSE(lift.FingerState & kTapClick);
+        EXPECT_TRUE(lift.ExtendedState & eESTapDecoded) << c.touchPackets;
+        EXPECT_FALSE(lift.FingerState & eFSTapClick);
         const std::vector<uint32_t> states = FollowingFingerStates(c.delay - 1 + 10 + 5);
         for (uint32_t i = 0; i < states.size(); ++i)
         {
             const bool click = i >= c.delay - 1 && i < c.delay - 1 + 10;
-            EXPECT_EQ(click, (states[i] & kTapClick) != 0) << c.touchPackets << " packet " << i;
-            EXPECT_EQ(click, (states[i] & kLeftDecoded) != 0) << c.touchPackets << " packet " << i;
+            EXPECT_EQ(click, (states[i] & eFSTapClick) != 0) << c.touchPackets << " packet " << i;
+            EXPECT_EQ(click, (states[i] & eFSLeftDecoded) != 0) << c.touchPackets << " packet " << i;
         }
         // One press and one release of the left button reach the server.
         std::vector<int> presses;
@@ -229,10 +224,10 @@ TEST_F(TPTapTest, TouchesThatAreNoTaps)
         if (c.setUp)
             c.setUp(filter);
         const SProcessedPacket lift = c.touch(*this);
-        EXPECT_EQ(c.tap, (lift.ExtendedState & kTapDecoded) != 0) << c.name;
+        EXPECT_EQ(c.tap, (lift.ExtendedState & eESTapDecoded) != 0) << c.name;
         bool clicked = false;
         for (uint32_t state : FollowingFingerStates(30))
-            clicked = clicked || (state & kTapClick);
+            clicked = clicked || (state & eFSTapClick);
         EXPECT_EQ(c.tap && filter.m_bGestureTapping, clicked) << c.name;
     }
 
@@ -249,8 +244,8 @@ TEST_F(TPTapTest, TouchesThatAreNoTaps)
         CPipelineFilter& pad = MakeTapPipeline([](CPipelineDevice& device) { device.m_ulExtCapabilities4 = 0x100000; });
         clickPadButtonArea(mode)(pad);
         const SProcessedPacket lift = Tap(2000, 1200);
-        EXPECT_EQ(mode == 0x1, (lift.ExtendedState & kTapDecoded) != 0) << mode;
-        EXPECT_TRUE(lift.ExtendedState & kTapInButtonArea) << mode;
+        EXPECT_EQ(mode == 0x1, (lift.ExtendedState & eESTapDecoded) != 0) << mode;
+        EXPECT_TRUE(lift.ExtendedState & eESStayedInButtonArea) << mode;
     }
 }
 
@@ -273,7 +268,7 @@ TEST_F(TPTapTest, ThePalmDetectorVetoesTaps)
         m_pPalm->m_bEdge = c.edge;
         filter.m_bFingerFilter = c.fingerFilter;
         const SProcessedPacket lift = Tap(3000, 3000);
-        EXPECT_EQ(c.decoded, (lift.ExtendedState & kTapDecoded) != 0) << c.tap << c.highW << c.edge << c.fingerFilter;
+        EXPECT_EQ(c.decoded, (lift.ExtendedState & eESTapDecoded) != 0) << c.tap << c.highW << c.edge << c.fingerFilter;
         EXPECT_EQ(c.edgeViolated, filter.m_bEdgeTapViolated != 0) << c.tap << c.highW << c.edge << c.fingerFilter;
         if (!c.tap)
         {
@@ -285,13 +280,13 @@ TEST_F(TPTapTest, ThePalmDetectorVetoesTaps)
 TEST_F(TPTapTest, ASecondTouchDuringTheDelayClicksAtOnceForOnePacket)
 {
     MakeTapPipeline();
-    ASSERT_TRUE(Tap(3000, 3000).ExtendedState & kTapDecoded);
+    ASSERT_TRUE(Tap(3000, 3000).ExtendedState & eESTapDecoded);
     Lift();
     const SProcessedPacket first = Touch(4000, 3000);
-    EXPECT_TRUE(first.FingerState & kTapClick);
-    EXPECT_TRUE(first.FingerState & kLeftDecoded);
+    EXPECT_TRUE(first.FingerState & eFSTapClick);
+    EXPECT_TRUE(first.FingerState & eFSLeftDecoded);
     for (int i = 0; i < 12; ++i)
-        EXPECT_FALSE(Touch(4000, 3000).FingerState & kTapClick) << i;
+        EXPECT_FALSE(Touch(4000, 3000).FingerState & eFSTapClick) << i;
 }
 
 TEST_F(TPTapTest, TheHoldOffJudgesTheTapOnALaterLiftPacket)
@@ -320,7 +315,7 @@ TEST_F(TPTapTest, TheHoldOffJudgesTheTapOnALaterLiftPacket)
             Touch(3000, 3000);
         int decodedAt = -1;
         for (size_t i = 0; i < c.liftZ.size(); ++i)
-            if ((Lift(c.liftZ[i]).ExtendedState & kTapDecoded) && decodedAt < 0)
+            if ((Lift(c.liftZ[i]).ExtendedState & eESTapDecoded) && decodedAt < 0)
                 decodedAt = static_cast<int>(i);
         EXPECT_EQ(c.decodedAt, decodedAt) << c.name;
         EXPECT_EQ(0u, filter.m_bHoldoffPending) << c.name;
@@ -383,7 +378,7 @@ TEST_F(TPTapTest, RandomTouchesNeverCrashAndEveryDelayEnds)
         EXPECT_EQ(0u, filter.m_ulTapClickPackets);
         EXPECT_EQ(0u, filter.m_bDeferredTap);
         EXPECT_EQ(0u, filter.m_bHoldoffPending);
-        EXPECT_FALSE(Last().FingerState & kTapClick);
+        EXPECT_FALSE(Last().FingerState & eFSTapClick);
     }
 }
 
@@ -437,12 +432,12 @@ TEST_F(TPTapTest, TheClickAddsItsActionOnlyWhileTapsAreNotSuppressed)
             suppress.SetSuppressionType(static_cast<ESuppressionType>(c.suppression));
             suppress.SetSuppressingConnection(static_cast<uint32_t>(getpid()));
         }
-        ASSERT_TRUE(Tap(3000, 3000).ExtendedState & kTapDecoded);
+        ASSERT_TRUE(Tap(3000, 3000).ExtendedState & eESTapDecoded);
         uint32_t clicks = 0, actions = 0;
         for (uint32_t state : FollowingFingerStates(20))
         {
-            clicks += (state & kTapClick) ? 1 : 0;
-            actions += (state & kLeftDecoded) ? 1 : 0;
+            clicks += (state & eFSTapClick) ? 1 : 0;
+            actions += (state & eFSLeftDecoded) ? 1 : 0;
         }
         EXPECT_EQ(10u, clicks);
         EXPECT_EQ(c.action ? 10u : 0u, actions);
@@ -464,9 +459,9 @@ TEST_F(TPTapTest, ASeveralFingerTapWaitsByTheOtherFingersPacketsInTheQueue)
     const SCase cases[] = {
         {"no packet of the other finger", {}, 16},
         {"the other finger on the pad", {{1, 0}, {3, 0}, {5, 0}}, 8},
-        {"the other finger's last tap ended in a button area", {{1, 0}, {5, kTapInButtonArea}}, 16},
-        {"the other finger tapped just before", {{2, 0}, {4, kTapDecoded}}, 2},
-        {"the other finger tapped too long before", {{0, kTapDecoded}, {5, 0}}, 8},
+        {"the other finger's last tap ended in a button area", {{1, 0}, {5, eESStayedInButtonArea}}, 16},
+        {"the other finger tapped just before", {{2, 0}, {4, eESTapDecoded}}, 2},
+        {"the other finger tapped too long before", {{0, eESTapDecoded}, {5, 0}}, 8},
     };
     for (const SCase& c : cases)
     {
@@ -480,7 +475,7 @@ TEST_F(TPTapTest, ASeveralFingerTapWaitsByTheOtherFingersPacketsInTheQueue)
             if (i < 6)
                 Touch(3000, 3000, eRawTwoFingers);
             else
-                ASSERT_TRUE(Lift().ExtendedState & kTapDecoded);
+                ASSERT_TRUE(Lift().ExtendedState & eESTapDecoded);
             for (const auto& other : c.others)
                 if (other.first == i)
                 {
@@ -506,7 +501,7 @@ TEST_F(TPTapTest, ASeveralFingerTapWaitsByTheOtherFingersPacketsInTheQueue)
         Lift();
         SProcessedPacket other{};
         other.FingerIndex = 1;
-        other.ExtendedState = kTapDecoded;
+        other.ExtendedState = eESTapDecoded;
         m_pDevice->SendPacket(nullptr, 0, &other, 1);
         filter.m_ulMaxFingers = 2;
         filter.m_ulLastTouchPackets = 2;
@@ -541,18 +536,18 @@ TEST_F(TPTapTest, TheAllowedTapDistanceFollowsTheFingersOfAMultiFingerPad)
     };
     // "TapAbsDelta" 3400; this packet's group is 10; 85 counts per mm in X.
     const SCase cases[] = {
-        {"one finger", 0x20, 1, 1, 1, 1, 10, kTapInButtonArea, 0, 3400},
+        {"one finger", 0x20, 1, 1, 1, 1, 10, eESStayedInButtonArea, 0, 3400},
         {"not a multi-finger pad", 0, 1, 0, 2, 0, 0, 0, 0, 3400},
         {"two fingers in their own packets", 0x20, 1, 0, 2, 0, 0, 0, 0, 2266},
         {"three fingers in their own packets", 0x20, 1, 0, 3, 0, 0, 0, 0, 2550},
         {"two fingers on a shared stream", 0x20, 0, 0, 2, 0, 0, 0, 0, 3400},
-        {"the other finger's tap ended in a button area", 0x20, 1, 1, 2, 1, 9, kTapInButtonArea, 0, 3400},
-        {"... two groups before", 0x20, 1, 1, 2, 1, 8, kTapInButtonArea, 0, 2266},
-        {"... not a finger's packet", 0x20, 1, 1, 2, 3, 10, kTapInButtonArea, 0, 2266},
-        {"the other finger tapped 12 mm away", 0x20, 0, 1, 2, 1, 10, kTapDecoded, 1020, 6375},
-        {"... 9 mm away", 0x20, 0, 1, 2, 1, 10, kTapDecoded, 765, 3400},
+        {"the other finger's tap ended in a button area", 0x20, 1, 1, 2, 1, 9, eESStayedInButtonArea, 0, 3400},
+        {"... two groups before", 0x20, 1, 1, 2, 1, 8, eESStayedInButtonArea, 0, 2266},
+        {"... not a finger's packet", 0x20, 1, 1, 2, 3, 10, eESStayedInButtonArea, 0, 2266},
+        {"the other finger tapped 12 mm away", 0x20, 0, 1, 2, 1, 10, eESTapDecoded, 1020, 6375},
+        {"... 9 mm away", 0x20, 0, 1, 2, 1, 10, eESTapDecoded, 765, 3400},
         {"... 12 mm away, not tapped", 0x20, 0, 1, 2, 1, 10, 0, 1020, 3400},
-        {"... 12 mm away, fingers in their own packets", 0x20, 1, 1, 2, 1, 10, kTapDecoded, 1020, 2266},
+        {"... 12 mm away, fingers in their own packets", 0x20, 1, 1, 2, 1, 10, eESTapDecoded, 1020, 2266},
     };
     for (const SCase& c : cases)
     {

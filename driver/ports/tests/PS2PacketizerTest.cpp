@@ -418,14 +418,14 @@ TEST_F(PS2PacketizerTest, ExtendedWPacketsBySubKind)
     EXPECT_EQ(0u, finger.FingerAttribute2);
     EXPECT_EQ(5000u, finger.TimeStamp);
     // No packet before it carried three fingers.
-    EXPECT_EQ(0x404u, finger.Status);
+    EXPECT_EQ(eRawLeftButton | eRawTwoFingers, finger.Status);
     EXPECT_THAT(Events(), ElementsAre(eEventPacketAbsolute + kPortMark));
 
     // After three fingers, or a count of three, the second finger stands for three or more.
     Feed(Touchpad::AbsoluteReport(Finger(10, 20, 40, 1)));
-    EXPECT_EQ(0x800u, One().Absolute.Status);
+    EXPECT_EQ(eRawThreeFingers, One().Absolute.Status);
     Feed(Touchpad::SecondaryFingerReport(secondary));
-    EXPECT_EQ(0x804u, One().ExtendedW.SecondaryFinger.Status);
+    EXPECT_EQ(eRawLeftButton | eRawThreeFingers, One().ExtendedW.SecondaryFinger.Status);
 
     Touchpad::SFingerCountReport count;
     count.count = 3;
@@ -441,14 +441,14 @@ TEST_F(PS2PacketizerTest, ExtendedWPacketsBySubKind)
     EXPECT_EQ(3, packet.ExtendedW.FingerCount.FingerCount);
     EXPECT_EQ(0x11u, packet.ExtendedW.FingerCount.ValueA);
     EXPECT_EQ(0x22u, packet.ExtendedW.FingerCount.ValueB);
-    EXPECT_EQ(0x04u, packet.ExtendedW.FingerCount.Status);
+    EXPECT_EQ(eRawLeftButton, packet.ExtendedW.FingerCount.Status);
     EXPECT_EQ(6000u, packet.ExtendedW.FingerCount.TimeStamp);
     Feed(Touchpad::AbsoluteReport(Finger(10, 20, 40, 0)));
-    EXPECT_EQ(0x400u, One().Absolute.Status);
+    EXPECT_EQ(eRawTwoFingers, One().Absolute.Status);
     Feed(Touchpad::FingerCountReport(count));
     One();
     Feed(Touchpad::SecondaryFingerReport(secondary));
-    EXPECT_EQ(0x804u, One().ExtendedW.SecondaryFinger.Status);
+    EXPECT_EQ(eRawLeftButton | eRawThreeFingers, One().ExtendedW.SecondaryFinger.Status);
 
     Touchpad::STrundixReport trundix;
     trundix.value = -3;
@@ -460,7 +460,7 @@ TEST_F(PS2PacketizerTest, ExtendedWPacketsBySubKind)
     ASSERT_EQ(eExtPacketTrundixData, packet.ExtendedW.SubType);
     EXPECT_EQ(-3, packet.ExtendedW.Trundix.StripDelta);
     EXPECT_EQ(0u, packet.ExtendedW.Trundix.Data[0] | packet.ExtendedW.Trundix.Data[1] | packet.ExtendedW.Trundix.Data[2]);
-    EXPECT_EQ(0x01u, packet.ExtendedW.Trundix.Status);
+    EXPECT_EQ(eRawRightButton, packet.ExtendedW.Trundix.Status);
     EXPECT_EQ(7000u, packet.ExtendedW.Trundix.TimeStamp);
     Events();
 
@@ -624,7 +624,7 @@ TEST_F(PS2PacketizerTest, TheLastTouchpadPacketIsResentWhenItsButtonsChanged)
     Touchpad::SAbsoluteReport pressed = Finger(300, 400, 50, 4);
     pressed.left = true;
     Feed(Touchpad::AbsoluteReport(pressed));
-    EXPECT_EQ(0x04u, One().Absolute.Status);
+    EXPECT_EQ(eRawLeftButton, One().Absolute.Status);
     // The same buttons: no resend.
     stick.padLeft = true;
     Feed(Touchpad::GuestStickReport(stick));
@@ -638,7 +638,7 @@ TEST_F(PS2PacketizerTest, TheLastTouchpadPacketIsResentWhenItsButtonsChanged)
     ASSERT_EQ(2u, sent.size());
     EXPECT_EQ(0, sent[0].passThrough);
     EXPECT_EQ(300, sent[0].packet.Absolute.X);
-    EXPECT_EQ(0x01u, sent[0].packet.Absolute.Status);
+    EXPECT_EQ(eRawRightButton, sent[0].packet.Absolute.Status);
     EXPECT_EQ(1000u, sent[0].packet.Absolute.TimeStamp);
     EXPECT_EQ(1, sent[1].passThrough);
     EXPECT_EQ(7, sent[1].packet.Absolute.X);
@@ -665,7 +665,7 @@ TEST_F(PS2PacketizerTest, OldAbsoluteLayout)
     EXPECT_EQ(0x1ABC, packet.Absolute.X);
     EXPECT_EQ(0x0123, packet.Absolute.Y);
     EXPECT_EQ(0xC5, packet.Absolute.Z);
-    EXPECT_EQ(0x44u, packet.Absolute.Status);
+    EXPECT_EQ(eRawLeftButton | eRawGesture, packet.Absolute.Status);
 
     struct
     {
@@ -788,7 +788,7 @@ TEST_F(PS2PacketizerTest, WheelMousePackets)
         EXPECT_EQ(-9, packet.Relative.DeltaX);
         EXPECT_EQ(4, packet.Relative.DeltaY);
         EXPECT_EQ(c.wheel, packet.Relative.Wheel);
-        EXPECT_EQ(c.status | 0x01, packet.Relative.Status);
+        EXPECT_EQ(c.status | eRawRightButton, packet.Relative.Status);
         EXPECT_THAT(Events(), ElementsAre(eEventPacketWheelmouse + kPortMark));
     }
 
@@ -836,7 +836,8 @@ TEST_F(PS2PacketizerTest, StickPackets)
     EXPECT_EQ(-4096, packet.Absolute.X);
     EXPECT_EQ(4095, packet.Absolute.Y);
     EXPECT_EQ(0x33, packet.Absolute.Z);
-    EXPECT_EQ(0x5Eu, packet.Absolute.Status);
+    EXPECT_EQ(eRawMiddleButton | eRawLeftButton | eRawOneFinger | eRawClientButton19 | eRawGesture,
+              packet.Absolute.Status);
     EXPECT_THAT(Events(), ElementsAre(eEventPacketStick + kPortMark));
 
     report = Touchpad::SStickReport();
@@ -928,12 +929,12 @@ TEST_F(PS2PacketizerTest, ControlBarPackets)
         EXPECT_EQ(0x123, packet.Absolute.Y);
         EXPECT_EQ(0x3F, packet.Absolute.Z);
         EXPECT_EQ(0x15, packet.Absolute.ControlBarValue);
-        EXPECT_EQ(0x190000u, packet.Absolute.Status);
+        EXPECT_EQ(eRawExtendedButton1 | eRawExtendedButton4 | eRawExtendedButton5, packet.Absolute.Status);
         EXPECT_THAT(Events(), ElementsAre(eEventPacketControlBar + kPortMark));
         report.buttons = 0x6;
         report.byte2Bit4 = false;
         Feed(Touchpad::ControlBarReport(report));
-        EXPECT_EQ(0x60000u, One().Absolute.Status);
+        EXPECT_EQ(eRawExtendedButton2 | eRawExtendedButton3, One().Absolute.Status);
         Events();
 
         report.byte2Bit7 = true;
@@ -1250,7 +1251,9 @@ void ExpectWellFormed(const SSent& sent, const SSetup& setup, EDeviceType guest,
             EXPECT_TRUE(p.Relative.DeltaX >= -256 && p.Relative.DeltaX <= 255) << name;
             EXPECT_TRUE(p.Relative.DeltaY >= -256 && p.Relative.DeltaY <= 255) << name;
             EXPECT_TRUE(p.Relative.Wheel >= -128 && p.Relative.Wheel <= 127) << name;
-            EXPECT_EQ(0u, p.Relative.Status & ~0x06000007u) << name;
+            EXPECT_EQ(0u, p.Relative.Status &
+                              ~(eRawRightButton | eRawMiddleButton | eRawLeftButton | eRawButton4 | eRawButton5))
+                << name;
         }
         return;
     }
@@ -1267,12 +1270,17 @@ void ExpectWellFormed(const SSent& sent, const SSetup& setup, EDeviceType guest,
             EXPECT_TRUE(p.Relative.Wheel >= -7 && p.Relative.Wheel <= 7) << name;
         else
             EXPECT_TRUE(p.Relative.Wheel >= -8 && p.Relative.Wheel <= 7) << name;
-        EXPECT_EQ(0u, p.Relative.Status & ~0x06000007u) << name;
+        EXPECT_EQ(0u, p.Relative.Status &
+                          ~(eRawRightButton | eRawMiddleButton | eRawLeftButton | eRawButton4 | eRawButton5))
+            << name;
         break;
     case edtNublet:
         ASSERT_EQ(ePacketAbsolute, p.PacketType) << name;
         EXPECT_TRUE(p.Absolute.X >= -4096 && p.Absolute.X <= 4095 && p.Absolute.Y >= -4096 && p.Absolute.Y <= 4095) << name;
-        EXPECT_EQ(0u, p.Absolute.Status & ~0x00FF035Fu) << name;
+        EXPECT_EQ(0u, p.Absolute.Status & ~(eRawExtendedButtons | eRawRightButton | eRawMiddleButton | eRawLeftButton |
+                                            eRawOneFinger | eRawClientButton19 | eRawGesture | eRawUpButton |
+                                            eRawDownButton))
+            << name;
         break;
     case edtControlBar:
     case edtRGBControlBar:
@@ -1280,7 +1288,9 @@ void ExpectWellFormed(const SSent& sent, const SSetup& setup, EDeviceType guest,
         EXPECT_TRUE(p.Absolute.X >= 0 && p.Absolute.X <= 0xFFF && p.Absolute.Y >= 0 && p.Absolute.Y <= 0xFFF) << name;
         EXPECT_LE(p.Absolute.Z, 0x3F) << name;
         EXPECT_LE(p.Absolute.ControlBarValue, 0x3F) << name;
-        EXPECT_EQ(0u, p.Absolute.Status & ~0x1F0000u) << name;
+        EXPECT_EQ(0u, p.Absolute.Status & ~(eRawExtendedButton1 | eRawExtendedButton2 | eRawExtendedButton3 |
+                                            eRawExtendedButton4 | eRawExtendedButton5))
+            << name;
         break;
     case edtTouchPad:
         if (p.PacketType == ePacketExtendedWMode)
@@ -1293,21 +1303,24 @@ void ExpectWellFormed(const SSent& sent, const SSetup& setup, EDeviceType guest,
                 const SSecondaryFingerPacket& f = p.ExtendedW.SecondaryFinger;
                 EXPECT_TRUE(f.X >= 0 && f.X < 8192 && f.Y >= 0 && f.Y < 8192) << name;
                 EXPECT_EQ(1, f.FingerIndex) << name;
-                EXPECT_TRUE((f.Status & 0xC00) == 0x400 || (f.Status & 0xC00) == 0x800) << name;
+                const uint32_t count = f.Status & (eRawTwoFingers | eRawThreeFingers);
+                EXPECT_TRUE(count == eRawTwoFingers || count == eRawThreeFingers) << name;
             }
             else if (sub == eExtPacketFingerCount)
             {
                 EXPECT_LE(p.ExtendedW.FingerCount.FingerCount, 15) << name;
-                EXPECT_EQ(0u, p.ExtendedW.FingerCount.Status & ~0xFFu) << name;
+                EXPECT_EQ(0u, p.ExtendedW.FingerCount.Status & ~eRawLowBits) << name;
             }
             else
-                EXPECT_EQ(0u, p.ExtendedW.Trundix.Status & ~0xFFu) << name;
+                EXPECT_EQ(0u, p.ExtendedW.Trundix.Status & ~eRawLowBits) << name;
             break;
         }
         ASSERT_EQ(ePacketAbsolute, p.PacketType) << name;
         EXPECT_TRUE(p.Absolute.X >= 0 && p.Absolute.X < 8192 && p.Absolute.Y >= 0 && p.Absolute.Y < 8192) << name;
         EXPECT_LE(p.Absolute.W, 15u) << name;
-        EXPECT_EQ(0u, p.Absolute.Status & ~0x00FF0FFFu) << name;
+        EXPECT_EQ(0u, p.Absolute.Status & ~(eRawExtendedButtons | eRawLowBits | eRawUpButton | eRawDownButton |
+                                            eRawTwoFingers | eRawThreeFingers))
+            << name;
         break;
     default:
         ADD_FAILURE() << name << ": a packet from a device without layout";

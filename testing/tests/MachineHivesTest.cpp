@@ -1,0 +1,45 @@
+// The shipped INF turned into the machine hives of a fresh root: the daemon's data reaches the
+// enhancement hive, the kernel hive only records the device, no line is left unrouted.
+#include "MachineHives.h"
+
+#include "Paths.h"
+#include "RegistryEx.h"
+#include "TempRoot.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class MachineHivesTest : public TempRootTest
+{
+protected:
+    void TearDown() override { ForgetRegistryHives(); }
+};
+}  // namespace
+
+TEST_F(MachineHivesTest, TheShippedInfGivesEachComponentItsLinesAndLeavesNoneOver)
+{
+    std::string error;
+    ASSERT_TRUE(GenerateMachineHives(&error)) << error;
+
+    EXPECT_EQ("HKLM,System\\CurrentControlSet\\Services\\Ravlin\\Enum,0,0x00000000,\"ACPI\\PNP0F13\"\n",
+              ReadWholeFile(QelvaroPath(pszLINUX_FILE_REGISTRY_HKLM_KERNEL)));
+    EXPECT_EQ("", ReadWholeFile(QelvaroPath("/tmp/HKLM_Unrecognized")));
+
+    ASSERT_TRUE(LoadEnhancementHive());
+    CRegistryEx cursor;
+    ASSERT_EQ(1, cursor.Open(HKEY_LOCAL_MACHINE, L"Software\\Qelvaro\\RavlinEnh\\BitmapCursors\\148"));
+    uint32_t value = 0;
+    EXPECT_EQ(1, cursor.GetDWORD(L"BitmapID", &value));
+    EXPECT_EQ(1001u, value);
+    cursor.Close();
+    // The free-scrolling cursor places itself by offsets of its own.
+    ASSERT_EQ(1, cursor.Open(HKEY_LOCAL_MACHINE, L"Software\\Qelvaro\\RavlinEnh\\BitmapCursors\\262"));
+    EXPECT_EQ(1, cursor.GetDWORD(L"XOffset", &value));
+    EXPECT_EQ(8u, value);
+
+    // A second run replaces the files rather than adding to them.
+    const std::string first = ReadWholeFile(QelvaroPath(pszLINUX_FILE_REGISTRY_HKLM_ENHANCE));
+    ASSERT_TRUE(GenerateMachineHives(&error)) << error;
+    EXPECT_EQ(first, ReadWholeFile(QelvaroPath(pszLINUX_FILE_REGISTRY_HKLM_ENHANCE)));
+}
