@@ -142,6 +142,8 @@ public:
     int IsNextPacketAllowed() const { return m_iNextPacketAllowed; }
     uint64_t GetFeedSemaphoreNumber() const { return m_ullFeedSemaphoreNumber; }
     int HasFeedThread() const { return m_bHasFeedThread; }
+    // Set while the feed thread is being stopped; its sink tests it first.
+    int IsFeedStopping() const { return m_bFeedStop != 0; }
     CTouchPadPacketBuffers& Rings() { return m_Rings; }
     TPparameterBuffer& Cache() { return m_Cache; }
     const CProcessedPacketQueue& PacketQueue() const { return m_PacketQueue; }

@@ -32,4 +32,6 @@ class QelDevice : public QelWrapEvents
 {
 public:
     QelDevice() : QelWrapEvents(CLinuxQelDevice::CreateInstance()) {}
+    // Takes over the one reference of a device object made elsewhere (which may be null).
+    explicit QelDevice(IQelDevice* device) : QelWrapEvents(device) {}
 };

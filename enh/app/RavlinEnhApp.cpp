@@ -2,6 +2,7 @@
 
 #include "DBusEnhServer.h"
 #include "EnhWndProc.h"
+#include "GuiLocker.h"
 
 const char* const pszRAVLINENH_LOCK_PATH = "/tmp/RavlinEnhLock.";
 
@@ -53,7 +54,12 @@ void CRavlinEnhApp::OnWndProc(wxCommandEvent& event)
     const uint32_t message = static_cast<uint32_t>(event.GetId());
     const uint64_t wParam = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(event.GetClientData()));
     const int64_t lParam = event.GetExtraLong();
-    const int64_t result = EnhWndProc(nullptr, message, wParam, lParam);
+    int64_t result = 0;
+    {
+        // Feed threads touch the same objects under the GUI lock.
+        wxGuiLocker::CShellHold hold;
+        result = EnhWndProc(nullptr, message, wParam, lParam);
+    }
     // Only the call that queued this message takes the result; a posted message has no call.
     if (m_pServer)
         m_pServer->SetResult(result, event.GetInt());

@@ -1,6 +1,10 @@
 // The window-message and window-timer services of the application object.
 #include "RavlinEnhApp.h"
 
+#include "GuiLocker.h"
+
+#include <wx/thread.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -36,14 +40,20 @@ void PostQuitMessage(int /*exitCode*/)
     CRavlinEnhApp::s_bExit = true;
 }
 
+CWindowTimers* CWindowTimers::s_pOverride = nullptr;
+
 int64_t SetTimer(HWND window, uint64_t timerId, uint32_t interval, TIMERPROC procedure)
 {
+    if (CWindowTimers::s_pOverride)
+        return CWindowTimers::s_pOverride->SetTimer(window, timerId, interval, procedure);
     return CRavlinEnhApp::s_pInstance ? CRavlinEnhApp::s_pInstance->SetTimer(window, timerId, interval, procedure)
                                       : 0;
 }
 
 int KillTimer(HWND window, uint64_t timerId)
 {
+    if (CWindowTimers::s_pOverride)
+        return CWindowTimers::s_pOverride->KillTimer(window, timerId);
     return CRavlinEnhApp::s_pInstance ? CRavlinEnhApp::s_pInstance->KillTimer(window, timerId) : 0;
 }
 
@@ -65,7 +75,13 @@ int64_t CRavlinEnhApp::SetTimer(HWND window, uint64_t timerId, uint32_t interval
     m_Slots[chosen] = {window, timerId, procedure};
     // The toolkit takes 1 ms to INT_MAX ms.
     const int milliseconds = static_cast<int>(std::clamp<uint32_t>(interval, 1, INT_MAX));
-    m_WindowTimers[chosen].Start(milliseconds, wxTIMER_CONTINUOUS);
+    // The toolkit's timers belong to the GUI thread: a feed thread's start goes there, in call
+    // order with its other hand-offs.
+    wxTimer* timer = &m_WindowTimers[chosen];
+    if (wxThread::IsMain())
+        timer->Start(milliseconds, wxTIMER_CONTINUOUS);
+    else
+        wxGuiLocker::CallAfter([timer, milliseconds] { timer->Start(milliseconds, wxTIMER_CONTINUOUS); });
     return chosen + 1;
 }
 
@@ -82,7 +98,11 @@ int CRavlinEnhApp::KillTimer(HWND window, uint64_t timerId)
     if (chosen < 0)
         return 0;
     m_Slots[chosen] = {nullptr, 0, nullptr};
-    m_WindowTimers[chosen].Stop();
+    wxTimer* timer = &m_WindowTimers[chosen];
+    if (wxThread::IsMain())
+        timer->Stop();
+    else
+        wxGuiLocker::CallAfter([timer] { timer->Stop(); });
     return 1;
 }
 
@@ -92,5 +112,7 @@ void CRavlinEnhApp::OnWinTimer(wxTimerEvent& event)
     if (slot < 0 || slot >= kWindowTimers || !m_Slots[slot].procedure)
         return;
     const STimerSlot fired = m_Slots[slot];
+    // Feed threads touch the same objects under the GUI lock.
+    wxGuiLocker::CShellHold hold;
     fired.procedure(fired.window, WM_TIMER, fired.timerId, GetTickCount());
 }

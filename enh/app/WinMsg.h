@@ -33,3 +33,15 @@ void PostQuitMessage(int exitCode);
 // before the application exists.
 int64_t SetTimer(HWND window, uint64_t timerId, uint32_t interval, TIMERPROC procedure);
 int KillTimer(HWND window, uint64_t timerId);
+
+// What the window timers run on: the application's, unless a test puts its own emulation in place
+// (a manual clock, say) while it lives.
+class CWindowTimers
+{
+public:
+    virtual ~CWindowTimers() {}
+    virtual int64_t SetTimer(HWND window, uint64_t timerId, uint32_t interval, TIMERPROC procedure) = 0;
+    virtual int KillTimer(HWND window, uint64_t timerId) = 0;
+
+    static CWindowTimers* s_pOverride;
+};
