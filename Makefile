@@ -1,9 +1,18 @@
 # Two entry points: `make test` (set up, build, run every test) and `make demo` (set up, build,
 # run the suite's main job on its embedded default). Both install what is missing first.
+# Two more for hardening, with clang and its sanitizers: `make sanitize` (every test of a tree built
+# with the address and undefined-behaviour sanitizers, then the thread-sanitizer tests of the
+# ordinary build) and `make fuzz` (every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 2
+FUZZ_TARGETS ?=
+CLANG_CONFIGURE = CC=clang-14 CXX=clang++-14 cmake -S . -DCMAKE_BUILD_TYPE=Debug -DQELVARO_BENCHMARKS=OFF
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test demo clean sanitize fuzz
 
 all: build
 
@@ -25,5 +34,22 @@ demo:
 	$(MAKE) build
 	bash scripts/demo $(BUILD)
 
+sanitize:
+	bash scripts/install-deps sanitize
+	$(CLANG_CONFIGURE) -B $(SANITIZE_BUILD) -DQELVARO_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_SYMBOLIZER_PATH=$$(command -v llvm-symbolizer-14) \
+	  ctest -j$(JOBS) --output-on-failure --timeout 600
+	$(MAKE) configure
+	cmake --build $(BUILD) -j$(JOBS) --target driver_os_timer_tsan_tests driver_os_keyboard_tsan_tests \
+	  registry_refcount_tsan_tests
+	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 300 -R UnderThreadSanitizer
+
+fuzz:
+	bash scripts/install-deps sanitize
+	$(CLANG_CONFIGURE) -B $(FUZZ_BUILD) -DQELVARO_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target qel_fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -6,6 +6,13 @@ if(NOT TARGET PkgConfig::QelDBusCxx)
 endif()
 set(QEL_DBUS_FINISH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QelDBusFinish.cmake)
 
+# The byte-array writer of the generated code (dbus/DBusByteArray.h), for hand-written messages too.
+if(NOT TARGET qeldbusbytearray)
+  add_library(qeldbusbytearray INTERFACE)
+  target_include_directories(qeldbusbytearray INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../dbus)
+  target_link_libraries(qeldbusbytearray INTERFACE PkgConfig::QelDBusCxx)
+endif()
+
 # qel_dbus_generate(<target> <xml> ADAPTOR|PROXY [HEADER <name.h>])
 # Runs dbusxx-xml2cpp on <xml> (relative to the calling folder) into the build tree and makes the
 # INTERFACE library <target>: linking it puts the generated header (default name <target>.h) on the
@@ -40,5 +47,5 @@ function(qel_dbus_generate target xml)
   add_dependencies(${target} ${target}_generate)
   # Generated code is not ours to tidy: its stubs keep reader objects they never use.
   target_include_directories(${target} SYSTEM INTERFACE ${out_dir})
-  target_link_libraries(${target} INTERFACE PkgConfig::QelDBusCxx)
+  target_link_libraries(${target} INTERFACE qeldbusbytearray)
 endfunction()

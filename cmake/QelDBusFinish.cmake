@@ -38,4 +38,15 @@ elseif(NOT KIND STREQUAL "proxy")
   message(FATAL_ERROR "KIND must be adaptor or proxy")
 endif()
 
+# Byte arrays, in both kinds, are written by the writer of DBusByteArray.h (dbus-c++'s own takes
+# the first element of an empty array).
+string(FIND "${text}" "std::vector< uint8_t >" byte_array)
+if(NOT byte_array EQUAL -1)
+  string(REPLACE "#include <dbus-c++/dbus.h>\n" "#include <dbus-c++/dbus.h>\n#include \"DBusByteArray.h\"\n" text "${text}")
+  string(FIND "${text}" "DBusByteArray.h" placed)
+  if(placed EQUAL -1)
+    message(FATAL_ERROR "${IN}: unexpected dbusxx-xml2cpp output (no dbus-c++ include for the byte-array writer)")
+  endif()
+endif()
+
 file(WRITE "${OUT}" "${text}")

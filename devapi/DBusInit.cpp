@@ -16,9 +16,10 @@ DBus::BusDispatcher* g_pDispatcher = nullptr;
 void CLinuxQelAPI::DBusInit()
 {
     DBus::_init_threading();
-    // The dispatcher's self-pipe may fail ("PipeError:errno"); that reaches the caller.
-    DBus::BusDispatcher* dispatcher = new DBus::BusDispatcher;
-    g_pDispatcher = dispatcher;
+    // One dispatcher serves every call: connections made by an earlier call still use it. Its
+    // self-pipe may fail ("PipeError:errno"); that reaches the caller and the next call tries again.
+    if (!g_pDispatcher)
+        g_pDispatcher = new DBus::BusDispatcher;
     DBus::default_dispatcher = g_pDispatcher;
 
     const std::string address = "unix:path=" + QelvaroPath(pszQELVARO_BUS_SOCKET);

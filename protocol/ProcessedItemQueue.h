@@ -16,7 +16,7 @@ extern const char* const pszPACKET_BUFFER_SHARED_MEMORY_FILENAME_INTERPOLATED;
 extern const char* const pszPACKET_BUFFER_SHARED_MEMORY_FILENAME_GROUP;
 extern const char* const pszSUPPRESSION_BUFFER_SHARED_MEMORY_FILENAME;
 
-enum EQueueType
+enum EQueueType : uint32_t
 {
     eQueuePackets = 0,
     eQueueInterpolatedPackets = 1,

@@ -197,9 +197,8 @@ int CRegistryHive::ParseLine(HKEY root, const std::string& line)
         ConvertToUpper(subkey.substr(0, kRelativeParametersLength)) == kRelativeParameters)
         prefix = kServiceKeyPrefix;
 
+    // An empty name is the key's unnamed value, which the key API stores and the writer writes so.
     const std::string name = TrimString(fields[2], " \t");
-    if (name.empty())
-        return 0;
     const std::string key = ConvertToUpper(prefix + subkey + "\\" + name);
 
     const std::string flagsText = TrimString(fields[3], " \t");

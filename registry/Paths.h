@@ -3,25 +3,28 @@
 
 #include <string>
 
+// Constants of the header, not globals of a library: a program and the shared libraries it loads
+// each carry the registry, and a global of the same name in two of them would be one object twice.
+
 // Machine hive files (HKLM) and their cache paths, one pair per hive kind.
-extern const char* const pszLINUX_FILE_REGISTRY_HKLM_ENHANCE;
-extern const char* const pszLINUX_FILE_REGISTRY_HKLM_ENHANCE_CACHE;
-extern const char* const pszLINUX_FILE_REGISTRY_HKLM_KERNEL;
-extern const char* const pszLINUX_FILE_REGISTRY_HKLM_KERNEL_CACHE;
-extern const char* const pszLINUX_FILE_REGISTRY_HK_CPL;
-extern const char* const pszLINUX_FILE_REGISTRY_HK_CPL_CACHE;
-extern const char* const pszLINUX_FILE_ANDROID_REGISTRY_HKLM_ALL;
-extern const char* const pszLINUX_FILE_ANDROID_REGISTRY_HKLM_ALL_CACHE;
+constexpr const char* pszLINUX_FILE_REGISTRY_HKLM_ENHANCE = "/opt/Qelvaro/HKLM_User";
+constexpr const char* pszLINUX_FILE_REGISTRY_HKLM_ENHANCE_CACHE = "/opt/Qelvaro/HKLM_User";
+constexpr const char* pszLINUX_FILE_REGISTRY_HKLM_KERNEL = "/opt/Qelvaro/HKLM_Kernel";
+constexpr const char* pszLINUX_FILE_REGISTRY_HKLM_KERNEL_CACHE = "/opt/Qelvaro/HKLM_Kernel";
+constexpr const char* pszLINUX_FILE_REGISTRY_HK_CPL = "/opt/Qelvaro/HKLM_User";
+constexpr const char* pszLINUX_FILE_REGISTRY_HK_CPL_CACHE = "/opt/Qelvaro/HKLM_User";
+constexpr const char* pszLINUX_FILE_ANDROID_REGISTRY_HKLM_ALL = "/opt/Qelvaro/HKLM_All";
+constexpr const char* pszLINUX_FILE_ANDROID_REGISTRY_HKLM_ALL_CACHE = "/opt/Qelvaro/HKLM_All";
 // Marker file holding the checksum of the all-in-one machine hive.
-extern const char* const pszLINUX_FILE_ANDROID_REGISTRY_HKLM_ALL_MARKSUCCESS;
+constexpr const char* pszLINUX_FILE_ANDROID_REGISTRY_HKLM_ALL_MARKSUCCESS = "/opt/Qelvaro/SuccessCopy";
 // Base directory of the per-user hive directories.
-extern const char* const pszLINUX_FILE_USER_DIR;
+constexpr const char* pszLINUX_FILE_USER_DIR = "/var/lib/Qelvaro";
 // Installation folder and the private bus socket.
-extern const char* const pszQELVARO_INSTALL_DIR;
-extern const char* const pszQELVARO_BUS_SOCKET;
+constexpr const char* pszQELVARO_INSTALL_DIR = "/opt/Qelvaro";
+constexpr const char* pszQELVARO_BUS_SOCKET = "/var/run/dbus/qelvaro_bus_socket";
 
 // Name of the environment variable that relocates every fixed path under another root.
-extern const char* const pszQELVARO_ROOT_VARIABLE;
+constexpr const char* pszQELVARO_ROOT_VARIABLE = "QELVARO_ROOT";
 
 // The root prefix named by QELVARO_ROOT, without a trailing slash; empty when unset.
 std::string QelvaroRoot();

@@ -30,20 +30,40 @@ CRegistryValue::~CRegistryValue()
 
 namespace
 {
-// A key the file format can carry: a comma or line break would split the record.
-bool IsStorableKey(const std::string& key)
+bool HasBlankEnd(const std::string& text)
 {
-    return key.find_first_of(",\r\n") == std::string::npos;
+    return !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t');
 }
 
-// A text the file format can carry: a comma or line break would split the record, and the
-// reader strips double quotes at either end.
+// A key that comes back unchanged from the file: a comma or line break would split the record,
+// the reader upper-cases the key and trims blanks around the key path and the value name, and it
+// drops a record without a key path outside the machine hive's root. An empty value name (the
+// key's unnamed value) is carried.
+bool IsStorableKey(HKEY root, const std::string& key)
+{
+    if (key.find_first_of(",\r\n") != std::string::npos)
+        return false;
+    for (char c : key)
+        if (c >= 'a' && c <= 'z')
+            return false;
+    const auto split = key.rfind('\\');
+    if (split == std::string::npos || (split == 0 && !CRegistryHive::IsHKLM(root)))
+        return false;
+    return !HasBlankEnd(key.substr(split + 1)) && !HasBlankEnd(key.substr(0, split));
+}
+
+// A text that comes back unchanged from the file: a comma or line break would split the record,
+// the reader strips double quotes at either end, and a wide text is written as UTF-8, which has no
+// form for a surrogate or a number beyond the last character.
 template <typename S>
 bool IsStorableText(const S& text)
 {
     for (auto unit : text)
     {
         if (unit == ',' || unit == '\r' || unit == '\n')
+            return false;
+        const auto code = static_cast<uint32_t>(unit);
+        if (sizeof(unit) > 1 && (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
             return false;
     }
     return text.empty() || (text.front() != '"' && text.back() != '"');
@@ -349,7 +369,7 @@ int CRegistryHive::SetValue(HKEY root, const std::string& key, CRegistryValue* v
 {
     std::unique_ptr<CRegistryValue> owned(value);
     CRegistryMap* map = GetMap(root);
-    if (!map || !owned || !IsStorableKey(key) || !IsStorableValue(*owned))
+    if (!map || !owned || !IsStorableKey(root, key) || !IsStorableValue(*owned))
         return 0;
     return StoreValue(*map, key, std::move(owned)) ? 1 : 0;
 }

@@ -21,7 +21,7 @@ typedef struct HKEY__* HKEY;
 #endif
 
 // Hive kinds; each names the machine file it loads and the infix of its per-user file.
-enum ERegistryType
+enum ERegistryType : uint32_t
 {
     eRegistryEnhance = 0,  // daemon, command-line tool, client library
     eRegistryKernel = 1,   // the driver
@@ -128,9 +128,11 @@ public:
     int GetBinary(HKEY root, const std::string& key, void* buffer, uint32_t& size);
     int GetType(HKEY root, const std::string& key, uint32_t& type, int& narrow);
 
-    // Setters refuse, with 0 and the map unchanged, a key holding a comma or line break and a
-    // text holding a comma or line break or starting or ending with a double quote: the file
-    // format could not carry them and they would split the record or inject another one.
+    // Setters refuse, with 0 and the map unchanged, what would not come back unchanged from the
+    // file: a key holding a comma, a line break or a lower-case letter, without a key path
+    // (outside the machine hive's root) or with blanks around it or the value name; a text
+    // holding a comma or line break, starting or ending with a double quote, or a wide text that
+    // UTF-8 cannot carry. A comma or line break would split the record or inject another one.
     int SetDWORD(HKEY root, const std::string& key, uint32_t number);
     int SetString(HKEY root, const std::string& key, const wchar_t* text);
     int SetString(HKEY root, const std::string& key, const char* text);

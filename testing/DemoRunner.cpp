@@ -94,19 +94,6 @@ bool QueryPointer(Display* display, int* x, int* y)
     return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &winX, &winY, &mask);
 }
 
-// The emulated device as the maker's one-finger touchpad: identify (0x47, firmware 8.1), model
-// (with the new absolute packets), date, no capabilities beyond the absolute mode, resolutions and
-// the maker's ID.
-void MakeTouchpad(Touchpad& pad)
-{
-    pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));  // identify
-    pad.SetQueryReply(3, 0x010080);                                 // model identifier
-    pad.SetQueryReply(4, 0x00E000);                                 // compilation date
-    pad.SetQueryReply(2, 0x000000);                                 // capabilities
-    pad.SetQueryReply(8, 0x55805E);                                 // resolutions
-    pad.SetQueryReply(10, 0x123456);                                // maker's ID
-}
-
 // Touch, move right and up (Y grows upward on the device), lift: one packet each 12 ms, about the
 // rate of a real touchpad, some 17 mm across and 9 mm up.
 std::vector<Touchpad::SAbsoluteReport> Stroke()
@@ -202,7 +189,7 @@ private:
         {
             return Fail("emulated touchpad", e.what());
         }
-        MakeTouchpad(*m_pPad);
+        m_pPad->SetOneFingerTouchpad();
 
         // The driver looks for the bus at its start: the bus comes first.
         m_pBus = std::make_unique<CPrivateBus>();

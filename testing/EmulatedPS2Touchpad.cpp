@@ -565,6 +565,16 @@ void CEmulatedPS2Touchpad::SetQueryReply(uint8_t query, uint32_t reply)
     m_queries[query] = reply & 0xFFFFFF;
 }
 
+void CEmulatedPS2Touchpad::SetOneFingerTouchpad()
+{
+    SetQueryReply(0, IdentifyReply(0x47, 8, 1, 1));  // identify
+    SetQueryReply(3, 0x010080);                     // model identifier
+    SetQueryReply(4, 0x00E000);                     // compilation date
+    SetQueryReply(2, 0x000000);                     // capabilities
+    SetQueryReply(8, 0x55805E);                     // resolutions
+    SetQueryReply(10, 0x123456);                    // maker's ID
+}
+
 void CEmulatedPS2Touchpad::RemoveQueryReply(uint8_t query)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -92,6 +92,9 @@ public:
 
     // The three bytes a status request for query answers: reply bits 23-16 first.
     void SetQueryReply(uint8_t query, uint32_t reply);
+    // The maker's one-finger touchpad: identify (0x47, firmware 8.1), model (with the new absolute
+    // packets), date, no capabilities beyond the absolute mode, resolutions and the maker's ID.
+    void SetOneFingerTouchpad();
     void RemoveQueryReply(uint8_t query);
     void SetDeviceId(uint8_t id);
     // The identify reply (query 0): the minor version in bits 23-16, the kind in bits 15-8, the

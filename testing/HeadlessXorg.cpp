@@ -2,11 +2,13 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/socket.h>
@@ -17,6 +19,8 @@
 
 namespace
 {
+// What the sanitizers of a sanitized module report, in files "sanitizer.<pid>" of the server's folder.
+const char* const kSanitizerReportName = "sanitizer";
 
 // The X server's own fixed places: they belong to X, not to our install, so no root prefix applies.
 std::string LockFile(int display)
@@ -305,6 +309,18 @@ bool CHeadlessXorg::Start(const SXorgOptions& options, std::string* error)
                                         "-logfile", m_logPath};
     };
     start.environment = options.environment;
+#ifdef QELVARO_XORG_PRELOAD
+    // A sanitized module needs its runtime loaded before the server's own libraries. Leaks are not
+    // looked for in the server: it and the keymap compiler it starts leak on their own, through
+    // frames of theirs that every call of the module also passes (the module's leaks are looked for
+    // where the tests host it in their own process).
+    // Reports go to files of the server's folder: what the server writes to its error output does
+    // not reliably reach Xorg.output, and a report lost there let a failing module pass.
+    const std::string reports = m_folder.File(kSanitizerReportName);
+    start.environment.push_back("LD_PRELOAD=" QELVARO_XORG_PRELOAD);
+    start.environment.push_back("ASAN_OPTIONS=detect_leaks=0:log_path=" + reports);
+    start.environment.push_back("UBSAN_OPTIONS=print_stacktrace=1:log_path=" + reports);
+#endif
     start.outputFile = m_folder.File("Xorg.output");
     start.startMilliseconds = options.startMilliseconds;
     start.logText = [this] { return LogText(); };
@@ -367,6 +383,26 @@ void CHeadlessXorg::Stop()
 bool CHeadlessXorg::IsRunning()
 {
     return m_server.IsRunning();
+}
+
+std::string CHeadlessXorg::SanitizerReport() const
+{
+    // The report files, one per process that wrote one (the server, or a program it started).
+    std::string report;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path(), error))
+        if (entry.path().filename().string().rfind(std::string(kSanitizerReportName) + ".", 0) == 0)
+            report += ReadFile(entry.path().string());
+    if (!report.empty())
+        return report;
+    const std::string output = ReadFile(m_folder.File("Xorg.output"));
+    size_t first = std::string::npos;
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        first = std::min(first, output.find(mark));
+    if (first == std::string::npos)
+        return std::string();
+    const size_t line = output.rfind('\n', first);
+    return output.substr(line == std::string::npos ? 0 : line + 1);
 }
 
 std::string CHeadlessXorg::LogText() const

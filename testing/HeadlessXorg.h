@@ -113,6 +113,8 @@ public:
     const std::string& LogPath() const { return m_logPath; }
     // The server's log file as it stands.
     std::string LogText() const;
+    // What a sanitizer said in the server's output, from its first report on; empty when nothing.
+    std::string SanitizerReport() const;
     // Waits up to timeoutMilliseconds for the log to hold text; true when it does.
     bool WaitForLogText(const std::string& text, int timeoutMilliseconds);
 

@@ -226,6 +226,12 @@ TEST_F(InterfaceTest, KernelDeviceIoControlRoundTrip)
     kernel.DeviceIoControl(0x100000002ull, 0x800000000000AB00ull, {1, 2, 3}, 5, out, status);
     EXPECT_EQ((std::vector<uint8_t>{3, 2, 1, 0, 0}), out);
     EXPECT_EQ(2u ^ 0xAB00u, status);
+
+    // Empty arrays both ways: a request without input, a reply without output.
+    out.clear();
+    kernel.DeviceIoControl(7, 1, {}, 0, out, status);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(6u, status);
 }
 
 TEST_F(InterfaceTest, AnErrorSetByTheServerReachesTheCallerInPlaceOfTheResult)

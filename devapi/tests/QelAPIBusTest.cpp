@@ -81,6 +81,11 @@ TEST_F(QelAPIBusTest, WithoutABusTheFactoryHandsOutTheFailingObjectInsteadOfThro
 
 TEST_F(QelAPIBusTest, AFailedSelfPipeRaisesPipeErrorAndTheFactoryStillAnswers)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers check object types through pipes of their own, which need descriptors";
+#endif
+#endif
     StartBus();
     // In a child: it uses up its descriptors.
     const pid_t child = fork();
@@ -135,6 +140,10 @@ TEST_F(QelAPIBusTest, DBusInitMakesBothClientsAndWithoutADriverTheFactoryFails)
     ASSERT_NE(nullptr, CDBusKernelClient::s_pInstance);
     ASSERT_NE(nullptr, CDBusEnhClient::s_pInstance);
     EXPECT_EQ(script.token & 0xFFFFFFFFu, CDBusEnhClient::s_pInstance->FindWindow());
+    // A second start keeps the dispatcher that the first one's connections run on.
+    DBus::Dispatcher* dispatcher = DBus::default_dispatcher;
+    ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+    EXPECT_EQ(dispatcher, DBus::default_dispatcher);
 
     // The daemon serves, the driver does not answer.
     CDBusKernelClient::Unload();
@@ -230,6 +239,20 @@ TEST_F(QelAPIBusTest, TheDaemonTokenDecidesInitializeAndPersisting)
     EXPECT_EQ(QEL_E_FAIL, alone.PersistState(0));
 }
 
+// What a shell command writes, with its wait status (-1 when it could not start).
+static std::string CommandOutput(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    status = pclose(pipe);
+    return output;
+}
+
 TEST_F(QelAPIBusTest, AnOutsideProgramGetsAWorkingObjectFromTheSharedLibrary)
 {
     StartBus();
@@ -239,17 +262,25 @@ TEST_F(QelAPIBusTest, AnOutsideProgramGetsAWorkingObjectFromTheSharedLibrary)
     script.display = 0;
     StartDaemon(script);
     // The program runs in this test's root, on display 0.
-    const std::string command = std::string(QEL_API_FACTORY_PROBE) + " " + QEL_RAVLINAPI_LIB + " 2>&1";
-    FILE* probe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, probe);
-    std::string output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, probe))
-        output += buffer;
-    const int status = pclose(probe);
+    int status = -1;
+    const std::string output =
+        CommandOutput(std::string(QEL_API_FACTORY_PROBE) + " " + QEL_RAVLINAPI_LIB + " 2>&1", status);
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(0, WEXITSTATUS(status)) << output;
     EXPECT_EQ("driver 11000501 slots 10\n", output);
+}
+
+TEST(DeviceLibraryTest, ExportsNoGlobalOfTheRegistryStore)
+{
+    // The plug-in library a program loads beside it carries the store too: a global exported by
+    // both would be one object defined twice.
+    int status = -1;
+    const std::string output = CommandOutput(std::string("nm -D --defined-only ") + QEL_RAVLINDEV_LIB + " 2>&1", status);
+    ASSERT_EQ(0, status) << output;
+    EXPECT_NE(std::string::npos, output.find("QelComFactory")) << "the library's own names are exported";
+    EXPECT_NE(std::string::npos, output.find("_Z6iHypotii")) << "and the integer hypotenuse it always had";
+    for (const char* name : {"13CRegistryHive", "pszLINUX_FILE_REGISTRY", "pszQELVARO"})
+        EXPECT_EQ(std::string::npos, output.find(name)) << name;
 }
 
 TEST_F(QelAPIBusTest, FindDeviceWalksTheHostedDriversDevices)

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
-enum _EDefaultState
+enum _EDefaultState : uint32_t
 {
     eCurrentState = 0,
     eDefaultState = 1,

@@ -997,6 +997,14 @@ uint32_t CPointingDevice::ReadStickIndexValueFromReg()
 
 void CPointingDevice::LinkCompanions(CPointingDevice* ps2Device, CPointingDevice* rmiDevice)
 {
+    // A device linked anew leaves its former companion without a link back to it: that one would
+    // otherwise reach the device after it is gone.
+    if (ps2Device && ps2Device->m_pRMICompanion && ps2Device->m_pRMICompanion != rmiDevice &&
+        ps2Device->m_pRMICompanion->m_pPS2Companion == ps2Device)
+        ps2Device->m_pRMICompanion->m_pPS2Companion = nullptr;
+    if (rmiDevice && rmiDevice->m_pPS2Companion && rmiDevice->m_pPS2Companion != ps2Device &&
+        rmiDevice->m_pPS2Companion->m_pRMICompanion == rmiDevice)
+        rmiDevice->m_pPS2Companion->m_pRMICompanion = nullptr;
     if (ps2Device)
         ps2Device->m_pRMICompanion = rmiDevice;
     if (rmiDevice)

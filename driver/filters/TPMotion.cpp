@@ -375,11 +375,14 @@ void CTPFilter::SmoothAndScaleMotion(SProcessedPacket* packet, uint32_t fingerCo
         const int32_t speedY = m_YAxis.SpeedCalc();
         m_XAxis.AuxiliaryWords[kAxisSpeed] = static_cast<uint32_t>(speedX);
         m_YAxis.AuxiliaryWords[kAxisSpeed] = static_cast<uint32_t>(speedY);
-        m_ulSpeedSum = static_cast<uint32_t>(speedX + speedY);
+        // Large coordinates give speeds whose sum, and the average's terms, overflow 32 bits.
+        m_ulSpeedSum = static_cast<uint32_t>(static_cast<int64_t>(speedX) + speedY);
         m_ulPrevSpeedAvg = m_ulSpeedAvg;
     }
 
-    m_ulSpeedAvg = fast ? (m_ulSpeedSum + 7 * m_ulSpeedAvg + 4) / 8 : (m_ulSpeedSum + 3 * m_ulSpeedAvg + 2) / 4;
+    const uint64_t sum = m_ulSpeedSum;
+    const uint64_t average = m_ulSpeedAvg;
+    m_ulSpeedAvg = static_cast<uint32_t>(fast ? (sum + 7 * average + 4) / 8 : (sum + 3 * average + 2) / 4);
     m_XAxis.FilterPosCalc(m_ucZ, m_ucPositionFilterZ, m_ulSpeedAvg, fast);
     m_YAxis.FilterPosCalc(m_ucZ, m_ucPositionFilterZ, m_ulSpeedAvg, fast);
     m_ucPositionFilterZ = m_ucZ;

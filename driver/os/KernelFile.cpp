@@ -11,8 +11,9 @@ const mode_t kLogFileMode = 0644;
 const mode_t kTimingFileMode = 0600;
 
 // Opens a file in a shared place: no link is followed, a FIFO or device cannot block the open, and
-// only a regular file of our own user is accepted. Truncation waits until the file is known to be
-// ours, so a refused file keeps its content.
+// only a regular file of our own user with no other name (a hard link planted there would point
+// to a file elsewhere) is accepted. Truncation waits until the file is known to be ours, so a
+// refused file keeps its content.
 FILE* OpenOwnFile(const char* path, int flags, mode_t createMode, bool truncate, const char* streamMode)
 {
     if (!path)
@@ -21,7 +22,8 @@ FILE* OpenOwnFile(const char* path, int flags, mode_t createMode, bool truncate,
     if (fd < 0)
         return nullptr;
     struct stat status;
-    bool ours = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid();
+    bool ours = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+                status.st_uid == geteuid();
     if (ours)
     {
         const int fileFlags = fcntl(fd, F_GETFL);

@@ -6,6 +6,8 @@
 #include "Parameter.h"
 #include "PointingDevice.h"
 
+#include <algorithm>
+
 namespace
 {
 // Firmware revisions the readers test.
@@ -343,7 +345,9 @@ int ChwPS2PDPort::OnSendDeviceState(CPointingDevice* device)
     bool buttonByte = false;
     if (device->m_ulExtCapabilities4 & kExtCaps4ButtonSensitivity)
     {
-        buttons |= static_cast<uint8_t>((7 - device->m_ucButtonSensitivity) << 4);
+        // The item takes any byte; the device knows 0 to 7, so a larger value is its highest.
+        const unsigned sensitivity = std::min<unsigned>(device->m_ucButtonSensitivity, 7);
+        buttons |= static_cast<uint8_t>((7 - sensitivity) << 4);
         buttonByte = true;
     }
     if (device->m_ulExtCapabilities1 & kExtCaps1ButtonByte)

@@ -301,7 +301,7 @@ int CloseWindowByTitleProc(HWND window, intptr_t context)
     const SCloseWindowByTitle* wanted = reinterpret_cast<const SCloseWindowByTitle*>(context);
     if (!window || !wanted || !IsOnGuiThread(__func__))
         return 1;
-    wxTopLevelWindow* top = wxDynamicCast(WindowOf(window), wxTopLevelWindow);
+    wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(WindowOf(window));
     if (top && HwndOf(top->GetParent()) == wanted->owner && top->GetTitle() == wanted->title)
         top->Close(true);
     return 1;
@@ -312,7 +312,7 @@ int CloseWindowsByTitleListProc(HWND window, intptr_t context)
     const std::vector<wxString>* titles = reinterpret_cast<const std::vector<wxString>*>(context);
     if (!window || !titles || !IsOnGuiThread(__func__))
         return 1;
-    wxTopLevelWindow* top = wxDynamicCast(WindowOf(window), wxTopLevelWindow);
+    wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(WindowOf(window));
     if (!top || top->GetTitle().empty())
         return 1;
     if (std::find(titles->begin(), titles->end(), top->GetTitle()) == titles->end())

@@ -86,22 +86,24 @@ wxString MenuLabel(const wchar_t* text)
     return text && *text ? wxString(text) : wxString(L" ");
 }
 
+// Controls are told apart with the language's cast: the toolkit's cast macro casts the pointer
+// down before it checks the class, which is undefined for a window of another class.
 bool IsTextControl(wxWindow* window)
 {
-    return wxDynamicCast(window, wxTextCtrl) != nullptr;
+    return dynamic_cast<wxTextCtrl*>(window) != nullptr;
 }
 
 wxCheckBox* CheckBoxOf(wxWindow* window)
 {
-    return wxDynamicCast(window, wxCheckBox);
+    return dynamic_cast<wxCheckBox*>(window);
 }
 
 // Combo boxes: the toolkit's combo box and its choice control (which the combo box is on GTK).
 wxItemContainer* ComboBoxItems(wxWindow* window)
 {
-    if (wxComboBox* combo = wxDynamicCast(window, wxComboBox))
+    if (wxComboBox* combo = dynamic_cast<wxComboBox*>(window))
         return combo;
-    if (wxChoice* choice = wxDynamicCast(window, wxChoice))
+    if (wxChoice* choice = dynamic_cast<wxChoice*>(window))
         return choice;
     return nullptr;
 }
@@ -302,7 +304,7 @@ int EnableMenuItem(wxMenu* menu, uint32_t item, uint32_t flags)
 int EndDialog(HWND dialog, int32_t result)
 {
     QEL_GUI_CALL(dialog, 0);
-    wxDialog* window = wxDynamicCast(WindowOf(dialog), wxDialog);
+    wxDialog* window = dynamic_cast<wxDialog*>(WindowOf(dialog));
     if (!window)
         return 0;
     if (window->IsModal())
@@ -368,9 +370,9 @@ int GetWindowText(HWND window, wchar_t* buffer, int32_t capacity)
     if (!buffer || capacity < 1)
         return 0;
     wxWindow* target = WindowOf(window);
-    if (wxTopLevelWindow* top = wxDynamicCast(target, wxTopLevelWindow))
+    if (wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(target))
         return CopyText(top->GetTitle(), buffer, capacity);
-    if (wxTextCtrl* text = wxDynamicCast(target, wxTextCtrl))
+    if (wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(target))
         return CopyText(text->GetValue(), buffer, capacity);
     return CopyText(target->GetLabel(), buffer, capacity);
 }
@@ -422,9 +424,9 @@ int SetWindowText(HWND window, const wchar_t* text)
 {
     QEL_GUI_CALL(window, 0);
     wxWindow* target = WindowOf(window);
-    if (wxTopLevelWindow* top = wxDynamicCast(target, wxTopLevelWindow))
+    if (wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(target))
         top->SetTitle(TextOrEmpty(text));
-    else if (wxTextCtrl* control = wxDynamicCast(target, wxTextCtrl))
+    else if (wxTextCtrl* control = dynamic_cast<wxTextCtrl*>(target))
         control->SetValue(TextOrEmpty(text));
     else
         target->SetLabel(TextOrEmpty(text));
@@ -552,7 +554,7 @@ int64_t SendCtrlMessage(HWND control, uint32_t message, uint64_t wParam, int64_t
     {
     case EM_SETSEL:
     case EM_LIMITTEXT:
-        return IsTextControl(target) ? SendTextControlMessage(wxDynamicCast(target, wxTextCtrl), message, wParam, lParam) : 0;
+        return IsTextControl(target) ? SendTextControlMessage(dynamic_cast<wxTextCtrl*>(target), message, wParam, lParam) : 0;
     case BM_GETCHECK:
     case BM_SETCHECK:
         return CheckBoxOf(target) ? SendCheckBoxMessage(CheckBoxOf(target), message, wParam) : 0;
@@ -568,7 +570,7 @@ int64_t SendCtrlMessage(HWND control, uint32_t message, uint64_t wParam, int64_t
     case LB_GETCURSEL:
     case LB_GETCOUNT:
     {
-        wxListBox* list = wxDynamicCast(target, wxListBox);
+        wxListBox* list = dynamic_cast<wxListBox*>(target);
         return list ? SendListBoxMessage(list, message, wParam, lParam) : 0;
     }
     }

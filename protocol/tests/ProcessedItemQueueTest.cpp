@@ -85,6 +85,9 @@ TEST_F(QueueTest, FileNamesLieBelowTheRoot)
     EXPECT_EQ(Root() + "/tmp/RavlinPointingMemMapGroup.3", CProcessedItemQueue::ConstructSharedQueueFilename(3, eQueueGroups));
     EXPECT_EQ(Root() + "/tmp/RavlinSCMemMap.3", CProcessedItemQueue::ConstructSuppressionMapFilename(3));
     EXPECT_EQ(Root() + "/tmp/RavlinPointingMemMap.65537", CProcessedItemQueue::ConstructSharedQueueFilename(0x10001, eQueuePackets));
+    // A kind outside the enumerators is a value of the type only with a fixed underlying type
+    // (which alone lets a number brace-initialise the enum).
+    static_assert(EQueueType{5} == 5, "queue kinds take any 32-bit number");
     EXPECT_EQ("", CProcessedItemQueue::ConstructSharedQueueFilename(3, static_cast<EQueueType>(5)));
 }
 

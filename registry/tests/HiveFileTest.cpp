@@ -238,7 +238,7 @@ TEST_F(HiveFileTest, ReaderRules)
         {"HKLM,K,WrongRoot,0,\"x\"", false, 0, "K\\WRONGROOT", 0, nullptr, nullptr, 0, nullptr, 0},
         {"HKLM,K,Short", true, 0, "K\\SHORT", 0, nullptr, nullptr, 0, nullptr, 0},
         {"HKLM, \t ,NoKey,0,\"x\"", true, 0, "\\NOKEY", 0, nullptr, nullptr, 0, nullptr, 0},
-        {"HKLM,K, \t,0,\"x\"", true, 0, "K\\", 0, nullptr, nullptr, 0, nullptr, 0},
+        {"HKLM,K, \t,0,\"x\"", true, 1, "K\\", S, "x", nullptr, 0, nullptr, 0},  // the unnamed value
         {"HKLM, Soft ware\\Q ,\tName x ,0x20000, \"quoted text\" \r", true, 1, "SOFT WARE\\Q\\NAME X", S, "quoted text", nullptr, 0, nullptr, 0},
         {"HKLM,K,Label,0,LABEL", true, 1, "K\\LABEL", S, nullptr, L"ABE", 0, nullptr, 0},
         {"HKLM,K,Wide,0,L\"caf\xC3\xA9\"", true, 1, "K\\WIDE", S, nullptr, L"caf\u00e9", 0, nullptr, 0},
@@ -455,12 +455,16 @@ TEST_F(HiveFileTest, FailedStoreKeepsOldFileByteForByte)
     WriteWholeFile(m_hklmPath, old);
     ASSERT_EQ(1, m_hive->LoadHive(HKLM, nullptr));
 
-    // A wide text that cannot be written as UTF-8: a lone surrogate, a unit beyond 31 bits.
+    // A wide text that cannot be written as UTF-8: a lone surrogate, a unit beyond 31 bits. The
+    // setters refuse it; put straight into the map, it fails the store.
     m_hive->SetDWORD(HKLM, "K\\NEW", 2);
     for (uint32_t unit : {0xD800u, 0xFFFFFFE9u})
     {
         const wchar_t bad[] = {L'a', static_cast<wchar_t>(unit), L'b', 0};
-        ASSERT_EQ(1, m_hive->SetString(HKLM, "K\\BAD", bad));
+        ASSERT_EQ(0, m_hive->SetString(HKLM, "K\\BAD", bad));
+        std::unique_ptr<CRegistryValue> value(new CRegistryValue);
+        value->m_pstrWide = new std::wstring(bad);
+        Map(HKLM)["K\\BAD"] = std::move(value);
         EXPECT_EQ(0, m_hive->StoreToDisk(CRegistryHive::eSaveHiveHKLM));
         EXPECT_EQ(old, ReadWholeFile(m_hklmPath));
         EXPECT_FALSE(FileExists(m_hklmPath + ".tmp"));
@@ -551,14 +555,85 @@ TEST_F(HiveFileTest, SettersRefuseTextsThatWouldSplitARecord)
     EXPECT_EQ(1, hive.GetDWORD(HKCU, "K\\KEEP", number));
     EXPECT_EQ(1u, number);
 
-    // Blanks at either end and an empty name are taken as they are; quotes inside are fine.
-    EXPECT_EQ(1, hive.SetString(HKCU, " K \\ NAME ", " a \"b\" c "));
-    EXPECT_EQ(1, hive.SetDWORD(HKCU, "K\\", 3));
-    EXPECT_EQ(1, hive.SetString(HKCU, "K\\EMPTY", ""));
-    EXPECT_EQ(4u, Map(HKCU).size());
-    ASSERT_EQ(1, hive.StoreToDisk(CRegistryHive::eSaveHiveHKCU));
-    ASSERT_EQ(1, hive.LoadFromDisk(0));
-    std::string text;
-    EXPECT_EQ(1, hive.GetString(HKCU, "K\\NAME", text));  // the reader trims the key path and name
-    EXPECT_EQ(" a \"b\" c ", text);
+}
+
+// Whatever a setter takes comes back unchanged from the file; what could not, it refuses.
+TEST_F(HiveFileTest, EveryKeyAndTextASetterTakesComesBackFromTheFile)
+{
+    struct Case
+    {
+        HKEY root;
+        std::string key;
+        std::wstring text;  // a DWORD when empty and not wide
+        bool wide;
+        bool taken;
+    };
+    const std::wstring surrogate(1, static_cast<wchar_t>(0xD800));
+    const std::wstring beyond(1, static_cast<wchar_t>(0x110000));
+    const Case cases[] = {
+        // Keys.
+        {HKCU, "K\\NAME", L"", false, true},
+        {HKLM, "SOFTWARE\\Q\\A B", L"", false, true},
+        {HKLM, "\\AT THE ROOT", L"", false, true},
+        {HKLM, "PARAMETERS\\NAME", L"", false, true},
+        {HKCU, "K\\\\NAME", L"", false, true},
+        {HKCU, "K\\\"QUOTED\"", L"", false, true},
+        {HKCU, "K\\UNNAMED\\", L"", false, true},
+        {HKLM, "\\", L"", false, true},
+        {HKCU, "NAME", L"", false, false},
+        {HKLM, "NAME", L"", false, false},
+        {HKCU, "\\AT THE ROOT", L"", false, false},
+        {HKCU, " K\\NAME", L"", false, false},
+        {HKCU, "K \\NAME", L"", false, false},
+        {HKCU, "K\\ NAME", L"", false, false},
+        {HKCU, "K\\NAME\t", L"", false, false},
+        {HKCU, "K\\Name", L"", false, false},
+        // Texts, narrow and wide.
+        {HKCU, "K\\T", L"", true, true},
+        {HKCU, "K\\T", L" blanks around ", false, true},
+        {HKCU, "K\\T", L"\\", true, true},
+        {HKCU, "K\\T", L"ends in \\", false, true},
+        {HKCU, "K\\T", L"in \"side\" quotes", true, true},
+        {HKCU, "K\\T", L"L first\tand L", false, true},
+        {HKCU, "K\\T", L"Gr\u00fc\u00dfe \U0001F600", true, true},
+        {HKCU, "K\\T", L"\\\"", false, false},
+        {HKCU, "K\\T", L"\\\"", true, false},
+        {HKCU, "K\\T", L"\"", false, false},
+        {HKCU, "K\\T", L"a,b", true, false},
+        {HKCU, "K\\T", surrogate, true, false},
+        {HKCU, "K\\T", beyond, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key + " / " + std::string(c.text.begin(), c.text.end()) + (c.wide ? " (wide)" : ""));
+        CRegistryHive& hive = *m_hive;
+        hive.ClearMaps();
+        int set;
+        if (c.wide)
+            set = hive.SetString(c.root, c.key, c.text.c_str());
+        else if (!c.text.empty())
+            set = hive.SetString(c.root, c.key, std::string(c.text.begin(), c.text.end()).c_str());
+        else
+            set = hive.SetDWORD(c.root, c.key, 7);
+        ASSERT_EQ(c.taken ? 1 : 0, set);
+        if (!c.taken)
+        {
+            EXPECT_TRUE(Map(c.root).empty());
+            continue;
+        }
+        ASSERT_EQ(1, hive.StoreToDisk(CRegistryHive::eSaveHiveAll));
+        hive.ClearMaps();
+        ASSERT_EQ(1, hive.LoadFromDisk(1));
+        ASSERT_EQ(1u, Map(c.root).size());
+        EXPECT_EQ(c.key, Map(c.root).begin()->first);
+        uint32_t number = 0;
+        std::string narrow;
+        std::wstring wide;
+        if (c.wide)
+            EXPECT_TRUE(hive.GetString(c.root, c.key, wide) && wide == c.text);
+        else if (!c.text.empty())
+            EXPECT_TRUE(hive.GetString(c.root, c.key, narrow) && narrow == std::string(c.text.begin(), c.text.end()));
+        else
+            EXPECT_TRUE(hive.GetDWORD(c.root, c.key, number) && number == 7);
+    }
 }

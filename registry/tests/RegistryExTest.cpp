@@ -283,15 +283,15 @@ TEST_F(RegistryExTest, SetStringNarrowUnlessAUnitIs128OrMore)
     CRegistryEx key(HKCU, L"Software\\Qelvaro", 0);
     EXPECT_EQ(1, key.SetString(L"Ascii", L"plain \x7f text"));
     EXPECT_EQ(1, key.SetString(L"Latin", L"caf\u00e9"));
-    EXPECT_EQ(1, key.SetString(L"Negative", std::wstring(1, static_cast<wchar_t>(-5)).c_str()));
+    // A unit that no character has could not be written to the file: refused.
+    EXPECT_EQ(0, key.SetString(L"Negative", std::wstring(1, static_cast<wchar_t>(-5)).c_str()));
     uint32_t type = 0;
     int narrow = -1;
     ASSERT_EQ(1, Hive().GetType(HKCU, "SOFTWARE\\QELVARO\\ASCII", type, narrow));
     EXPECT_EQ(1, narrow);
     ASSERT_EQ(1, Hive().GetType(HKCU, "SOFTWARE\\QELVARO\\LATIN", type, narrow));
     EXPECT_EQ(0, narrow);
-    ASSERT_EQ(1, Hive().GetType(HKCU, "SOFTWARE\\QELVARO\\NEGATIVE", type, narrow));
-    EXPECT_EQ(0, narrow);
+    EXPECT_EQ(0, Hive().GetType(HKCU, "SOFTWARE\\QELVARO\\NEGATIVE", type, narrow));
     std::wstring wide;
     EXPECT_EQ(1, Hive().GetString(HKCU, "SOFTWARE\\QELVARO\\LATIN", wide));
     EXPECT_EQ(L"caf\u00e9", wide);
@@ -309,9 +309,6 @@ TEST_F(RegistryExTest, SetStringNarrowUnlessAUnitIs128OrMore)
     EXPECT_EQ(0, key.SetBinary(L"Null", nullptr, 2));
     EXPECT_EQ(0, key.SetString(L"Comma", L"a,b"));  // the hive refuses what the file cannot carry
     EXPECT_EQ(before, Hive().GetMap(HKCU)->size());
-
-    // A unit beyond what UTF-8 can carry would fail the store.
-    EXPECT_EQ(1, key.DeleteValue(L"Negative"));
 
     // What the key API writes reaches the file once the hive is stored.
     ASSERT_EQ(1, Hive().StoreToDisk(CRegistryHive::eSaveHiveHKCU));

@@ -129,6 +129,9 @@ TEST_F(RegistryHiveTest, InitHiveKindsAndPreviousHive)
 
     // A kind without machine file changes nothing.
     CRegistryHive* third = CRegistryHive::s_pcRegistryHive;
+    // A kind outside the enumerators is a value of the type only with a fixed underlying type
+    // (which alone lets a number brace-initialise the enum).
+    static_assert(ERegistryType{4} == 4, "hive kinds take any 32-bit number");
     EXPECT_EQ(0, CRegistryHive::InitHive(nullptr, static_cast<ERegistryType>(4), nullptr));
     EXPECT_EQ(third, CRegistryHive::s_pcRegistryHive);
     EXPECT_EQ(second, CRegistryHive::s_pcPrevRegistryHive);
@@ -399,7 +402,8 @@ TEST_F(RegistryHiveTest, EnumerationSupport)
     EXPECT_EQ(-1, hive.CheckKey(hive.GetMap(HKLM)->find("KEYA\\C"), "KEY\\", result));
     EXPECT_EQ(CRegistryHive::eEnumNotBelowKey, result);
 
-    hive.SetDWORD(HKLM, "", 1);
+    // No setter makes an entry without a key; one put into the map is outside every key.
+    (*hive.GetMap(HKLM))[""].reset(new CRegistryValue);
     position = hive.GetMap(HKLM)->find("");
     result = CRegistryHive::eEnumValueOfKey;
     EXPECT_EQ(-1, hive.CheckKey(position, "", result));

@@ -173,7 +173,10 @@ TEST(LanguageLibrariesTest, LoadStringsIsTheOnlyExport)
 
 TEST(LanguageLibrariesTest, NeedOnlyTheStandardRuntimeLibraries)
 {
-    const std::set<std::string> allowed = {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6"};
+    std::set<std::string> allowed = {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6"};
+#ifdef QEL_SANITIZER_RUNTIME_LIBRARY
+    allowed.insert(QEL_SANITIZER_RUNTIME_LIBRARY);  // a sanitized tree shares the sanitizer's runtime
+#endif
     for (const std::string& code : BuiltCodes())
     {
         int status = -1;

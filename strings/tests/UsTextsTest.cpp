@@ -48,13 +48,15 @@ protected:
 CStringMgr* UsTextsTest::s_us = nullptr;
 
 // Fills a format the way the programs do: "%s" takes a wide string.
-std::wstring Format(const std::wstring& format, ...)
+// (The format comes as a pointer: va_start is undefined after a reference parameter.)
+std::wstring Format(const wchar_t* format, ...)
 {
+    const std::wstring text(format);
     std::wstring converted;
-    for (size_t i = 0; i < format.size(); ++i)
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        converted.push_back(format[i]);
-        if (format[i] == L'%' && i + 1 < format.size() && format[i + 1] == L's')
+        converted.push_back(text[i]);
+        if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] == L's')
             converted.push_back(L'l');
     }
     wchar_t buffer[512];
@@ -214,17 +216,17 @@ TEST_F(UsTextsTest, ATextUsedUnderSeveralIdentifiersIsFoundUnderEach)
 
 TEST_F(UsTextsTest, DeviceNameFormatsFillInOrder)
 {
-    EXPECT_EQ(L"Qelvaro TouchPad V7.5 on PS/2 Port 1", Format(Text(100), L"", 7, 5, L"PS/2", L" 1"));
+    EXPECT_EQ(L"Qelvaro TouchPad V7.5 on PS/2 Port 1", Format(Text(100).c_str(), L"", 7, 5, L"PS/2", L" 1"));
     EXPECT_EQ(L"Qelvaro Combo TouchNublet V2.1 on USB Port",
-              Format(Text(107), Text(105).c_str(), 2, 1, Text(1311).c_str(), L""));
-    EXPECT_EQ(L"Wheel Mouse on COM3 Port", Format(Text(104), Text(1198).c_str(), L""));
-    EXPECT_EQ(L"Pointing Stick on PS/2 Port 0", Format(Text(106), Text(1200).c_str(), L" 0"));
-    EXPECT_EQ(L"Touchy V3.2 on I2C Port", Format(Text(120), L"Touchy", 3, 2, Text(2012).c_str(), L""));
-    EXPECT_EQ(L"Qelvaro Knapdeck", Format(Text(2070), L""));
-    EXPECT_EQ(L"Qelvaro Combo Knapdeck", Format(Text(2070), Text(105).c_str()));
-    EXPECT_EQ(L"Qelvaro TouchPad", Format(Text(2071), L""));
-    EXPECT_EQ(L"Qelvaro Strainslate", Format(Text(2096), L""));
-    EXPECT_EQ(L"Qelvaro Trackpad V9.0", Format(Text(2230), L"", 9, 0));
+              Format(Text(107).c_str(), Text(105).c_str(), 2, 1, Text(1311).c_str(), L""));
+    EXPECT_EQ(L"Wheel Mouse on COM3 Port", Format(Text(104).c_str(), Text(1198).c_str(), L""));
+    EXPECT_EQ(L"Pointing Stick on PS/2 Port 0", Format(Text(106).c_str(), Text(1200).c_str(), L" 0"));
+    EXPECT_EQ(L"Touchy V3.2 on I2C Port", Format(Text(120).c_str(), L"Touchy", 3, 2, Text(2012).c_str(), L""));
+    EXPECT_EQ(L"Qelvaro Knapdeck", Format(Text(2070).c_str(), L""));
+    EXPECT_EQ(L"Qelvaro Combo Knapdeck", Format(Text(2070).c_str(), Text(105).c_str()));
+    EXPECT_EQ(L"Qelvaro TouchPad", Format(Text(2071).c_str(), L""));
+    EXPECT_EQ(L"Qelvaro Strainslate", Format(Text(2096).c_str(), L""));
+    EXPECT_EQ(L"Qelvaro Trackpad V9.0", Format(Text(2230).c_str(), L"", 9, 0));
 
     // Port names.
     const std::pair<UiTextId, const wchar_t*> ports[] = {
@@ -266,11 +268,11 @@ TEST_F(UsTextsTest, DeviceNameFormatsFillInOrder)
     }
     for (const auto& [id, text] : *s_us)
         EXPECT_EQ(withPlaceholders.count(id) != 0, text.find(L'%') != std::wstring::npos) << id;
-    EXPECT_EQ(L"5 Seconds", Format(Text(2322), 5));
-    EXPECT_EQ(L"DXR Version: DXR 12.3", Format(Text(2324), 1, 2, 3));
-    EXPECT_EQ(L"Driver Version: 19.5.2", Format(Text(2325), 19, 5, 2));
-    EXPECT_EQ(L"FW Version: 8.1", Format(Text(2326), 8, 1));
-    EXPECT_EQ(L"Interface: PS/2", Format(Text(2327), L"PS/2"));
+    EXPECT_EQ(L"5 Seconds", Format(Text(2322).c_str(), 5));
+    EXPECT_EQ(L"DXR Version: DXR 12.3", Format(Text(2324).c_str(), 1, 2, 3));
+    EXPECT_EQ(L"Driver Version: 19.5.2", Format(Text(2325).c_str(), 19, 5, 2));
+    EXPECT_EQ(L"FW Version: 8.1", Format(Text(2326).c_str(), 8, 1));
+    EXPECT_EQ(L"Interface: PS/2", Format(Text(2327).c_str(), L"PS/2"));
 }
 
 TEST_F(UsTextsTest, AllTextsArePlainAscii)

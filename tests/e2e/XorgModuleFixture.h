@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -85,6 +86,27 @@ protected:
         // The driver waits for the bus socket at its start: the bus comes first.
         std::string error;
         ASSERT_TRUE(m_Bus.Start(&error)) << error;
+        s_pCurrent = this;
+        XSetIOErrorHandler(&XorgModuleTest::OnBrokenDisplay);
+    }
+
+    // What a sanitized module reported from the server, once the server has ended.
+    void TearDown() override
+    {
+        m_pDisplay.reset();
+        m_Xorg.Stop();
+        EXPECT_EQ("", m_Xorg.SanitizerReport());
+        s_pCurrent = nullptr;
+    }
+
+    // A server that dies under a test breaks the display connection, on which Xlib ends the test
+    // program before its tear-down: the server's sanitizer report, the likely reason, goes out first.
+    static int OnBrokenDisplay(Display*)
+    {
+        if (s_pCurrent)
+            std::fprintf(stderr, "the X server's connection broke; its sanitizer report: %s\n",
+                         s_pCurrent->m_Xorg.SanitizerReport().c_str());
+        return 0;
     }
 
     SXorgOptions Options(const std::string& device)
@@ -222,15 +244,7 @@ protected:
 
     // The emulated device as the maker's one-finger touchpad (firmware 8.1, the new absolute
     // packets), which the driver identifies as a touchpad and gives its touchpad filter.
-    void MakeTouchpad()
-    {
-        m_Pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));
-        m_Pad.SetQueryReply(3, 0x010080);
-        m_Pad.SetQueryReply(4, 0x00E000);
-        m_Pad.SetQueryReply(2, 0x000000);
-        m_Pad.SetQueryReply(8, 0x55805E);
-        m_Pad.SetQueryReply(10, 0x123456);
-    }
+    void MakeTouchpad() { m_Pad.SetOneFingerTouchpad(); }
 
     // A finger on the touchpad: touch, count moves right and up (Y grows upward on the pad), lift.
     void Stroke(int moves = 38)
@@ -276,4 +290,5 @@ protected:
     DisplayPtr m_pDisplay;
     int m_iXIOpcode = 0;
     SRawEvents m_Events;
+    static inline XorgModuleTest* s_pCurrent = nullptr;  // the test running, for the display's end
 };

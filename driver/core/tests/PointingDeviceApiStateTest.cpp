@@ -156,6 +156,9 @@ TEST_F(PointingDeviceApiTest, TheLoadReadsTheSmallerSettingsAtTheirLevels)
     // The driver level for defaults, nothing for other states.
     ASSERT_EQ(API_SUCCESS, Device().APILoadState(eDefaultState, 0));
     EXPECT_EQ(4u, Device().DisableGestures());
+    // A state outside the enumerators is a value of the type only with a fixed underlying type
+    // (which alone lets a number brace-initialise the enum).
+    static_assert(_EDefaultState{2} == 2, "default states take any 32-bit number");
     ASSERT_EQ(API_SUCCESS, Device().APILoadState(static_cast<_EDefaultState>(2), 0));
     EXPECT_EQ(0u, Device().DisableGestures());
     EXPECT_EQ(0u, Device().AllowFWLEDEnable());

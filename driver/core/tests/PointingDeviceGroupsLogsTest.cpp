@@ -346,6 +346,9 @@ TEST(MuxSlaveTest, AMasterTakesThreeSlavesAndGivesThemItsStartedFlag)
     {
         EXPECT_EQ(results[i], master.AddMuxSlave(&slaves[i]));
         EXPECT_EQ(results[i], slaves[i].Started());
+        // The slave's side of the link, as its initialization makes it.
+        if (results[i])
+            slaves[i].SetMuxMasterLink(&master);
     }
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(&slaves[i], master.GetMuxSlave(i));

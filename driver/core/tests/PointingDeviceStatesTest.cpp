@@ -872,6 +872,10 @@ TEST_F(DeviceStatesTest, OnlyAnRMIDeviceWithAPS2CompanionOnAPS2PortCanGoBackToPS
     CPointingDevice::LinkCompanions(ps2, rmi);
     EXPECT_EQ(0, ps2->RevertDeviceToPS2Mode());
     EXPECT_EQ(0, ps2->IsRevertedToPS2());
+    // The former companion lets go of the device, which may be gone before it.
+    EXPECT_EQ(nullptr, other->GetRMICompanion());
+    EXPECT_EQ(ps2, rmi->GetPS2Companion());
+    EXPECT_EQ(rmi, ps2->GetRMICompanion());
 }
 
 TEST_F(DeviceStatesTest, CommitSuicideDeletesOnlyDevicesThatAreNotOnPS2)

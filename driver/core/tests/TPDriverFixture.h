@@ -73,7 +73,12 @@ public:
     int Id() const { return m_iId; }
     void SetParked(int parked) { m_bDetecting = parked; }
     void SetPresent(int present) { m_bActive = present; }
-    void SetPS2Companion(CPointingDevice* device) { m_pPS2Companion = device; }
+    // Both sides, as detection links them: each device forgets the other when it goes.
+    void SetPS2Companion(CScriptedPointingDevice* device)
+    {
+        m_pPS2Companion = device;
+        device->m_pRMICompanion = this;
+    }
     const SDeviceScript& Script() const { return m_Script; }
     SDeviceScript& Script() { return m_Script; }
     // The pass-through flag of the last Initialize, -1 before it.

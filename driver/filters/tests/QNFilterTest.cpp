@@ -638,7 +638,7 @@ TEST_F(QNFilterTest, IndexesBeyondTheirTablesInTheHiveAreRefusedAndAZeroMiddleSe
         for (uint8_t z : {uint8_t(0), uint8_t(60), uint8_t(200), uint8_t(127), uint8_t(128)})
         {
             SProcessedPacket packet{};
-            SRawPacket raw = Stick(x, -x, z);
+            SRawPacket raw = Stick(x, x == INT_MIN ? INT_MAX : -x, z);
             stick.ProcessPacket(&raw, &packet);
             EXPECT_LE(packet.DeltaX, 256);
             EXPECT_GE(packet.DeltaX, -256);

@@ -418,6 +418,16 @@ TEST_F(TPMotionTest, SpeedAverageAndGainFollowTheStroke)
     EXPECT_EQ(255, Last().DeltaX);
 }
 
+TEST_F(TPMotionTest, AHugeSpeedAverageTakesTheNextSpeedWithoutWrapping)
+{
+    CPipelineFilter& filter = MakeMotionPipeline();
+    Land(1500, 3000);
+    // Three times the average does not fit 32 bits: the new average still lies between the two.
+    filter.m_ulSpeedAvg = 0x80000000u;
+    Touch(1505, 3000);
+    EXPECT_EQ((5 + 3 * 0x80000000ull + 2) / 4, filter.m_ulSpeedAvg);
+}
+
 TEST_F(TPMotionTest, TheGainOverrideScalesEachAxis)
 {
     struct SCase

@@ -20,6 +20,8 @@
 // A handle written "H" is the one the last create of this process got.
 // The first line is "pid N"; then "ok" and the reply's values (byte arrays in hex, "-" when empty),
 // or "error NAME MESSAGE".
+#include "DBusByteArray.h"
+
 #include <dbus-c++/dbus.h>
 
 #include <cstdint>

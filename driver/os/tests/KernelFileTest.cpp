@@ -93,6 +93,9 @@ TEST_F(KernelFileTest, WritingRefusesLinksForeignFilesAndSpecialFiles)
     WriteWholeFile(target, "precious");
     const std::string link = PathOf("Control.KTL");
     ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+    // A hard link to a file of ours elsewhere is refused like a symbolic one.
+    const std::string hardLink = PathOf("Packet.KTL");
+    ASSERT_EQ(0, ::link(target.c_str(), hardLink.c_str()));
     const std::string fifo = PathOf("fifo");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0666));
 
@@ -101,6 +104,7 @@ TEST_F(KernelFileTest, WritingRefusesLinksForeignFilesAndSpecialFiles)
         SCOPED_TRACE(mode);
         CKernelFile file;
         EXPECT_FALSE(file.Open(link.c_str(), mode));
+        EXPECT_FALSE(file.Open(hardLink.c_str(), mode));
         EXPECT_FALSE(file.Open(fifo.c_str(), mode));  // and it does not block on the missing reader
         EXPECT_FALSE(file.Open(Root().c_str(), mode));
     }
@@ -109,7 +113,7 @@ TEST_F(KernelFileTest, WritingRefusesLinksForeignFilesAndSpecialFiles)
     const passwd* other = OtherUser();
     if (!other)
         GTEST_SKIP() << "needs root and the account nobody";
-    const std::string theirs = PathOf("Packet.KTL");
+    const std::string theirs = PathOf("Foreign.KTL");
     WriteWholeFile(theirs, "theirs");
     ASSERT_EQ(0, chown(theirs.c_str(), other->pw_uid, other->pw_gid));
     for (int mode : {CKernelFile::eOpenWrite, CKernelFile::eOpenReadWrite, CKernelFile::eOpenAppend})
@@ -225,6 +229,9 @@ TEST_F(TimingFileTest, RefusesLinksAndForeignFiles)
     ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
     EXPECT_FALSE(CTimingFile::Open(link.c_str()));
     EXPECT_FALSE(CTimingFile::RecordTiming());
+    const std::string hardLink = PathOf("hard.txt");
+    ASSERT_EQ(0, ::link(target.c_str(), hardLink.c_str()));
+    EXPECT_FALSE(CTimingFile::Open(hardLink.c_str()));
     EXPECT_FALSE(CTimingFile::Open(""));
     EXPECT_FALSE(CTimingFile::Open(nullptr));
     EXPECT_EQ("precious", ReadWholeFile(target));

@@ -34,7 +34,7 @@ constexpr uint32_t kNoText = 60000;
 wxTipWindow* TipOf(wxWindow* control)
 {
     for (wxWindow* child : control->GetChildren())
-        if (wxTipWindow* tip = wxDynamicCast(child, wxTipWindow))
+        if (wxTipWindow* tip = dynamic_cast<wxTipWindow*>(child))
             return tip;
     return nullptr;
 }
