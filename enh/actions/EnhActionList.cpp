@@ -1,8 +1,11 @@
 #include "Action.h"
 
+#include "FrameAction.h"
 #include "OrvaneModules.h"
 #include "PluginAction.h"
 #include "RavlinEnhXlib.h"
+#include "ScrollAction.h"
+#include "TrayAction.h"
 
 CAction* CEnhActionList::CreateAction(uint32_t type)
 {
@@ -13,8 +16,17 @@ CAction* CEnhActionList::CreateAction(uint32_t type)
     case 9:
         action = new CAction(type);
         break;
+    case 1:
+        action = new CFrameAction;
+        break;
     case 2:
         action = new CPluginAction;
+        break;
+    case 3:
+        action = new CScrollAction;
+        break;
+    case 4:
+        action = new CTrayAction;
         break;
     case 5:
     {

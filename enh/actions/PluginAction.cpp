@@ -1,6 +1,7 @@
 #include "PluginAction.h"
 
 #include "OrvaneModules.h"
+#include "RavlinEnhXlib.h"
 #include "WinEmu.h"
 
 int CPluginAction::SetOrvaneZoom(COrvaneZoom* module)
@@ -18,4 +19,22 @@ int CPluginAction::SetOrvaneScrolling(COrvaneScrolling* module)
 {
     m_pOrvaneScrolling = module;
     return module ? 1 : 0;
+}
+
+int CPluginAction::SetScrollAction(CScrollAction* scroll)
+{
+    m_pScrollAction = scroll;
+    return scroll ? 1 : 0;
+}
+
+int CPluginAction::LoadSettings(CMultiLevelRegistryKey&) { return 1; }
+
+int CPluginAction::SaveSettings(CMultiLevelRegistryKey&) { return 1; }
+
+void CPluginAction::UpdateScreenBounds()
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    CRavlinEnhXlib::GetInstance()->GetScreenSize(&width, &height);
+    m_rcScreen = {0, 0, width - 1, height - 1};
 }

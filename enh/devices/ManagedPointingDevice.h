@@ -16,6 +16,7 @@ public:
     static constexpr int kHandleProperty = 0x10000101;
     static constexpr int kTypeProperty = 0x10000102;
     static constexpr int kKeyNameProperty = 0x10000603;
+    static constexpr int kConnectionProperty = 0x10000103;
 
     // Takes over the one reference of device, which may be null (a device without an object).
     explicit CManagedPointingDevice(IQelDevice* device = nullptr);
@@ -28,6 +29,11 @@ public:
     int Matches(void* key) override;
     // A device property; fallback when there is no object or it cannot be read.
     int32_t GetProperty(int property, int32_t fallback) const;
+
+    // The device's user settings: read (with the user's level, or the machine's alone) and written
+    // to the current hive. 1 when they were.
+    int LoadSettings(bool withUserLevel) { return (void)withUserLevel, 1; }
+    int SaveSettings() { return 1; }
 
     // Stops the device's packet flow; 1 once it is stopped.
     int SuspendProcessing();

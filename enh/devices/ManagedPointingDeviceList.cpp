@@ -1,12 +1,13 @@
 #include "ManagedPointingDeviceList.h"
 
+#include "QelAPI.h"
 #include "QelDevice.h"
+#include "RavlinEnh.h"
 #include "RegistryKey.h"
 #include "StringUtil.h"
 
 namespace
 {
-constexpr int32_t kTouchPadType = 2;
 constexpr int kKeyNameBytes = 256;
 
 // Holds the list's lock for a scope.
@@ -22,6 +23,92 @@ private:
     CManagedPointingDeviceList& m_List;
 };
 }  // namespace
+
+bool CManagedPointingDeviceList::Create(IQelAPI* api)
+{
+    if (!api && CRavlinEnh::s_pInstance)
+        api = CRavlinEnh::s_pInstance->GetQelAPI();
+    int count = 0;
+    if (!api || api->GetProperty(kDeviceCountProperty, &count) != 0 || count < 0)
+        return false;
+    CListLock lock(*this);
+    Clear();
+    bool loaded = true;
+    for (int index = 0; index < count; ++index)
+    {
+        IQelDevice* device = nullptr;
+        if (api->CreateDevice(0, &device) != 0 || !device)
+            return false;
+        // Slots the driver keeps free hold no device.
+        if (device->Select(index) != 0)
+        {
+            device->Release();
+            continue;
+        }
+        CManagedPointingDevice* managed = new CManagedPointingDevice(device);
+        Add(managed);
+        if (!managed->LoadSettings(true))
+            loaded = false;
+    }
+    return loaded;
+}
+
+bool CManagedPointingDeviceList::SaveSettings()
+{
+    CListLock lock(*this);
+    bool saved = true;
+    Node* position = nullptr;
+    for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
+        if (!device->SaveSettings())
+            saved = false;
+    return saved;
+}
+
+bool CManagedPointingDeviceList::ReloadSettings(bool withUserLevel)
+{
+    CListLock lock(*this);
+    bool loaded = true;
+    Node* position = nullptr;
+    for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
+        if (!device->LoadSettings(withUserLevel))
+            loaded = false;
+    return loaded;
+}
+
+void CManagedPointingDeviceList::SyncButtonActionItems()
+{
+    CListLock lock(*this);
+    Node* position = nullptr;
+    for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
+        if (device->GetDevice() && device->GetProperty(kDisabledUntilSessionEndItem, 0) != 0)
+            device->GetDevice()->SetProperty(kDisableBySettingItem, 0);
+}
+
+CManagedPointingDevice* CManagedPointingDeviceList::FindTouchPad(int usbConnection)
+{
+    CListLock lock(*this);
+    Node* position = nullptr;
+    for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
+        if (device->GetProperty(CManagedPointingDevice::kTypeProperty, 0) == kTouchPadType &&
+            (device->GetProperty(CManagedPointingDevice::kConnectionProperty, 0) == kUsbConnection) == (usbConnection != 0))
+            return device;
+    return nullptr;
+}
+
+CManagedPointingDevice* CManagedPointingDeviceList::FindStick(int usbConnection)
+{
+    CListLock lock(*this);
+    for (int32_t type : {kStickType, kOtherStickType})
+    {
+        Node* position = nullptr;
+        for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
+            if (device->GetProperty(CManagedPointingDevice::kTypeProperty, 0) == type &&
+                (device->GetProperty(CManagedPointingDevice::kConnectionProperty, 0) == kUsbConnection) ==
+                    (usbConnection != 0))
+                return device;
+    }
+    return nullptr;
+}
 
 void CManagedPointingDeviceList::SetPropertyOnAll(int32_t property, int32_t value)
 {

@@ -33,7 +33,6 @@ const wchar_t* const pszCONTROL_PANEL_PROGRAM = L"RavlinCpl";
 
 namespace
 {
-const wchar_t kEnhKey[] = L"Software\\Qelvaro\\RavlinEnh";
 const wchar_t kCplKey[] = L"Software\\Qelvaro\\RavlinCpl";
 const char kOverflowWindowClass[] = "notifyiconoverflowwindow";
 // The longest class name asked for, as the window query takes it.

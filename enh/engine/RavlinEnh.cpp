@@ -1,10 +1,26 @@
 #include "RavlinEnh.h"
 
+#include "AppFlags.h"
+#include "EngineServices.h"
 #include "EnhLog.h"
+#include "EnhWndProc.h"
+#include "FrameAction.h"
+#include "Help.h"
+#include "Localizer.h"
 #include "OrvaneModules.h"
 #include "Paths.h"
+#include "PluginAction.h"
+#include "ProfileManager.h"
 #include "QelAPI.h"
+#include "RegistryHive.h"
+#include "RegistryKey.h"
+#include "ScrollAction.h"
 #include "StringUtil.h"
+#include "TrayAction.h"
+#include "WinMsg.h"
+
+#include <chrono>
+#include <thread>
 
 CRavlinEnh* CRavlinEnh::s_pInstance = nullptr;
 int32_t CRavlinEnh::s_lZoomKeyDown = 0;
@@ -13,12 +29,27 @@ int32_t CRavlinEnh::s_lProfilesDialogOpen = 0;
 namespace
 {
 const char kLogFile[] = "/tmp/Enhancement.KTL";
-}
+const wchar_t kCplKey[] = L"Software\\Qelvaro\\RavlinCpl";
+const wchar_t kProductUserKey[] = L"Software\\Qelvaro";
+const wchar_t kZoneConfigKey[] = L"Software\\Qelvaro\\RavlinEnh\\ZoneConfig";
+const wchar_t kPlugInName[] = L"Ravlin";
+// The warning box: OK with the information icon (kept on top by the box service).
+constexpr long kDriverWarningStyle = 0x0004 | 0x0800;
+// How long a start without a driver waits before it answers.
+constexpr auto kDriverMissingPause = std::chrono::milliseconds(100);
+}  // namespace
 
 CRavlinEnh::CRavlinEnh()
-    : m_bInputSuppressed(0), m_lGamepadScroll(0), m_hControlPanelDialog(nullptr), m_lControlPanelDialogDevice(-1),
+    : m_ulSwapEdgePullsForRTL(1), m_ulAutoRotation(0), m_ulIgnoreFirstOnOff(0), m_ulCursorIconOnOff(0),
+      m_ulShowTips(0), m_ulShowStrainslateErrors(1), m_ulUIStyle(kDefaultUIStyle), m_ulOnOffNotificationFlags(0),
+      m_ulLastOnOffState(0), m_ulScrollMethod(0), m_ulScrollMethodSpeed(1000), m_ulLEDBusy(0), m_ulItem124(1),
+      m_ulFirstOnOffSeen(1), m_llPlugInValue(0), m_hControlPanelWindow(nullptr), m_rcControlPanel(),
+      m_ulRepositionPending(0), m_ulRestartPending(0), m_ulDriverWarningCount(0), m_bNotificationSink(false),
+      m_pHelp(new CHelp),
+      m_bInputSuppressed(0), m_lGamepadScroll(0), m_hControlPanelDialog(nullptr), m_lControlPanelDialogDevice(-1),
       m_hEngineWindow(nullptr), m_pQelAPI(new CLinuxQelAPI), m_pLogger(new CLogger(kLogEntries)),
-      m_pPluginAction(nullptr), m_pOrvaneZoom(nullptr), m_pOrvaneScrolling(nullptr), m_pOrvaneVisual(nullptr)
+      m_pPluginAction(nullptr), m_pScrollAction(nullptr), m_pTrayAction(nullptr), m_pFrameAction(nullptr),
+      m_pOrvaneZoom(nullptr), m_pOrvaneScrolling(nullptr), m_pOrvaneVisual(nullptr)
 {
     m_pQelAPI->AddRef();
     s_pInstance = this;
@@ -28,11 +59,32 @@ CRavlinEnh::~CRavlinEnh()
 {
     if (s_pInstance == this)
         s_pInstance = nullptr;
+    // No driver notification may reach an engine that is going.
+    if (m_bNotificationSink)
+        m_pQelAPI->SetSynchronousNotification(nullptr);
+    if (m_RavlinAPI.IsValid())
+        m_RavlinAPI.ExitPlugIns();
+    // The sticks still listed leave the mode the daemon gave them.
+    for (int usbConnection : {0, 1})
+    {
+        CManagedPointingDevice* stick = m_DeviceList.FindStick(usbConnection);
+        IQelDevice* device = stick ? stick->GetDevice() : nullptr;
+        int bits = 0;
+        if (device && device->GetProperty(kOptionBitsProperty, &bits) == 0)
+            device->SetProperty(kOptionBitsProperty, static_cast<int>(static_cast<uint32_t>(bits) & ~kStickOptionBit));
+    }
     delete m_pLogger;
     m_DeviceList.Clear();
     m_ActionList.Clear();
     delete m_pOrvaneVisual;
     m_pQelAPI->Release();
+    delete m_pHelp;
+}
+
+int64_t CRavlinEnh::OnQelAPINotification(uint32_t)
+{
+    // Until the start has made the tray action, the engine has nothing to react with.
+    return 0;
 }
 
 CAction* CRavlinEnh::GetAction(uint32_t type)
@@ -52,5 +104,145 @@ int CRavlinEnh::DumpLog()
     // A log that could not be written stays for a later request; the request is answered all the same.
     const std::string path = QelvaroPath(kLogFile);
     m_pLogger->WriteLog(WidenUnsigned(path).c_str());
+    return 1;
+}
+
+// ---- Start-up ----
+
+int CRavlinEnh::StartEngine()
+{
+    // The application sends the start once; a repeated one leaves the running engine alone.
+    if (g_bEnhWndProcStarted)
+        return 1;
+    if (m_pQelAPI->Initialize() != 0)
+    {
+        if (m_ulDriverWarningCount != 0 && --m_ulDriverWarningCount == 0)
+            ResourceMessageBox(kDriverWarningText, LoadResourceString(kDriverWarningCaption).wc_str(), kDriverWarningStyle);
+        std::this_thread::sleep_for(kDriverMissingPause);
+        return 1;
+    }
+    m_bNotificationSink = m_pQelAPI->SetSynchronousNotification(this) == 0;
+    if (!Initialize())
+    {
+        g_bEnhWndProcExiting = true;
+        PostQuitMessage(0);
+        return 1;
+    }
+    m_DeviceList.SyncButtonActionItems();
+    g_bEnhWndProcStarted = true;
+    return 1;
+}
+
+int CRavlinEnh::Initialize()
+{
+    // Zone values of older versions become user zone flags, once per user.
+    {
+        CRegistryKey zoneConfig(HKEY_CURRENT_USER, kZoneConfigKey, 1);
+        uint32_t usingZoneFlags = 0;
+        const uint32_t notYet = 0;
+        zoneConfig.GetDWORD(L"IsUsingZoneFlags", &usingZoneFlags, &notYet);
+        if (usingZoneFlags == 0)
+        {
+            ConvertZoneConfigFlags();
+            zoneConfig.SetDWORD(L"IsUsingZoneFlags", 1);
+            if (CRegistryHive::s_pcRegistryHive)
+                CRegistryHive::s_pcRegistryHive->StoreToDisk(1);
+        }
+    }
+
+    CLocalizer::FindBestLanguageMatch();
+
+    CMultiLevelRegistryKey settings;
+    if (!settings.PushLevel(HKEY_LOCAL_MACHINE, kEnhKey, 0, 1, 0) || !settings.PushLevel(HKEY_CURRENT_USER, kEnhKey, 1, 1, 0))
+        return 0;
+
+    CRegistryKey machine(HKEY_LOCAL_MACHINE, kEnhKey, 0);
+    const uint32_t off = 0;
+
+    // A new driver may ask for the user's settings to go. A version that cannot be read is no new
+    // version: the user's settings stay.
+    {
+        CRegistryKey user(HKEY_CURRENT_USER, kEnhKey, 1);
+        uint32_t storedVersion = 0;
+        uint32_t deleteOnUpgrade = 0;
+        user.GetDWORD(L"DriverVersion", &storedVersion, &off);
+        machine.GetDWORD(L"DeleteUserSettingsOnUpgrade", &deleteOnUpgrade, &off);
+        int driverVersion = 0;
+        if (m_pQelAPI->GetProperty(kDriverVersionProperty, &driverVersion) == 0 &&
+            static_cast<uint32_t>(driverVersion) != storedVersion && deleteOnUpgrade == 1)
+        {
+            CRegistryKey product;
+            product.Delete(HKEY_CURRENT_USER, kProductUserKey);
+            CRegistryKey fresh(HKEY_CURRENT_USER, kEnhKey, 1);
+            fresh.SetDWORD(L"DriverVersion", static_cast<uint32_t>(driverVersion));
+            // Stored at once: the settings' restore at the end of the start reloads the user's
+            // file, which would bring the old settings back.
+            if (CRegistryHive::s_pcRegistryHive)
+                CRegistryHive::s_pcRegistryHive->StoreToDisk(1);
+        }
+    }
+
+    uint32_t ignoreFirst = 0;
+    machine.GetDWORD(L"IgnoreFirstTPOnOffOSDAfterSessionChange", &ignoreFirst, &off);
+    m_ulIgnoreFirstOnOff = ignoreFirst;
+    if (ignoreFirst != 0)
+        m_ulFirstOnOffSeen = 0;
+    // Without a value the member keeps what it holds.
+    machine.GetDWORD(L"ChangeCursorIconDuringTPONOFF", &m_ulCursorIconOnOff);
+    const uint32_t swapDefault = m_ulSwapEdgePullsForRTL;
+    machine.GetDWORD(L"SwapLeftRightEdgePullZoneIfLanguageIsRTL", &m_ulSwapEdgePullsForRTL, &swapDefault);
+    settings.GetDWORD(L"AutoRotationFlag", &m_ulAutoRotation, &off);
+    CRegistryKey panel;
+    if (panel.Open(HKEY_LOCAL_MACHINE, kCplKey, 0))
+    {
+        const uint32_t styleDefault = m_ulUIStyle;
+        panel.GetDWORD(L"UIStyle", &m_ulUIStyle, &styleDefault);
+    }
+    const uint32_t speedDefault = m_ulScrollMethodSpeed;
+    machine.GetDWORD(L"ScrollMethod", &m_ulScrollMethod, &off);
+    machine.GetDWORD(L"QelvaroScrollMethodSpeedFactor", &m_ulScrollMethodSpeed, &speedDefault);
+
+    LoadWindowsDatabase();
+
+    m_pPluginAction = dynamic_cast<CPluginAction*>(GetAction(CPluginAction::kType));
+    if (!m_pPluginAction)
+        return 0;
+
+    // The library's attach result is not asked: without a plug-in block the registration fails.
+    m_RavlinAPI.Init();
+    if (m_RavlinAPI.GetNumPlugIns() <= 0)
+        return 0;
+    m_RavlinAPI.UpdateTPList(0);
+    if (!m_RavlinAPI.RegisterPlugInT(kPlugInName, reinterpret_cast<void*>(&EnhWndProc), 0))
+        return 0;
+    m_RavlinAPI.StartPlugIns();
+
+    if (!m_DeviceList.Create(m_pQelAPI))
+        return 0;
+    m_ulLEDBusy = 0;
+    if (!LoadCursors())
+        return 0;
+
+    m_pScrollAction = dynamic_cast<CScrollAction*>(GetAction(CScrollAction::kType));
+    if (!m_pScrollAction)
+        return 0;
+    m_pFrameAction = dynamic_cast<CFrameAction*>(GetAction(CFrameAction::kType));
+    if (!m_pFrameAction)
+        return 0;
+    m_pTrayAction = dynamic_cast<CTrayAction*>(GetAction(CTrayAction::kType));
+    if (!m_pTrayAction)
+        return 0;
+    CFrameAction::ReleaseCursorFrame(m_pFrameAction);
+    if (!m_pPluginAction->SetScrollAction(m_pScrollAction))
+        return 0;
+    if ((m_ulUIStyle == kOemUIStyle || m_ulUIStyle == kOtherOemUIStyle) && !InitOrvaneModules())
+        return 0;
+
+    m_DeviceList.SetReadyItem();
+    RestoreDriverState(true);
+    CProfileManager* profiles = CProfileManager::GetInstance();
+    if (profiles->m_ulMultipleProfiles)
+        profiles->Reload();
+    m_pTrayAction->BuildPopupMenu();
     return 1;
 }

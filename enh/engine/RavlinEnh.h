@@ -3,25 +3,35 @@
 // plug-in library's functions, the managed devices, the actions and the enhancement log, and offers
 // the zones, actions and tray their services: the one door for injected input (dropped while a real
 // key held by the user asks for it), the zoom key, plug-in events, the control panel, message boxes
-// and the profiles dialog. Its start-up and the driver's notifications come with the engine's
-// start.
+// and the profiles dialog. It is the device API's notification sink, started by message 0x47F, and
+// keeps the daemon's own settings.
 #pragma once
 
 #include "Action.h"
 #include "ApiCodes.h"
+#include "CursorManager.h"
+#include "DisableIntPDIfExtPnpPDPresent.h"
 #include "InputInjection.h"
 #include "ManagedPointingDeviceList.h"
+#include "QelAPI.h"
 #include "RavlinAPI.h"
+#include "WinHelpers.h"
 
 #include <cstdint>
+#include <vector>
 
 #ifndef QEL_HWND_DEFINED
 #define QEL_HWND_DEFINED
 typedef struct HWND__* HWND;
 #endif
 
+class CConfigDialog;
+class CHelp;
+class CFrameAction;
 class CLogEntry;
 class CLogger;
+class CScrollAction;
+class CTrayAction;
 class COrvaneScrolling;
 class COrvaneVisual;
 class COrvaneZoom;
@@ -40,13 +50,29 @@ struct STouchContact
     int32_t id;
 };
 
-class CRavlinEnh
+class CRavlinEnh : public _IQelAPIEvents
 {
 public:
     // Room of the enhancement log.
     static constexpr int32_t kLogEntries = 100;
-    // The driver request that makes the driver load its saved state.
+    // The daemon's key, under HKLM for the machine's settings and under HKCU for the user's.
+    static constexpr const wchar_t* kEnhKey = L"Software\\Qelvaro\\RavlinEnh";
+    // The driver request that makes the driver load its saved state, and the one that makes it
+    // load its defaults.
     static constexpr int kReloadStateRequest = static_cast<int>(API_REQUEST_LOAD_STATE);
+    static constexpr int kLoadDefaultStateRequest = static_cast<int>(API_REQUEST_LOAD_DEFAULT_STATE);
+    // Device API properties: the driver's version, and a stick's option bits with the bit the
+    // daemon clears at its exit.
+    static constexpr int kDriverVersionProperty = 0x10000001;
+    static constexpr int kOptionBitsProperty = 0x1000010E;
+    static constexpr uint32_t kStickOptionBit = 0x40;
+    // The OEM interface styles of "UIStyle", and the style without them.
+    static constexpr uint32_t kDefaultUIStyle = 2;
+    static constexpr uint32_t kOemUIStyle = 9084;
+    static constexpr uint32_t kOtherOemUIStyle = 9085;
+    // The texts of the box that says the driver cannot be reached, and its caption.
+    static constexpr int32_t kDriverWarningText = 167;
+    static constexpr int32_t kDriverWarningCaption = 166;
     // Device property of the pinch zoom state.
     static constexpr int kPinchZoomProperty = ITEM_EMULATED_CTRL_KEY;
     // The control panel's message that closes the dialog it registered.
@@ -62,9 +88,47 @@ public:
     // The engine of the process: the last one made, none once it is gone.
     static CRavlinEnh* s_pInstance;
 
+    // The device API's notification sink: every driver notification arrives here, on the device
+    // API's notification thread.
+    HRESULT OnQelAPINotify(uint32_t reason) override { return static_cast<HRESULT>(OnQelAPINotification(reason)); }
+    // The reaction to one driver notification; until the engine has started, none. 0.
+    virtual int64_t OnQelAPINotification(uint32_t reason);
     // The first action of the list whose type test takes the type; else the one the list makes of
     // it (none for a type without an action class).
     virtual CAction* GetAction(uint32_t type);
+
+    // ---- Start-up ----
+
+    // Message 0x47F. Opens the driver: when it does not answer, the warning count goes down and
+    // the box shows when it reaches 0, and the engine stays not started. Otherwise the engine
+    // becomes the notification sink and starts (Initialize): the started flag on success, the
+    // exiting flag and the quit request on failure. Once started, nothing more happens. 1.
+    int StartEngine();
+    // The engine's start proper: 1, or 0 as soon as a step fails (the daemon then ends).
+    int Initialize();
+    // "ShowDriverWarning", read by the application's start-up.
+    void SetDriverWarningCount(uint32_t count) { m_ulDriverWarningCount = count; }
+    uint32_t GetDriverWarningCount() const { return m_ulDriverWarningCount; }
+
+    // ---- The daemon's settings ----
+
+    // Reads the engine's settings and those of its actions and features from HKCU (with the user's
+    // level), HKLM "...\RavlinEnh\Linux" and HKLM "Software\Qelvaro\RavlinEnh", in this order.
+    // 1 when every value was read and every load succeeded; 0 without the machine key.
+    int LoadSettings(bool withUserLevel);
+    // Writes the engine's, the actions' and the devices' settings and the plug-in bindings to the
+    // user's hive and stores its file. 1, and the profile marked modified, only when all of it
+    // succeeded.
+    int PersistState();
+    // Reloads the user's hive file, reverts the plug-in bindings and reads the settings of the
+    // engine and the devices again; 0 when the file does not reload (nothing else happens then).
+    int RestoreState(bool withUserLevel);
+    // With wait, waits (tries, pauseMilliseconds apart) for the user's hive before the driver loads
+    // its saved state; without, the driver loads its defaults. Then RestoreState(wait).
+    int RestoreDriverState(bool wait, int tries = 50, uint32_t pauseMilliseconds = 100);
+    // Every key below the user's "...\RavlinEnh\ZoneConfig" with "ConfigFlags" gets
+    // "UserZoneFlags" = ConfigFlags & 0xF6FF in its place; the user's hive file is stored.
+    void ConvertZoneConfigFlags();
 
     // ---- Input injection ----
 
@@ -135,12 +199,57 @@ public:
     CManagedPointingDeviceList& GetDeviceList() { return m_DeviceList; }
     CEnhActionList& GetActionList() { return m_ActionList; }
     CPluginAction* GetPluginAction() const { return m_pPluginAction; }
+    CScrollAction* GetScrollAction() const { return m_pScrollAction; }
+    CTrayAction* GetTrayAction() const { return m_pTrayAction; }
+    CFrameAction* GetFrameAction() const { return m_pFrameAction; }
     HWND GetEngineWindow() const { return m_hEngineWindow; }
+    CDisableIntPDIfExtPnpPDPresent& GetDisableIntPD() { return m_DisableIntPD; }
+    CHelp* GetHelp() const { return m_pHelp; }
+    CCursorManager& GetCursorManager() { return m_CursorManager; }
+
+    // Engine-wide values read at the start and with the settings.
+    uint32_t m_ulSwapEdgePullsForRTL;
+    uint32_t m_ulAutoRotation;
+    uint32_t m_ulIgnoreFirstOnOff;
+    uint32_t m_ulCursorIconOnOff;
+    uint32_t m_ulShowTips;
+    uint32_t m_ulShowStrainslateErrors;
+    uint32_t m_ulUIStyle;
+    uint32_t m_ulOnOffNotificationFlags;
+    uint32_t m_ulLastOnOffState;
+    uint32_t m_ulScrollMethod;
+    uint32_t m_ulScrollMethodSpeed;
+    // Read and written by the LED code of the devices and zones; cleared by the start.
+    uint32_t m_ulLEDBusy;
+    uint32_t m_ulItem124;
+    uint32_t m_ulFirstOnOffSeen;
+    // The lParam of the last plug-in value message.
+    int64_t m_llPlugInValue;
+    // The control panel's window, known through the daemon's messages, and what a profile load
+    // asks of it.
+    HWND m_hControlPanelWindow;
+    tagRECT m_rcControlPanel;
+    uint32_t m_ulRepositionPending;
+    uint32_t m_ulRestartPending;
+    // The configuration dialogs that are open.
+    std::vector<CConfigDialog*> m_OpenDialogs;
 
     // Set by the profiles dialog while it is shown.
     static int32_t s_lProfilesDialogOpen;
 
 protected:
+    // The overlay's cursors; 1 when they are there.
+    int LoadCursors() { return m_CursorManager.LoadCursors(); }
+    // Reloads the user's hive from its files; 0 when a file could not be read.
+    static int ReloadUserHive();
+
+    uint32_t m_ulDriverWarningCount;
+    // The engine is the device API's notification sink.
+    bool m_bNotificationSink;
+    CDisableIntPDIfExtPnpPDPresent m_DisableIntPD;
+    CCursorManager m_CursorManager;
+    // Held apart, so that this header stays free of the toolkit.
+    CHelp* m_pHelp;
     // Non-zero: injected input is dropped. Set by the slider zone while Right Control and Space are
     // held, cleared for every packet and by the constructor.
     int32_t m_bInputSuppressed;
@@ -153,6 +262,9 @@ protected:
     IQelAPI* m_pQelAPI;
     CLogger* m_pLogger;
     CPluginAction* m_pPluginAction;
+    CScrollAction* m_pScrollAction;
+    CTrayAction* m_pTrayAction;
+    CFrameAction* m_pFrameAction;
     COrvaneZoom* m_pOrvaneZoom;
     COrvaneScrolling* m_pOrvaneScrolling;
     COrvaneVisual* m_pOrvaneVisual;
