@@ -168,7 +168,7 @@ public:
     uint32_t GetDevicePresentFlag() const { return m_ulDevicePresentFlag; }
     int GetSkipDeviceDetectionIfNoDeviceOnPort() const { return m_bSkipDeviceDetectionIfNoDeviceOnPort; }
     uint32_t GetClientModeWord() const { return m_ulClientMode; }
-    void SetClientModeWord(uint32_t word) { m_ulClientMode = word; }
+    void SetClientModeWord(uint32_t word) override { m_ulClientMode = word; }
     uint32_t GetPS2DeviceTypeMap() const { return m_ulPS2DeviceTypeMap; }
     const char* GetVersionText() const { return m_szVersion; }
 

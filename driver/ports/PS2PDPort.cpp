@@ -52,7 +52,9 @@ void ChwPS2PDPort::DeSynchronizeExecution()
 
 int ChwPS2PDPort::SendPacket(SRawPacket* packet, int fromGuest)
 {
-    return m_pPS2Port ? m_pPS2Port->SendPacket(this, packet, fromGuest) : 0;
+    // Nothing is deferred on this way: the packet goes straight on, without a round through the byte
+    // port that would only hand it back. A port with no byte port has no packets to forward.
+    return m_pPS2Port ? SendPacketDeferred(packet, fromGuest) : 0;
 }
 
 void ChwPS2PDPort::SendAlert(EAlert alert)

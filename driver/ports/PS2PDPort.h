@@ -258,7 +258,7 @@ public:
     CPointingDevice* GetPointingDevice() override { return m_pDevice; }
     void SynchronizeExecution() override;
     void DeSynchronizeExecution() override;
-    // Through the byte port to SendPacketDeferred.
+    // Straight to SendPacketDeferred (0 without a byte port).
     int SendPacket(SRawPacket* packet, int fromGuest) override;
     void SendAlert(EAlert alert) override;
     int DataByteError(uint8_t data, uint8_t status, int32_t& parityError, int32_t& timeoutError) override;

@@ -3,9 +3,8 @@
 #include "KernelFile.h"
 #include "MillisecondClock.h"
 #include "OsHardwareInfo.h"
-#include "PDFilter.h"
 #include "Packets.h"
-#include "TPDriver.h"
+#include "OsDriver.h"
 #include "XBridge.h"
 
 namespace
@@ -115,7 +114,7 @@ int CosPointingDevice::SendOSPacket(SProcessedPacket* packet, int /*unused1*/, i
 {
     // The filters read the server's button swap from the driver's client mode word.
     const int mapping = XBridgeGetButtonMapping(m_pXDevice);
-    if (CTPDriver* driver = dynamic_cast<CTPDriver*>(CosDriver::s_instance))
+    if (CosDriver* driver = CosDriver::GetInstance())
         driver->SetClientModeWord(mapping == 2 ? 1 : 0);
 
     const bool timing = CTimingFile::RecordTiming();

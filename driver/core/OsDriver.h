@@ -51,6 +51,9 @@ public:
     // A driver notification to the clients; the driver object delivers it. Called with the driver
     // API lock held.
     virtual void Notify(uint32_t /*code*/) {}
+    // The client mode word the filters read (bit 0: the server swaps the first and third buttons);
+    // the device's posting sets it, the driver object keeps it.
+    virtual void SetClientModeWord(uint32_t /*word*/) {}
 
     int Initialize();
 
