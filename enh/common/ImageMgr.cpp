@@ -1,5 +1,6 @@
 #include "ImageMgr.h"
 
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -63,15 +64,26 @@ std::string FileNameOf(const std::string& word)
 }
 }  // namespace
 
-CImageMgr::CImageMgr()
+namespace
 {
-    // BMP files load through the handler the toolkit always has; a handler is added once per process.
+// BMP files load through the handler the toolkit always has; the others are added once per
+// process, and only while the toolkit runs: its clean-up is what frees them.
+void AddImageHandlers()
+{
+    if (!wxTheApp)
+        return;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_CUR))
         wxImage::AddHandler(new wxCURHandler);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO))
         wxImage::AddHandler(new wxICOHandler);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
+}
+}  // namespace
+
+CImageMgr::CImageMgr()
+{
+    AddImageHandlers();
 }
 
 CImageMgr::~CImageMgr()
@@ -158,6 +170,7 @@ int CImageMgr::LoadImageByName(const wchar_t* name, wxBitmap& bitmap)
         const std::string path = m_strResourceDir + "/" + found->second;
         // A file that does not load is the caller's to handle: no toolkit message box for it.
         wxLogNull quiet;
+        AddImageHandlers();
         return bitmap.LoadFile(wxString::FromUTF8(path.c_str()), static_cast<wxBitmapType>(table.type)) ? 1 : 0;
     }
     return 0;

@@ -159,9 +159,9 @@ TEST_F(ConfigDialogTest, EveryDialogOpensWithItsTablesSizeTitleAndControlsAndRet
             for (wxWindow* child : shown.GetChildren())
             {
                 created.push_back(child->GetId());
-                if (wxButton* button = wxDynamicCast(child, wxButton))
+                if (wxButton* button = dynamic_cast<wxButton*>(child))
                     labels[child->GetId()] = button->GetLabelText().ToStdWstring();
-                if (wxTextCtrl* field = wxDynamicCast(child, wxTextCtrl))
+                if (wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(child))
                 {
                     const long multiLine = CConfigDialog::kMultiLineStyle;
                     EXPECT_EQ(field->IsMultiLine(), (field->GetWindowStyleFlag() & multiLine) == multiLine);
@@ -182,7 +182,7 @@ TEST_F(ConfigDialogTest, EveryDialogOpensWithItsTablesSizeTitleAndControlsAndRet
                 // Every button shows a line of text.
                 for (wxWindow* child : shown.GetChildren())
                 {
-                    if (!wxDynamicCast(child, wxButton))
+                    if (!dynamic_cast<wxButton*>(child))
                         continue;
                     const wxRect rect = child->GetScreenRect();
                     const SScreenBox inside{rect.x + 4, rect.y + 4, rect.GetRight() - 4, rect.GetBottom() - 4};
@@ -322,7 +322,7 @@ TEST_F(ConfigDialogTest, OtherDialogsSendNoMouseMessagesAndOKAndCancelDoNotEndTh
 TEST_F(ConfigDialogTest, TheProfilesListNotifiesSelectionDeselectionAndDoubleClick)
 {
     CScriptedDialog dialog([](CScriptedDialog& shown) {
-        wxGenericListCtrl* list = wxDynamicCast(shown.FindWindow(1246), wxGenericListCtrl);
+        wxGenericListCtrl* list = dynamic_cast<wxGenericListCtrl*>(shown.FindWindow(1246));
         ASSERT_NE(nullptr, list);
         const SListColumn column = {0x62, 0, 200, L"Profile", 0, 0, 0};
         ASSERT_EQ(0, ListView_InsertColumn(list, 0, &column));
@@ -424,9 +424,9 @@ TEST_F(ConfigDialogTest, ItemTextsHelpAndMirroringWorkOnPresentControlsAndAbsent
         shown.ShowItemHelp(1035, 1);
         shown.ShowItemHelp(4711, 1);
         for (wxWindow* child : shown.FindWindow(1035)->GetChildren())
-            tipShown |= wxDynamicCast(child, wxTipWindow) != nullptr;
+            tipShown |= dynamic_cast<wxTipWindow*>(child) != nullptr;
         for (wxWindow* child : shown.FindWindow(1035)->GetChildren())
-            if (wxTipWindow* tip = wxDynamicCast(child, wxTipWindow))
+            if (wxTipWindow* tip = dynamic_cast<wxTipWindow*>(child))
                 tip->Close();
 
         const uint16_t previous = CLocalizer::s_langIdBestLanguageMatch;
@@ -467,7 +467,7 @@ TEST_F(ConfigDialogTest, ButtonRoutinesDoublePlaceAndWidthUnlessNegative)
     wxWindow* byId = AddDialogButtonById(&parent, 13, 1, 52);
     EXPECT_EQ(wxPoint(358, 104), byId->GetPosition());
     EXPECT_EQ(100, byId->GetSize().x);
-    EXPECT_EQ(CStringMgr::GetInstance()->LoadString(1), wxDynamicCast(byId, wxButton)->GetLabel().ToStdWstring());
+    EXPECT_EQ(CStringMgr::GetInstance()->LoadString(1), dynamic_cast<wxButton*>(byId)->GetLabel().ToStdWstring());
 
     wxWindow* sized = AddSizedButtonById(&parent, 14, 1, 10, 20, 30, 15, false, false);
     EXPECT_EQ(wxRect(20, 40, 60, 30), sized->GetRect());
