@@ -18,7 +18,7 @@ class StringMgrAsanTest : public TempRootTest
 TEST_F(StringMgrAsanTest, TextsAreIntactAfterTheLibraryIsClosed)
 {
     const std::string directory = RavlinEnhResourceDir();
-    CopyFileTo(std::string(QEL_UITEXT_STAGING_ENH_DIR) + "/libuitextUS.so", directory + "/libuitextUS.so");
+    CopyFileTo(std::string(QEL_UITEXT_STAGING_CPL_DIR) + "/libuitextUS.so", directory + "/libuitextUS.so");
     CopyFileTo(QEL_UITEXT_TEST_TABLE_LIB, directory + "/libuitextXT.so");
     unsetenv("QELLANG");
     unsetenv("LC_ALL");

@@ -19,7 +19,7 @@ namespace
 {
 std::string StagedLibrary(const std::string& code)
 {
-    return std::string(QEL_UITEXT_STAGING_ENH_DIR) + "/libuitext" + code + ".so";
+    return std::string(QEL_UITEXT_STAGING_CPL_DIR) + "/libuitext" + code + ".so";
 }
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }

@@ -28,7 +28,7 @@ std::vector<std::string> BuiltCodes()
 
 std::string StagedLibrary(const std::string& code)
 {
-    return std::string(QEL_UITEXT_STAGING_ENH_DIR) + "/libuitext" + code + ".so";
+    return std::string(QEL_UITEXT_STAGING_CPL_DIR) + "/libuitext" + code + ".so";
 }
 
 // Loads a library with dlopen and calls its LoadStrings on the map; closes it again.

@@ -19,7 +19,7 @@ namespace
 {
 std::string StagedLibrary(const std::string& code)
 {
-    return std::string(QEL_UITEXT_STAGING_ENH_DIR) + "/libuitext" + code + ".so";
+    return std::string(QEL_UITEXT_STAGING_CPL_DIR) + "/libuitext" + code + ".so";
 }
 
 // The US English texts, loaded once per test binary run from a temporary root.
