@@ -5,6 +5,7 @@
 
 #include "FakeXBridge.h"
 #include "ForeignPDMonitor.h"
+#include "MutexTaken.h"
 #include "RegistryHive.h"
 #include "TPDriver.h"
 #include "TempRoot.h"
@@ -19,21 +20,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-// Whether some thread holds mutex, tried from a helper thread (a recursive mutex would let the
-// holder itself in again).
-inline bool MutexTaken(pthread_mutex_t* mutex)
-{
-    bool taken = false;
-    std::thread helper([&] {
-        if (pthread_mutex_trylock(mutex) == 0)
-            pthread_mutex_unlock(mutex);
-        else
-            taken = true;
-    });
-    helper.join();
-    return taken;
-}
 
 // A device item the scripted devices answer with their creation number.
 constexpr uint32_t kScriptedIdItem = 0x1FFFFF0;

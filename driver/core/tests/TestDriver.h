@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FakeXBridge.h"
+#include "MutexTaken.h"
 #include "OsAPI.h"
 #include "OsDriver.h"
 
@@ -17,21 +18,6 @@ struct SNotification
     bool inputLockHeld;
     bool apiLockHeld;
 };
-
-// Whether some thread holds mutex, tried from a helper thread (a recursive mutex would let the
-// holder itself in again).
-inline bool MutexTaken(pthread_mutex_t* mutex)
-{
-    bool taken = false;
-    std::thread helper([&] {
-        if (pthread_mutex_trylock(mutex) == 0)
-            pthread_mutex_unlock(mutex);
-        else
-            taken = true;
-    });
-    helper.join();
-    return taken;
-}
 
 class CTestDriver : public CosDriver, public CosAPI
 {
