@@ -34,4 +34,19 @@ public:
     QelDevice() : QelWrapEvents(CLinuxQelDevice::CreateInstance()) {}
     // Takes over the one reference of a device object made elsewhere (which may be null).
     explicit QelDevice(IQelDevice* device) : QelWrapEvents(device) {}
+
+    // The kind of device by its type (property 0x10000102); 0 without a device object.
+    int IsTouchPad() const { return Type() == 2 ? 1 : 0; }
+    int IsStick() const { return Type() == 5 || Type() == 4 ? 1 : 0; }
+    int IsControlBar() const { return Type() == 8 || Type() == 9 ? 1 : 0; }
+    int IsMouse() const { return Type() == 1 || Type() == 3 || Type() == 6 ? 1 : 0; }
+
+private:
+    int Type() const
+    {
+        int type = 0;
+        if (!Get() || Get()->GetProperty(0x10000102, &type) != 0)
+            return 0;
+        return type;
+    }
 };

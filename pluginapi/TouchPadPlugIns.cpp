@@ -11,45 +11,6 @@ const wchar_t kRavlinProductKey[] = L"SOFTWARE\\Qelvaro\\Ravlin";
 
 namespace
 {
-// Removes the first text between two of the marks, both marks included.
-void RemoveToken(std::wstring& name, wchar_t mark)
-{
-    const size_t first = name.find(mark);
-    if (first == std::wstring::npos)
-        return;
-    const size_t second = name.find(mark, first + 1);
-    if (second == std::wstring::npos)
-        return;
-    name.erase(first, second - first + 1);
-}
-
-// Length of the port suffix cut off the token-free name.
-size_t PortSuffixLength(const std::wstring& name)
-{
-    const size_t n = name.size();
-    if (n <= 5)
-        return 0;
-    auto fromEnd = [&](size_t k) { return name[n - k]; };
-    if (fromEnd(3) == L'_')
-        return 6;
-    if (fromEnd(2) == L'_')
-        return 5;
-    if (fromEnd(1) == L'P')
-        return 4;
-    if (fromEnd(3) == L'P')
-        return 3;
-    if (fromEnd(4) == L'C')
-        return 4;
-    const size_t rmi = name.find(L"RMIHID");
-    if (rmi != std::wstring::npos)
-        return n - rmi;
-    if (name.compare(n - 5, 3, L"SMB") == 0 || name.compare(n - 5, 3, L"I2C") == 0)
-        return 5;
-    if (n >= 13 && fromEnd(13) == L'U')
-        return 13;
-    return 0;
-}
-
 const SZoneMapEntry* FindZoneEntry(uint32_t zone)
 {
     for (const SZoneMapEntry& entry : g_ZoneMapTable)
@@ -93,39 +54,6 @@ int RegisterBinding(CActivePlugIn& binding, const char* name, void* callback, in
 std::wstring NumberedValueName(const wchar_t* stem, unsigned number)
 {
     return stem + std::to_wstring(number);
-}
-
-SDeviceKeyNames GetDeviceKeyNames(const wchar_t* deviceName)
-{
-    SDeviceKeyNames names;
-    names.tokenFree = deviceName ? deviceName : L"";
-    RemoveToken(names.tokenFree, L'$');
-    RemoveToken(names.tokenFree, L'^');
-    names.className = names.tokenFree;
-    for (const wchar_t* word : {L"ControlBar", L"TouchPad", L"Nublet", L"Stick"})
-    {
-        if (names.tokenFree.find(word) != std::wstring::npos)
-        {
-            names.className = word;
-            break;
-        }
-    }
-    names.shortName = names.tokenFree.substr(0, names.tokenFree.size() - PortSuffixLength(names.tokenFree));
-    return names;
-}
-
-std::wstring JoinKeyPath(std::initializer_list<std::wstring> components)
-{
-    std::wstring path;
-    for (const std::wstring& component : components)
-    {
-        if (component.empty())
-            continue;
-        if (!path.empty())
-            path += L'\\';
-        path += component;
-    }
-    return path;
 }
 
 bool GetZoneValueNames(uint32_t zone, std::wstring& plugInId, std::wstring& actionId)

@@ -2,6 +2,7 @@
 // configuration levels, written back to the user's device key, and looked up by zone.
 #pragma once
 
+#include "DeviceKeyNames.h"
 #include "SharedBlock.h"
 
 class CMultiLevelRegistryKey;
@@ -13,17 +14,6 @@ class CMultiLevelRegistryKey;
 extern const wchar_t kRavlinDefaultsKey[];
 extern const wchar_t kRavlinProductKey[];
 
-// The names a device's configuration keys are built from, out of the table's device name.
-struct SDeviceKeyNames
-{
-    std::wstring tokenFree;  // the name without its first "$...$" and then its first "^...^"
-    std::wstring className;  // "ControlBar", "TouchPad", "Nublet", "Stick" or the token-free name
-    std::wstring shortName;  // the token-free name without its port suffix
-};
-SDeviceKeyNames GetDeviceKeyNames(const wchar_t* deviceName);
-
-// Joins key path components with "\", leaving empty ones out with their separator.
-std::wstring JoinKeyPath(std::initializer_list<std::wstring> components);
 
 // The registry value names of a zone map's binding; false for a zone that is none of the 27 bits.
 bool GetZoneValueNames(uint32_t zone, std::wstring& plugInId, std::wstring& actionId);

@@ -1,6 +1,8 @@
 #include "ManagedPointingDevice.h"
 
+#include "DeviceQueries.h"
 #include "GuiLocker.h"
+#include "OSDManager.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
 #include "QelGroup.h"
@@ -25,7 +27,7 @@ CManagedPointingDevice::CManagedPointingDevice(IQelDevice* device) : QelDevice(d
         for (IQelPacket** history : {m_pLastPacket, m_pTouchDownPacket, m_pMotionReferencePacket, m_pStateChangePacket})
         {
             history[finger] = NewPacket();
-            ResetHistoryPacket(history[finger], finger);
+            ResetPacket(history[finger], finger);
         }
     }
     m_pOneFingerRevertPacket = NewPacket();
@@ -70,6 +72,12 @@ CManagedPointingDevice::~CManagedPointingDevice()
     }
     m_pEdgePullZone = nullptr;
     CQelList<CZone>::Clear();
+    if (m_pOSDManager)
+    {
+        m_pOSDManager->Shutdown();
+        delete m_pOSDManager;
+        m_pOSDManager = nullptr;
+    }
     for (IQelPacket** history : {m_pLastPacket, m_pTouchDownPacket, m_pMotionReferencePacket, m_pStateChangePacket})
         for (int finger = 0; finger < kFingers; ++finger)
             ReleasePacketRef(history[finger]);
@@ -90,12 +98,6 @@ int32_t CManagedPointingDevice::GetProperty(int property, int32_t fallback) cons
     if (!GetDevice() || GetDevice()->GetProperty(property, &value) != 0)
         return fallback;
     return value;
-}
-
-bool CManagedPointingDevice::IsStick() const
-{
-    const int32_t type = GetDeviceType();
-    return type == kStickType || type == kNubletType;
 }
 
 int CManagedPointingDevice::LoadSettings(bool /*withUserLevel*/)
@@ -276,14 +278,6 @@ void CManagedPointingDevice::OnLEDZoneTimer(HWND /*window*/, uint32_t /*message*
 {
     // The LED zone's tick comes with the LED zone; the timer names its device.
     (void)reinterpret_cast<CManagedPointingDevice*>(timerId - 2);
-}
-
-bool CManagedPointingDevice::IsDeviceDisabled() const
-{
-    for (int item : {0x10000171, 0x3000138, 0x1000139})
-        if (GetProperty(item, 0) != 0)
-            return true;
-    return false;
 }
 
 int32_t GetIlluminationPowerState(CManagedPointingDevice*, bool defaultsOnly)

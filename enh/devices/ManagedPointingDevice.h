@@ -19,7 +19,9 @@
 
 class CGroupPacketFilter;
 class COSDManager;
+class CMultiLevelRegistryKey;
 class CPinchZone;
+class CRegistryEx;
 class CPluginZone;
 class CSliderZone;
 class CTwistZone;
@@ -57,6 +59,15 @@ public:
     static constexpr int kGroupModeProperty = 0x100001BA;
     static constexpr int kStrainslateProperty = 0x100001BD;
     static constexpr int kKeyNameProperty = 0x10000603;
+    static constexpr int kModelProperty = 0x10000604;
+    static constexpr int kVersionProperty = 0x10000104;
+    static constexpr int kUnitsPerInchXProperty = 0x10000113;
+    static constexpr int kUnitsPerInchYProperty = 0x10000114;
+    static constexpr int kCapabilityProperty = 0x10000D5;
+    static constexpr int kButtonZoneDecodingItem = 0x10002AE;
+    static constexpr int kGestureItem = 0x1000377;
+    static constexpr int kWindowManagerItem = 0x1000343;
+    static constexpr int kStrokeLockItem = 0x1000294;
     static constexpr int kReportRateSwitchProperty = 0x10000D2;
     static constexpr int kReportRateProperty = 0x10000DA;
     static constexpr int kAlternateReportRateProperty = 0x10000DB;
@@ -72,6 +83,10 @@ public:
     static constexpr int kControlBarType = 8;
     static constexpr int kRgbControlBarType = 9;
     static constexpr int kUsbConnection = 3;
+    static constexpr int kDualModeKind = 13;
+    // Capability bits (property 0x10000D5).
+    static constexpr uint32_t kKnapdeckCapability = 0x8;
+    static constexpr uint32_t kImagingSensorCapability = 0x800;
     static constexpr int kLedDisplayPadKind = 14;
     static constexpr uint32_t kStickConfigBit = 0x80;
     // Per-finger history.
@@ -131,8 +146,52 @@ public:
     bool IsSuspended() const { return m_bSuspended != 0; }
     void SetSuspended(bool suspended) { m_bSuspended = suspended ? 1 : 0; }
 
+    // ---- Classification and queries (DeviceQueries.cpp) ----
+
     // Disabled while any of the driver items 0x10000171, 0x3000138 and 0x1000139 is non-zero.
     bool IsDeviceDisabled() const;
+    int HasImagingSensor() const;
+    int HasItem2AE() const;
+    int IsDualMode() const;
+    // A clickable touchpad.
+    int IsKnapdeck() const;
+    // An imaging sensor decoding gestures in its button zone (KnapdeckButtonZoneGestureDecoding 0x60).
+    int IsImagingButtonZoneDecoding() const;
+    // Ticks of 1/80 s at the device's report rate between two packets (their group sequence numbers
+    // with finger packet groups, else their time stamps); at least 1 when the stamps differ. A
+    // report rate of 0 is stored as 80 first.
+    uint32_t GetElapsedTime(IQelPacket* a, IQelPacket* b);
+    // Sets the quick re-touch flag when the packet (or, when it has no group sequence number,
+    // finger 0's last packet) lies 3 ticks or less from the two-finger decision packet.
+    void CheckSnapshotProximity(IQelPacket* packet);
+    // op 0 adds the groups to the suppressed mask and marks the change, op 1 removes them; others
+    // do nothing.
+    void SetSuppressedZoneGroups(uint32_t bits, int op);
+    // 1 when a zone that is no palm-rejection zone belongs to a suppressed group.
+    int IsZoneSuppressed(CZone* zone);
+    int IsGestureEnabled(uint32_t bits) const { return (m_lEnabledGestureMask & bits) != 0 ? 1 : 0; }
+    int QueryGestureOverride() const { return 0; }
+    // Zones report their events here by name and code; nothing listens on this platform.
+    HRESULT NotifyZone(const wchar_t* zoneName, uint32_t code, int64_t value1, int64_t value2, int64_t* result);
+    // Opens the user's key of this device under the base of the kind: 0 "Software\Qelvaro\Ravlin",
+    // 1 the plug-in configuration, 2 the zone configuration, others no base (then the key name is
+    // not appended either). Non-zero when it opened.
+    int OpenDeviceUserKey(CRegistryEx& key, int baseKind, int create);
+
+    // ---- Zone configuration (ZoneConfigKeys.cpp) ----
+
+    // "Software\Qelvaro\RavlinEnh\ZoneConfig", the root of every level.
+    static const wchar_t kZoneConfigKey[];
+    // Fills an empty chain with this device's levels, the most general pushed first: machine
+    // "Defaults", OS, kind, kind and port, base name, model; with userLevel the user's device key;
+    // with appProfiles the active application profile's levels. 0 when a user level could not be
+    // opened while writable (which creates them).
+    int BuildZoneConfigKeys(CMultiLevelRegistryKey& chain, int userLevel, const wchar_t* subkey, int appProfiles,
+                            int writable);
+    // The "ActionType" some level holds for the zone; 0 (and out unchanged) when none does.
+    int QueryZoneActionType(const wchar_t* zoneName, uint32_t* actionType);
+    // The device's key name as the driver reports it, and its wide copy.
+    void ReadKeyName();
 
     // What the engine asks of a device on driver notifications and daemon-held items; the bodies
     // here are neutral and come whole with the device's gesture, LED and illumination layers.
@@ -168,7 +227,6 @@ public:
     int SetConfigBit(int on);
     int SetStickConfigBit(int on);
     void ApplyStickModeConfigBit(uint32_t flags, int held);
-    bool IsStick() const;
 
     // ---- Threads and timers ----
 
@@ -402,8 +460,6 @@ protected:
     int ProcessGroupPackets(SGroupHolder& holder);
     // A new empty packet with one reference taken.
     static IQelPacket* NewPacket();
-    // Copies a new empty packet into the history packet and gives it the finger's index.
-    static void ResetHistoryPacket(IQelPacket* packet, int finger);
     // Finger 0's wake request: the LED animation of a display pad stops.
     void OnWakeRequest();
     // Whether the feed thread that calls is being stopped.

@@ -4,6 +4,7 @@
 // packet produced.
 #include "ManagedPointingDevice.h"
 
+#include "DeviceQueries.h"
 #include "EnhLog.h"
 #include "GuiLocker.h"
 #include "ProcessedPacket.h"
@@ -78,16 +79,6 @@ struct CManagedPointingDevice::SGroupHolder
     IQelPacket* slots[kGroupSlots] = {};
 };
 
-void CManagedPointingDevice::ResetHistoryPacket(IQelPacket* packet, int finger)
-{
-    if (!packet)
-        return;
-    IQelPacket* empty = NewPacket();
-    packet->Copy(empty);
-    empty->Release();
-    packet->SetProperty(QEL_PACKET_FINGER_INDEX, finger);
-}
-
 bool CManagedPointingDevice::IsFeedStopping()
 {
     CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice());
@@ -96,13 +87,9 @@ bool CManagedPointingDevice::IsFeedStopping()
 
 bool CManagedPointingDevice::IsFingerOnPad(IQelPacket* packet, bool withBar) const
 {
-    const uint32_t fingerState = GetBits(packet, QEL_PACKET_FINGER_STATE);
-    if ((fingerState & eFSFingerDown) || (GetBits(packet, QEL_PACKET_EXTENDED_STATE) & eESNoPosition))
+    if (::IsFingerOnPad(packet))
         return true;
-    if (!withBar)
-        return false;
-    const int32_t type = GetDeviceType();
-    return (type == kControlBarType || type == kRgbControlBarType) && (fingerState & eFSTouching);
+    return withBar && IsControlBar() && (GetBits(packet, QEL_PACKET_FINGER_STATE) & eFSTouching);
 }
 
 double CManagedPointingDevice::PacketDistance(IQelPacket* a, IQelPacket* b) const
@@ -258,7 +245,7 @@ int CManagedPointingDevice::ProcessPacket(IQelPacket* packet)
             {
                 history[0]->Copy(history[1]);
                 history[0]->SetProperty(QEL_PACKET_FINGER_INDEX, 0);
-                ResetHistoryPacket(history[1], 1);
+                ResetPacket(history[1], 1);
             }
         }
     }
@@ -269,8 +256,8 @@ int CManagedPointingDevice::ProcessPacket(IQelPacket* packet)
         if (lifted)
             for (int other = 1; other < m_lMaxFingerCount && other < kFingers; ++other)
             {
-                ResetHistoryPacket(m_pTouchDownPacket[other], other);
-                ResetHistoryPacket(m_pMotionReferencePacket[other], other);
+                ResetPacket(m_pTouchDownPacket[other], other);
+                ResetPacket(m_pMotionReferencePacket[other], other);
             }
     }
 
@@ -302,7 +289,7 @@ void CManagedPointingDevice::StoreLastPacket(IQelPacket* packet)
         return;
     if (!m_bFingerPacketGroups && FingerCount(m_pLastPacket[finger]) >= 2 && FingerCount(packet) < 2)
         for (int other = 1; other < m_lMaxFingerCount && other < kFingers; ++other)
-            ResetHistoryPacket(m_pLastPacket[other], other);
+            ResetPacket(m_pLastPacket[other], other);
     m_pLastPacket[finger]->Copy(packet);
 }
 

@@ -183,13 +183,6 @@ CRavlinEnhXlib::~CRavlinEnhXlib()
         s_pInstance = nullptr;
 }
 
-CRavlinEnhXlib* CRavlinEnhXlib::GetInstance()
-{
-    if (!s_pInstance)
-        s_pInstance = new CRavlinEnhXlib;
-    return s_pInstance;
-}
-
 CRavlinEnhXlib::SDisplayEntry* CRavlinEnhXlib::GetEntry()
 {
     const pthread_t thread = pthread_self();

@@ -99,6 +99,10 @@ public:
     std::string KeysymToString(uint64_t keysym);
     bool IsModifierDown(uint64_t keysym);
     bool IsKeyDown(uint64_t keysym);
+    // The key's state as a Windows key-state word (XlibKeyState.cpp): -32768 (bit 0x8000 and every
+    // bit above) while the key is down, ORed with 1 while its modifier bit is set. Asked for the
+    // right Control or Shift key, either key of the pair counts.
+    static int32_t GetKeyState(uint64_t keysym);
 
     // With detect false only the stored kind; once a kind is found it never changes.
     EWindowManagerType DetectWindowManager(bool detect);

@@ -46,38 +46,6 @@ protected:
 };
 }  // namespace
 
-TEST(DeviceKeyNamesTest, ClassAndShortNameByCutRule)
-{
-    struct
-    {
-        const wchar_t* device;
-        const wchar_t* className;
-        const wchar_t* shortName;
-    } cases[] = {
-        {L"QelTouchPadPS2_01", L"TouchPad", L"QelTouchPad"},
-        {L"Pad_1", L"Pad_1", L"Pad_1"},
-        {L"AB_CD", L"AB_CD", L"AB_CD"},
-        {L"QelStickPS2_1", L"Stick", L"QelStick"},
-        {L"NubletUSBP", L"Nublet", L"Nublet"},
-        {L"ControlBarPxy", L"ControlBar", L"ControlBar"},
-        {L"TouchPadCxyz", L"TouchPad", L"TouchPad"},
-        {L"PadRMIHIDxyzw", L"PadRMIHIDxyzw", L"Pad"},
-        {L"PadQSMBxy", L"PadQSMBxy", L"PadQ"},
-        {L"PadQI2Cxy", L"PadQI2Cxy", L"PadQ"},
-        {L"TouchPadUabcdefghijkl", L"TouchPad", L"TouchPad"},
-        {L"TouchPadxabcdefghijkl", L"TouchPad", L"TouchPadxabcdefghijkl"},
-        {L"Touch$OEM$Pad^v2^PS2_01", L"TouchPad", L"TouchPad"},
-        // The dollar pair goes first, then the caret pair of what is left.
-        {L"A$x^y$B^z^C", L"ABC", L"ABC"},
-    };
-    for (const auto& c : cases)
-    {
-        const SDeviceKeyNames names = GetDeviceKeyNames(c.device);
-        EXPECT_EQ(c.className, names.className) << c.device;
-        EXPECT_EQ(c.shortName, names.shortName) << c.device;
-    }
-}
-
 TEST_F(TouchPadPlugInsTest, ConfigurationLevelsAreSearchedFromTheUsersDeviceDown)
 {
     // One value at each level; level i is named by its position in the search order.

@@ -1,6 +1,7 @@
 // The managed device itself: construction over the machine hives of the shipped INF, acquisition,
 // the stick configuration bit, zone look-up, packet notification and zone validation, against the
 // scripted device object and the engine double.
+#include "DeviceHiveTest.h"
 #include "EngineDouble.h"
 #include "GuiLocker.h"
 #include "ManagedPointingDevice.h"
@@ -35,25 +36,6 @@ struct SDevice
     std::unique_ptr<CManagedPointingDevice> managed;
 };
 }  // namespace
-
-class ManagedDeviceHiveTest : public TempRootTest
-{
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(GenerateMachineHives(&error)) << error;
-        ASSERT_TRUE(LoadEnhancementHive());
-    }
-    void TearDown() override { ForgetRegistryHives(); }
-
-    void SetMachineValue(const wchar_t* name, uint32_t value)
-    {
-        CRegistryEx key;
-        ASSERT_TRUE(key.Create(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey));
-        ASSERT_TRUE(key.SetDWORD(name, value));
-    }
-};
 
 TEST_F(ManagedDeviceHiveTest, ConstructionGivesEveryHistoryPacketItsFingerAndTheFieldDefaults)
 {

@@ -1,0 +1,291 @@
+#include "DeviceQueries.h"
+
+#include "ManagedPointingDevice.h"
+#include "QelPacket.h"
+#include "RegistryKey.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cwctype>
+
+namespace
+{
+int32_t Value(IQelPacket* packet, int id)
+{
+    int value = 0;
+    if (packet)
+        packet->GetProperty(id, &value);
+    return value;
+}
+
+// Units per inch of an axis as a divisor: 1 when there is no device or the value reads 0.
+double Divisor(const CManagedPointingDevice* device, int property)
+{
+    const int32_t unitsPerInch = device ? device->GetProperty(property) : 0;
+    return unitsPerInch != 0 ? unitsPerInch : 1.0;
+}
+
+double AxisInches(IQelPacket* a, IQelPacket* b, int id, const CManagedPointingDevice* device, int property)
+{
+    return std::abs(static_cast<double>(Value(a, id)) - Value(b, id)) / Divisor(device, property);
+}
+
+double Distance(IQelPacket* a, IQelPacket* b, int xId, int yId, const CManagedPointingDevice* device)
+{
+    const double dx = AxisInches(a, b, xId, device, CManagedPointingDevice::kUnitsPerInchXProperty);
+    const double dy = AxisInches(a, b, yId, device, CManagedPointingDevice::kUnitsPerInchYProperty);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+int MicronsToUnits(int microns, const CManagedPointingDevice* device, int property, double fixedFactor)
+{
+    double factor = fixedFactor;
+    if (device)
+    {
+        const int32_t unitsPerInch = device->GetProperty(property);
+        if (unitsPerInch == 0)
+            return 0;
+        factor = 25400.0 / unitsPerInch;
+    }
+    const double units = std::trunc(std::abs(static_cast<double>(microns)) / factor + 0.5);
+    return microns < 0 ? -static_cast<int>(units) : static_cast<int>(units);
+}
+
+// strtol's reading of one token, without its errno and kept within 32 bits.
+int32_t TokenNumber(const wchar_t* token, const wchar_t* end)
+{
+    while (token < end && std::iswspace(static_cast<wint_t>(*token)))
+        ++token;
+    bool negative = false;
+    if (token < end && (*token == L'+' || *token == L'-'))
+        negative = *token++ == L'-';
+    int64_t value = 0;
+    for (; token < end && *token >= L'0' && *token <= L'9'; ++token)
+        if (value <= INT32_MAX)
+            value = value * 10 + (*token - L'0');
+    if (negative)
+        value = -value;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+}  // namespace
+
+// ---- Packets ----
+
+int IsFingerOnPad(IQelPacket* packet)
+{
+    return (Value(packet, QEL_PACKET_FINGER_STATE) & 0x2000) || (Value(packet, QEL_PACKET_EXTENDED_STATE) & 0x100) ? 1 : 0;
+}
+
+int IsButtonActive(IQelPacket* packet)
+{
+    return Value(packet, QEL_PACKET_BUTTON_STATE) != 0 ||
+                   (static_cast<uint32_t>(Value(packet, QEL_PACKET_FINGER_STATE)) & 0xCF380000u) != 0
+               ? 1
+               : 0;
+}
+
+int CompareFingerCount(IQelPacket* a, IQelPacket* b)
+{
+    return (Value(a, QEL_PACKET_FINGERS) & 0xFF) - (Value(b, QEL_PACKET_FINGERS) & 0xFF);
+}
+
+void ReleasePacket(IQelPacket*& packet)
+{
+    ReleasePacketRef(packet);
+}
+
+void ClearPacket(IQelPacket* packet)
+{
+    if (!packet)
+        return;
+    IQelPacket* empty = new CQelPacket;
+    empty->AddRef();
+    packet->Copy(empty);
+    empty->Release();
+}
+
+void ResetPacket(IQelPacket* packet, int finger)
+{
+    if (!packet)
+        return;
+    ClearPacket(packet);
+    packet->SetProperty(QEL_PACKET_FINGER_INDEX, finger);
+}
+
+// ---- Measurements ----
+
+double GetFingerDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+{
+    return Distance(a, b, QEL_PACKET_X, QEL_PACKET_Y, device);
+}
+
+double GetRawFingerDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+{
+    return Distance(a, b, QEL_PACKET_RAW_X, QEL_PACKET_RAW_Y, device);
+}
+
+double GetXDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+{
+    return AxisInches(a, b, QEL_PACKET_X, device, CManagedPointingDevice::kUnitsPerInchXProperty);
+}
+
+double GetRawXDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+{
+    return AxisInches(a, b, QEL_PACKET_RAW_X, device, CManagedPointingDevice::kUnitsPerInchXProperty);
+}
+
+double GetRawFingerAngle(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+{
+    const double dy = (static_cast<double>(Value(a, QEL_PACKET_RAW_Y)) - Value(b, QEL_PACKET_RAW_Y)) /
+                      Divisor(device, CManagedPointingDevice::kUnitsPerInchYProperty);
+    const double dx = (static_cast<double>(Value(a, QEL_PACKET_RAW_X)) - Value(b, QEL_PACKET_RAW_X)) /
+                      Divisor(device, CManagedPointingDevice::kUnitsPerInchXProperty);
+    return std::atan2(dy, dx);
+}
+
+int MicronsToUnitsX(int microns, const CManagedPointingDevice* device)
+{
+    return MicronsToUnits(microns, device, CManagedPointingDevice::kUnitsPerInchXProperty, 200.0 / 17.0);
+}
+
+int MicronsToUnitsY(int microns, const CManagedPointingDevice* device)
+{
+    return MicronsToUnits(microns, device, CManagedPointingDevice::kUnitsPerInchYProperty, 6350.0 / 597.0);
+}
+
+// ---- Settings ----
+
+uint32_t GetDWORDWithDefault(CMultiLevelRegistryKey& key, const wchar_t* name, uint32_t defaultValue, const wchar_t* subkey)
+{
+    uint32_t value = defaultValue;
+    key.GetDWORD(name, &value, &defaultValue, subkey);
+    return value;
+}
+
+int ParseNumberList(const wchar_t* text, wchar_t delimiter, int32_t (&numbers)[kMaxNumberListTokens])
+{
+    if (!text)
+        return 0;
+    int count = 0;
+    const wchar_t* token = text;
+    while (count < kMaxNumberListTokens)
+    {
+        const wchar_t* end = token;
+        while (*end && *end != delimiter)
+            ++end;
+        if (end == token)
+            break;
+        numbers[count++] = TokenNumber(token, end);
+        if (!*end)
+            break;
+        token = end + 1;
+    }
+    return count;
+}
+
+// ---- The device's queries ----
+
+bool CManagedPointingDevice::IsDeviceDisabled() const
+{
+    for (int item : {0x10000171, 0x3000138, 0x1000139})
+        if (GetProperty(item, 0) != 0)
+            return true;
+    return false;
+}
+
+int CManagedPointingDevice::HasImagingSensor() const
+{
+    return (GetProperty(kCapabilityProperty) & kImagingSensorCapability) != 0 ? 1 : 0;
+}
+
+int CManagedPointingDevice::HasItem2AE() const
+{
+    return GetProperty(kButtonZoneDecodingItem) != 0 ? 1 : 0;
+}
+
+int CManagedPointingDevice::IsDualMode() const
+{
+    return GetProperty(kSubKindProperty) == kDualModeKind ? 1 : 0;
+}
+
+int CManagedPointingDevice::IsKnapdeck() const
+{
+    return (GetProperty(kCapabilityProperty) & kKnapdeckCapability) != 0 && IsTouchPad() ? 1 : 0;
+}
+
+int CManagedPointingDevice::IsImagingButtonZoneDecoding() const
+{
+    return HasImagingSensor() && HasItem2AE() && (m_lKnapdeckButtonZoneGestureDecoding & 0x60) != 0 ? 1 : 0;
+}
+
+namespace
+{
+uint32_t TicksApart(IQelPacket* a, IQelPacket* b, int stampId, int32_t reportRate)
+{
+    const int64_t difference = static_cast<int64_t>(Value(a, stampId)) - Value(b, stampId);
+    const uint32_t d = static_cast<uint32_t>(difference < 0 ? -difference : difference);
+    return d * 80u / static_cast<uint32_t>(reportRate);
+}
+}  // namespace
+
+uint32_t CManagedPointingDevice::GetElapsedTime(IQelPacket* a, IQelPacket* b)
+{
+    if (m_lReportRate == 0)
+        m_lReportRate = 80;
+    const int stampId = m_bFingerPacketGroups ? QEL_PACKET_GROUP_SEQUENCE_NUMBER : QEL_PACKET_SEQUENCE_NUMBER;
+    const uint32_t ticks = TicksApart(a, b, stampId, m_lReportRate);
+    if (ticks == 0 && Value(a, stampId) != Value(b, stampId))
+        return 1;
+    return ticks;
+}
+
+void CManagedPointingDevice::CheckSnapshotProximity(IQelPacket* packet)
+{
+    IQelPacket* snapshot = NewPacket();
+    if (packet)
+        snapshot->Copy(packet);
+    if (Value(snapshot, QEL_PACKET_GROUP_SEQUENCE_NUMBER) == 0)
+        snapshot->Copy(m_pLastPacket[0]);
+    if (m_lReportRate == 0)
+        m_lReportRate = 80;
+    const int stampId = m_bFingerPacketGroups ? QEL_PACKET_GROUP_SEQUENCE_NUMBER : QEL_PACKET_SEQUENCE_NUMBER;
+    if (TicksApart(snapshot, m_pTwoFingerDecisionPacket, stampId, m_lReportRate) <= 3)
+        m_bQuickReTouch = 1;
+    ReleasePacket(snapshot);
+}
+
+void CManagedPointingDevice::SetSuppressedZoneGroups(uint32_t bits, int op)
+{
+    if (op == 0)
+    {
+        m_ulSuppressedZoneGroupMask |= bits;
+        m_bSuppressedGroupChangeMark = 1;
+    }
+    else if (op == 1)
+        m_ulSuppressedZoneGroupMask &= ~bits;
+}
+
+HRESULT CManagedPointingDevice::NotifyZone(const wchar_t*, uint32_t, int64_t, int64_t, int64_t*)
+{
+    return QEL_E_NOTIMPL;
+}
+
+int CManagedPointingDevice::OpenDeviceUserKey(CRegistryEx& key, int baseKind, int create)
+{
+    const wchar_t* base = baseKind == 1   ? L"Software\\Qelvaro\\RavlinEnh\\PlugInConfig"
+                          : baseKind == 2 ? kZoneConfigKey
+                          : baseKind == 0 ? L"Software\\Qelvaro\\Ravlin"
+                                          : L"";
+    m_WideKeyName.clear();
+    for (const char c : m_KeyName)
+        m_WideKeyName += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    std::wstring path = base;
+    if (!path.empty())
+        path += L"\\" + m_WideKeyName;
+    return key.Open(HKEY_CURRENT_USER, path.c_str(), create);
+}
