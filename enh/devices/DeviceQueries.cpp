@@ -1,8 +1,10 @@
 #include "DeviceQueries.h"
 
 #include "ManagedPointingDevice.h"
+#include "ProcessedPacket.h"
 #include "QelPacket.h"
 #include "RegistryKey.h"
+#include "Zone.h"
 
 #include <climits>
 #include <cmath>
@@ -167,6 +169,11 @@ uint32_t GetDWORDWithDefault(CMultiLevelRegistryKey& key, const wchar_t* name, u
     return value;
 }
 
+int IsPairedZone(CZone* zone)
+{
+    return zone && (zone->QueryConfigFlagsEx() & kPairedZoneMark) != 0 ? 1 : 0;
+}
+
 int ParseNumberList(const wchar_t* text, wchar_t delimiter, int32_t (&numbers)[kMaxNumberListTokens])
 {
     if (!text)
@@ -198,29 +205,9 @@ bool CManagedPointingDevice::IsDeviceDisabled() const
     return false;
 }
 
-int CManagedPointingDevice::HasImagingSensor() const
-{
-    return (GetProperty(kCapabilityProperty) & kImagingSensorCapability) != 0 ? 1 : 0;
-}
-
-int CManagedPointingDevice::HasItem2AE() const
-{
-    return GetProperty(kButtonZoneDecodingItem) != 0 ? 1 : 0;
-}
-
 int CManagedPointingDevice::IsDualMode() const
 {
     return GetProperty(kSubKindProperty) == kDualModeKind ? 1 : 0;
-}
-
-int CManagedPointingDevice::IsKnapdeck() const
-{
-    return (GetProperty(kCapabilityProperty) & kKnapdeckCapability) != 0 && IsTouchPad() ? 1 : 0;
-}
-
-int CManagedPointingDevice::IsImagingButtonZoneDecoding() const
-{
-    return HasImagingSensor() && HasItem2AE() && (m_lKnapdeckButtonZoneGestureDecoding & 0x60) != 0 ? 1 : 0;
 }
 
 namespace
@@ -270,6 +257,14 @@ void CManagedPointingDevice::SetSuppressedZoneGroups(uint32_t bits, int op)
         m_ulSuppressedZoneGroupMask &= ~bits;
 }
 
+int CManagedPointingDevice::IsZoneSuppressed(CZone* zone)
+{
+    if (!zone || zone->IsVeltrapZone())
+        return 0;
+    const uint32_t groups = zone->GetVeltrapFlags();
+    return groups != 0 && (groups & m_ulSuppressedZoneGroupMask) != 0 ? 1 : 0;
+}
+
 HRESULT CManagedPointingDevice::NotifyZone(const wchar_t*, uint32_t, int64_t, int64_t, int64_t*)
 {
     return QEL_E_NOTIMPL;
@@ -288,4 +283,61 @@ int CManagedPointingDevice::OpenDeviceUserKey(CRegistryEx& key, int baseKind, in
     if (!path.empty())
         path += L"\\" + m_WideKeyName;
     return key.Open(HKEY_CURRENT_USER, path.c_str(), create);
+}
+
+// ---- The button area ----
+
+namespace
+{
+uint32_t PacketBits(IQelPacket* packet, int id)
+{
+    int value = 0;
+    if (packet)
+        packet->GetProperty(id, &value);
+    return static_cast<uint32_t>(value);
+}
+}  // namespace
+
+bool CManagedPointingDevice::IsKnapdeck() const
+{
+    return (static_cast<uint32_t>(GetProperty(kCapabilitiesProperty)) & kKnapdeckCapability) &&
+           GetDeviceType() == kTouchPadType;
+}
+
+bool CManagedPointingDevice::HasImagingSensor() const
+{
+    return (static_cast<uint32_t>(GetProperty(kCapabilitiesProperty)) & kImagingSensorCapability) != 0;
+}
+
+bool CManagedPointingDevice::HasItem2AE() const { return GetProperty(kItem2AE) != 0; }
+
+bool CManagedPointingDevice::IsImagingButtonZoneDecoding() const
+{
+    return HasImagingSensor() && HasItem2AE() && (m_lKnapdeckButtonZoneGestureDecoding & 0x60);
+}
+
+bool CManagedPointingDevice::IsInButtonZone(IQelPacket* packet) const
+{
+    return (PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kButtonAreaBits) && IsKnapdeck();
+}
+
+bool CManagedPointingDevice::IsTwoFingerButtonZoneTouch(IQelPacket* packet) const
+{
+    const auto oneOrThree = [](int32_t state) { return state == 1 || state == 3; };
+    if (!oneOrThree(m_lStrokeState) && !(m_lStrokeState == 4 && oneOrThree(m_lPreviousStrokeState)))
+        return false;
+    if ((PacketBits(packet, QEL_PACKET_FINGERS) & kExtraFingerCountMask) == 2)
+    {
+        bool inZone;
+        if (!HasImagingSensor())
+            inZone = IsInButtonZone(PacketBits(packet, QEL_PACKET_FINGER_INDEX) == 1 ? packet : m_pLastPacket[1]);
+        else
+        {
+            const int other = PacketBits(packet, QEL_PACKET_FINGER_INDEX) == 0 ? 1 : 0;
+            inZone = IsInButtonZone(packet) || IsInButtonZone(m_pLastPacket[other]);
+        }
+        if (inZone)
+            return true;
+    }
+    return m_lStrokeState == 3 && m_lPreviousStrokeState == 1 && IsInButtonZone(m_pLastPacket[0]);
 }

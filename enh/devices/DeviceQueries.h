@@ -47,6 +47,10 @@ int MicronsToUnitsY(int microns, const CManagedPointingDevice* device);
 uint32_t GetDWORDWithDefault(CMultiLevelRegistryKey& key, const wchar_t* name, uint32_t defaultValue,
                              const wchar_t* subkey = nullptr);
 
+// The paired mark of ConfigFlagsEx: the device pairs the zone with another (zone pairs).
+constexpr uint32_t kPairedZoneMark = 0x40;
+int IsPairedZone(CZone* zone);
+
 // A settings text of numbers split at the delimiter, at most this many of them.
 constexpr int kMaxNumberListTokens = 129;
 // Converts the tokens in order into numbers (leading blanks and a sign accepted, up to the first

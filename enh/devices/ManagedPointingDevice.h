@@ -63,8 +63,7 @@ public:
     static constexpr int kVersionProperty = 0x10000104;
     static constexpr int kUnitsPerInchXProperty = 0x10000113;
     static constexpr int kUnitsPerInchYProperty = 0x10000114;
-    static constexpr int kCapabilityProperty = 0x10000D5;
-    static constexpr int kButtonZoneDecodingItem = 0x10002AE;
+    static constexpr int kCapabilitiesProperty = 0x10000D5;
     static constexpr int kGestureItem = 0x1000377;
     static constexpr int kWindowManagerItem = 0x1000343;
     static constexpr int kStrokeLockItem = 0x1000294;
@@ -72,6 +71,7 @@ public:
     static constexpr int kReportRateProperty = 0x10000DA;
     static constexpr int kAlternateReportRateProperty = 0x10000DB;
     static constexpr int kItem241Property = 0x1000241;
+    static constexpr int kItem2AE = 0x10002AE;
     static constexpr int kLedHardwareItem = 0x1000296;
     static constexpr int kLedKindItem = 0x1000297;
     static constexpr int kZonesValidatedItem = 0x10002E6;
@@ -84,11 +84,13 @@ public:
     static constexpr int kRgbControlBarType = 9;
     static constexpr int kUsbConnection = 3;
     static constexpr int kDualModeKind = 13;
-    // Capability bits (property 0x10000D5).
-    static constexpr uint32_t kKnapdeckCapability = 0x8;
-    static constexpr uint32_t kImagingSensorCapability = 0x800;
     static constexpr int kLedDisplayPadKind = 14;
     static constexpr uint32_t kStickConfigBit = 0x80;
+    // Capability bits: a clickable pad, an imaging sensor.
+    static constexpr uint32_t kKnapdeckCapability = 0x8;
+    static constexpr uint32_t kImagingSensorCapability = 0x800;
+    // ExtendedState bits of a contact in the button area of a clickable pad.
+    static constexpr uint32_t kButtonAreaBits = 0x7F000000;
     // Per-finger history.
     static constexpr int kFingers = 10;
     // Packets a group holds.
@@ -150,13 +152,7 @@ public:
 
     // Disabled while any of the driver items 0x10000171, 0x3000138 and 0x1000139 is non-zero.
     bool IsDeviceDisabled() const;
-    int HasImagingSensor() const;
-    int HasItem2AE() const;
     int IsDualMode() const;
-    // A clickable touchpad.
-    int IsKnapdeck() const;
-    // An imaging sensor decoding gestures in its button zone (KnapdeckButtonZoneGestureDecoding 0x60).
-    int IsImagingButtonZoneDecoding() const;
     // Ticks of 1/80 s at the device's report rate between two packets (their group sequence numbers
     // with finger packet groups, else their time stamps); at least 1 when the stamps differ. A
     // report rate of 0 is stored as 80 first.
@@ -193,6 +189,21 @@ public:
     // The device's key name as the driver reports it, and its wide copy.
     void ReadKeyName();
 
+    // ---- Device and packet queries ----
+
+    // A clickable touchpad; an imaging sensor; device item 0x10002AE set; button-area decoding on
+    // an imaging sensor (all three, with KnapdeckButtonZoneGestureDecoding bits 0x60).
+    bool IsKnapdeck() const;
+    bool HasImagingSensor() const;
+    bool HasItem2AE() const;
+    bool IsImagingButtonZoneDecoding() const;
+    // The packet's contact lies in the button area of a clickable touchpad.
+    bool IsInButtonZone(IQelPacket* packet) const;
+    // Two fingers touch in the button area at the start of a stroke.
+    bool IsTwoFingerButtonZoneTouch(IQelPacket* packet) const;
+    // The copy of the driver item 0x1000335 (the gesture switches) that the gesture code reads.
+    uint32_t GetFeatureItemCopy() const { return m_ulFilterStateItem; }
+
     // What the engine asks of a device on driver notifications and daemon-held items; the bodies
     // here are neutral and come whole with the device's gesture, LED and illumination layers.
     bool IsInButtonMode() const { return m_bInButtonMode != 0; }
@@ -213,8 +224,8 @@ public:
     virtual void ApplyLEDPattern(int32_t) {}
 
     static constexpr int32_t kDefaultIlluminationControl = 58;
-    // The driver item 0x1000335 as the last filter-state notification copied it; the gesture code
-    // reads it.
+    // The feature item copy: the driver item 0x1000335 as the last filter-state notification (or
+    // the settings) copied it; a set bit switches a group of gestures off.
     uint32_t m_ulFilterStateItem = 0;
 
     // ---- Acquisition and configuration ----
@@ -377,7 +388,6 @@ public:
     int32_t m_bAllowTwoFingerDoubleTap = 1;
     int32_t m_bScrollZonesOnWholePad = 0;
     int32_t m_bZoomFeaturesEnabled = 1;
-    int32_t m_lFeatureItemCopy = 0;
     // Capabilities, copied from the device at LoadSettings.
     int32_t m_bMultiFingerReport = 0;
     int32_t m_bCoverGesture = 0;

@@ -1,7 +1,8 @@
-// A device's on-screen display and its application profiles. Here is what the devices ask of it
-// when they load their settings: whether a device family shows the display, the active
-// application profile and the key that profile's settings live under; the display itself and the
-// profiles' loading and tracking come with the on-screen display layer.
+// A device's on-screen display and its application profiles: which profile is active, the profile
+// of a window, the selection and deletion of profiles, the edge-pull swap for mirrored layouts and
+// the reaction to the touchpad being switched on or off. Here is what the devices and zones call;
+// the display and the profiles come with the on-screen display, and until then the calls are kept,
+// as "<operation> <arguments...>", in m_Calls and change nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,43 +14,78 @@ class CManagedPointingDevice;
 class COSDManager
 {
 public:
-    // "Software\\Qelvaro\\RavlinEnh\\OSD", below which each device family has its own key.
+    // The active profile id when none is active (0 means none as well).
+    static constexpr int32_t kNoAppProfile = -1;
+
+    virtual ~COSDManager() {}
+
+    // "Software\Qelvaro\RavlinEnh\OSD", below which each device family has its own key.
     static const wchar_t kOSDKey[];
 
     // 1 when the machine's OSD key of the family (the base key for an empty or absent family)
     // holds a non-zero "OSDSupported".
     static int IsOSDSupported(const wchar_t* familyKey);
-
     void Reset() { m_lActiveAppProfile = 0; }
-    // Binds the manager to its device; 1.
-    int Init(CManagedPointingDevice* device, int readWindow)
+    int Init(CManagedPointingDevice* device, int flag)
     {
-        (void)readWindow;
         m_pDevice = device;
+        Record("Init " + std::to_string(flag));
         return 1;
     }
-    void Shutdown() { m_pDevice = nullptr; }
+    void Shutdown() { Record("Shutdown"); }
 
-    // 0 or -1 when no application profile is active.
-    int32_t GetActiveAppProfile() const { return m_lActiveAppProfile; }
-    void SetActiveAppProfile(int32_t id) { m_lActiveAppProfile = id; }
-    // The key text of the first profile with the id; empty when there is none.
-    std::wstring GetAppProfileKey(int32_t id) const
+    // The registry subkey name of the first profile with the id; empty for none.
+    std::wstring GetAppProfileKey(int32_t profile) const
     {
-        for (const SAppProfile& profile : m_AppProfiles)
-            if (profile.id == id)
-                return profile.key;
+        for (const SAppProfile& entry : m_AppProfiles)
+            if (entry.id == profile)
+                return entry.key;
         return std::wstring();
     }
+    int32_t GetActiveAppProfile() const { return m_lActiveAppProfile; }
+    // The profile of the window's application; 0 for none.
+    int32_t FindAppProfileForWindow(uint64_t window) { return (void)window, 0; }
+    // 1 when the profile was selected (or deleted).
+    int SelectAppProfile(int32_t profile, int flag)
+    {
+        Record("SelectAppProfile " + std::to_string(profile) + " " + std::to_string(flag));
+        return 0;
+    }
+    int DeleteAppProfile(int32_t profile)
+    {
+        Record("DeleteAppProfile " + std::to_string(profile));
+        return 0;
+    }
+    // Swaps the left and right edge-pull zones when their mirrored state differs from mirrored.
+    void SwapEdgePullZones(int mirrored) { Record("SwapEdgePullZones " + std::to_string(mirrored)); }
+    void OnTouchPadToggled(CManagedPointingDevice* device, int32_t state, int force)
+    {
+        (void)device;
+        Record("OnTouchPadToggled " + std::to_string(state) + " " + std::to_string(force));
+    }
+    // The application-tracking tick: the focus window's profile and its per-application values.
+    void OnAppTrackingTimer(uint64_t window, uint32_t id, COSDManager* manager, uint32_t time)
+    {
+        (void)window, (void)id, (void)manager, (void)time;
+        Record("OnAppTrackingTimer");
+    }
+    // A display rotation changes nothing here.
+    void OnDisplayRotation() {}
 
+    bool HasActiveAppProfile() const { return m_lActiveAppProfile != 0 && m_lActiveAppProfile != kNoAppProfile; }
+
+    CManagedPointingDevice* m_pDevice = nullptr;
+    int32_t m_lActiveAppProfile = 0;
+    int32_t m_bSelectionPending = 0;
+    // The application profiles: their ids and registry subkey names.
     struct SAppProfile
     {
         int32_t id;
         std::wstring key;
     };
     std::vector<SAppProfile> m_AppProfiles;
+    std::vector<std::string> m_Calls;
 
 private:
-    CManagedPointingDevice* m_pDevice = nullptr;
-    int32_t m_lActiveAppProfile = 0;
+    void Record(const std::string& call) { m_Calls.push_back(call); }
 };

@@ -9,6 +9,8 @@
 #include "RegistryKey.h"
 #include "ScriptedDevice.h"
 #include "TempRoot.h"
+#include "VeltrapZones.h"
+#include "Zone.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +55,7 @@ struct SPacket
 };
 
 constexpr int kType = CManagedPointingDevice::kTypeProperty;
-constexpr int kCapability = CManagedPointingDevice::kCapabilityProperty;
+constexpr int kCapability = CManagedPointingDevice::kCapabilitiesProperty;
 constexpr int kUpiX = CManagedPointingDevice::kUnitsPerInchXProperty;
 constexpr int kUpiY = CManagedPointingDevice::kUnitsPerInchYProperty;
 }  // namespace
@@ -388,4 +390,28 @@ TEST_F(ManagedDeviceHiveTest, DWORDWithDefaultTakesTheChainsValueOrTheDefault)
     EXPECT_EQ(3u, GetDWORDWithDefault(chain, L"Missing", 3, L"Zone"));
     CMultiLevelRegistryKey empty;
     EXPECT_EQ(9u, GetDWORDWithDefault(empty, L"Held", 9));
+}
+
+TEST(DeviceQueriesTest, ZoneGroupsAndPairedMarks)
+{
+    SDevice device;
+    CManagedPointingDevice& managed = *device.managed;
+    CZone plain(&managed, L"Plain");
+    CVeltrapScrollZone palm(&managed, L"Veltrap Group\\VScroll Zone");
+    managed.SetSuppressedZoneGroups(0x6, 0);
+    // A zone in no group is never suppressed, whatever the mask.
+    EXPECT_EQ(0, managed.IsZoneSuppressed(&plain));
+    plain.SetVeltrapFlags(0x4);
+    EXPECT_EQ(1, managed.IsZoneSuppressed(&plain));
+    plain.SetVeltrapFlags(0x8);
+    EXPECT_EQ(0, managed.IsZoneSuppressed(&plain));
+    // A palm-rejection zone is never suppressed by its own groups.
+    palm.SetVeltrapFlags(0x6);
+    EXPECT_EQ(0, managed.IsZoneSuppressed(&palm));
+    EXPECT_EQ(0, managed.IsZoneSuppressed(nullptr));
+
+    EXPECT_EQ(0, IsPairedZone(&plain));
+    plain.SetConfigFlagsEx(0x440);
+    EXPECT_EQ(1, IsPairedZone(&plain));
+    EXPECT_EQ(0, IsPairedZone(nullptr));
 }

@@ -1,0 +1,20 @@
+// The zone kind behind every linear scrolling, slider, circular-scrolling and edge-pull zone. For
+// now the zone factory's part of it: a region zone with its slider scale; the sliding itself, its
+// settings and its circular-scroll detector come with the slider layer.
+#pragma once
+
+#include "RegionZone.h"
+
+class CSliderZone : public CRegionZone
+{
+public:
+    static constexpr uint32_t kDefaultSliderScale = 128;
+
+    using CRegionZone::CRegionZone;
+
+    uint32_t GetSliderScale() const { return m_ulSliderScale; }
+    void SetSliderScale(uint32_t scale) { m_ulSliderScale = scale; }
+
+protected:
+    uint32_t m_ulSliderScale = kDefaultSliderScale;
+};

@@ -1,0 +1,44 @@
+// The palm-rejection zones: the starting-zone group and its bands, whose palm contact suppresses
+// the zones of their groups, and the stick-in-motion zone. For now each is a region zone as the
+// zone factory builds it that answers as a palm-rejection zone; the group's children and the
+// palm tests come with the palm-rejection layer.
+#pragma once
+
+#include "RegionZone.h"
+
+class CVeltrapZone : public CRegionZone
+{
+public:
+    using CRegionZone::CRegionZone;
+    int IsVeltrapZone() override { return 1; }
+};
+
+class CVeltrapStartingZoneGroup : public CVeltrapZone
+{
+public:
+    using CVeltrapZone::CVeltrapZone;
+
+    uint32_t GetShape() const { return m_ulGroupShape; }
+    void SetShape(uint32_t shape) { m_ulGroupShape = shape; }
+
+protected:
+    uint32_t m_ulGroupShape = 0;
+};
+
+class CVeltrapScrollZone : public CVeltrapZone
+{
+public:
+    using CVeltrapZone::CVeltrapZone;
+};
+
+class CVeltrap2FScrollZone : public CVeltrapZone
+{
+public:
+    using CVeltrapZone::CVeltrapZone;
+};
+
+class CStickInMotionZone : public CVeltrapZone
+{
+public:
+    using CVeltrapZone::CVeltrapZone;
+};
