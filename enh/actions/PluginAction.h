@@ -34,6 +34,20 @@ public:
 
     uint32_t GetCount() const { return m_ulCount; }
     uint32_t GetCapacity() const { return m_ulCapacity; }
+    // The index of the first used entry of the device's zone with the value name; 0 for none. Only
+    // places below the capacity are compared.
+    uint32_t Find(int32_t device, int32_t zone, const wchar_t* valueName) const
+    {
+        if (!valueName)
+            return 0;
+        for (uint32_t index = 1; index <= m_ulCount && index < m_ulCapacity && index < m_Entries.size(); ++index)
+        {
+            const SEntry& entry = m_Entries[index];
+            if (entry.device == device && entry.zone == zone && entry.valueName == valueName)
+                return index;
+        }
+        return 0;
+    }
 
 protected:
     uint32_t m_ulCount = 0;

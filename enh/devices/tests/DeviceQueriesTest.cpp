@@ -4,6 +4,7 @@
 #include "DeviceHiveTest.h"
 #include "DeviceQueries.h"
 #include "ManagedPointingDevice.h"
+#include "PluginAction.h"
 #include "QelPacket.h"
 #include "RegistryEx.h"
 #include "RegistryKey.h"
@@ -414,4 +415,55 @@ TEST(DeviceQueriesTest, ZoneGroupsAndPairedMarks)
     plain.SetConfigFlagsEx(0x440);
     EXPECT_EQ(1, IsPairedZone(&plain));
     EXPECT_EQ(0, IsPairedZone(nullptr));
+}
+
+namespace
+{
+// A parameter cache filled as a test needs it.
+struct SConfigCache : CPlugInConfigCache
+{
+    SConfigCache(uint32_t count, uint32_t capacity, std::vector<SEntry> entries)
+    {
+        m_ulCount = count;
+        m_ulCapacity = capacity;
+        m_Entries = std::move(entries);
+    }
+};
+}  // namespace
+
+TEST(DeviceQueriesTest, ConfigCacheFindsTheFirstUsedEntryBelowTheCapacity)
+{
+    const std::vector<CPlugInConfigCache::SEntry> entries = {
+        {0, 0, L"", L"", 0},  // place 0 is never used
+        {1, 0x10, L"a", L"Speed", 5},
+        {2, 0x10, L"b", L"Speed", 6},
+        {2, 0x10, L"c", L"Speed", 7},
+        {2, 0x20, L"d", L"Delay", 8},
+    };
+    struct
+    {
+        uint32_t count, capacity;
+        int32_t device, zone;
+        const wchar_t* name;
+        uint32_t index;
+    } cases[] = {
+        {4, 8, 1, 0x10, L"Speed", 1},
+        {4, 8, 2, 0x10, L"Speed", 2},  // the first of two
+        {4, 8, 2, 0x20, L"Delay", 4},
+        {4, 8, 2, 0x20, L"Speed", 0},
+        {4, 8, 3, 0x10, L"Speed", 0},
+        {3, 8, 2, 0x20, L"Delay", 0},  // beyond the used count
+        {4, 4, 2, 0x20, L"Delay", 0},  // at the capacity: never compared
+        {4, 2, 2, 0x10, L"Speed", 0},
+        {0, 8, 1, 0x10, L"Speed", 0},  // empty
+        {4, 8, 1, 0x10, nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const SConfigCache cache(c.count, c.capacity, entries);
+        EXPECT_EQ(c.index, cache.Find(c.device, c.zone, c.name)) << c.count << " " << c.capacity << " " << c.device;
+    }
+    // An empty cache with a used count left over touches no entry.
+    const SConfigCache none(3, 8, {});
+    EXPECT_EQ(0u, none.Find(1, 0x10, L"Speed"));
 }
