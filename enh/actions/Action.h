@@ -79,7 +79,7 @@ public:
 class CEnhActionList : public CActionList
 {
 public:
-    // Types 0 and 9 are plain actions, 1 the frame action, 2 the plug-in action, 3 the scroll
+    // Types 0, 7, 9, 10 and 11 are plain actions, 1 the frame action, 2 the plug-in action, 3 the scroll
     // action, 4 the tray action, 5 and 6 the OEM zoom and scrolling modules; the other action
     // classes are made here as they come.
     CAction* CreateAction(uint32_t type) override;

@@ -12,8 +12,13 @@ CAction* CEnhActionList::CreateAction(uint32_t type)
     CAction* action = nullptr;
     switch (type)
     {
+    // The volume (7), flip (10) and bounce-back (11) actions are plain actions until their classes
+    // come, so that the zones bound to them stand.
     case 0:
+    case 7:
     case 9:
+    case 10:
+    case 11:
         action = new CAction(type);
         break;
     case 1:

@@ -100,7 +100,13 @@ int32_t CManagedPointingDevice::GetProperty(int property, int32_t fallback) cons
     return value;
 }
 
-int CManagedPointingDevice::LoadSettings(bool /*withUserLevel*/)
+int CManagedPointingDevice::ReloadSettings(bool /*withUserLevel*/)
+{
+    ReadCapabilities();
+    return 1;
+}
+
+void CManagedPointingDevice::ReadCapabilities()
 {
     m_bMultiFingerReport = GetProperty(kMultiFingerReportProperty) != 0;
     m_bCoverGesture = GetProperty(kCoverGestureProperty) != 0;
@@ -114,7 +120,6 @@ int CManagedPointingDevice::LoadSettings(bool /*withUserLevel*/)
     if (m_lReportRate == 0)
         m_lReportRate = 80;
     m_lItem241 = GetProperty(kItem241Property);
-    return 1;
 }
 
 // ---- Zones ----

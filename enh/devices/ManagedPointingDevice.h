@@ -22,6 +22,7 @@ class COSDManager;
 class CMultiLevelRegistryKey;
 class CPinchZone;
 class CRegistryEx;
+struct SDeviceKeyNames;
 class CPluginZone;
 class CSliderZone;
 class CTwistZone;
@@ -113,9 +114,11 @@ public:
     int32_t GetProperty(int property, int32_t fallback = 0) const;
     int32_t GetDeviceType() const { return GetProperty(kTypeProperty, 0); }
 
-    // The device's user settings: read (with the user's level, or the machine's alone) and written
-    // to the current hive. 1 when they were. For now the capabilities alone are read.
-    int LoadSettings(bool withUserLevel);
+    // The device's user settings: read again (with the user's level, or the machine's alone) and
+    // written to the current hive. 1 when they were. For now the capabilities alone are read.
+    int ReloadSettings(bool withUserLevel);
+    // Copies the capability fields from the device (0, and a report rate of 80, without one).
+    void ReadCapabilities();
     int SaveSettings() { return 1; }
 
     // ---- Zones ----
@@ -188,6 +191,22 @@ public:
     int QueryZoneActionType(const wchar_t* zoneName, uint32_t* actionType);
     // The device's key name as the driver reports it, and its wide copy.
     void ReadKeyName();
+
+    // ---- The zone factory (ZoneFactory.cpp) and the settings load (DeviceLoadSettings.cpp) ----
+
+    // One zone of a factory type with its default action (some types bind their own), added to
+    // the zone list, initialised and configured from the chain; none for a type the factory does
+    // not build or when a step failed (a zone that failed after it was added stays listed).
+    CZone* CreateZone(CMultiLevelRegistryKey& chain, uint32_t type, uint32_t action);
+    // Binds the device to the driver's device of the handle (-1: the one already selected), reads
+    // its capabilities and settings and builds all its zones in their fixed order, then starts
+    // its packets. 1, or 0 at the first step that failed (the zones built so far stay listed).
+    int LoadSettings(int32_t handle);
+    // The illumination and LED steps of the settings load; they do their work with the
+    // illumination layer.
+    virtual void PrepareIllumination() {}
+    virtual void StartLEDState() {}
+    virtual void ApplyIlluminationSettings() {}
 
     // ---- Device and packet queries ----
 
@@ -464,6 +483,12 @@ public:
     int32_t m_lAccumulatedTouchTime = 0;
 
 protected:
+    // Parts of the settings load: the touchpad's zones and settings, the control bar's sliders
+    // and LED zones, one plug-in zone. 0 (or none) when a zone failed.
+    int LoadTouchPadZones(CMultiLevelRegistryKey& chain, CRegistryEx& engineKey);
+    int LoadLEDZones(CMultiLevelRegistryKey& chain, const SDeviceKeyNames& names);
+    CPluginZone* CreatePluginZone(CMultiLevelRegistryKey& chain, const wchar_t* name);
+
     // Runs the packets of a loaded group (one holder slot per packet) through ProcessPacket; 0 when
     // one of them stopped the batch.
     struct SGroupHolder;

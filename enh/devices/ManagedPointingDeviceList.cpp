@@ -47,7 +47,7 @@ bool CManagedPointingDeviceList::Create(IQelAPI* api)
         }
         CManagedPointingDevice* managed = new CManagedPointingDevice(device);
         Add(managed);
-        if (!managed->LoadSettings(true))
+        if (!managed->LoadSettings(-1))
             loaded = false;
     }
     return loaded;
@@ -70,7 +70,7 @@ bool CManagedPointingDeviceList::ReloadSettings(bool withUserLevel)
     bool loaded = true;
     Node* position = nullptr;
     for (CManagedPointingDevice* device = GetFirst(&position); device; device = GetNext(&position))
-        if (!device->LoadSettings(withUserLevel))
+        if (!device->ReloadSettings(withUserLevel))
             loaded = false;
     return loaded;
 }

@@ -14,7 +14,11 @@ public:
 
     uint32_t GetSliderScale() const { return m_ulSliderScale; }
     void SetSliderScale(uint32_t scale) { m_ulSliderScale = scale; }
+    // A mouse's "VortanMouse": its circular scrolling, for the circular-scroll detector.
+    uint32_t GetVortanMouse() const { return m_ulVortanMouse; }
+    void SetVortanMouse(uint32_t value) { m_ulVortanMouse = value; }
 
 protected:
     uint32_t m_ulSliderScale = kDefaultSliderScale;
+    uint32_t m_ulVortanMouse = 0;
 };

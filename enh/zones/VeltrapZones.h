@@ -17,12 +17,6 @@ class CVeltrapStartingZoneGroup : public CVeltrapZone
 {
 public:
     using CVeltrapZone::CVeltrapZone;
-
-    uint32_t GetShape() const { return m_ulGroupShape; }
-    void SetShape(uint32_t shape) { m_ulGroupShape = shape; }
-
-protected:
-    uint32_t m_ulGroupShape = 0;
 };
 
 class CVeltrapScrollZone : public CVeltrapZone

@@ -323,7 +323,7 @@ TEST_F(ManagedDeviceTest, WithoutDeviceObjectEveryReadIsZero)
     EXPECT_EQ(bare.GetProperty(CManagedPointingDevice::kTypeProperty), 0);
     EXPECT_EQ(bare.GetHandle(), -1);
     EXPECT_EQ(bare.IsHandle(-1), 1);
-    EXPECT_EQ(bare.LoadSettings(true), 1);
+    bare.ReadCapabilities();
     EXPECT_EQ(bare.GetMaxFingerCount(), 0);
     EXPECT_EQ(bare.m_lReportRate, 80);
     EXPECT_EQ(bare.AcquireDevice(1, 0, 0), 0);
@@ -340,7 +340,7 @@ TEST_F(ManagedDeviceTest, CapabilitiesComeFromTheDevice)
         {CManagedPointingDevice::kReportRateSwitchProperty, 1}, {CManagedPointingDevice::kAlternateReportRateProperty, 125},
         {CManagedPointingDevice::kReportRateProperty, 40},
     };
-    ASSERT_EQ(Managed().LoadSettings(true), 1);
+    Managed().ReadCapabilities();
     EXPECT_EQ(Managed().m_bMultiFingerReport, 1);
     EXPECT_EQ(Managed().m_bGroupMode, 1);
     EXPECT_EQ(Managed().GetMaxFingerCount(), 5);
