@@ -15,7 +15,7 @@
 #include "SliderZone.h"
 #include "StickScrollZone.h"
 
-#include <cwchar>
+#include <cwctype>
 
 namespace
 {
@@ -409,7 +409,8 @@ int CManagedPointingDevice::LoadLEDZones(CMultiLevelRegistryKey& chain, const SD
     ReadInto(chain, L"IlluminationActiveState", m_lIlluminationActiveState);
     ApplyIlluminationSettings();
 
-    // 4. One LED zone per subkey of the family's machine key whose name holds "LED Zone".
+    // 4. One LED zone per subkey of the family's machine key whose name holds "LED Zone", numbered
+    // in key order.
     CRegistryKey family(HKEY_LOCAL_MACHINE, JoinKeyPath({kZoneConfigKey, names.shortName}).c_str(), 0);
     if (!family.IsOpen())
         family.Open(HKEY_LOCAL_MACHINE, JoinKeyPath({kZoneConfigKey, names.kindWord}).c_str(), 0);
@@ -419,7 +420,11 @@ int CManagedPointingDevice::LoadLEDZones(CMultiLevelRegistryKey& chain, const SD
         int32_t index = 0;
         while (family.EnumerateNextKey(name, kLEDZoneNameLength + 1))
         {
-            if (!std::wcsstr(name, L"LED Zone"))
+            // The store keeps key names in capitals: the name is compared without case.
+            std::wstring upper = name;
+            for (wchar_t& c : upper)
+                c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+            if (upper.find(L"LED ZONE") == std::wstring::npos)
                 continue;
             CLEDZone* zone = static_cast<CLEDZone*>(Add(new CLEDZone(this, name, kLEDAction, 2)));
             if (!zone->Initialize(24) ||

@@ -1,11 +1,13 @@
 // An engine for the device and zone tests: the real engine object without its start, with a
-// device API object that counts the persist requests (and answers what the test sets) and the
-// window timers on a manual clock.
+// device API object that counts the persist requests (and answers what the test sets), the
+// window timers on a manual clock and actions a test can take away.
 #pragma once
 
 #include "ManualTimers.h"
 #include "QelAPI.h"
 #include "RavlinEnh.h"
+
+#include <set>
 
 class CRecordingQelAPI : public CLinuxQelAPI
 {
@@ -32,6 +34,10 @@ public:
 
     CRecordingQelAPI& Api() { return *m_pApi; }
     CManualTimers& Timers() { return m_Timers; }
+
+    // Actions of these types are missing (the zones bound to them do not initialise).
+    CAction* GetAction(uint32_t type) override { return m_MissingActions.count(type) ? nullptr : CRavlinEnh::GetAction(type); }
+    std::set<uint32_t> m_MissingActions;
 
 private:
     CRecordingQelAPI* m_pApi;

@@ -22,14 +22,6 @@
 
 namespace
 {
-// An engine that can lack the plug-in action, which every zone's initialisation needs.
-class CFactoryEngine : public CEngineDouble
-{
-public:
-    CAction* GetAction(uint32_t type) override { return type == 2 && m_bNoPluginAction ? nullptr : CEngineDouble::GetAction(type); }
-    bool m_bNoPluginAction = false;
-};
-
 struct SBound
 {
     int32_t value;
@@ -121,7 +113,7 @@ protected:
     }
     CZone* Create(uint32_t type, uint32_t action) { return m_pDevice->CreateZone(*m_Chain, type, action); }
 
-    CFactoryEngine m_Engine;
+    CEngineDouble m_Engine;
     CScriptedDevice* m_pScripted = nullptr;
     std::unique_ptr<CManagedPointingDevice> m_pDevice;
     std::unique_ptr<CMultiLevelRegistryKey> m_Chain;
@@ -230,7 +222,8 @@ TEST_F(ZoneFactoryTest, AZoneThatFailsAfterItWasAddedStaysListed)
 {
     MakeDevice();
     m_pDevice->m_pPinchZone = reinterpret_cast<CPinchZone*>(0x1);
-    m_Engine.m_bNoPluginAction = true;
+    // Every zone needs the plug-in action to initialise.
+    m_Engine.m_MissingActions = {2};
     EXPECT_EQ(nullptr, Create(18, 3));
     EXPECT_EQ(nullptr, m_pDevice->m_pPinchZone);
     EXPECT_EQ(nullptr, Create(38, 2));
