@@ -192,7 +192,9 @@ TEST_F(EngineDriverTest, TheStartRunsItsStepsInOrderAndLeavesTheEngineStarted)
     const size_t ready = CTrace::Find("item " + CTrace::Hex(CManagedPointingDeviceList::kReadyItem));
     const size_t load = CTrace::Find("broadcast 0x80002010");
     const size_t loadRequest = CTrace::Find("request 0x80002010");
-    const size_t sync = CTrace::Find("item " + CTrace::Hex(CManagedPointingDeviceList::kDisableBySettingItem));
+    // The devices' settings load reads the item (as their disable property) before the ready item;
+    // the sync is its first use after that.
+    const size_t sync = CTrace::Find("item " + CTrace::Hex(CManagedPointingDeviceList::kDisableBySettingItem), ready);
     ASSERT_NE(std::string::npos, sync);
     EXPECT_LT(plugInAction, started);
     EXPECT_LT(started, scroll);
