@@ -208,8 +208,8 @@ bool CTouchPad::StartFeed(int fromTouchDown)
     CObjectLock lock(*this);
     if (!m_bFeedSetUp || (m_ulFeedFlags & TP_FEED_NOTIFICATIONS_ONLY))
         return false;
-    m_bStartRequested = 1;
     m_bStartFromTouchDown = fromTouchDown ? 1 : 0;
+    __atomic_store_n(&m_bStartRequested, 1u, __ATOMIC_RELEASE);
     AllowLock();
     m_iNextPacketAllowed = 1;
     AllowUnlock();
@@ -392,6 +392,9 @@ void* CTouchPad::FeedThreadFunc(void* object)
         uint32_t n = static_cast<uint32_t>(newest);
         if (n == self->m_ulLastDelivered)
             continue;
+        // A start decides where only the first pass with something new begins: left standing after
+        // a single packet, it would make a later burst skip to its newest and lose the rest.
+        const bool starting = __atomic_exchange_n(&self->m_bStartRequested, 0u, __ATOMIC_ACQ_REL) != 0;
         if (n <= self->m_ulLastDelivered + 1)
         {
             self->m_ulLastDelivered = n;
@@ -399,9 +402,8 @@ void* CTouchPad::FeedThreadFunc(void* object)
             continue;
         }
         uint32_t next = self->m_ulLastDelivered + 1;
-        if (self->m_bStartRequested)
+        if (starting)
         {
-            self->m_bStartRequested = 0;
             uint32_t touchDown = 0;
             if (!self->m_bStartFromTouchDown || !self->GetValue(ITEM_TOUCH_DOWN_SEQUENCE, touchDown) ||
                 touchDown == 0)

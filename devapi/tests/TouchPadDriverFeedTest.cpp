@@ -232,3 +232,39 @@ TEST_F(TouchPadDriverFeedTest, ADriverKilledUnderADeviceObjectGivesStatusWords)
     EXPECT_EQ(S_OK, done.get());
     ReleasePacketRef(packet);
 }
+
+TEST_F(TouchPadDriverFeedTest, PacketsSentBackToBackArriveEachOnceAndInOrder)
+{
+    CRecordingTouchPad pad(0);
+    ASSERT_TRUE(pad.SetupFeed(nullptr, 0, 0, 0x08, nullptr));
+    ASSERT_TRUE(pad.StartFeed(0));
+    // The first packet is delivered alone; the feed thread stays in its sink while the driver
+    // numbers three more, so that its next pass finds them all at once.
+    std::promise<void> inSink;
+    std::promise<void> leave;
+    std::shared_future<void> left = leave.get_future().share();
+    pad.SetSink([&](uint32_t sequence) {
+        if (sequence == 1)
+        {
+            inSink.set_value();
+            left.wait();
+        }
+    });
+    ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
+    ASSERT_EQ(std::future_status::ready, inSink.get_future().wait_for(std::chrono::seconds(20)));
+    ASSERT_TRUE(m_Host.SendPackets(3, 0, 11));
+    leave.set_value();
+    ASSERT_TRUE(pad.WaitForDeliveries(4)) << ::testing::PrintToString(pad.Deliveries());
+    // And a longer burst, however the thread's passes fall.
+    ASSERT_TRUE(m_Host.SendPackets(40, 0, 14));
+    ASSERT_TRUE(pad.WaitForDeliveries(44)) << ::testing::PrintToString(pad.Deliveries());
+    const std::vector<SDelivery> deliveries = pad.Deliveries();
+    ASSERT_EQ(44u, deliveries.size());
+    for (uint32_t i = 0; i < deliveries.size(); ++i)
+    {
+        EXPECT_EQ(i + 1, deliveries[i].sequence) << "delivery " << i;
+        CTouchPadPacket packet(&pad, deliveries[i].sequence);
+        EXPECT_EQ(static_cast<int32_t>(10 + i), packet.m_Record.X) << "delivery " << i;
+    }
+    pad.CleanupFeed();
+}
