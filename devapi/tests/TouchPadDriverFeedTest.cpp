@@ -6,6 +6,7 @@
 #include "HostedDriverClient.h"
 #include "QelDevice.h"
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <unistd.h>
@@ -267,4 +268,128 @@ TEST_F(TouchPadDriverFeedTest, PacketsSentBackToBackArriveEachOnceAndInOrder)
         EXPECT_EQ(static_cast<int32_t>(10 + i), packet.m_Record.X) << "delivery " << i;
     }
     pad.CleanupFeed();
+}
+
+namespace
+{
+// A sink that can hold the feed thread inside its first call, or clear the device's sink from
+// inside a call. It notes a call that was still running after a clearing of the sink returned.
+class CHoldingSink : public _IQelDeviceEvents
+{
+public:
+    HRESULT OnQelDevicePacket(int /*sequence*/) override
+    {
+        ++m_Calls;
+        if (m_bClearFromInside)
+            m_ClearedInside = m_pDevice->SetSynchronousNotification(nullptr);
+        if (m_bHold && !m_bEntered.exchange(true))
+        {
+            m_Entered.set_value();
+            m_Released.wait_for(std::chrono::seconds(60));
+        }
+        if (m_bClearReturned)
+            m_bRanPastClear = true;
+        if (m_Calls == 1)
+            m_Left.set_value();
+        return S_OK;
+    }
+    void Release()
+    {
+        if (!m_bReleased.exchange(true))
+            m_Release.set_value();
+    }
+    bool WaitUntilEntered() { return m_EnteredFuture.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
+    bool WaitUntilFirstCallLeft() { return m_LeftFuture.wait_for(std::chrono::seconds(60)) == std::future_status::ready; }
+
+    IQelDevice* m_pDevice = nullptr;
+    bool m_bHold = false;
+    bool m_bClearFromInside = false;
+    std::atomic<int> m_Calls{0};
+    std::atomic<HRESULT> m_ClearedInside{-1};
+    std::atomic<bool> m_bClearReturned{false};
+    std::atomic<bool> m_bRanPastClear{false};
+
+private:
+    std::atomic<bool> m_bEntered{false};
+    std::atomic<bool> m_bReleased{false};
+    std::promise<void> m_Entered;
+    std::future<void> m_EnteredFuture = m_Entered.get_future();
+    std::promise<void> m_Release;
+    std::shared_future<void> m_Released = m_Release.get_future().share();
+    std::promise<void> m_Left;
+    std::future<void> m_LeftFuture = m_Left.get_future();
+};
+
+CHoldingSink* g_pHeldSink = nullptr;
+
+// The feed's join hook: a clearing that waits for the feed thread lets the held call go on.
+void ReleaseHeldSinkOnJoin(int phase, int* /*cookie*/)
+{
+    if (phase == 0 && g_pHeldSink)
+        g_pHeldSink->Release();
+}
+}  // namespace
+
+TEST_F(TouchPadDriverFeedTest, ClearingTheSinkWaitsForTheCallUnderWay)
+{
+    // The driver gone (the device no longer present) must not let the clearing return early.
+    for (bool killed : {false, true})
+    {
+        SCOPED_TRACE(killed ? "driver killed" : "driver serving");
+        CLinuxQelDevice device;
+        CHoldingSink sink;
+        sink.m_bHold = true;
+        g_pHeldSink = &sink;
+        device.TouchPad().m_pfnJoinHook = ReleaseHeldSinkOnJoin;
+        ASSERT_EQ(S_OK, device.SetSynchronousNotification(&sink));
+        ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
+        ASSERT_TRUE(sink.WaitUntilEntered());
+        if (killed)
+            m_Host.Kill();
+        std::future<HRESULT> cleared = std::async(std::launch::async, [&] {
+            const HRESULT result = device.SetSynchronousNotification(nullptr);
+            sink.m_bClearReturned = true;
+            sink.Release();
+            return result;
+        });
+        ASSERT_EQ(std::future_status::ready, cleared.wait_for(std::chrono::seconds(120)));
+        EXPECT_EQ(S_OK, cleared.get());
+        ASSERT_TRUE(sink.WaitUntilFirstCallLeft());
+        EXPECT_FALSE(sink.m_bRanPastClear);
+        EXPECT_EQ(1, sink.m_Calls);
+        g_pHeldSink = nullptr;
+    }
+}
+
+TEST_F(TouchPadDriverFeedTest, ASinkThatClearsItselfEndsItsFeedThread)
+{
+    CLinuxQelDevice device;
+    CHoldingSink first;
+    first.m_pDevice = &device;
+    first.m_bClearFromInside = true;
+    ASSERT_EQ(S_OK, device.SetSynchronousNotification(&first));
+    ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
+    ASSERT_TRUE(first.WaitUntilFirstCallLeft());
+    EXPECT_EQ(S_OK, first.m_ClearedInside);
+
+    // The next sink gets each packet once from one feed thread, and clearing it returns: a thread
+    // left over from the first feed would take wake-ups meant for the new one.
+    IQelPacket* packet = nullptr;
+    ASSERT_EQ(S_OK, device.CreatePacket(&packet));
+    CLoadingSink second;
+    second.m_pDevice = &device;
+    second.m_pPacket = packet;
+    ASSERT_EQ(S_OK, device.SetSynchronousNotification(&second));
+    for (int32_t x : {20, 21, 22, 23, 24, 25})
+        ASSERT_TRUE(m_Host.SendPackets(1, 0, x));
+    const std::vector<CLoadingSink::SLoad> loads = second.WaitFor(6);
+    ASSERT_EQ(6u, loads.size());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ((CLoadingSink::SLoad{i + 2, S_OK, 20 + i, false}), loads[static_cast<size_t>(i)]);
+    std::future<HRESULT> cleared =
+        std::async(std::launch::async, [&] { return device.SetSynchronousNotification(nullptr); });
+    ASSERT_EQ(std::future_status::ready, cleared.wait_for(std::chrono::seconds(120)));
+    EXPECT_EQ(S_OK, cleared.get());
+    EXPECT_EQ(1, first.m_Calls);
+    ReleasePacketRef(packet);
 }
