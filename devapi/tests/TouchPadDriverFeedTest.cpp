@@ -129,10 +129,13 @@ TEST_F(TouchPadDriverFeedTest, ChangingTheReportingBitsLeavesTheCursorSuppressio
 
 namespace
 {
-// Loads each packet it is told of, on the feed thread, as the daemon's sink does.
+// Loads each packet it is told of into a packet of its own, on the feed thread, as the daemon's
+// sink does.
 class CLoadingSink : public _IQelDeviceEvents
 {
 public:
+    explicit CLoadingSink(CLinuxQelDevice& device) : m_pDevice(&device) { device.CreatePacket(&m_pPacket); }
+    ~CLoadingSink() override { ReleasePacketRef(m_pPacket); }
     HRESULT OnQelDevicePacket(int sequence) override
     {
         int x = -1;
@@ -163,7 +166,7 @@ public:
         return m_Loads;
     }
 
-    IQelDevice* m_pDevice = nullptr;
+    IQelDevice* m_pDevice;
     IQelPacket* m_pPacket = nullptr;
     pthread_t m_Client = pthread_self();
 
@@ -178,17 +181,27 @@ std::ostream& operator<<(std::ostream& out, const CLoadingSink::SLoad& l)
     return out << "(" << l.sequence << ", " << std::hex << l.loaded << std::dec << ", " << l.x << ", "
                << l.onClientThread << ")";
 }
+
+// Clears the device's sink from another thread, as a host tearing down does; fails when that does
+// not end within a generous bound.
+::testing::AssertionResult SinkClearedInTime(IQelDevice& device)
+{
+    std::future<HRESULT> done =
+        std::async(std::launch::async, [&] { return device.SetSynchronousNotification(nullptr); });
+    if (done.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+        return ::testing::AssertionFailure() << "clearing the sink did not end";
+    const HRESULT result = done.get();
+    if (result != S_OK)
+        return ::testing::AssertionFailure() << "clearing the sink gave " << std::hex << result;
+    return ::testing::AssertionSuccess();
+}
 }  // namespace
 
 TEST_F(TouchPadDriverFeedTest, TheDeviceObjectsSinkLoadsEachPacketOnTheFeedThread)
 {
     CLinuxQelDevice device;
     ASSERT_EQ(0u, device.TouchPad().GetDevice());
-    IQelPacket* packet = nullptr;
-    ASSERT_EQ(S_OK, device.CreatePacket(&packet));
-    CLoadingSink sink;
-    sink.m_pDevice = &device;
-    sink.m_pPacket = packet;
+    CLoadingSink sink(device);
     ASSERT_EQ(S_OK, device.SetSynchronousNotification(&sink));
     ASSERT_TRUE(device.TouchPad().IsFeedStarted());
 
@@ -197,21 +210,16 @@ TEST_F(TouchPadDriverFeedTest, TheDeviceObjectsSinkLoadsEachPacketOnTheFeedThrea
     ASSERT_TRUE(m_Host.SendPackets(1, 0, 20));
     EXPECT_EQ((std::vector<CLoadingSink::SLoad>{{1, S_OK, 10, false}, {2, S_OK, 20, false}}), sink.WaitFor(2));
     // Loads of the client's own find nothing left.
-    EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.LoadPacket(packet));
+    EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.LoadPacket(sink.m_pPacket));
 
     ASSERT_EQ(S_OK, device.SetSynchronousNotification(nullptr));
     EXPECT_FALSE(device.TouchPad().IsFeedStarted());
-    ReleasePacketRef(packet);
 }
 
 TEST_F(TouchPadDriverFeedTest, ADriverKilledUnderADeviceObjectGivesStatusWords)
 {
     CLinuxQelDevice device;
-    IQelPacket* packet = nullptr;
-    ASSERT_EQ(S_OK, device.CreatePacket(&packet));
-    CLoadingSink sink;
-    sink.m_pDevice = &device;
-    sink.m_pPacket = packet;
+    CLoadingSink sink(device);
     ASSERT_EQ(S_OK, device.SetSynchronousNotification(&sink));
     ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
     ASSERT_EQ(1u, sink.WaitFor(1).size());
@@ -227,11 +235,7 @@ TEST_F(TouchPadDriverFeedTest, ADriverKilledUnderADeviceObjectGivesStatusWords)
     EXPECT_EQ(0u, device.TouchPad().Suppression().GetSuppressingConnection());
     EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.Select(0));
     // Tearing the feed down ends within a bound.
-    std::future<HRESULT> done =
-        std::async(std::launch::async, [&] { return device.SetSynchronousNotification(nullptr); });
-    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(120)));
-    EXPECT_EQ(S_OK, done.get());
-    ReleasePacketRef(packet);
+    EXPECT_TRUE(SinkClearedInTime(device));
 }
 
 TEST_F(TouchPadDriverFeedTest, PacketsSentBackToBackArriveEachOnceAndInOrder)
@@ -298,8 +302,8 @@ public:
         if (!m_bReleased.exchange(true))
             m_Release.set_value();
     }
-    bool WaitUntilEntered() { return m_EnteredFuture.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
-    bool WaitUntilFirstCallLeft() { return m_LeftFuture.wait_for(std::chrono::seconds(60)) == std::future_status::ready; }
+    bool WaitUntilEntered() { return Ready(m_EnteredFuture, 20); }
+    bool WaitUntilFirstCallLeft() { return Ready(m_LeftFuture, 60); }
 
     IQelDevice* m_pDevice = nullptr;
     bool m_bHold = false;
@@ -310,6 +314,11 @@ public:
     std::atomic<bool> m_bRanPastClear{false};
 
 private:
+    static bool Ready(std::future<void>& future, int seconds)
+    {
+        return future.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
+    }
+
     std::atomic<bool> m_bEntered{false};
     std::atomic<bool> m_bReleased{false};
     std::promise<void> m_Entered;
@@ -374,11 +383,7 @@ TEST_F(TouchPadDriverFeedTest, ASinkThatClearsItselfEndsItsFeedThread)
 
     // The next sink gets each packet once from one feed thread, and clearing it returns: a thread
     // left over from the first feed would take wake-ups meant for the new one.
-    IQelPacket* packet = nullptr;
-    ASSERT_EQ(S_OK, device.CreatePacket(&packet));
-    CLoadingSink second;
-    second.m_pDevice = &device;
-    second.m_pPacket = packet;
+    CLoadingSink second(device);
     ASSERT_EQ(S_OK, device.SetSynchronousNotification(&second));
     for (int32_t x : {20, 21, 22, 23, 24, 25})
         ASSERT_TRUE(m_Host.SendPackets(1, 0, x));
@@ -386,10 +391,6 @@ TEST_F(TouchPadDriverFeedTest, ASinkThatClearsItselfEndsItsFeedThread)
     ASSERT_EQ(6u, loads.size());
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ((CLoadingSink::SLoad{i + 2, S_OK, 20 + i, false}), loads[static_cast<size_t>(i)]);
-    std::future<HRESULT> cleared =
-        std::async(std::launch::async, [&] { return device.SetSynchronousNotification(nullptr); });
-    ASSERT_EQ(std::future_status::ready, cleared.wait_for(std::chrono::seconds(120)));
-    EXPECT_EQ(S_OK, cleared.get());
+    EXPECT_TRUE(SinkClearedInTime(device));
     EXPECT_EQ(1, first.m_Calls);
-    ReleasePacketRef(packet);
 }
