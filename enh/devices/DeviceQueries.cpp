@@ -287,16 +287,13 @@ int CManagedPointingDevice::OpenDeviceUserKey(CRegistryEx& key, int baseKind, in
 
 // ---- The button area ----
 
-namespace
-{
-uint32_t PacketBits(IQelPacket* packet, int id)
+int32_t CManagedPointingDevice::GetPacketValue(IQelPacket* packet, int id)
 {
     int value = 0;
-    if (packet)
-        packet->GetProperty(id, &value);
-    return static_cast<uint32_t>(value);
+    if (packet && packet->GetProperty(id, &value) != 0)
+        value = 0;
+    return value;
 }
-}  // namespace
 
 bool CManagedPointingDevice::IsKnapdeck() const
 {
@@ -318,7 +315,7 @@ bool CManagedPointingDevice::IsImagingButtonZoneDecoding() const
 
 bool CManagedPointingDevice::IsInButtonZone(IQelPacket* packet) const
 {
-    return (PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kButtonAreaBits) && IsKnapdeck();
+    return (GetPacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kButtonAreaBits) && IsKnapdeck();
 }
 
 bool CManagedPointingDevice::IsTwoFingerButtonZoneTouch(IQelPacket* packet) const
@@ -326,14 +323,14 @@ bool CManagedPointingDevice::IsTwoFingerButtonZoneTouch(IQelPacket* packet) cons
     const auto oneOrThree = [](int32_t state) { return state == 1 || state == 3; };
     if (!oneOrThree(m_lStrokeState) && !(m_lStrokeState == 4 && oneOrThree(m_lPreviousStrokeState)))
         return false;
-    if ((PacketBits(packet, QEL_PACKET_FINGERS) & kExtraFingerCountMask) == 2)
+    if ((GetPacketBits(packet, QEL_PACKET_FINGERS) & kExtraFingerCountMask) == 2)
     {
         bool inZone;
         if (!HasImagingSensor())
-            inZone = IsInButtonZone(PacketBits(packet, QEL_PACKET_FINGER_INDEX) == 1 ? packet : m_pLastPacket[1]);
+            inZone = IsInButtonZone(GetPacketBits(packet, QEL_PACKET_FINGER_INDEX) == 1 ? packet : m_pLastPacket[1]);
         else
         {
-            const int other = PacketBits(packet, QEL_PACKET_FINGER_INDEX) == 0 ? 1 : 0;
+            const int other = GetPacketBits(packet, QEL_PACKET_FINGER_INDEX) == 0 ? 1 : 0;
             inZone = IsInButtonZone(packet) || IsInButtonZone(m_pLastPacket[other]);
         }
         if (inZone)

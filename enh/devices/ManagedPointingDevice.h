@@ -210,6 +210,10 @@ public:
 
     // ---- Device and packet queries ----
 
+    // A property of a packet; 0 for a missing packet or property.
+    static int32_t GetPacketValue(IQelPacket* packet, int id);
+    static uint32_t GetPacketBits(IQelPacket* packet, int id) { return static_cast<uint32_t>(GetPacketValue(packet, id)); }
+
     // A clickable touchpad; an imaging sensor; device item 0x10002AE set; button-area decoding on
     // an imaging sensor (all three, with KnapdeckButtonZoneGestureDecoding bits 0x60).
     bool IsKnapdeck() const;

@@ -22,13 +22,7 @@ constexpr double kMicrometresPerInch = 25400.0;
 bool IsLow(int bound) { return bound == CRegionZone::eLoX || bound == CRegionZone::eLoY; }
 bool IsX(int bound) { return bound == CRegionZone::eLoX || bound == CRegionZone::eHiX; }
 
-int32_t PacketValue(IQelPacket* packet, int id)
-{
-    int value = 0;
-    if (packet)
-        packet->GetProperty(id, &value);
-    return value;
-}
+int32_t PacketValue(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketValue(packet, id); }
 }  // namespace
 
 const wchar_t* const CRegionZone::kRelativeNames[4] = {L"LoXRel", L"HiXRel", L"LoYRel", L"HiYRel"};

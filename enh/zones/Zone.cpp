@@ -32,13 +32,7 @@ constexpr uint32_t kSpecialWindowFlag = 0x100000;
 // The plug-in action's type.
 constexpr uint32_t kPluginActionType = 2;
 
-uint32_t PacketBits(IQelPacket* packet, int id)
-{
-    int value = 0;
-    if (packet)
-        packet->GetProperty(id, &value);
-    return static_cast<uint32_t>(value);
-}
+uint32_t PacketBits(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketBits(packet, id); }
 
 int32_t DeviceValue(const CManagedPointingDevice* device, int id)
 {
