@@ -15,10 +15,7 @@ namespace
 {
 int32_t Value(IQelPacket* packet, int id)
 {
-    int value = 0;
-    if (packet)
-        packet->GetProperty(id, &value);
-    return value;
+    return CManagedPointingDevice::GetPacketValue(packet, id);
 }
 
 // Units per inch of an axis as a divisor: 1 when there is no device or the value reads 0.
