@@ -63,6 +63,9 @@ CManagedPointingDevice::~CManagedPointingDevice()
                   reinterpret_cast<uint64_t>(this));
         m_lLEDTimerState = 1;
     }
+    // The pair-item reset tick names this device: it must not outlive it.
+    KillTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr,
+              reinterpret_cast<uint64_t>(this) + kGestureItemTimerOffset);
     // No packet may reach a device that is going: the feed ends before the zones do.
     if (CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice()))
     {

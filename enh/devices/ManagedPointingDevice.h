@@ -220,10 +220,6 @@ public:
     bool HasImagingSensor() const;
     bool HasItem2AE() const;
     bool IsImagingButtonZoneDecoding() const;
-    // The packet's contact lies in the button area of a clickable touchpad.
-    bool IsInButtonZone(IQelPacket* packet) const;
-    // Two fingers touch in the button area at the start of a stroke.
-    bool IsTwoFingerButtonZoneTouch(IQelPacket* packet) const;
     // The copy of the driver item 0x1000335 (the gesture switches) that the gesture code reads.
     uint32_t GetFeatureItemCopy() const { return m_ulFilterStateItem; }
 
@@ -269,10 +265,56 @@ public:
     // The LED-zone window timer (identifier: the device's address + 2).
     static void OnLEDZoneTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
 
+    // ---- The stroke state machine (StrokeStateMachine.cpp) ----
+
+    // Device items the machine writes: the Strainslate touch-time reset and the zone override.
+    static constexpr int kTouchTimeResetItem = 0x100035D;
+    static constexpr int kZoneOverrideItem = 0x10002AF;
+    // FingerState bits of a hard press.
+    static constexpr uint32_t kHardPressBits = 0xC0060000;
+
+    // Advances the stroke state for one packet of finger 0 or 1, before the zones see it (other
+    // fingers change nothing); lastPacket is the finger's previous packet. Virtual so that the
+    // pipeline's own tests can walk the states by script.
+    virtual void UpdateStrokeState(IQelPacket* packet, IQelPacket* lastPacket);
+    // Stores the state when it differs; any state but 16 clears the zone gesture kind.
+    void SetStrokeState(int32_t state);
+    // A zone takes the stroke (claim 1: state 16, the kind from its factory type) or gives it back
+    // (claim 0). Nothing during an edge pull.
+    void SetZoneGesture(IQelPacket* packet, int claim, uint32_t factoryType);
+    // The finger count of a state (0 to 13); -1 for states without a fixed count.
+    static int GetStateFingerCount(int32_t state);
+    // 1 when one finger has rested long enough (RevertStateOnOneFingerThreshold ticks) to leave a
+    // pinch or twist; the first one-finger packet becomes the reference, any other count clears it.
+    int CheckOneFingerRevert(IQelPacket* packet);
+    // The packet's contact lies in the button area of a clickable touchpad.
+    bool IsInButtonZone(IQelPacket* packet) const;
+    // Two fingers touch in the button area at the start of a stroke.
+    bool IsTwoFingerButtonZoneTouch(IQelPacket* packet) const;
+    // A palm: finger present with the widest contact (W 15).
+    static bool IsPalmContact(IQelPacket* packet);
+    // Sums finger 0's contact times on a Strainslate pad and asks the driver to reset its touch
+    // time once the sum passes 120000.
+    void AccumulateTouchTime(IQelPacket* packet, IQelPacket* lastPacket);
+    // The packet shows contact (control bars also by their touch bit, finger packet groups by their
+    // finger count); none shows none.
+    bool IsTouching(IQelPacket* packet) const;
+    // The two-finger decision for a packet in state 4: the next state (4 undecided, 5 together,
+    // 6 pinch, 7 twist). Stays undecided until the two-finger layer decides.
+    virtual int32_t DecideTwoFingerGesture(IQelPacket* packet, IQelPacket* lastPacket, int32_t state);
+    // The edge-pull step of state 18: the next state. Keeps the state until the zone-pair layer
+    // takes the edge pull over.
+    virtual int32_t ProcessEdgePull(IQelPacket* packet) { return (void)packet, m_lStrokeState; }
+    // The pair-item reset tick (identifier: the device's address + 11): ends the pinch or twist
+    // item once no button is down.
+    static void OnGestureItemTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
+    static constexpr uint64_t kGestureItemTimerOffset = 11;
+    static constexpr uint32_t kGestureItemTimerPeriod = 250;
+    int32_t GetZoneGestureKind() const { return m_lZoneGestureKind; }
+    int32_t GetPreviousStrokeState() const { return m_lPreviousStrokeState; }
+
     // ---- Stroke state and history, read by the zones and the state machine ----
 
-    // The stroke state machine's step for one packet; records the state it starts from.
-    virtual void UpdateStrokeState(IQelPacket* packet, IQelPacket* lastPacket);
     // The finger's accumulated motion since its motion reference packet.
     virtual void UpdateFingerMotion(IQelPacket* packet);
     // The second finger's jump filter: adds a point and classifies it (1 a jump, 2 drop the oldest
@@ -282,7 +324,6 @@ public:
     void DropTwoFingerPoint(int index);
 
     int32_t GetStrokeState() const { return m_lStrokeState; }
-    void SetStrokeState(int32_t state) { m_lStrokeState = state; }
     IQelPacket* LastPacket(int finger) const { return m_pLastPacket[finger]; }
     IQelPacket* TouchDownPacket(int finger) const { return m_pTouchDownPacket[finger]; }
     IQelPacket* MotionReferencePacket(int finger) const { return m_pMotionReferencePacket[finger]; }
@@ -485,6 +526,8 @@ public:
     int32_t m_lStrainslateNoiseFloor = 10;
     int32_t m_lStrainslateGroupSum = 0;
     int32_t m_lAccumulatedTouchTime = 0;
+    // Set when a button is released (the edge pull reads and clears it).
+    int32_t m_bButtonReleasedMark = 0;
 
 protected:
     // Parts of the settings load: the touchpad's zones and settings, the control bar's sliders

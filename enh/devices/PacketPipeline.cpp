@@ -309,12 +309,7 @@ int CManagedPointingDevice::SuspendProcessing()
     return 1;
 }
 
-// ---- What the state machine, the two-finger decision and the LED code fill in ----
-
-void CManagedPointingDevice::UpdateStrokeState(IQelPacket* /*packet*/, IQelPacket* /*lastPacket*/)
-{
-    m_lPreviousStrokeState = m_lStrokeState;
-}
+// ---- What the two-finger decision and the LED code fill in ----
 
 void CManagedPointingDevice::UpdateFingerMotion(IQelPacket* /*packet*/) {}
 

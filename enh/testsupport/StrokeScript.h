@@ -1,5 +1,5 @@
 // Strokes for the managed device's pipeline, written as tables: one row per packet (finger, place,
-// state words, finger count, buttons, motion, time), queued on a scripted device and delivered
+// state words, finger count, buttons, motion, time, width, packet flags), queued on a scripted device and delivered
 // through the device's packet entry one packet, or one group, at a time.
 #pragma once
 
@@ -25,6 +25,8 @@ struct SStrokeRow
     uint32_t time = 0;
     int z = 0;
     int force = 0;
+    int w = 0;
+    uint32_t flags = 0;
 };
 
 // Shorthands for the rows: a finger down at (x, y), and a finger lifted.
@@ -72,6 +74,8 @@ public:
         packet->SetProperty(QEL_PACKET_TIME_STAMP, static_cast<int>(row.time));
         packet->SetProperty(QEL_PACKET_Z, row.z);
         packet->SetProperty(QEL_PACKET_WORD_27, row.force);
+        packet->SetProperty(QEL_PACKET_WIDTH, row.w);
+        packet->SetProperty(QEL_PACKET_SUPPRESS_FLAGS, static_cast<int>(row.flags));
         return packet;
     }
 

@@ -27,14 +27,14 @@ int PacketValue(IQelPacket* packet, int id)
 }
 
 // A device whose stroke state machine takes each packet's Z as the new state, so that scripts can
-// walk it through states.
+// walk it through states and the pipeline's own work is seen without the machine's.
 class CScriptedStrokeDevice : public CManagedPointingDevice
 {
 public:
     using CManagedPointingDevice::CManagedPointingDevice;
-    void UpdateStrokeState(IQelPacket* packet, IQelPacket* lastPacket) override
+    void UpdateStrokeState(IQelPacket* packet, IQelPacket* /*lastPacket*/) override
     {
-        CManagedPointingDevice::UpdateStrokeState(packet, lastPacket);
+        m_lPreviousStrokeState = m_lStrokeState;
         m_lStrokeState = PacketValue(packet, QEL_PACKET_Z);
     }
 };
@@ -171,7 +171,7 @@ TEST_F(PacketPipelineTest, TheRemainingFingerTakesTheHistoryOfTheFingerItIsClose
     {
         SCOPED_TRACE(c.name);
         CScriptedDevice* scripted = CScriptedDevice::Create();
-        CManagedPointingDevice device(scripted);
+        CScriptedStrokeDevice device(scripted);
         CStrokeScript script(device, *scripted);
         device.m_lMaxFingerCount = 2;
         script.Run({Touch(0, 100, 100, 2), Touch(1, 1000, 100, 2)});
