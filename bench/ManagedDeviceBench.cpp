@@ -1,6 +1,7 @@
 // The daemon's per-packet pipeline of a managed device: one stroke's packets (finger 0 moving,
 // then lifting) through ProcessPacket with ten zones in the device's list, each offered every
 // packet. Time per packet, and heap allocations per packet (the history is overwritten in place).
+// Then the stroke state machine alone over one-, two- and three-finger strokes.
 #include "AllocationCounter.h"
 #include "ManagedPointingDevice.h"
 #include "ProcessedPacket.h"
@@ -76,3 +77,61 @@ static void BM_ProcessPacketTenZones(benchmark::State& state)
         packet->Release();
 }
 BENCHMARK(BM_ProcessPacketTenZones);
+
+namespace
+{
+// Strokes of one, two and three fingers (finger 0 and 1 alternating while several touch), each
+// ending with a lift: the states 1, 3/4 and 8/9 and their touch-down stores.
+std::vector<IQelPacket*> ScriptedStrokes()
+{
+    std::vector<IQelPacket*> packets;
+    int sequence = 0;
+    for (int fingers = 1; fingers <= 3; ++fingers)
+        for (int i = 0; i <= 20; ++i)
+        {
+            IQelPacket* packet = new CQelPacket;
+            packet->AddRef();
+            const bool lifted = i == 20;
+            const int finger = fingers > 1 && (i % 2) ? 1 : 0;
+            packet->SetProperty(QEL_PACKET_SEQUENCE_NUMBER, ++sequence);
+            packet->SetProperty(QEL_PACKET_TIME_STAMP, 12 * sequence);
+            packet->SetProperty(QEL_PACKET_FINGER_INDEX, lifted ? 0 : finger);
+            packet->SetProperty(QEL_PACKET_X, 3000 + 10 * i + 900 * finger);
+            packet->SetProperty(QEL_PACKET_Y, 2400 - 5 * i);
+            packet->SetProperty(QEL_PACKET_WIDTH, 4);
+            packet->SetProperty(QEL_PACKET_FINGER_STATE, lifted ? 0 : static_cast<int>(eFSFingerDown));
+            packet->SetProperty(QEL_PACKET_FINGERS, lifted ? 0 : fingers);
+            packets.push_back(packet);
+        }
+    return packets;
+}
+}  // namespace
+
+static void BM_UpdateStrokeState(benchmark::State& state)
+{
+    CManagedPointingDevice device;
+    device.m_lMaxFingerCount = 3;
+    std::vector<IQelPacket*> packets = ScriptedStrokes();
+    auto run = [&device](IQelPacket* packet) {
+        int finger = 0;
+        packet->GetProperty(QEL_PACKET_FINGER_INDEX, &finger);
+        device.UpdateStrokeState(packet, device.LastPacket(finger));
+        device.StoreLastPacket(packet);
+    };
+    for (IQelPacket* packet : packets)
+        run(packet);
+    uint64_t processed = 0;
+    for (auto _ : state)
+    {
+        for (IQelPacket* packet : packets)
+            run(packet);
+        benchmark::DoNotOptimize(device.GetStrokeState());
+        processed += packets.size();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(processed));
+    state.counters["time_per_packet"] =
+        benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (IQelPacket* packet : packets)
+        packet->Release();
+}
+BENCHMARK(BM_UpdateStrokeState);
