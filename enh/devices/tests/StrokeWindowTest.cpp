@@ -1,0 +1,120 @@
+// One suppressed stroke on a feed thread against the application's real wx loop under Xvfb, the
+// engine's real cursor manager with the shipped pictures and the application's window timers:
+// the gesture-pending overlay comes and goes on the GUI thread in the order the packets asked,
+// and the pinch-and-twist item's reset tick runs there too.
+#include "CursorManager.h"
+#include "EnhAppHarness.h"
+#include "GuiLocker.h"
+#include "ImageMgr.h"
+#include "MachineHives.h"
+#include "ManagedPointingDevice.h"
+#include "RavlinEnh.h"
+#include "RegistryKey.h"
+#include "ScriptedDevice.h"
+#include "StringMgr.h"
+#include "StrokeScript.h"
+
+#include <wx/thread.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+static ::testing::Environment* const g_pApp = ::testing::AddGlobalTestEnvironment(new CEnhAppEnvironment);
+
+namespace
+{
+// Records on which thread the pinch-and-twist item is written back to 0.
+class CThreadCheckingDevice : public CScriptedDevice
+{
+public:
+    static CThreadCheckingDevice* Create()
+    {
+        CThreadCheckingDevice* device = new CThreadCheckingDevice;
+        device->AddRef();
+        return device;
+    }
+    HRESULT SetProperty(int id, int value) override
+    {
+        if (id == CManagedPointingDevice::kGestureItem && value == 0)
+        {
+            m_bItemReset = true;
+            m_bResetOnGui = wxThread::IsMain();
+        }
+        return CScriptedDevice::SetProperty(id, value);
+    }
+    std::atomic<bool> m_bItemReset{false};
+    std::atomic<bool> m_bResetOnGui{false};
+};
+}  // namespace
+
+class StrokeWindowTest : public EnhAppTest
+{
+protected:
+    void SetUp() override
+    {
+        EnhAppTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string error;
+        ASSERT_TRUE(GenerateMachineHives(&error)) << error;
+        ASSERT_TRUE(LoadEnhancementHive());
+        const std::string folder = RavlinEnhResourceDir();
+        std::filesystem::create_directories(folder);
+        for (const auto& file : std::filesystem::directory_iterator(QEL_ENH_RESOURCE_STAGING_DIR))
+            if (file.path().extension() == ".png" || file.path().filename() == CImageMgr::kIndexFileName)
+                std::filesystem::copy_file(file.path(), folder + "/" + file.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
+        CImageMgr::GetInstance()->LoadResourceFile(folder + "/" + CImageMgr::kIndexFileName, folder);
+    }
+    void TearDown() override
+    {
+        ForgetRegistryHives();
+        EnhAppTest::TearDown();
+    }
+};
+
+TEST_F(StrokeWindowTest, SuppressedStrokeShowsAndTakesTheOverlayOnTheGuiThreadInOrder)
+{
+    // The shipped data gives the gesture-pending kind no picture: the vertical sign's resource here.
+    CRegistryKey product(HKEY_LOCAL_MACHINE, CCursorManager::kProductKey, 1);
+    ASSERT_NE(product.SetDWORD(L"CursorGesturePendingResourceID", 148), 0);
+    CRavlinEnh engine;
+    CCursorManager& cursors = engine.GetCursorManager();
+    ASSERT_EQ(cursors.LoadCursors(), 1);
+    ASSERT_NE(cursors.GetCursorEntry(8).pBitmap, nullptr);
+
+    CThreadCheckingDevice* scripted = CThreadCheckingDevice::Create();
+    scripted->m_Values[CManagedPointingDevice::kTypeProperty] = CManagedPointingDevice::kTouchPadType;
+    CManagedPointingDevice device(scripted);
+    CStrokeScript script(device, *scripted);
+
+    std::atomic<bool> ownedOnFeed{false};
+    ASSERT_TRUE(RunGuiLoopWhile([&] {
+        std::thread feed([&] {
+            script.Run({Touch(0, 1000, 1000, 1), Touch(0, 1000, 1000, 2), Touch(0, 1010, 1000, 2)});
+            // The manager's state follows at once; its window waits for the GUI thread.
+            ownedOnFeed = cursors.GetOwner() == &device && cursors.GetCurrentKind() == 8;
+        });
+        feed.join();
+    }));
+    ASSERT_TRUE(ownedOnFeed);
+    EXPECT_EQ(device.m_bPointerSuppressed, 1);
+    ASSERT_TRUE(RunGuiLoopUntil([&] { return cursors.GetOverlayWindow() != nullptr; }));
+
+    // The lift, with the pinch-and-twist item set: the overlay goes, then the reset tick runs.
+    device.m_bGestureItemActive = 1;
+    ASSERT_TRUE(RunGuiLoopWhile([&] {
+        std::thread feed([&] { script.Run({Lift()}); });
+        feed.join();
+    }));
+    EXPECT_EQ(device.GetStrokeState(), 0);
+    EXPECT_EQ(cursors.GetOwner(), nullptr);
+    ASSERT_TRUE(RunGuiLoopUntil([&] { return cursors.GetOverlayWindow() == nullptr && scripted->m_bItemReset; }));
+    EXPECT_TRUE(scripted->m_bResetOnGui);
+    EXPECT_EQ(device.m_bGestureItemActive, 0);
+    EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Acquire 1"), 1);
+    EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Unacquire"), 1);
+}
