@@ -5,6 +5,7 @@
 #include "DeviceQueries.h"
 #include "EngineDouble.h"
 #include "ManagedPointingDevice.h"
+#include "OSDManager.h"
 #include "PinchZone.h"
 #include "PluginZone.h"
 #include "QelPacket.h"
@@ -635,4 +636,76 @@ TEST_F(StrokeStateMachineTest, BadInputChangesNothing)
     // A device whose reads fail is a plain pad without capabilities.
     Make({});
     EXPECT_EQ(States({Down(1), Down(2), Down(2), Button(2)}), (std::vector<int>{1, 3, 4, 15}));
+}
+
+TEST_F(StrokeStateMachineTest, EveryPacketFeedsTheApplicationTrackingUnlessTheFirmwareDrivesTheLeds)
+{
+    for (int firmwareLeds : {0, 1})
+    {
+        MakePad(0);
+        auto* osd = new COSDManager;
+        m_pDevice->m_pOSDManager = osd;
+        m_pDevice->m_bFWLEDControlPad = firmwareLeds;
+        Run({Down(1), Down(1), Lift()});
+        EXPECT_EQ(std::count(osd->m_Calls.begin(), osd->m_Calls.end(), "OnAppTrackingTimer"), firmwareLeds ? 0 : 3);
+    }
+}
+
+TEST_F(StrokeStateMachineTest, OemStyleSuppressesFromTheFirstFinger)
+{
+    m_Engine.m_ulUIStyle = CRavlinEnh::kOemUIStyle;
+    m_pDevice->m_lPegletModeFunction = 0x40;
+    Run({Down(1)});
+    EXPECT_EQ(Calls("Acquire 1"), 1);
+    // Not without the peg-let function bit.
+    MakePad(0);
+    m_pDevice->m_lPegletModeFunction = 0x11;
+    Run({Down(1)});
+    EXPECT_EQ(Calls("Acquire 1"), 0);
+    m_Engine.m_ulUIStyle = CRavlinEnh::kDefaultUIStyle;
+}
+
+TEST_F(StrokeStateMachineTest, TouchAndPalmTestsByDeviceKind)
+{
+    const struct
+    {
+        const char* name;
+        int type;
+        int groups;
+        uint32_t fingerState;
+        uint32_t extendedState;
+        int fingers;
+        bool touching;
+    } cases[] = {
+        {"finger down", 2, 0, 0x2000, 0, 1, true},
+        {"finger on the pad", 2, 0, 0, 0x100, 1, true},
+        {"touch bit alone on a pad", 2, 0, 0x400, 0, 1, false},
+        {"touch bit on a control bar", 8, 0, 0x400, 0, 0, true},
+        {"touch bit on an RGB control bar", 9, 0, 0x400, 0, 0, true},
+        {"finger groups count fingers", 2, 1, 0, 0, 2, true},
+        {"finger groups without fingers", 2, 1, 0x2000, 0, 0, false},
+        {"nothing", 2, 0, 0, 0, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Make({{kType, c.type}});
+        m_pDevice->m_bFingerPacketGroups = c.groups;
+        SStrokeRow row = Lift();
+        row.fingerState = c.fingerState;
+        row.extendedState = c.extendedState;
+        row.fingers = c.fingers;
+        IQelPacket* packet = CStrokeScript::MakePacket(row);
+        EXPECT_EQ(m_pDevice->IsTouching(packet), c.touching);
+        packet->Release();
+    }
+    EXPECT_FALSE(m_pDevice->IsTouching(nullptr));
+
+    const std::pair<SStrokeRow, bool> palms[] = {{Wide(15), true}, {Wide(14), false}, {With(Lift(), [](SStrokeRow& r) { r.w = 15; }), false}};
+    for (const auto& palm : palms)
+    {
+        IQelPacket* packet = CStrokeScript::MakePacket(palm.first);
+        EXPECT_EQ(CManagedPointingDevice::IsPalmContact(packet), palm.second);
+        packet->Release();
+    }
 }

@@ -1,14 +1,17 @@
 // One suppressed stroke on a feed thread against the application's real wx loop under Xvfb, the
 // engine's real cursor manager with the shipped pictures and the application's window timers:
 // the gesture-pending overlay comes and goes on the GUI thread in the order the packets asked,
-// and the pinch-and-twist item's reset tick runs there too.
+// and the pinch-and-twist item's reset tick runs there too; another owner's overlay and an
+// application that refuses overlays are left alone.
 #include "CursorManager.h"
+#include "EngineDouble.h"
 #include "EnhAppHarness.h"
 #include "GuiLocker.h"
 #include "ImageMgr.h"
 #include "MachineHives.h"
 #include "ManagedPointingDevice.h"
 #include "RavlinEnh.h"
+#include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "ScriptedDevice.h"
 #include "StringMgr.h"
@@ -117,4 +120,46 @@ TEST_F(StrokeWindowTest, SuppressedStrokeShowsAndTakesTheOverlayOnTheGuiThreadIn
     EXPECT_EQ(device.m_bGestureItemActive, 0);
     EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Acquire 1"), 1);
     EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Unacquire"), 1);
+}
+
+TEST_F(StrokeWindowTest, TheOverlayIsLeftToItsOwnerAndToApplicationsThatRefuseIt)
+{
+    CRegistryKey product(HKEY_LOCAL_MACHINE, CCursorManager::kProductKey, 1);
+    ASSERT_NE(product.SetDWORD(L"CursorGesturePendingResourceID", 148), 0);
+    CEngineDouble engine;
+    CCursorManager& cursors = engine.GetCursorManager();
+    ASSERT_EQ(cursors.LoadCursors(), 1);
+
+    CScriptedDevice* scripted = CScriptedDevice::Create();
+    scripted->m_Values[CManagedPointingDevice::kTypeProperty] = CManagedPointingDevice::kTouchPadType;
+    CManagedPointingDevice device(scripted);
+    CStrokeScript script(device, *scripted);
+    auto stroke = [&](std::initializer_list<SStrokeRow> rows) {
+        ASSERT_TRUE(RunGuiLoopWhile([&] {
+            std::thread feed([&] { script.Run(rows); });
+            feed.join();
+        }));
+    };
+
+    // Another owner's overlay stays while the stroke suppresses the pointer.
+    int other = 0;
+    cursors.SetCursor(&other, 0, 0);
+    stroke({Touch(0, 1000, 1000, 1), Touch(0, 1000, 1000, 2)});
+    EXPECT_EQ(device.m_bPointerSuppressed, 1);
+    EXPECT_EQ(cursors.GetOwner(), &other);
+    EXPECT_EQ(cursors.GetCurrentKind(), 0u);
+    stroke({Lift()});
+    EXPECT_EQ(cursors.GetOwner(), &other);
+    cursors.RestoreCursor(&other);
+
+    // An application that refuses the overlay under the focus.
+    engine.m_ApplicationFlags[CRavlinEnhXlib::GetInstance()->GetFocusWindow()] = 0x80;
+    const int queries = engine.m_lApplicationFlagQueries;
+    stroke({Touch(0, 1000, 1000, 1), Touch(0, 1000, 1000, 2)});
+    EXPECT_EQ(device.m_bPointerSuppressed, 1);
+    EXPECT_EQ(engine.m_lApplicationFlagQueries, queries + 1);
+    EXPECT_EQ(cursors.GetOwner(), nullptr);
+    stroke({Lift()});
+    EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Acquire 1"), 2);
+    EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Unacquire"), 2);
 }
