@@ -29,13 +29,6 @@ const uint32_t kDecodedButtonBits = eRawRightButton | eRawMiddleButton | eRawLef
                                     eRawExtendedButton2 | eRawExtendedButton3 | eRawExtendedButton4 |
                                     eRawExtendedButton5;
 const uint32_t kRedecidedBits = kDecodedButtonBits;
-// Click states.
-const uint32_t kStateIdle = 0;
-const uint32_t kStatePressedUndecided = 1;
-const uint32_t kStateDecoded = 2;
-const uint32_t kStatePressedAgain = 3;
-const uint32_t kStateOneFingerCounted = 4;
-const uint32_t kStateOneFingerHeld = 6;
 // Edge-motion modes that decide a force pad's click.
 const uint32_t kEdgeWhileMoving = 2;
 const uint32_t kEdgeWhileDragging = 3;
@@ -150,7 +143,7 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
         }
         const bool within = packet->TimeStamp - m_uMultiFingerDebounceStartTime < m_ulKnapdeckDebounceTime;
 
-        if (twoStage && !within && m_uKnapdeckState != kStatePressedUndecided && !noFingerClick)
+        if (twoStage && !within && m_uKnapdeckState != eKnapdeckPressedUndecided && !noFingerClick)
         {
             // The decision was taken when the debounce ended: it holds until the release.
             buttons = m_uDecodedButtons;
@@ -171,14 +164,14 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
                     }
                     f->SuppressMotionOnCurrentPacket(packet);
                 }
-                if (within && (m_uKnapdeckState == kStateDecoded || m_uKnapdeckState == kStateOneFingerHeld))
+                if (within && (m_uKnapdeckState == eKnapdeckDecoded || m_uKnapdeckState == eKnapdeckOneFingerHeld))
                     m_uDecodedButtons &= ~kRedecidedBits;
-                if (m_uKnapdeckState != kStateOneFingerHeld)
-                    m_uKnapdeckState = kStateDecoded;
+                if (m_uKnapdeckState != eKnapdeckOneFingerHeld)
+                    m_uKnapdeckState = eKnapdeckDecoded;
                 MapClickingToButtons(action, index);
             }
             else if (packet->FingerState & eFSProximity)
-                m_uKnapdeckState = m_uKnapdeckState == kStateIdle ? kStatePressedUndecided : kStatePressedAgain;
+                m_uKnapdeckState = m_uKnapdeckState == eKnapdeckIdle ? eKnapdeckPressedUndecided : eKnapdeckPressedAgain;
             // No button before the two-stage decision.
             if (!(twoStage && within))
                 buttons = m_uDecodedButtons;
@@ -187,7 +180,7 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
         for (uint32_t i = 0; i < filters; ++i)
             if (m_pFingerFilters[i])
                 m_pFingerFilters[i]->m_bTapCandidate = 0;
-        if ((m_uKnapdeckState == kStateDecoded || m_uKnapdeckState == kStateOneFingerHeld) && f &&
+        if ((m_uKnapdeckState == eKnapdeckDecoded || m_uKnapdeckState == eKnapdeckOneFingerHeld) && f &&
             f->m_ulClickSuppressPackets)
         {
             f->SuppressMotionOnCurrentPacket(packet);
@@ -198,14 +191,14 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
     {
         // In a group, a button on another packet of the same moment keeps the press.
         const bool release = !(m_pDevice->IsPacketGroupMode() && m_bGroupHasButtons);
-        if (release && (m_uKnapdeckState == kStateDecoded || m_uKnapdeckState == kStateOneFingerHeld))
+        if (release && (m_uKnapdeckState == eKnapdeckDecoded || m_uKnapdeckState == eKnapdeckOneFingerHeld))
         {
             if (withinDebounce || (m_uDecodedButtons & kDecodedButtonBits))
                 buttons = m_uDecodedButtons;
-            if (m_ulSettings[eMFRecheck1FClickAfterButtonRelease] && m_uKnapdeckState == kStateOneFingerHeld &&
+            if (m_ulSettings[eMFRecheck1FClickAfterButtonRelease] && m_uKnapdeckState == eKnapdeckOneFingerHeld &&
                 m_uClickFingerCount == 1)
             {
-                m_uKnapdeckState = kStateOneFingerCounted;
+                m_uKnapdeckState = eKnapdeckOneFingerCounted;
                 SetFingerInitDownTime(0);
             }
         }
@@ -217,7 +210,7 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
                 f->m_bUnrollArmed = 1;
                 SetKnapdeckButtonPacketSuppressCount(
                     index, m_ulKnapdeckButtonPacketSuppressLimit,
-                    previousState == kStateOneFingerHeld && m_uClickFingerCount == 2 && outside);
+                    previousState == eKnapdeckOneFingerHeld && m_uClickFingerCount == 2 && outside);
                 f->SetLastButtonChangeSeqNo(packet->SequenceNumber);
                 // A packet the device did not report has no place in the queue: the change lies
                 // past everything queued.
@@ -235,10 +228,10 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
         const bool fingerDown = IsFingerDown() != 0;
         if (twoStage)
         {
-            if (!fingerDown && !m_bFingerInButtonZone && m_uKnapdeckState != kStateIdle)
+            if (!fingerDown && !m_bFingerInButtonZone && m_uKnapdeckState != eKnapdeckIdle)
             {
                 SetFingerInitDownTime(0);
-                m_uKnapdeckState = kStateIdle;
+                m_uKnapdeckState = eKnapdeckIdle;
                 m_uClickFingerCount = 0;
                 for (uint32_t i = 0; i < 2 && i < filters; ++i)
                     if (m_pFingerFilters[i])
@@ -247,7 +240,7 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
         }
         else
         {
-            m_uKnapdeckState = kStateIdle;
+            m_uKnapdeckState = eKnapdeckIdle;
             if (!fingerDown)
             {
                 SetFingerInitDownTime(0);

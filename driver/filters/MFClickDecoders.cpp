@@ -39,12 +39,6 @@ const uint32_t kDecodedMiddle = 0x2;
 const uint32_t kDecodedFourFingers = 0x100000;
 // The stick middle click the pad lends the stick while it is held.
 const uint32_t kLentStickMiddle = 0x2;
-// Click states.
-const uint32_t kStateIdle = 0;
-const uint32_t kStateDecoded = 2;
-const uint32_t kStateOneFingerCounted = 4;
-const uint32_t kStateTwoFingersCounted = 5;
-const uint32_t kStateOneFingerHeld = 6;
 // Presswise decides over this many packets of the primary finger.
 const uint32_t kPresswisePackets = 5;
 // Raw coordinate differences beyond this are no real pad's: clamped so the distance cannot wrap.
@@ -146,24 +140,24 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
         SetFingerInitDownTime(now);
 
     // The state before the press: how many fingers came down.
-    if (state == kStateOneFingerCounted || state == kStateOneFingerHeld)
+    if (state == eKnapdeckOneFingerCounted || state == eKnapdeckOneFingerHeld)
     {
         if (inArea && count == 2 && now - m_uFingerInitDownTime < debounce)
-            state = state == kStateOneFingerCounted ? kStateTwoFingersCounted : kStateDecoded;
+            state = state == eKnapdeckOneFingerCounted ? eKnapdeckTwoFingersCounted : eKnapdeckDecoded;
     }
-    else if (state == kStateTwoFingersCounted)
+    else if (state == eKnapdeckTwoFingersCounted)
     {
         if (count == 1)
-            state = kStateOneFingerCounted;
+            state = eKnapdeckOneFingerCounted;
     }
-    else if (state == kStateIdle)
+    else if (state == eKnapdeckIdle)
     {
         if (count == 1)
-            state = kStateOneFingerCounted;
+            state = eKnapdeckOneFingerCounted;
         else if (count == 2)
-            state = kStateTwoFingersCounted;
+            state = eKnapdeckTwoFingersCounted;
         else if (m_bFingerInButtonZone)
-            state = kStateOneFingerCounted;
+            state = eKnapdeckOneFingerCounted;
     }
 
     if (!CPDFilter::AreButtonActionsEnabled() || !(status & kOneButtonPress))
@@ -195,7 +189,7 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
             {
                 action = kActionLeft;
                 forceOne = 1;
-                state = kStateOneFingerHeld;
+                state = eKnapdeckOneFingerHeld;
             }
             else
                 action = kActionRight;
@@ -255,7 +249,7 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
         if (!steppedToMiddle && (action & kActionRight) && (status & eRawTwoFingers) && !(status & eRawThreeFingers))
         {
             bool distanceCheck = false;
-            if (state == kStateOneFingerCounted || state == kStateOneFingerHeld)
+            if (state == eKnapdeckOneFingerCounted || state == eKnapdeckOneFingerHeld)
             {
                 if (inArea && now - m_uFingerInitDownTime > debounce)
                 {
@@ -265,9 +259,9 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
                 else
                     distanceCheck = true;
             }
-            else if (state == kStateTwoFingersCounted)
+            else if (state == eKnapdeckTwoFingersCounted)
                 distanceCheck = true;
-            else if (state == kStateDecoded && withinDebounce)
+            else if (state == eKnapdeckDecoded && withinDebounce)
                 Process2FClick(packet, forceOne, action);
 
             const uint32_t limit = m_ulMaxValidDistanceOfTwoFingersFor2FClicking;
@@ -289,13 +283,13 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
             if (forceOne)
             {
                 action = (action & ~kActionRight) | kActionLeft;
-                state = kStateOneFingerHeld;
+                state = eKnapdeckOneFingerHeld;
             }
         }
 
         // The buttons of a stick behind the pad are areas of the pad.
         CPointingDevice* passThru = device->GetPassThruDevice();
-        if ((action & kActionLeft) && !(forceOne && state == kStateOneFingerHeld) && passThru)
+        if ((action & kActionLeft) && !(forceOne && state == eKnapdeckOneFingerHeld) && passThru)
         {
             CPointingDevice* stick = StickBehindPad();
             const uint32_t working = switcher.CurrentWorkingState();
@@ -347,13 +341,13 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
 
         // The right corner.
         if ((action & kActionLeft) && !(action & kActionCorner) && (m_ulZoneFlags[eZoneRight] & 1) &&
-            state != kStateOneFingerHeld && f0->IsInRightButtonZone(packet, 1))
+            state != eKnapdeckOneFingerHeld && f0->IsInRightButtonZone(packet, 1))
         {
             if ((!nonStandard || (switcher.CurrentWorkingState() != eWorkingStick && !padDisabled)) && !palm)
                 action = (action & ~kActionLeft) | kActionCorner;
         }
         if (action & kActionLeft)
-            state = kStateOneFingerHeld;
+            state = eKnapdeckOneFingerHeld;
         m_uLastClickAction = action;
     }
 
