@@ -403,6 +403,13 @@ public:
     using CPDFilter::ProcessPacket;
     // The steps of an absolute packet in their fixed order; always 1.
     int ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* packet);
+    // Steps of an absolute packet: the smoothed Z and the histories; the recalibration by Z; the
+    // resting momentum of a clickable pad; a lift (the finger count kept); the absolute mapping.
+    void UpdateSmoothedZAndHistories(bool highRate);
+    void RecalibrateByZ(uint32_t width, bool highRate);
+    void ProcessRestingMomentum(SProcessedPacket* packet, uint32_t count, bool momentumAllowed);
+    uint32_t ProcessFingerUp(SProcessedPacket* packet, uint32_t status, uint32_t count);
+    void MapAbsolutePosition(SProcessedPacket* packet, bool fingerDown);
     // The firmware Z filter: the first packets of a light touch and a packet whose Z jumps from
     // the last one while a finger is there.
     bool IsPacketShouldBeSkipedByFWFilter(SRawPacket* raw);
