@@ -220,6 +220,22 @@ protected:
     uint32_t PresswiseDecision(CTPFilter* f0);
     // The pad's pass-through stick when it is a stick (type 4 or 5).
     CPointingDevice* StickBehindPad() const;
+    // One packet's click step: the packet, its finger filter and index, two-stage decoding, the
+    // finger outside both areas, and the click state before the decoders ran.
+    struct SClickStep
+    {
+        SProcessedPacket* packet = nullptr;
+        CTPFilter* finger = nullptr;
+        uint32_t index = 0;
+        bool twoStage = false;
+        bool outside = false;
+        uint32_t previousState = 0;
+    };
+    // Whether the press clicks: on a force pad the fingers' edge modes decide.
+    bool IsClickOfForcePad(bool pressed);
+    // The click step while pressed and at the release; each leaves the buttons to report.
+    void ProcessClickPress(const SClickStep& step, uint32_t action, uint32_t& buttons);
+    void ProcessClickRelease(const SClickStep& step, uint32_t& buttons);
     // A release takes the decoded buttons away (the other finger of the click has let go too).
     bool ReleaseClearsDecodedButtons(SProcessedPacket* packet);
     // A force-click drag's buttons, then the base's button step.

@@ -455,7 +455,6 @@ uint32_t CTPFilter::ProcessFingerUp(SProcessedPacket* packet, uint32_t status, u
 void CTPFilter::MapAbsolutePosition(SProcessedPacket* packet, bool fingerDown)
 {
     CPointingDevice* device = m_pDevice;
-
     if ((m_ulLastAbsOSButtons & eOSButton3) && !(packet->OSButtons & eOSButton3))
     {
         m_ulAbsoluteModeOwner = 0;
