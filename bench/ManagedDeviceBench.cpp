@@ -32,23 +32,28 @@ public:
     }
 };
 
+// A packet of finger at (x, y) with fingers on the pad (none: lifted).
+IQelPacket* MakePacket(int sequence, int finger, int x, int y, int fingers)
+{
+    IQelPacket* packet = new CQelPacket;
+    packet->AddRef();
+    packet->SetProperty(QEL_PACKET_SEQUENCE_NUMBER, sequence);
+    packet->SetProperty(QEL_PACKET_TIME_STAMP, 12 * sequence);
+    packet->SetProperty(QEL_PACKET_FINGER_INDEX, finger);
+    packet->SetProperty(QEL_PACKET_X, x);
+    packet->SetProperty(QEL_PACKET_Y, y);
+    packet->SetProperty(QEL_PACKET_WIDTH, 4);
+    packet->SetProperty(QEL_PACKET_FINGER_STATE, fingers ? static_cast<int>(eFSFingerDown) : 0);
+    packet->SetProperty(QEL_PACKET_FINGERS, fingers);
+    packet->SetProperty(QEL_PACKET_DELTA_X, 10);
+    return packet;
+}
+
 std::vector<IQelPacket*> Stroke()
 {
     std::vector<IQelPacket*> packets;
     for (int i = 0; i < kStrokePackets; ++i)
-    {
-        IQelPacket* packet = new CQelPacket;
-        packet->AddRef();
-        const bool lifted = i == kStrokePackets - 1;
-        packet->SetProperty(QEL_PACKET_SEQUENCE_NUMBER, i + 1);
-        packet->SetProperty(QEL_PACKET_TIME_STAMP, 12 * i);
-        packet->SetProperty(QEL_PACKET_X, 3000 + 10 * i);
-        packet->SetProperty(QEL_PACKET_Y, 2400 - 5 * i);
-        packet->SetProperty(QEL_PACKET_FINGER_STATE, lifted ? 0 : static_cast<int>(eFSFingerDown));
-        packet->SetProperty(QEL_PACKET_FINGERS, lifted ? 0 : 1);
-        packet->SetProperty(QEL_PACKET_DELTA_X, 10);
-        packets.push_back(packet);
-    }
+        packets.push_back(MakePacket(i + 1, 0, 3000 + 10 * i, 2400 - 5 * i, i == kStrokePackets - 1 ? 0 : 1));
     return packets;
 }
 }  // namespace
@@ -89,19 +94,9 @@ std::vector<IQelPacket*> ScriptedStrokes()
     for (int fingers = 1; fingers <= 3; ++fingers)
         for (int i = 0; i <= 20; ++i)
         {
-            IQelPacket* packet = new CQelPacket;
-            packet->AddRef();
             const bool lifted = i == 20;
-            const int finger = fingers > 1 && (i % 2) ? 1 : 0;
-            packet->SetProperty(QEL_PACKET_SEQUENCE_NUMBER, ++sequence);
-            packet->SetProperty(QEL_PACKET_TIME_STAMP, 12 * sequence);
-            packet->SetProperty(QEL_PACKET_FINGER_INDEX, lifted ? 0 : finger);
-            packet->SetProperty(QEL_PACKET_X, 3000 + 10 * i + 900 * finger);
-            packet->SetProperty(QEL_PACKET_Y, 2400 - 5 * i);
-            packet->SetProperty(QEL_PACKET_WIDTH, 4);
-            packet->SetProperty(QEL_PACKET_FINGER_STATE, lifted ? 0 : static_cast<int>(eFSFingerDown));
-            packet->SetProperty(QEL_PACKET_FINGERS, lifted ? 0 : fingers);
-            packets.push_back(packet);
+            const int finger = fingers > 1 && (i % 2) && !lifted ? 1 : 0;
+            packets.push_back(MakePacket(++sequence, finger, 3000 + 10 * i + 900 * finger, 2400 - 5 * i, lifted ? 0 : fingers));
         }
     return packets;
 }

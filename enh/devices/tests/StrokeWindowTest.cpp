@@ -23,6 +23,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
 static ::testing::Environment* const g_pApp = ::testing::AddGlobalTestEnvironment(new CEnhAppEnvironment);
@@ -71,37 +73,55 @@ protected:
                 std::filesystem::copy_file(file.path(), folder + "/" + file.path().filename().string(),
                                            std::filesystem::copy_options::overwrite_existing);
         CImageMgr::GetInstance()->LoadResourceFile(folder + "/" + CImageMgr::kIndexFileName, folder);
+        // The shipped data gives the gesture-pending kind no picture: the vertical sign's resource here.
+        CRegistryKey product(HKEY_LOCAL_MACHINE, CCursorManager::kProductKey, 1);
+        ASSERT_NE(product.SetDWORD(L"CursorGesturePendingResourceID", 148), 0);
     }
     void TearDown() override
     {
         ForgetRegistryHives();
         EnhAppTest::TearDown();
     }
+
+    // A touchpad over the scripted device object, and a script for it.
+    void MakeDevice(CScriptedDevice* scripted)
+    {
+        scripted->m_Values[CManagedPointingDevice::kTypeProperty] = CManagedPointingDevice::kTouchPadType;
+        m_pDevice.reset(new CManagedPointingDevice(scripted));
+        m_pScript.reset(new CStrokeScript(*m_pDevice, *scripted));
+    }
+    // The rows from a feed thread while this thread runs the GUI loop; then more on the feed thread.
+    bool RunOnFeedThread(std::initializer_list<SStrokeRow> rows, const std::function<void()>& after = nullptr)
+    {
+        return RunGuiLoopWhile([&] {
+            std::thread feed([&] {
+                m_pScript->Run(rows);
+                if (after)
+                    after();
+            });
+            feed.join();
+        });
+    }
+
+    std::unique_ptr<CManagedPointingDevice> m_pDevice;
+    std::unique_ptr<CStrokeScript> m_pScript;
 };
 
 TEST_F(StrokeWindowTest, SuppressedStrokeShowsAndTakesTheOverlayOnTheGuiThreadInOrder)
 {
-    // The shipped data gives the gesture-pending kind no picture: the vertical sign's resource here.
-    CRegistryKey product(HKEY_LOCAL_MACHINE, CCursorManager::kProductKey, 1);
-    ASSERT_NE(product.SetDWORD(L"CursorGesturePendingResourceID", 148), 0);
     CRavlinEnh engine;
     CCursorManager& cursors = engine.GetCursorManager();
     ASSERT_EQ(cursors.LoadCursors(), 1);
     ASSERT_NE(cursors.GetCursorEntry(8).pBitmap, nullptr);
 
     CThreadCheckingDevice* scripted = CThreadCheckingDevice::Create();
-    scripted->m_Values[CManagedPointingDevice::kTypeProperty] = CManagedPointingDevice::kTouchPadType;
-    CManagedPointingDevice device(scripted);
-    CStrokeScript script(device, *scripted);
+    MakeDevice(scripted);
+    CManagedPointingDevice& device = *m_pDevice;
 
     std::atomic<bool> ownedOnFeed{false};
-    ASSERT_TRUE(RunGuiLoopWhile([&] {
-        std::thread feed([&] {
-            script.Run({Touch(0, 1000, 1000, 1), Touch(0, 1000, 1000, 2), Touch(0, 1010, 1000, 2)});
-            // The manager's state follows at once; its window waits for the GUI thread.
-            ownedOnFeed = cursors.GetOwner() == &device && cursors.GetCurrentKind() == 8;
-        });
-        feed.join();
+    ASSERT_TRUE(RunOnFeedThread({Touch(0, 1000, 1000, 1), Touch(0, 1000, 1000, 2), Touch(0, 1010, 1000, 2)}, [&] {
+        // The manager's state follows at once; its window waits for the GUI thread.
+        ownedOnFeed = cursors.GetOwner() == &device && cursors.GetCurrentKind() == 8;
     }));
     ASSERT_TRUE(ownedOnFeed);
     EXPECT_EQ(device.m_bPointerSuppressed, 1);
@@ -109,10 +129,7 @@ TEST_F(StrokeWindowTest, SuppressedStrokeShowsAndTakesTheOverlayOnTheGuiThreadIn
 
     // The lift, with the pinch-and-twist item set: the overlay goes, then the reset tick runs.
     device.m_bGestureItemActive = 1;
-    ASSERT_TRUE(RunGuiLoopWhile([&] {
-        std::thread feed([&] { script.Run({Lift()}); });
-        feed.join();
-    }));
+    ASSERT_TRUE(RunOnFeedThread({Lift()}));
     EXPECT_EQ(device.GetStrokeState(), 0);
     EXPECT_EQ(cursors.GetOwner(), nullptr);
     ASSERT_TRUE(RunGuiLoopUntil([&] { return cursors.GetOverlayWindow() == nullptr && scripted->m_bItemReset; }));
@@ -120,26 +137,19 @@ TEST_F(StrokeWindowTest, SuppressedStrokeShowsAndTakesTheOverlayOnTheGuiThreadIn
     EXPECT_EQ(device.m_bGestureItemActive, 0);
     EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Acquire 1"), 1);
     EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Unacquire"), 1);
+    m_pDevice.reset();
 }
 
 TEST_F(StrokeWindowTest, TheOverlayIsLeftToItsOwnerAndToApplicationsThatRefuseIt)
 {
-    CRegistryKey product(HKEY_LOCAL_MACHINE, CCursorManager::kProductKey, 1);
-    ASSERT_NE(product.SetDWORD(L"CursorGesturePendingResourceID", 148), 0);
     CEngineDouble engine;
     CCursorManager& cursors = engine.GetCursorManager();
     ASSERT_EQ(cursors.LoadCursors(), 1);
 
     CScriptedDevice* scripted = CScriptedDevice::Create();
-    scripted->m_Values[CManagedPointingDevice::kTypeProperty] = CManagedPointingDevice::kTouchPadType;
-    CManagedPointingDevice device(scripted);
-    CStrokeScript script(device, *scripted);
-    auto stroke = [&](std::initializer_list<SStrokeRow> rows) {
-        ASSERT_TRUE(RunGuiLoopWhile([&] {
-            std::thread feed([&] { script.Run(rows); });
-            feed.join();
-        }));
-    };
+    MakeDevice(scripted);
+    CManagedPointingDevice& device = *m_pDevice;
+    auto stroke = [&](std::initializer_list<SStrokeRow> rows) { ASSERT_TRUE(RunOnFeedThread(rows)); };
 
     // Another owner's overlay stays while the stroke suppresses the pointer.
     int other = 0;
@@ -162,4 +172,5 @@ TEST_F(StrokeWindowTest, TheOverlayIsLeftToItsOwnerAndToApplicationsThatRefuseIt
     stroke({Lift()});
     EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Acquire 1"), 2);
     EXPECT_EQ(std::count(scripted->m_Calls.begin(), scripted->m_Calls.end(), "Unacquire"), 2);
+    m_pDevice.reset();
 }
