@@ -50,9 +50,9 @@ CDBusEnhServer* CDBusEnhServer::Serve(const std::string& address, DBus::Connecti
         connection->register_bus();
         // Queued behind another owner (a daemon of another host's display with the same number)
         // this server would never be reached: it is not served at all then.
-        const std::string name = BusName();
-        if (!RequestBusNameAlone(*connection, name))
-            throw DBus::ErrorFailed(("the bus name " + name + " belongs to another connection").c_str());
+        // The library keeps the message's pointer: a literal.
+        if (!RequestBusNameAlone(*connection, BusName()))
+            throw DBus::ErrorFailed("the bus name belongs to another connection");
         return new CDBusEnhServer(*connection);
     }
     catch (...)

@@ -240,7 +240,7 @@ bool CRavlinEnhApp::OnInit()
         }
         catch (const DBus::Error& e)
         {
-            wxLogError("%s", Text(e));
+            wxLogError("%s (%s)", Text(e), wxString::FromUTF8(CDBusEnhServer::BusName().c_str()));
             return false;
         }
         m_DBusThread.Start();

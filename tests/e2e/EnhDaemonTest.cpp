@@ -93,13 +93,14 @@ protected:
     std::string EnhBusName() const { return "com.qelvaro.Enh.Display" + std::to_string(m_Xorg.DisplayNumber()); }
 
     // Starts the daemon with the arguments; its output goes to a file of the root, named by tag.
-    void Launch(CChildProcess& daemon, const std::string& tag, const std::vector<std::string>& arguments = {})
+    void Launch(CChildProcess& daemon, const std::string& tag, const std::vector<std::string>& arguments = {},
+                const std::string& display = "")
     {
         SChildOptions options;
         options.arguments.push_back(RAVLINENH_PROGRAM);
         options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
         // No session bus and no accessibility bus: the toolkit would look for them.
-        options.environment = {"DISPLAY=" + XDisplay(), "NO_AT_BRIDGE=1", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+        options.environment = {"DISPLAY=" + (display.empty() ? XDisplay() : display), "NO_AT_BRIDGE=1", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
         options.outputFile = Output(tag);
         std::string error;
         ASSERT_TRUE(daemon.Start(options, &error)) << error;
@@ -344,6 +345,18 @@ TEST_F(EnhDaemonTest, StartsOnceServesAndEachEndingSignalLogsOutAndRemovesItsLoc
                 else
                     EXPECT_EQ(std::string::npos, output.find("diagnostics report")) << output;
             }
+            // A daemon for another host's display of the same number has a lock of its own but not
+            // the bus name: it says so and ends, leaving its lock file behind neither.
+            {
+                const std::string otherHost = "unix:" + std::to_string(m_Xorg.DisplayNumber());
+                CChildProcess other;
+                Launch(other, "otherhost", {}, otherHost);
+                EXPECT_TRUE(other.WaitForExit(kDaemonWaitMs));
+                EXPECT_NE(0, ExitCode(other.ExitStatus()));
+                EXPECT_NE(std::string::npos, ReadFile(Output("otherhost")).find("belongs to another connection"))
+                    << ReadFile(Output("otherhost"));
+                EXPECT_FALSE(Exists(Root() + "/tmp/RavlinEnhLock." + otherHost));
+            }
             EXPECT_TRUE(daemon.IsRunning());
             EXPECT_EQ(daemon.Pid(), LockPid());
             EXPECT_EQ(1, Send(kNothingMessage));
@@ -353,6 +366,13 @@ TEST_F(EnhDaemonTest, StartsOnceServesAndEachEndingSignalLogsOutAndRemovesItsLoc
         ASSERT_TRUE(daemon.WaitForExit(kDaemonWaitMs));
         EXPECT_EQ(0, ExitCode(daemon.ExitStatus())) << ReadFile(Output("signal" + std::to_string(signal)));
         EXPECT_TRUE(WaitForMonitor("member=Logout", round + 1)) << Monitored();
+        if (round == 0)
+        {
+            // After the log-out the devices go, each closing its connection to the driver.
+            const std::string monitored = Monitored();
+            const size_t logout = monitored.rfind("member=Logout");
+            EXPECT_NE(std::string::npos, monitored.find("member=CloseConnection", logout)) << monitored;
+        }
         EXPECT_FALSE(Exists(LockPath()));
         EXPECT_EQ(0u, FindWindow());
     }
