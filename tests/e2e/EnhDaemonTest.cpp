@@ -148,31 +148,32 @@ protected:
         }
     }
 
-    // Waits until the daemon's window procedure answers message 0x800B with 1, which it does once
-    // the start-up has returned and the main loop runs.
-    bool WaitUntilStarted(CChildProcess& daemon)
+    // Waits while the daemon runs until done() holds, within a generous bound.
+    template <class Done>
+    bool WaitWhileRunning(CChildProcess& daemon, Done done)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
         while (Clock::now() < deadline && daemon.IsRunning())
         {
-            bool ok = false;
-            if (Send(kNothingMessage, 0, &ok) == 1 && ok)
+            if (done())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
-    // Waits until FindWindow answers (the server runs), whether or not the engine started.
+    // Message 0x800B answers 1 once the start-up has returned (the main loop runs) with the engine
+    // started.
+    bool WaitUntilStarted(CChildProcess& daemon)
+    {
+        return WaitWhileRunning(daemon, [this] {
+            bool ok = false;
+            return Send(kNothingMessage, 0, &ok) == 1 && ok;
+        });
+    }
+    // FindWindow answers once the server runs, whether or not the engine started.
     bool WaitUntilServing(CChildProcess& daemon)
     {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
-        while (Clock::now() < deadline && daemon.IsRunning())
-        {
-            if (FindWindow() != 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return WaitWhileRunning(daemon, [this] { return FindWindow() != 0; });
     }
 
     // The pid the lock file names, 0 without one.
