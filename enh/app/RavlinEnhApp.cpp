@@ -266,6 +266,8 @@ bool CRavlinEnhApp::OnInit()
         else if (!m_Lock.IsHeld())
             wxLogError("the lock file %s cannot be taken: it is held by an unknown process, or it is another user's "
                        "file, a link or out of reach", lockPath);
+        else
+            wxLogError("the driver does not answer; after the diagnostics report RavlinEnh ends");
         return false;
     }
 
