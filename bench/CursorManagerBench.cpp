@@ -101,12 +101,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     CXvfb xvfb;
     std::string error;
-    if (!xvfb.Start(SXvfbOptions(), &error))
+    if (!xvfb.StartAsDisplay(SXvfbOptions(), &error))
     {
         std::fprintf(stderr, "no Xvfb: %s\n", error.c_str());
         return 1;
     }
-    setenv("DISPLAY", xvfb.DisplayName().c_str(), 1);
     CScratchFolder root("qelvaro-bench-cursor");
     setenv("QELVARO_ROOT", root.Path().c_str(), 1);
     if (!GenerateMachineHives(&error))

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -48,12 +47,11 @@ int main(int argc, char** argv)
     XInitThreads();
     CXvfb xvfb;
     std::string error;
-    if (!xvfb.Start(SXvfbOptions(), &error))
+    if (!xvfb.StartAsDisplay(SXvfbOptions(), &error))
     {
         std::fprintf(stderr, "no Xvfb: %s\n", error.c_str());
         return 1;
     }
-    setenv("DISPLAY", xvfb.DisplayName().c_str(), 1);
     Display* own = XOpenDisplay(xvfb.DisplayName().c_str());
     if (!own)
         return 1;

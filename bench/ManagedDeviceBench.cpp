@@ -21,7 +21,7 @@ class CReadingZone : public CZone
 {
 public:
     using CZone::CZone;
-    int ProcessPacket(IQelPacket* packet, IQelPacket* lastPacket, int more) override
+    int ProcessPacket(IQelPacket*& packet, IQelPacket*& lastPacket, int more) override
     {
         int x = 0, last = 0;
         packet->GetProperty(QEL_PACKET_X, &x);

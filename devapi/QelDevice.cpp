@@ -321,6 +321,10 @@ HRESULT CQelDevice::SetSynchronousNotification(_IQelDeviceEvents* sink)
     if (m_TouchPad.m_hEvent.load())
         return QEL_E_ACCESSDENIED;
     m_TouchPad.m_pSink = sink;
+    // The old feed ends first, whatever the device's state (set-up gives up early on a device that
+    // is gone): its thread is joined, so no call into the old sink runs once this returns. From
+    // inside that sink the thread is not waited for; it leaves when the sink returns.
+    m_TouchPad.CleanupFeed();
     m_TouchPad.SetupFeed(nullptr, 0, 0, GetFeedFlags(), GetFeedInstance());
     if (sink)
         m_TouchPad.StartFeed(0);

@@ -37,7 +37,7 @@ void AppendBytes(std::vector<uint32_t>& words, const void* bytes, uint32_t lengt
 CTouchPad::CTouchPad(uint32_t device)
     : m_pfnJoinHook(nullptr), m_FeedTimer{kFeedTimerPeriod, 0, 0, 0}, m_bFeedSetUp(0), m_bFeedStop(0),
       m_pFeedWindow(nullptr), m_pFeedSink(nullptr), m_ulFeedMessage(0), m_ulFeedParameter(0), m_ulFeedFlags(0),
-      m_bFeedStarted(0), m_bStartRequested(0), m_bStartFromTouchDown(0), m_ulDevice(0xFFFFFFFF), m_Cache(),
+      m_bFeedStarted(0), m_bStartRequested(0), m_bStartFromTouchDown(0), m_ulStartNewest(0), m_ulDevice(0xFFFFFFFF), m_Cache(),
       m_iNextPacketAllowed(0), m_ullFeedSemaphoreNumber(0), m_hFeedSemaphore(nullptr), m_hFeedThread(),
       m_bHasFeedThread(0), m_ulLastDelivered(0), m_ulPendingCount(0), m_LockOwner(), m_ulLockDepth(0)
 {

@@ -180,6 +180,9 @@ protected:
     uint32_t m_bFeedStarted;
     uint32_t m_bStartRequested;
     uint32_t m_bStartFromTouchDown;
+    // The newest sequence when the feed was started (0xFFFFFFFF when it could not be read):
+    // the first pass skips what came before it and delivers everything after it.
+    uint32_t m_ulStartNewest;
     uint32_t m_ulDevice;
     TPparameterBuffer m_Cache;
     int32_t m_iNextPacketAllowed;

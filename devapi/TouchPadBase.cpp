@@ -124,7 +124,9 @@ bool CTouchPadBase::OpenDriver()
             return false;
         }
     }
-    SetDriverValue(ITEM_INTERFACE_VERSION, 0);
+    // The driver takes this write and ignores it: a refusal (an older driver, a failed call) says
+    // nothing about the connection, which stays open for the requests that follow.
+    (void)SetDriverValue(ITEM_INTERFACE_VERSION, 0);
     Unlock();
     return true;
 }

@@ -34,7 +34,12 @@ const uint32_t kCounterBits = 10;
 const int kSemaphoreAttempts = 1 << kCounterBits;
 
 const uint32_t kGroupRecordBytes = sizeof(TPgroupBuffer);
+const uint32_t kUnknownSequence = 0xFFFFFFFF;
 const uint32_t kFeedReportAndPost = FEED_FLAGS_ONLY | FEED_POST_ON_EVENTS | FEED_ENABLED;
+
+// Set on a feed thread that tore its own feed down from inside a hook: it leaves as soon as the
+// hook returns, touching nothing of an object that may be gone by then.
+thread_local bool t_bLeaveFeedThread = false;
 
 // The value a packet read gives for item of entry, as the driver answers it; false for items that
 // write nothing.
@@ -208,8 +213,10 @@ bool CTouchPad::StartFeed(int fromTouchDown)
     CObjectLock lock(*this);
     if (!m_bFeedSetUp || (m_ulFeedFlags & TP_FEED_NOTIFICATIONS_ONLY))
         return false;
-    m_bStartRequested = 1;
     m_bStartFromTouchDown = fromTouchDown ? 1 : 0;
+    const int32_t newest = GetPacket(0);
+    m_ulStartNewest = newest >= 0 ? static_cast<uint32_t>(newest) : kUnknownSequence;
+    __atomic_store_n(&m_bStartRequested, 1u, __ATOMIC_RELEASE);
     AllowLock();
     m_iNextPacketAllowed = 1;
     AllowUnlock();
@@ -357,7 +364,11 @@ bool CTouchPad::DestroyFeedThread()
     if (!pthread_equal(thread, pthread_self()))
         pthread_join(thread, nullptr);
     else
+    {
+        // Torn down from inside its own hook: the thread ends once the hook returns.
+        t_bLeaveFeedThread = true;
         pthread_detach(thread);
+    }
     if (m_pfnJoinHook)
         m_pfnJoinHook(1, &cookie);
     for (uint32_t i = 0; i < depth; ++i)
@@ -369,6 +380,12 @@ bool CTouchPad::DestroyFeedThread()
 void* CTouchPad::FeedThreadFunc(void* object)
 {
     CTouchPad* self = static_cast<CTouchPad*>(object);
+    // Each call into a hook may have torn this feed down; then the thread leaves at once.
+    auto deliver = [self](uint32_t sequence, uint32_t pending) {
+        self->m_ulLastDelivered = sequence;
+        self->SendFeedPacket(sequence, pending);
+        return !t_bLeaveFeedThread;
+    };
     for (;;)
     {
         while (sem_wait(self->m_hFeedSemaphore) != 0 && errno == EINTR)
@@ -384,53 +401,67 @@ void* CTouchPad::FeedThreadFunc(void* object)
             return nullptr;
         }
         if (self->m_FeedTimer.on)
+        {
             self->ProcessFeedTimer();
+            if (t_bLeaveFeedThread)
+                return nullptr;
+        }
 
         const int32_t newest = self->GetPacket(0);
         if (newest < 0)
             continue;
-        uint32_t n = static_cast<uint32_t>(newest);
-        if (n == self->m_ulLastDelivered)
+        const uint32_t n = static_cast<uint32_t>(newest);
+        const uint32_t last = self->m_ulLastDelivered;
+        if (n == last)
             continue;
-        if (n <= self->m_ulLastDelivered + 1)
+        // A start decides where only the first pass with something new begins: left standing after
+        // a single packet, it would make a later burst skip to its newest and lose the rest.
+        const bool starting = __atomic_exchange_n(&self->m_bStartRequested, 0u, __ATOMIC_ACQ_REL) != 0;
+        if (n <= last + 1)
         {
-            self->m_ulLastDelivered = n;
-            self->SendFeedPacket(n, 0);
+            if (!deliver(n, 0))
+                return nullptr;
             continue;
         }
-        uint32_t next = self->m_ulLastDelivered + 1;
-        if (self->m_bStartRequested)
+        uint32_t next = last + 1;
+        if (starting)
         {
-            self->m_bStartRequested = 0;
             uint32_t touchDown = 0;
-            if (!self->m_bStartFromTouchDown || !self->GetValue(ITEM_TOUCH_DOWN_SEQUENCE, touchDown) ||
-                touchDown == 0)
+            if (self->m_bStartFromTouchDown && self->GetValue(ITEM_TOUCH_DOWN_SEQUENCE, touchDown) && touchDown != 0)
             {
-                self->m_ulLastDelivered = n;
-                self->SendFeedPacket(n, 0);
-                continue;
+                self->m_ulLastDelivered = touchDown - 1;
+                if (n < touchDown)
+                    continue;
+                next = touchDown;
             }
-            self->m_ulLastDelivered = touchDown - 1;
-            if (n < touchDown)
-                continue;
-            next = touchDown;
+            else
+            {
+                // What the driver held before the start is skipped, the packet current then stands
+                // for it when nothing came after; every packet after the start is delivered.
+                const uint32_t base = self->m_ulStartNewest;
+                if (base == kUnknownSequence || n <= base || base < last)
+                {
+                    if (!deliver(n, 0))
+                        return nullptr;
+                    continue;
+                }
+                self->m_ulLastDelivered = base;
+                next = base + 1;
+            }
         }
         for (uint32_t i = next; i <= n && i != 0; ++i)
         {
             const int32_t read = self->GetPacket(i);
             if (read >= 0 && static_cast<uint32_t>(read) == i)
             {
-                self->m_ulLastDelivered = i;
-                self->SendFeedPacket(i, n - i);
+                if (!deliver(i, n - i))
+                    return nullptr;
                 continue;
             }
             // Overwritten or lost: the catch-up ends at the newest packet.
             const int32_t latest = self->GetPacket(0);
-            if (latest >= 0)
-            {
-                self->m_ulLastDelivered = static_cast<uint32_t>(latest);
-                self->SendFeedPacket(static_cast<uint32_t>(latest), 0);
-            }
+            if (latest >= 0 && !deliver(static_cast<uint32_t>(latest), 0))
+                return nullptr;
             break;
         }
     }

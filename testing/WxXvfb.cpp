@@ -47,10 +47,9 @@ CWxXvfbEnvironment::~CWxXvfbEnvironment() = default;
 void CWxXvfbEnvironment::SetUp()
 {
     g_sWhy.clear();
-    if (!CXvfb::CanRun(&g_sWhy) || !m_pState->xvfb.Start(SXvfbOptions(), &g_sWhy))
+    if (!CXvfb::CanRun(&g_sWhy) || !m_pState->xvfb.StartAsDisplay(SXvfbOptions(), &g_sWhy))
         return;
     g_sDisplay = m_pState->xvfb.DisplayName();
-    setenv("DISPLAY", g_sDisplay.c_str(), 1);
     wxApp::SetInstance(m_pState->makeApp ? m_pState->makeApp() : new wxApp);
     m_pState->argv[0] = m_pState->programName.data();
     int argc = 1;

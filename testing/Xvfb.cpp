@@ -1,5 +1,6 @@
 #include "Xvfb.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +41,14 @@ bool CXvfb::Start(const SXvfbOptions& options, std::string* error)
     start.outputFile = m_folder.File("Xvfb.output");
     start.startMilliseconds = options.startMilliseconds;
     return StartXServer(start, m_claim, m_server, &m_displayName, error);
+}
+
+bool CXvfb::StartAsDisplay(const SXvfbOptions& options, std::string* error)
+{
+    if (!Start(options, error))
+        return false;
+    setenv("DISPLAY", m_displayName.c_str(), 1);
+    return true;
 }
 
 void CXvfb::Stop()

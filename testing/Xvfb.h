@@ -6,6 +6,9 @@
 //   SXvfbOptions options;  options.width = 1366;
 //   ASSERT_TRUE(xvfb.Start(options, &error)) << error;   // returns once a client can connect
 //   setenv("DISPLAY", xvfb.DisplayName().c_str(), 1) ...  xvfb.Stop();
+//
+// A program that keeps one server to its end (a benchmark, the toolkit's test environment) starts
+// it with StartAsDisplay, which also names it in DISPLAY.
 #pragma once
 
 #include "ChildProcess.h"
@@ -35,6 +38,9 @@ public:
 
     // Starts Xvfb on a free display and waits until a client connects.
     bool Start(const SXvfbOptions& options = SXvfbOptions(), std::string* error = nullptr);
+    // Start, then DISPLAY names the server for this process and the programs it starts (it is not
+    // put back: for programs that keep the server to their end).
+    bool StartAsDisplay(const SXvfbOptions& options = SXvfbOptions(), std::string* error = nullptr);
     // SIGTERM, then SIGKILL; then the display number is free again.
     void Stop();
     bool IsRunning();

@@ -432,6 +432,36 @@ TEST_F(KernelClientTest, ConnectionsAreOpenedOnceForThisProcessAndClosedWithTheO
               m_Server.Calls());
 }
 
+TEST_F(KernelClientTest, ADriverThatRefusesTheInterfaceWriteStillServesTheConnection)
+{
+    // A refusal of the write that opening sends, as a status or as a D-Bus error, leaves the
+    // connection open and usable.
+    SKernelScript refusing;
+    refusing.codes[API_REQUEST_SET] = Reply({}, API_E_NOT_SUPPORTED);
+    SKernelScript failing;
+    failing.display = 8;
+    failing.failCode = API_REQUEST_SET;
+    for (SKernelScript* script : {&refusing, &failing})
+        script->items[0x1000321] = {Reply({0x21, 0x43, 0, 0})};
+    Serve(refusing);
+    CKernelTestServer second;
+    std::string error;
+    ASSERT_TRUE(second.Start(m_pBus->Address(), failing, &error)) << error;
+    for (const char* display : {":7", ":8"})
+    {
+        SCOPED_TRACE(display);
+        Connect(display);
+        CTouchPadBase touchpad;
+        EXPECT_TRUE(touchpad.OpenDriver());
+        EXPECT_EQ(5, touchpad.GetHandle());
+        uint32_t value = 0;
+        EXPECT_TRUE(touchpad.GetDriverValue(0x1000321, value));
+        EXPECT_EQ(0x4321u, value);
+        EXPECT_TRUE(LockIsFree());
+    }
+    second.Stop();
+}
+
 TEST_F(KernelClientTest, NoHandleFromTheDriverMeansNoConnection)
 {
     SKernelScript script;

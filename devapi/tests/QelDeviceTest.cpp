@@ -248,16 +248,15 @@ TEST_F(QelDeviceTest, TheNotificationModesExcludeEachOther)
     EXPECT_EQ(kDenied, m_pDevice->SetSynchronousNotification(&sink));
     EXPECT_EQ(nullptr, m_pDevice->TouchPad().m_pSink);
 
-    // Queued: arrivals wait in the ring for the client (the first wake-up after the start brings
-    // only the newest).
+    // Queued: arrivals wait in the ring for the client, every one since the start.
     AddPackets(2);
     m_Driver.PostFeeds();
-    for (int i = 0; i < 2000 && Waiting() == 0; ++i)
+    for (int i = 0; i < 2000 && Waiting() < 2; ++i)
         usleep(10000);
     int peeked = 0;
     ASSERT_EQ(S_OK, m_pDevice->PeekPacket(&peeked));
-    EXPECT_EQ(2, peeked);
-    EXPECT_EQ(1u, Waiting());
+    EXPECT_EQ(1, peeked);
+    EXPECT_EQ(2u, Waiting());
     EXPECT_TRUE(sink.sequences.empty());
 
     ASSERT_EQ(S_OK, m_pDevice->SetEventNotification(nullptr));

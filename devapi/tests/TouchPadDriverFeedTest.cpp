@@ -6,6 +6,7 @@
 #include "HostedDriverClient.h"
 #include "QelDevice.h"
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <unistd.h>
@@ -128,10 +129,13 @@ TEST_F(TouchPadDriverFeedTest, ChangingTheReportingBitsLeavesTheCursorSuppressio
 
 namespace
 {
-// Loads each packet it is told of, on the feed thread, as the daemon's sink does.
+// Loads each packet it is told of into a packet of its own, on the feed thread, as the daemon's
+// sink does.
 class CLoadingSink : public _IQelDeviceEvents
 {
 public:
+    explicit CLoadingSink(CLinuxQelDevice& device) : m_pDevice(&device) { device.CreatePacket(&m_pPacket); }
+    ~CLoadingSink() override { ReleasePacketRef(m_pPacket); }
     HRESULT OnQelDevicePacket(int sequence) override
     {
         int x = -1;
@@ -162,7 +166,7 @@ public:
         return m_Loads;
     }
 
-    IQelDevice* m_pDevice = nullptr;
+    IQelDevice* m_pDevice;
     IQelPacket* m_pPacket = nullptr;
     pthread_t m_Client = pthread_self();
 
@@ -177,17 +181,27 @@ std::ostream& operator<<(std::ostream& out, const CLoadingSink::SLoad& l)
     return out << "(" << l.sequence << ", " << std::hex << l.loaded << std::dec << ", " << l.x << ", "
                << l.onClientThread << ")";
 }
+
+// Clears the device's sink from another thread, as a host tearing down does; fails when that does
+// not end within a generous bound.
+::testing::AssertionResult SinkClearedInTime(IQelDevice& device)
+{
+    std::future<HRESULT> done =
+        std::async(std::launch::async, [&] { return device.SetSynchronousNotification(nullptr); });
+    if (done.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+        return ::testing::AssertionFailure() << "clearing the sink did not end";
+    const HRESULT result = done.get();
+    if (result != S_OK)
+        return ::testing::AssertionFailure() << "clearing the sink gave " << std::hex << result;
+    return ::testing::AssertionSuccess();
+}
 }  // namespace
 
 TEST_F(TouchPadDriverFeedTest, TheDeviceObjectsSinkLoadsEachPacketOnTheFeedThread)
 {
     CLinuxQelDevice device;
     ASSERT_EQ(0u, device.TouchPad().GetDevice());
-    IQelPacket* packet = nullptr;
-    ASSERT_EQ(S_OK, device.CreatePacket(&packet));
-    CLoadingSink sink;
-    sink.m_pDevice = &device;
-    sink.m_pPacket = packet;
+    CLoadingSink sink(device);
     ASSERT_EQ(S_OK, device.SetSynchronousNotification(&sink));
     ASSERT_TRUE(device.TouchPad().IsFeedStarted());
 
@@ -196,21 +210,16 @@ TEST_F(TouchPadDriverFeedTest, TheDeviceObjectsSinkLoadsEachPacketOnTheFeedThrea
     ASSERT_TRUE(m_Host.SendPackets(1, 0, 20));
     EXPECT_EQ((std::vector<CLoadingSink::SLoad>{{1, S_OK, 10, false}, {2, S_OK, 20, false}}), sink.WaitFor(2));
     // Loads of the client's own find nothing left.
-    EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.LoadPacket(packet));
+    EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.LoadPacket(sink.m_pPacket));
 
     ASSERT_EQ(S_OK, device.SetSynchronousNotification(nullptr));
     EXPECT_FALSE(device.TouchPad().IsFeedStarted());
-    ReleasePacketRef(packet);
 }
 
 TEST_F(TouchPadDriverFeedTest, ADriverKilledUnderADeviceObjectGivesStatusWords)
 {
     CLinuxQelDevice device;
-    IQelPacket* packet = nullptr;
-    ASSERT_EQ(S_OK, device.CreatePacket(&packet));
-    CLoadingSink sink;
-    sink.m_pDevice = &device;
-    sink.m_pPacket = packet;
+    CLoadingSink sink(device);
     ASSERT_EQ(S_OK, device.SetSynchronousNotification(&sink));
     ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
     ASSERT_EQ(1u, sink.WaitFor(1).size());
@@ -226,9 +235,162 @@ TEST_F(TouchPadDriverFeedTest, ADriverKilledUnderADeviceObjectGivesStatusWords)
     EXPECT_EQ(0u, device.TouchPad().Suppression().GetSuppressingConnection());
     EXPECT_EQ(static_cast<HRESULT>(0x80004005), device.Select(0));
     // Tearing the feed down ends within a bound.
-    std::future<HRESULT> done =
-        std::async(std::launch::async, [&] { return device.SetSynchronousNotification(nullptr); });
-    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(120)));
-    EXPECT_EQ(S_OK, done.get());
-    ReleasePacketRef(packet);
+    EXPECT_TRUE(SinkClearedInTime(device));
+}
+
+TEST_F(TouchPadDriverFeedTest, PacketsSentBackToBackArriveEachOnceAndInOrder)
+{
+    CRecordingTouchPad pad(0);
+    ASSERT_TRUE(pad.SetupFeed(nullptr, 0, 0, 0x08, nullptr));
+    ASSERT_TRUE(pad.StartFeed(0));
+    // The first packet is delivered alone; the feed thread stays in its sink while the driver
+    // numbers three more, so that its next pass finds them all at once.
+    std::promise<void> inSink;
+    std::promise<void> leave;
+    std::shared_future<void> left = leave.get_future().share();
+    pad.SetSink([&](uint32_t sequence) {
+        if (sequence == 1)
+        {
+            inSink.set_value();
+            left.wait();
+        }
+    });
+    ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
+    ASSERT_EQ(std::future_status::ready, inSink.get_future().wait_for(std::chrono::seconds(20)));
+    ASSERT_TRUE(m_Host.SendPackets(3, 0, 11));
+    leave.set_value();
+    ASSERT_TRUE(pad.WaitForDeliveries(4)) << ::testing::PrintToString(pad.Deliveries());
+    // And a longer burst, however the thread's passes fall.
+    ASSERT_TRUE(m_Host.SendPackets(40, 0, 14));
+    ASSERT_TRUE(pad.WaitForDeliveries(44)) << ::testing::PrintToString(pad.Deliveries());
+    const std::vector<SDelivery> deliveries = pad.Deliveries();
+    ASSERT_EQ(44u, deliveries.size());
+    for (uint32_t i = 0; i < deliveries.size(); ++i)
+    {
+        EXPECT_EQ(i + 1, deliveries[i].sequence) << "delivery " << i;
+        CTouchPadPacket packet(&pad, deliveries[i].sequence);
+        EXPECT_EQ(static_cast<int32_t>(10 + i), packet.m_Record.X) << "delivery " << i;
+    }
+    pad.CleanupFeed();
+}
+
+namespace
+{
+// A sink that can hold the feed thread inside its first call, or clear the device's sink from
+// inside a call. It notes a call that was still running after a clearing of the sink returned.
+class CHoldingSink : public _IQelDeviceEvents
+{
+public:
+    HRESULT OnQelDevicePacket(int /*sequence*/) override
+    {
+        ++m_Calls;
+        if (m_bClearFromInside)
+            m_ClearedInside = m_pDevice->SetSynchronousNotification(nullptr);
+        if (m_bHold && !m_bEntered.exchange(true))
+        {
+            m_Entered.set_value();
+            m_Released.wait_for(std::chrono::seconds(60));
+        }
+        if (m_bClearReturned)
+            m_bRanPastClear = true;
+        if (m_Calls == 1)
+            m_Left.set_value();
+        return S_OK;
+    }
+    void Release()
+    {
+        if (!m_bReleased.exchange(true))
+            m_Release.set_value();
+    }
+    bool WaitUntilEntered() { return Ready(m_EnteredFuture, 20); }
+    bool WaitUntilFirstCallLeft() { return Ready(m_LeftFuture, 60); }
+
+    IQelDevice* m_pDevice = nullptr;
+    bool m_bHold = false;
+    bool m_bClearFromInside = false;
+    std::atomic<int> m_Calls{0};
+    std::atomic<HRESULT> m_ClearedInside{-1};
+    std::atomic<bool> m_bClearReturned{false};
+    std::atomic<bool> m_bRanPastClear{false};
+
+private:
+    static bool Ready(std::future<void>& future, int seconds)
+    {
+        return future.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
+    }
+
+    std::atomic<bool> m_bEntered{false};
+    std::atomic<bool> m_bReleased{false};
+    std::promise<void> m_Entered;
+    std::future<void> m_EnteredFuture = m_Entered.get_future();
+    std::promise<void> m_Release;
+    std::shared_future<void> m_Released = m_Release.get_future().share();
+    std::promise<void> m_Left;
+    std::future<void> m_LeftFuture = m_Left.get_future();
+};
+
+CHoldingSink* g_pHeldSink = nullptr;
+
+// The feed's join hook: a clearing that waits for the feed thread lets the held call go on.
+void ReleaseHeldSinkOnJoin(int phase, int* /*cookie*/)
+{
+    if (phase == 0 && g_pHeldSink)
+        g_pHeldSink->Release();
+}
+}  // namespace
+
+TEST_F(TouchPadDriverFeedTest, ClearingTheSinkWaitsForTheCallUnderWay)
+{
+    // The driver gone (the device no longer present) must not let the clearing return early.
+    for (bool killed : {false, true})
+    {
+        SCOPED_TRACE(killed ? "driver killed" : "driver serving");
+        CLinuxQelDevice device;
+        CHoldingSink sink;
+        sink.m_bHold = true;
+        g_pHeldSink = &sink;
+        device.TouchPad().m_pfnJoinHook = ReleaseHeldSinkOnJoin;
+        ASSERT_EQ(S_OK, device.SetSynchronousNotification(&sink));
+        ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
+        ASSERT_TRUE(sink.WaitUntilEntered());
+        if (killed)
+            m_Host.Kill();
+        std::future<HRESULT> cleared = std::async(std::launch::async, [&] {
+            const HRESULT result = device.SetSynchronousNotification(nullptr);
+            sink.m_bClearReturned = true;
+            sink.Release();
+            return result;
+        });
+        ASSERT_EQ(std::future_status::ready, cleared.wait_for(std::chrono::seconds(120)));
+        EXPECT_EQ(S_OK, cleared.get());
+        ASSERT_TRUE(sink.WaitUntilFirstCallLeft());
+        EXPECT_FALSE(sink.m_bRanPastClear);
+        EXPECT_EQ(1, sink.m_Calls);
+        g_pHeldSink = nullptr;
+    }
+}
+
+TEST_F(TouchPadDriverFeedTest, ASinkThatClearsItselfEndsItsFeedThread)
+{
+    CLinuxQelDevice device;
+    CHoldingSink first;
+    first.m_pDevice = &device;
+    first.m_bClearFromInside = true;
+    ASSERT_EQ(S_OK, device.SetSynchronousNotification(&first));
+    ASSERT_TRUE(m_Host.SendPackets(1, 0, 10));
+    ASSERT_TRUE(first.WaitUntilFirstCallLeft());
+    EXPECT_EQ(S_OK, first.m_ClearedInside);
+
+    // The next sink gets each packet once from one feed thread, and clearing it returns: a thread
+    // left over from the first feed would take wake-ups meant for the new one.
+    CLoadingSink second(device);
+    ASSERT_EQ(S_OK, device.SetSynchronousNotification(&second));
+    for (int32_t x : {20, 21, 22, 23, 24, 25})
+        ASSERT_TRUE(m_Host.SendPackets(1, 0, x));
+    const std::vector<CLoadingSink::SLoad> loads = second.WaitFor(6);
+    ASSERT_EQ(6u, loads.size());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ((CLoadingSink::SLoad{i + 2, S_OK, 20 + i, false}), loads[static_cast<size_t>(i)]);
+    EXPECT_TRUE(SinkClearedInTime(device));
+    EXPECT_EQ(1, first.m_Calls);
 }

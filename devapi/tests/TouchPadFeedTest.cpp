@@ -163,6 +163,30 @@ TEST_F(TouchPadFeedTest, AStartFromTouchDownDeliversTheWholeTouch)
     EXPECT_EQ((std::vector<SDelivery>{{20, 0}}), pad.Deliveries());
 }
 
+TEST_F(TouchPadFeedTest, AStartSkipsWhatCameBeforeItAndDeliversEverythingAfter)
+{
+    CRecordingTouchPad pad(0);
+    AddPackets(100);
+    ASSERT_TRUE(pad.SetupFeed(nullptr, 0, 0, 0x08, nullptr));
+    ASSERT_TRUE(pad.StartFeed(0));
+    // Three packets before the thread's first pass: all of them, none of the hundred before.
+    AddPackets(3);
+    EXPECT_EQ(Range(101, 103), PostAndWait(pad, 3));
+    // A start again after a stop skips what came while the feed was stopped.
+    ASSERT_TRUE(pad.StopFeed());
+    AddPackets(5);
+    ASSERT_TRUE(pad.StartFeed(0));
+    AddPackets(2);
+    EXPECT_EQ(Range(109, 110), PostAndWait(pad, 2));
+    // A single packet after a start leaves nothing standing that a later burst would skip.
+    ASSERT_TRUE(pad.StopFeed());
+    ASSERT_TRUE(pad.StartFeed(0));
+    AddPackets(1);
+    EXPECT_EQ((std::vector<SDelivery>{{111, 0}}), PostAndWait(pad, 1));
+    AddPackets(3);
+    EXPECT_EQ(Range(112, 114), PostAndWait(pad, 3));
+}
+
 TEST_F(TouchPadFeedTest, AnOverwrittenPacketSkipsToTheNewest)
 {
     m_Driver.CreateQueues(0, 64);
@@ -187,8 +211,10 @@ TEST_F(TouchPadFeedTest, PostsThatArriveDuringAPassGiveOneMorePass)
     std::promise<void> go;
     std::shared_future<void> released = go.get_future().share();
     int passes = 0;
+    // Reads of the newest on the feed thread only: the start reads it too, on this thread.
+    const std::thread::id client = std::this_thread::get_id();
     m_Driver.hook = [&](const SFakeRequest& r, std::vector<uint8_t>&, uint32_t&) {
-        if (r.items.size() > 2 && r.items[1] == 0x01000001 && r.outSize == 128)
+        if (r.items.size() > 2 && r.items[1] == 0x01000001 && r.outSize == 128 && std::this_thread::get_id() != client)
         {
             ++passes;
             if (passes == 1)

@@ -1,12 +1,14 @@
 // A key and mouse sequence of at most 256 events, kept in the layout of its stored binary value (a
 // 284-byte header, then 36 bytes per event), and played through the engine's input injection. The
-// window-manager adapters build key combinations in one; loading, saving and the text forms of
-// stored macros come with the macro actions.
+// window-manager adapters build key combinations in one; the zones attach one to their action
+// parameter. Loading, saving and the text forms of stored macros come with the macro actions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+class CZone;
 
 class CMacro
 {
@@ -24,6 +26,13 @@ public:
 
     // No events; the header as a new one has it, its kind from the action name.
     void Clear();
+    // Binds the sequence to the action parameter (value name) of a device's zone, with the action's
+    // name and its parameter text.
+    void Attach(int32_t device, CZone* zone, const wchar_t* valueName, int flag, const wchar_t* actionName,
+                const wchar_t* parameter);
+    // Stores the sequence as the bound action parameter: 1 when it was stored. Nothing is stored
+    // until the macro actions come.
+    int Save() { return 0; }
     // Appends one event while fewer than 256 are held and answers the count afterwards (256 when
     // it was full). A key event keeps the low 16 bits of the keysym in code, value is its key extra
     // (bits 16 to 23 the hardware key code, bit 24 the extended-key flag) and down 1 presses; a
@@ -43,6 +52,9 @@ private:
     uint8_t* Event(uint32_t index) { return m_Data + kHeaderSize + index * kEventSize; }
 
     uint32_t m_ulZoneCode;
+    CZone* m_pZone = nullptr;
+    std::wstring m_sValueName;
+    std::wstring m_sParameter;
     std::wstring m_sActionName;
     int32_t m_lDevice;
     std::wstring m_sDeviceKeyName;

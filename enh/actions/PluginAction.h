@@ -1,6 +1,8 @@
 // The plug-in action (action type 2): built-in and plug-in actions of the zones. Here is what the
-// engine's start-up gives it: the scroll action, the OEM zoom and scrolling modules, its settings
-// and the screen's bounds; its parameters and action runs come with the actions layer.
+// engine's start-up gives it (the scroll action, the OEM zoom and scrolling modules, its settings
+// and the screen's bounds) and every operation the zones and devices call; its parameters, action
+// runs, stick scrolling and zone clicks come with the actions layer, and until then those calls are
+// kept, as "<operation> <arguments...>", in m_Calls and answer that nothing was done.
 #pragma once
 
 #include "Action.h"
@@ -9,17 +11,52 @@
 #include <string>
 #include <vector>
 
+class CManagedPointingDevice;
 class CMultiLevelRegistryKey;
 class COrvaneScrolling;
 class COrvaneZoom;
 class CScrollAction;
+class CZone;
+
+// The plug-in parameters loaded so far, indexed from 1: for a device's zone the value text of a
+// value name and its number.
+class CPlugInConfigCache
+{
+public:
+    struct SEntry
+    {
+        int32_t device;
+        int32_t zone;
+        std::wstring valueText;
+        std::wstring valueName;
+        int32_t value;
+    };
+
+    uint32_t GetCount() const { return m_ulCount; }
+    uint32_t GetCapacity() const { return m_ulCapacity; }
+
+protected:
+    uint32_t m_ulCount = 0;
+    uint32_t m_ulCapacity = 0;
+    // Slot 0 is never used.
+    std::vector<SEntry> m_Entries;
+};
 
 class CPluginAction : public CAction
 {
 public:
     static constexpr uint32_t kType = 2;
 
-    CPluginAction() : CAction(kType), m_pScrollAction(nullptr), m_pOrvaneScrolling(nullptr), m_pOrvaneZoom(nullptr), m_rcScreen() {}
+    // Action codes the zones and devices run.
+    static constexpr int kStickScrollingCode = 27;
+    static constexpr int kToggleButtonModeCode = 71;
+    static constexpr int kSwitchZonePairCode = 74;
+
+    CPluginAction()
+        : CAction(kType), m_bSliding(0), m_pScrollAction(nullptr), m_pOrvaneScrolling(nullptr), m_pOrvaneZoom(nullptr),
+          m_rcScreen()
+    {
+    }
 
     // Keeps the scroll action the plug-in scrolling goes through; 1, or 0 for none.
     int SetScrollAction(CScrollAction* scroll);
@@ -38,18 +75,73 @@ public:
     COrvaneZoom* GetOrvaneZoom() const { return m_pOrvaneZoom; }
     COrvaneScrolling* GetOrvaneScrolling() const { return m_pOrvaneScrolling; }
 
-    // Start, end, configure and run one action code of a device's zone, and the exchange of the
-    // left and right button zones' parameters. The actions themselves come with the actions layer;
-    // until then each call is kept, as "<operation> <arguments...>", in Calls.
+    // Start, end, configure and run one action code of a device's zone (RunAction: non-zero when
+    // it ran), and the exchange of the left and right button zones' parameters.
     void PrepareAction(int device, uint32_t zone, int action) { Record("PrepareAction", device, zone, action); }
     void EndAction(int device, uint32_t zone, int action) { Record("EndAction", device, zone, action); }
     void ConfigureAction(int device, uint32_t zone, int action, bool defaults)
     {
         Record("ConfigureAction", device, zone, action, defaults ? 1 : 0);
     }
-    void RunAction(int device, uint32_t zone, int action, bool start) { Record("RunAction", device, zone, action, start ? 1 : 0); }
+    int RunAction(int device, uint32_t zone, int action, bool start)
+    {
+        Record("RunAction", device, zone, action, start ? 1 : 0);
+        return 0;
+    }
     void SwapButtonParameters(uint32_t buttonZone) { m_Calls.push_back("SwapButtonParameters " + std::to_string(buttonZone)); }
+
+    // The stick-scroll direction (0 none, 1 and 2 horizontal, 4 and 8 vertical) of the device's
+    // stick: 1 when it made its step.
+    int SetStickScrollType(uint32_t direction, CManagedPointingDevice* device)
+    {
+        (void)device;
+        m_Calls.push_back("SetStickScrollType " + std::to_string(direction));
+        return 0;
+    }
+    // Tells the plug-ins about the zone button and injects its press and release count times; 1
+    // when it did.
+    int SendZoneClicks(CZone* zone, uint32_t customZone, int count, int flag)
+    {
+        (void)zone;
+        m_Calls.push_back("SendZoneClicks " + std::to_string(customZone) + " " + std::to_string(count) + " " +
+                          std::to_string(flag));
+        return 0;
+    }
+    // Loads an action's parameter text into the parameter cache (1 when it did), and stores one
+    // (0 on success).
+    int LoadActionParameter(int device, CZone* zone, const wchar_t* actionName, int flag)
+    {
+        (void)zone, (void)actionName;
+        m_Calls.push_back("LoadActionParameter " + std::to_string(device) + " " + std::to_string(flag));
+        return 0;
+    }
+    int SetActionParameter(int device, CZone* zone, const wchar_t* actionName, const wchar_t* parameter)
+    {
+        (void)zone, (void)actionName, (void)parameter;
+        m_Calls.push_back("SetActionParameter " + std::to_string(device));
+        return 1;
+    }
+    // Ends scrolling on the "Plugin Zone" and its repeat timer: whether scrolling ran.
+    int StopPluginZoneScroll() { return 0; }
+    // Shows or hides the OEM zoom module.
+    void ToggleOrvaneZoom(CManagedPointingDevice* device, int show, int force)
+    {
+        (void)device;
+        m_Calls.push_back("ToggleOrvaneZoom " + std::to_string(show) + " " + std::to_string(force));
+    }
+    // Whether the device scrolls the OEM way (one of the OEM interface styles and the device's kind
+    // in the engine's OEM scrolling mask).
+    int IsOrvaneScrollDevice(void* ignored, CManagedPointingDevice* device) { return (void)ignored, (void)device, 0; }
+    // The OEM-style scrolling's motion hook: nothing to do on this platform, 1.
+    int OnZoneMove(CZone* zone, int32_t dx, int32_t dy, int first, int second, int third)
+    {
+        return (void)zone, (void)dx, (void)dy, (void)first, (void)second, (void)third, 1;
+    }
+
     std::vector<std::string> m_Calls;
+    // Non-zero while a slider zone reports sliding.
+    int32_t m_bSliding;
+    CPlugInConfigCache m_ConfigCache;
 
 private:
     void Record(const char* operation, int device, uint32_t zone, int action, int flag = -1)

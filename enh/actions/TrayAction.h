@@ -24,6 +24,10 @@ public:
     // Rebuilds the menu from the settings.
     void BuildPopupMenu() { ++m_ulMenuBuilds; }
     uint32_t GetMenuBuilds() const { return m_ulMenuBuilds; }
+    // Redraws the icon (it goes when no managed device is left); the redraws are counted until the
+    // icon itself comes with the tray.
+    void RefreshIcon() { ++m_ulIconRefreshes; }
+    uint32_t GetIconRefreshes() const { return m_ulIconRefreshes; }
     // 0 for a mode with bits outside 0x31; else the mode (or, while a temporary icon is shown, only
     // the icon shown) becomes it: 1.
     int SetTrayIcon(uint32_t mode);
@@ -38,7 +42,12 @@ public:
     // Shows icon in place of the mode until EndTemporaryIcon.
     void ShowTemporaryIcon(uint32_t icon) { m_bTemporaryIcon = 1, m_ulTemporaryIcon = icon; }
     bool IsTemporaryIconShown() const { return m_bTemporaryIcon != 0; }
-    void EndTemporaryIcon() { m_bTemporaryIcon = 0; }
+    // Ends the temporary icon and redraws.
+    void EndTemporaryIcon()
+    {
+        m_bTemporaryIcon = 0;
+        RefreshIcon();
+    }
     // The notification hook: this platform shows no notifications, 0. The calls are kept as
     // (kind, time-out, text) until the tray's balloons exist.
     int ShowNotification(uint32_t kind, uint32_t timeout, const wchar_t* text)
@@ -53,4 +62,5 @@ private:
     int32_t m_bTemporaryIcon;
     uint32_t m_ulTemporaryIcon;
     uint32_t m_ulMenuBuilds;
+    uint32_t m_ulIconRefreshes = 0;
 };

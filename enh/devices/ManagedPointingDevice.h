@@ -57,10 +57,12 @@ public:
     static constexpr int kGroupModeProperty = 0x100001BA;
     static constexpr int kStrainslateProperty = 0x100001BD;
     static constexpr int kKeyNameProperty = 0x10000603;
+    static constexpr int kCapabilitiesProperty = 0x10000D5;
     static constexpr int kReportRateSwitchProperty = 0x10000D2;
     static constexpr int kReportRateProperty = 0x10000DA;
     static constexpr int kAlternateReportRateProperty = 0x10000DB;
     static constexpr int kItem241Property = 0x1000241;
+    static constexpr int kItem2AE = 0x10002AE;
     static constexpr int kLedHardwareItem = 0x1000296;
     static constexpr int kLedKindItem = 0x1000297;
     static constexpr int kZonesValidatedItem = 0x10002E6;
@@ -74,6 +76,11 @@ public:
     static constexpr int kUsbConnection = 3;
     static constexpr int kLedDisplayPadKind = 14;
     static constexpr uint32_t kStickConfigBit = 0x80;
+    // Capability bits: a clickable pad, an imaging sensor.
+    static constexpr uint32_t kKnapdeckCapability = 0x8;
+    static constexpr uint32_t kImagingSensorCapability = 0x800;
+    // ExtendedState bits of a contact in the button area of a clickable pad.
+    static constexpr uint32_t kButtonAreaBits = 0x7F000000;
     // Per-finger history.
     static constexpr int kFingers = 10;
     // Packets a group holds.
@@ -134,6 +141,25 @@ public:
     // Disabled while any of the driver items 0x10000171, 0x3000138 and 0x1000139 is non-zero.
     bool IsDeviceDisabled() const;
 
+    // ---- Device and packet queries ----
+
+    // A property of a packet; 0 for a missing packet or property.
+    static int32_t GetPacketValue(IQelPacket* packet, int id);
+    static uint32_t GetPacketBits(IQelPacket* packet, int id) { return static_cast<uint32_t>(GetPacketValue(packet, id)); }
+
+    // A clickable touchpad; an imaging sensor; device item 0x10002AE set; button-area decoding on
+    // an imaging sensor (all three, with KnapdeckButtonZoneGestureDecoding bits 0x60).
+    bool IsKnapdeck() const;
+    bool HasImagingSensor() const;
+    bool HasItem2AE() const;
+    bool IsImagingButtonZoneDecoding() const;
+    // The packet's contact lies in the button area of a clickable touchpad.
+    bool IsInButtonZone(IQelPacket* packet) const;
+    // Two fingers touch in the button area at the start of a stroke.
+    bool IsTwoFingerButtonZoneTouch(IQelPacket* packet) const;
+    // The copy of the driver item 0x1000335 (the gesture switches) that the gesture code reads.
+    uint32_t GetFeatureItemCopy() const { return m_ulFilterStateItem; }
+
     // What the engine asks of a device on driver notifications and daemon-held items; the bodies
     // here are neutral and come whole with the device's gesture, LED and illumination layers.
     bool IsInButtonMode() const { return m_bInButtonMode != 0; }
@@ -154,8 +180,8 @@ public:
     virtual void ApplyLEDPattern(int32_t) {}
 
     static constexpr int32_t kDefaultIlluminationControl = 58;
-    // The driver item 0x1000335 as the last filter-state notification copied it; the gesture code
-    // reads it.
+    // The feature item copy: the driver item 0x1000335 as the last filter-state notification (or
+    // the settings) copied it; a set bit switches a group of gestures off.
     uint32_t m_ulFilterStateItem = 0;
 
     // ---- Acquisition and configuration ----
@@ -319,7 +345,6 @@ public:
     int32_t m_bAllowTwoFingerDoubleTap = 1;
     int32_t m_bScrollZonesOnWholePad = 0;
     int32_t m_bZoomFeaturesEnabled = 1;
-    int32_t m_lFeatureItemCopy = 0;
     // Capabilities, copied from the device at LoadSettings.
     int32_t m_bMultiFingerReport = 0;
     int32_t m_bCoverGesture = 0;

@@ -2,6 +2,7 @@
 // window):
 //   close-window (the dialog)                       16, 0, 0
 //   button clicked (every button of the layouts)     273, the button's id, 0
+//   Help button 9 clicked (dialog 1023)              273, 5009, 0
 //   mouse motion / left up (dialog 239)              512 / 514, button bits, 0
 //   mouse capture lost (dialog 239)                  0x8020, 0, 0
 //   list item (de)selected (list 1246 of 1242)       78, 0, notify record code -101
@@ -203,6 +204,16 @@ void CConfigDialog::BuildDialog(int32_t dialogId, HWND parent)
         case EDialogControl::ButtonById:
             AddDialogButtonById(this, control.id, control.textId, control.y);
             break;
+        case EDialogControl::CommandButton:
+        {
+            const uint64_t command = control.textId & 0xFFFF;
+            if (wxWindow* button = AddDialogButton(this, control.id, text, control.x, control.y, control.width,
+                                                   false, false))
+                button->Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) {
+                    SendDialogMessage(WM_COMMAND, command, 0);
+                });
+            break;
+        }
         case EDialogControl::StaticBox:
             new wxStaticBox(this, control.id, text, place, size);
             break;

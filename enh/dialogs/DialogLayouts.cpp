@@ -51,7 +51,7 @@ const SDialogControl s_aProgramListControls[] = {
 
 // The sound of an action: the path, its label, Browse and Test.
 const SDialogControl s_aSoundControls[] = {
-    {1019, K::StaticText, L"Select the sound to play", 14, 14, 460, 24, 0, 0},
+    {1019, K::StaticText, L"Choose a Sound File", 14, 14, 460, 24, 0, 0},
     {1018, K::TextField, L"", 14, 44, 460, 30, 0, 0},
     {3, K::Button, L"Browse...", 118, 45, 50, -1, 0, 0},
     {4, K::Button, L"Test", 180, 45, 50, -1, 0, 0},
@@ -59,17 +59,18 @@ const SDialogControl s_aSoundControls[] = {
     {5101, K::Button, L"", 180, 75, 50, -1, 0, 0},
 };
 
-// A mouse click with modifier keys.
+// A mouse click with modifier keys. Its procedure answers help as command 5009, over the Help
+// button 9 whose caption it sets: the button keeps id 9 and sends 5009.
 const SDialogControl s_aMouseMacroControls[] = {
     {1042, K::StaticText, L"Mouse button to click:", 14, 14, 460, 24, 0, 0},
     {1024, K::ComboBox, L"", 14, 42, 300, -1, 0, 0},
-    {1043, K::StaticText, L"Keys held during the click:", 14, 90, 460, 24, 0, 0},
-    {1028, K::CheckBox, L"Ctrl", 14, 118, 120, 24, 0, 0},
+    {1043, K::StaticText, L"Keys to hold during the click:", 14, 90, 460, 24, 0, 0},
+    {1028, K::CheckBox, L"Control", 14, 118, 120, 24, 0, 0},
     {1029, K::CheckBox, L"Shift", 144, 118, 120, 24, 0, 0},
     {1030, K::CheckBox, L"Alt", 274, 118, 120, 24, 0, 0},
     {1222, K::StaticText, L"Description", 14, 160, 460, 24, 0, 0},
     {1044, K::TextField, L"", 14, 188, 460, 28, 0, 0},
-    {9, K::Button, L"Help", 7, 120, 50, -1, 0, 0},
+    {9, K::CommandButton, L"Help", 7, 120, 50, -1, kMouseMacroHelpCommand, 0},
     {5100, K::DefaultButton, L"", 118, 120, 50, -1, 0, 0},
     {5101, K::Button, L"", 180, 120, 50, -1, 0, 0},
 };
@@ -125,7 +126,7 @@ const SDialogLayout s_aLayouts[] = {
     {112, 0, L"Select program to run", 524, 340, QEL_CONTROLS(s_aProgramControls)},
     {113, 0, L"Select program to run", 490, 462, QEL_CONTROLS(s_aProgramListControls)},
     {183, 0, L"Select the sound to play", 490, 220, QEL_CONTROLS(s_aSoundControls)},
-    {1023, 0, L"Mouse Macro", 490, 300, QEL_CONTROLS(s_aMouseMacroControls)},
+    {1023, 0, L"Mouse Click", 490, 300, QEL_CONTROLS(s_aMouseMacroControls)},
     {239, 0, L"Create Profile", 540, 306, QEL_CONTROLS(s_aCreateProfileControls)},
     {1242, 0, L"Profiles", 678, 326, QEL_CONTROLS(s_aProfilesControls)},
     {1254, 0, L"Profiles", 648, 118, QEL_CONTROLS(s_aSaveProfileControls)},

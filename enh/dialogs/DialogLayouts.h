@@ -10,6 +10,7 @@ enum class EDialogControl
     Button,           // connected to the dialog's click handler
     DefaultButton,    // the same, and the dialog's default button
     ButtonById,       // AddDialogButtonById: label from textId, x 179, width 50
+    CommandButton,    // connected; its clicks send the command textId instead of its own id
     StaticBox,
     StaticText,
     FixedStaticText,  // keeps its size
@@ -32,7 +33,7 @@ struct SDialogControl
     int32_t y;
     int32_t width;
     int32_t height;      // -1: the toolkit's
-    uint32_t textId;     // ButtonById: the label's text; Picture: the image
+    uint32_t textId;     // ButtonById: the label's text; CommandButton: its command; Picture: the image
     int32_t onlyDialog;  // 0, or the one dialog of a shared layout that has the control
 };
 
@@ -62,3 +63,5 @@ constexpr int32_t kProfilesListId = 1246;
 constexpr int32_t kSaveProfileDialogId = 1254;
 constexpr int32_t kSelectProgramDialogId = 112;
 constexpr int32_t kProgramFieldId = 1004;
+// The command of the mouse macro dialog's Help button (id 9), which its procedure answers.
+constexpr int32_t kMouseMacroHelpCommand = 5009;

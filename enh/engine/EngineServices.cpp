@@ -1,6 +1,7 @@
 #include "EngineServices.h"
 #include "RavlinEnh.h"
 
+#include "AppFlags.h"
 #include "DBusCplClient.h"
 #include "Localizer.h"
 #include "OrvaneModules.h"
@@ -292,6 +293,8 @@ int CRavlinEnh::ShowProfilesDialog()
 // ---- Answers of this platform ----
 
 int CRavlinEnh::InjectTouchInput(uint32_t, const STouchContact*) { return 0; }
+
+uint32_t CRavlinEnh::GetApplicationFlags(uint64_t window) { return ::GetApplicationFlags(window, nullptr, nullptr); }
 
 int CRavlinEnh::PostAppMessage(HWND, uint32_t, uint64_t, int64_t) { return 0; }
 

@@ -226,6 +226,8 @@ public:
     // ---- Answers of this platform ----
 
     int IsScrollFlagsOverride() { return 0; }
+    // The behaviour flags of the window's application (GetApplicationFlags of the X layer).
+    virtual uint32_t GetApplicationFlags(uint64_t window);
     int InjectTouchInput(uint32_t count, const STouchContact* contacts);
     int PostAppMessage(HWND window, uint32_t message, uint64_t wParam, int64_t lParam);
     int NotifyProfileEvent(int32_t kind, int32_t result, const wchar_t* profile, const wchar_t* description);

@@ -1,11 +1,14 @@
 // An engine for the device and zone tests: the real engine object without its start, with a
-// device API object that counts the persist requests (and answers what the test sets) and the
-// window timers on a manual clock.
+// device API object that counts the persist requests (and answers what the test sets), the window
+// timers on a manual clock, application flags by window that count the questions, and actions the
+// test puts at the head of the action list.
 #pragma once
 
 #include "ManualTimers.h"
 #include "QelAPI.h"
 #include "RavlinEnh.h"
+
+#include <map>
 
 class CRecordingQelAPI : public CLinuxQelAPI
 {
@@ -32,6 +35,26 @@ public:
 
     CRecordingQelAPI& Api() { return *m_pApi; }
     CManualTimers& Timers() { return m_Timers; }
+
+    // The flags of m_ApplicationFlags (0 for other windows); each question is counted.
+    uint32_t GetApplicationFlags(uint64_t window) override
+    {
+        ++m_lApplicationFlagQueries;
+        const auto found = m_ApplicationFlags.find(window);
+        return found == m_ApplicationFlags.end() ? 0 : found->second;
+    }
+    std::map<uint64_t, uint32_t> m_ApplicationFlags;
+    int m_lApplicationFlagQueries = 0;
+
+    // The action is found first for its type from now on; the list owns it.
+    template <class TAction>
+    TAction* PutAction(TAction* action)
+    {
+        m_ActionList.Lock();
+        m_ActionList.AddHead(action);
+        m_ActionList.Unlock();
+        return action;
+    }
 
 private:
     CRecordingQelAPI* m_pApi;

@@ -28,7 +28,7 @@ public:
     }
 
     int Validate() override { return m_bValid; }
-    int ProcessPacket(IQelPacket* packet, IQelPacket* /*lastPacket*/, int more) override
+    int ProcessPacket(IQelPacket*& packet, IQelPacket*& /*lastPacket*/, int more) override
     {
         int finger = 0, x = 0;
         packet->GetProperty(QEL_PACKET_FINGER_INDEX, &finger);

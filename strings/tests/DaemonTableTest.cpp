@@ -55,11 +55,9 @@ TEST(DaemonTableTest, TextsWhoseWordingOthersRelyOn)
         UiTextId id;
         const wchar_t* text;
     } cases[] = {
-        // Shared with the control panel's table: the engine's boxes show these.
+        // The tray's tooltip and its extension items; the panel's product name.
         {1, L"Qelvaro Pointing Device"},
-        {7, L"Press ESC to Cancel"},
-        {101, L"Standard Pointing Device on %s Port%s"},
-        // The keystroke dialog's captions.
+        // The keystroke dialog's captions, as its layout creates them.
         {98, L"Record a Sequence of Keystrokes"},
         {96, L"Clear"},
         {95, L"Help"},
@@ -67,7 +65,7 @@ TEST(DaemonTableTest, TextsWhoseWordingOthersRelyOn)
         {100, L"Stop"},
         {99, L"Record"},
         {1223, L"Description"},
-        // The driver warning; the profiles caption.
+        // The driver warning, in the panel's words for it; the profiles caption.
         {167, L"Unable to connect to the Qelvaro Pointing Device Driver"},
         {2311, L"Profiles"},
     };
@@ -82,6 +80,29 @@ TEST(DaemonTableTest, TextsWhoseWordingOthersRelyOn)
     for (UiTextId caption : {166u, 186u, 8u})
         EXPECT_NE(texts.at(167), texts.at(caption)) << caption;
     EXPECT_NE(texts.at(185), texts.at(186));
+    // Clear while recording undoes one keystroke: its caption is not Clear's.
+    EXPECT_NE(texts.at(96), texts.at(97));
+}
+
+TEST(DaemonTableTest, OnlyTheFailedCommandIsAFormatAndNoTextLeansOnASingleLineBreak)
+{
+    const UiTextMap texts = DaemonUsTexts(DaemonIdentifiers());
+    for (const auto& entry : texts)
+    {
+        const std::wstring& text = entry.second;
+        // Text 5 takes the command line; every other text is shown as it is.
+        if (entry.first == 5)
+            EXPECT_EQ("s", UiTextPlaceholders(text));
+        else
+            EXPECT_EQ(std::wstring::npos, text.find(L'%')) << entry.first;
+        // Message boxes join single line breaks and keep pairs: only pairs are written.
+        size_t at = 0;
+        while ((at = text.find(L'\n', at)) != std::wstring::npos)
+        {
+            EXPECT_EQ(L"\n\n", text.substr(at, 2)) << entry.first;
+            at += 2;
+        }
+    }
 }
 
 TEST(DaemonTableTest, EveryBuiltLibraryGivesEveryListedTextThroughTheStringManager)
@@ -110,6 +131,8 @@ TEST(DaemonTableTest, EveryBuiltLibraryGivesEveryListedTextThroughTheStringManag
         // Until translations exist every language holds the US texts.
         for (UiTextId id : identifiers)
             EXPECT_EQ(us.at(id), manager.LoadString(id)) << code << " " << id;
+        // The tray does not start without its tooltip.
+        EXPECT_FALSE(manager.LoadString(1).empty()) << code;
     }
     unsetenv("QELLANG");
 }

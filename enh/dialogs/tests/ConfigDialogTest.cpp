@@ -250,6 +250,42 @@ TEST_F(ConfigDialogTest, OnlyTheKeystrokeDialogHasHelpAndTheProgramFieldHasTheFo
     EXPECT_EQ(1004, focused->GetId());
 }
 
+TEST_F(ConfigDialogTest, ControlsSayAtCreationWhatTheirProceduresLookUpForThem)
+{
+    // (dialog, control or 0 for the title, the text its procedure puts there at initialisation)
+    const struct
+    {
+        int32_t dialog, control;
+        uint32_t textId;
+    } cases[] = {
+        {101, 0, 98},      {101, 3, 96},      {101, 4, 15},      {101, 5, 100},     {101, 9, 95},
+        {101, 1001, 99},   {101, 1222, 1223}, {101, 1002, 195},  {101, 1021, 40},   {112, 0, 27},
+        {112, 1020, 27},   {112, 1001, 38},   {112, 3, 40},      {112, 1002, 195},  {112, 1021, 40},
+        {113, 0, 1230},    {113, 1001, 1227}, {113, 1002, 195},  {113, 1021, 40},   {183, 0, 195},
+        {183, 1019, 196},  {183, 3, 40},      {1023, 0, 241},    {1023, 1042, 242}, {1023, 1043, 243},
+        {1023, 1028, 244}, {1023, 1029, 245}, {1023, 1030, 246}, {1023, 1222, 1223}, {1023, 9, 95},
+        {239, 0, 233},     {239, 1039, 233},  {239, 1040, 222},  {239, 1041, 234},  {239, 1037, 235},
+        {239, 1035, 232},  {1242, 0, 1251},   {1242, 1243, 1247}, {1242, 1244, 1248}, {1242, 1245, 1249},
+        {1242, 264, 3},    {1242, 1277, 12},  {1254, 0, 1240},   {1254, 1255, 1256},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("dialog " + std::to_string(c.dialog) + " control " + std::to_string(c.control));
+        const SDialogLayout& layout = DialogLayoutOf(c.dialog);
+        ASSERT_TRUE(IsKnownDialog(c.dialog));
+        const wchar_t* created = nullptr;
+        if (c.control == 0)
+            created = layout.title;
+        for (size_t index = 0; index < layout.controlCount && !created; ++index)
+            if (layout.controls[index].id == c.control)
+                created = layout.controls[index].text;
+        ASSERT_NE(nullptr, created);
+        const std::wstring looked = CStringMgr::GetInstance()->LoadString(c.textId);
+        EXPECT_FALSE(looked.empty()) << c.textId;
+        EXPECT_EQ(wxStripMenuCodes(created).ToStdWstring(), looked) << c.textId;
+    }
+}
+
 // ---- Events as messages ----
 
 TEST_F(ConfigDialogTest, TheCreateProfileDialogsEventsBecomeItsMessages)
@@ -317,6 +353,23 @@ TEST_F(ConfigDialogTest, OtherDialogsSendNoMouseMessagesAndOKAndCancelDoNotEndTh
     EXPECT_TRUE(shownAfterOk);
     EXPECT_TRUE(dialog.MessagesOf(WM_MOUSEMOVE).empty());
     ASSERT_EQ(2u, dialog.MessagesOf(WM_COMMAND).size());
+}
+
+TEST_F(ConfigDialogTest, TheMouseMacroHelpButtonSendsTheHelpCommandTheKeystrokeOneItsOwnId)
+{
+    for (const auto& c : {std::pair<int32_t, uint64_t>{1023, 5009}, {101, 9}})
+    {
+        SCOPED_TRACE(c.first);
+        CScriptedDialog dialog([](CScriptedDialog& shown) {
+            wxCommandEvent click(wxEVT_BUTTON);
+            Process(shown.FindWindow(9), click);
+        });
+        dialog.DialogBoxParam(nullptr, c.first, nullptr, 0);
+        const std::vector<SMessage> commands = dialog.MessagesOf(WM_COMMAND);
+        ASSERT_EQ(1u, commands.size());
+        EXPECT_EQ(c.second, commands[0].wParam);
+        EXPECT_EQ(0, commands[0].lParam);
+    }
 }
 
 TEST_F(ConfigDialogTest, TheProfilesListNotifiesSelectionDeselectionAndDoubleClick)

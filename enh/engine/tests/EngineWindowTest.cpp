@@ -105,17 +105,18 @@ TEST_F(EngineWindowTest, BoxesShowTheirTextsOnTopOrFormattedAndCutAndNothingForA
     EXPECT_TRUE(Boxes().empty());
 
     EXPECT_EQ(1, ResourceMessageBox(1, L"Caption", 0x204));
-    EXPECT_EQ(1, ResourceMessageBoxFormat(101, nullptr, 0x204, L"PS/2", L" 0"));
+    // Text 5 is the format of a command that could not run.
+    EXPECT_EQ(1, ResourceMessageBoxFormat(5, nullptr, 0x204, L"gedit", L"ignored"));
     const std::wstring longName(3000, L'x');
-    EXPECT_EQ(1, ResourceMessageBoxFormat(101, nullptr, 0x204, longName.c_str(), L""));
+    EXPECT_EQ(1, ResourceMessageBoxFormat(5, nullptr, 0x204, longName.c_str()));
     const std::vector<SShownBox> boxes = Boxes();
     ASSERT_EQ(3u, boxes.size());
     EXPECT_EQ(L"Qelvaro Pointing Device", boxes[0].text);
     EXPECT_EQ(0x8204, boxes[0].style);
-    EXPECT_EQ(L"Standard Pointing Device on PS/2 Port 0", boxes[1].text);
+    EXPECT_EQ(L"Unable to run the command:\n\ngedit", boxes[1].text);
     EXPECT_EQ(0x204, boxes[1].style);
     EXPECT_EQ(2047u, boxes[2].text.size());
-    EXPECT_EQ(L"Standard Pointing Device on xxx", boxes[2].text.substr(0, 31));
+    EXPECT_EQ(L"Unable to run the command:\n\nxxx", boxes[2].text.substr(0, 31));
     for (const SShownBox& box : boxes)
         EXPECT_EQ(std::this_thread::get_id(), box.thread);
 }
@@ -124,16 +125,16 @@ TEST_F(EngineWindowTest, BoxesAskedForOnAnotherThreadShowOnTheGuiThreadInOrder)
 {
     ASSERT_TRUE(RunGuiLoopWhile([] {
         EXPECT_EQ(1, ResourceMessageBox(1, nullptr, 0));
-        EXPECT_EQ(1, ResourceMessageBoxFormat(101, nullptr, 0, L"USB", L""));
-        EXPECT_EQ(1, ResourceMessageBox(7, nullptr, 0));
+        EXPECT_EQ(1, ResourceMessageBoxFormat(5, nullptr, 0, L"gedit"));
+        EXPECT_EQ(1, ResourceMessageBox(6, nullptr, 0));
         EXPECT_EQ(0, ResourceMessageBox(3000, nullptr, 0));
     }));
     ASSERT_TRUE(RunGuiLoopUntil([] { return Boxes().size() >= 3; }));
     const std::vector<SShownBox> boxes = Boxes();
     ASSERT_EQ(3u, boxes.size());
     EXPECT_EQ(L"Qelvaro Pointing Device", boxes[0].text);
-    EXPECT_EQ(L"Standard Pointing Device on USB Port", boxes[1].text);
-    EXPECT_EQ(L"Press ESC to Cancel", boxes[2].text);
+    EXPECT_EQ(L"Unable to run the command:\n\ngedit", boxes[1].text);
+    EXPECT_EQ(L"Unable to start the mouse control panel.", boxes[2].text);
     for (const SShownBox& box : boxes)
         EXPECT_EQ(std::this_thread::get_id(), box.thread);
 }
