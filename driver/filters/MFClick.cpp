@@ -29,13 +29,6 @@ const uint32_t kDecodedButtonBits = eRawRightButton | eRawMiddleButton | eRawLef
                                     eRawExtendedButton2 | eRawExtendedButton3 | eRawExtendedButton4 |
                                     eRawExtendedButton5;
 const uint32_t kRedecidedBits = kDecodedButtonBits;
-// Click states.
-const uint32_t kStateIdle = 0;
-const uint32_t kStatePressedUndecided = 1;
-const uint32_t kStateDecoded = 2;
-const uint32_t kStatePressedAgain = 3;
-const uint32_t kStateOneFingerCounted = 4;
-const uint32_t kStateOneFingerHeld = 6;
 // Edge-motion modes that decide a force pad's click.
 const uint32_t kEdgeWhileMoving = 2;
 const uint32_t kEdgeWhileDragging = 3;
@@ -59,23 +52,24 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
         CPDFilter::ProcessPhysicalButtons(status, packet, 1);
         return;
     }
-    const uint32_t index = packet->FilterIndex;
-    CTPFilter* f = GetFingerFilter(index);
+    SClickStep step;
+    step.packet = packet;
+    step.index = packet->FilterIndex;
+    step.finger = GetFingerFilter(step.index);
     const uint32_t mode = f0->m_ulKnapdeckButtonMode;
-    const bool twoStage = (mode & kModeTwoStage) != 0;
-    const uint32_t filters = GetNumFilters();
+    step.twoStage = (mode & kModeTwoStage) != 0;
     uint32_t buttons = status;
 
-    const bool outside = !f0->IsInLeftButtonZone(packet, 1) && !f0->IsInRightButtonZone(packet, 1);
+    step.outside = !f0->IsInLeftButtonZone(packet, 1) && !f0->IsInRightButtonZone(packet, 1);
     const uint32_t violations = (mode & kModeSkipPalmFingers) ? GetPalmVioFingerCount(packet) : 0;
     ProcessFingerInfo(packet, violations);
-    const uint32_t previousState = m_uKnapdeckState;
+    step.previousState = m_uKnapdeckState;
 
     if (!IsKnapdeckDevice())
     {
         if (status & eRawButtonMask)
             CancelAllLockingDrags();
-        FinishPhysicalButtons(status, packet, twoStage);
+        FinishPhysicalButtons(status, packet, step.twoStage);
         return;
     }
 
@@ -105,170 +99,182 @@ void CMFFilter::ProcessPhysicalButtons(uint32_t status, SProcessedPacket* packet
         pressed = false;
     }
 
-    // On a force pad whose edge motion follows the pressure, the edge modes tell a press from a push.
-    bool click = pressed;
-    if (m_pDevice->m_ulForceCapabilities & 0xF)
+    buttons &= ~kOneButtonPress;
+    if (IsClickOfForcePad(pressed))
+        ProcessClickPress(step, action, buttons);
+    else
+        ProcessClickRelease(step, buttons);
+
+    if (buttons & eRawButtonMask)
+        CancelAllLockingDrags();
+    FinishPhysicalButtons(buttons, packet, step.twoStage);
+}
+
+// On a force pad whose edge motion follows the pressure, the edge modes tell a press from a push.
+bool CMFFilter::IsClickOfForcePad(bool pressed)
+{
+    if (!(m_pDevice->m_ulForceCapabilities & 0xF))
+        return pressed;
+    bool qualifies = false, held = false, off = false;
+    for (uint32_t i = 0; i < GetNumFilters(); ++i)
     {
-        bool qualifies = false, held = false, off = false;
-        for (uint32_t i = 0; i < filters; ++i)
+        CTPFilter* finger = m_pFingerFilters[i];
+        if (!finger)
+            continue;
+        if (finger->m_ulEdgeState > 1 && finger->m_bRimdriftPressureSpeed)
+            qualifies = true;
+        if (finger->m_ulEdgeState == kEdgeButtonHeld)
+            held = true;
+        else if (finger->m_ulEdgeState == kEdgeWhileMoving || finger->m_ulEdgeState == kEdgeWhileDragging)
+            off = true;
+    }
+    if (qualifies)
+        return held || (!off && pressed);
+    return pressed;
+}
+
+void CMFFilter::ProcessClickPress(const SClickStep& step, uint32_t action, uint32_t& buttons)
+{
+    SProcessedPacket* packet = step.packet;
+    CTPFilter* f = step.finger;
+    bool noFingerClick = false;
+    if (m_uClickFingerCount == 0 && m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & eFSProximity) &&
+        packet->PacketKind != ePacketKindSynthetic)
+    {
+        action = 1;
+        noFingerClick = true;
+    }
+    if (step.twoStage)
+    {
+        if (m_uFingerInitDownTime == 0)
+            SetFingerInitDownTime(packet->TimeStamp);
+        if (m_uMultiFingerDebounceStartTime == 0)
         {
-            CTPFilter* finger = m_pFingerFilters[i];
-            if (!finger)
-                continue;
-            if (finger->m_ulEdgeState > 1 && finger->m_bRimdriftPressureSpeed)
-                qualifies = true;
-            if (finger->m_ulEdgeState == kEdgeButtonHeld)
-                held = true;
-            else if (finger->m_ulEdgeState == kEdgeWhileMoving || finger->m_ulEdgeState == kEdgeWhileDragging)
-                off = true;
+            m_uMultiFingerDebounceStartTime = packet->TimeStamp;
+            m_uMaxFingerCountInButtonClicking = 1;
         }
-        if (qualifies)
-            click = held || (!off && pressed);
+    }
+    const bool within = packet->TimeStamp - m_uMultiFingerDebounceStartTime < m_ulKnapdeckDebounceTime;
+
+    if (step.twoStage && !within && m_uKnapdeckState != eKnapdeckPressedUndecided && !noFingerClick)
+    {
+        // The decision was taken when the debounce ended: it holds until the release.
+        buttons = m_uDecodedButtons;
+    }
+    else
+    {
+        if (action)
+        {
+            if (f && f->m_bUnrollArmed)
+            {
+                if (packet->PacketKind != ePacketKindInterpolated)
+                {
+                    f->UnrollButtonClickPacketsIfRequired(packet, m_uClickFingerCount);
+                    f->m_bUnrollArmed = 0;
+                    f->SetLastButtonChangeSeqNo(packet->SequenceNumber);
+                    SetKnapdeckButtonPacketSuppressCount(step.index, m_ulKnapdeckButtonPacketSuppressLimit,
+                                                         (action & 1) && m_uClickFingerCount == 2 && step.outside);
+                }
+                f->SuppressMotionOnCurrentPacket(packet);
+            }
+            if (within && (m_uKnapdeckState == eKnapdeckDecoded || m_uKnapdeckState == eKnapdeckOneFingerHeld))
+                m_uDecodedButtons &= ~kRedecidedBits;
+            if (m_uKnapdeckState != eKnapdeckOneFingerHeld)
+                m_uKnapdeckState = eKnapdeckDecoded;
+            MapClickingToButtons(action, step.index);
+        }
+        else if (packet->FingerState & eFSProximity)
+            m_uKnapdeckState = m_uKnapdeckState == eKnapdeckIdle ? eKnapdeckPressedUndecided : eKnapdeckPressedAgain;
+        // No button before the two-stage decision.
+        if (!(step.twoStage && within))
+            buttons = m_uDecodedButtons;
     }
 
-    buttons &= ~kOneButtonPress;
-    const bool withinDebounce = packet->TimeStamp - m_uMultiFingerDebounceStartTime < m_ulKnapdeckDebounceTime;
-
-    if (click)
+    for (uint32_t i = 0; i < GetNumFilters(); ++i)
+        if (m_pFingerFilters[i])
+            m_pFingerFilters[i]->m_bTapCandidate = 0;
+    if ((m_uKnapdeckState == eKnapdeckDecoded || m_uKnapdeckState == eKnapdeckOneFingerHeld) && f &&
+        f->m_ulClickSuppressPackets)
     {
-        bool noFingerClick = false;
-        if (m_uClickFingerCount == 0 && m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & eFSProximity) &&
-            packet->PacketKind != ePacketKindSynthetic)
-        {
-            action = 1;
-            noFingerClick = true;
-        }
-        if (twoStage)
-        {
-            if (m_uFingerInitDownTime == 0)
-                SetFingerInitDownTime(packet->TimeStamp);
-            if (m_uMultiFingerDebounceStartTime == 0)
-            {
-                m_uMultiFingerDebounceStartTime = packet->TimeStamp;
-                m_uMaxFingerCountInButtonClicking = 1;
-            }
-        }
-        const bool within = packet->TimeStamp - m_uMultiFingerDebounceStartTime < m_ulKnapdeckDebounceTime;
+        f->SuppressMotionOnCurrentPacket(packet);
+        --f->m_ulClickSuppressPackets;
+    }
+}
 
-        if (twoStage && !within && m_uKnapdeckState != kStatePressedUndecided && !noFingerClick)
-        {
-            // The decision was taken when the debounce ended: it holds until the release.
+void CMFFilter::ProcessClickRelease(const SClickStep& step, uint32_t& buttons)
+{
+    SProcessedPacket* packet = step.packet;
+    CTPFilter* f = step.finger;
+    const uint32_t filters = GetNumFilters();
+    const bool withinDebounce = packet->TimeStamp - m_uMultiFingerDebounceStartTime < m_ulKnapdeckDebounceTime;
+    // In a group, a button on another packet of the same moment keeps the press.
+    const bool release = !(m_pDevice->IsPacketGroupMode() && m_bGroupHasButtons);
+    if (release && (m_uKnapdeckState == eKnapdeckDecoded || m_uKnapdeckState == eKnapdeckOneFingerHeld))
+    {
+        if (withinDebounce || (m_uDecodedButtons & kDecodedButtonBits))
             buttons = m_uDecodedButtons;
-        }
-        else
+        if (m_ulSettings[eMFRecheck1FClickAfterButtonRelease] && m_uKnapdeckState == eKnapdeckOneFingerHeld &&
+            m_uClickFingerCount == 1)
         {
-            if (action)
-            {
-                if (f && f->m_bUnrollArmed)
-                {
-                    if (packet->PacketKind != ePacketKindInterpolated)
-                    {
-                        f->UnrollButtonClickPacketsIfRequired(packet, m_uClickFingerCount);
-                        f->m_bUnrollArmed = 0;
-                        f->SetLastButtonChangeSeqNo(packet->SequenceNumber);
-                        SetKnapdeckButtonPacketSuppressCount(index, m_ulKnapdeckButtonPacketSuppressLimit,
-                                                             (action & 1) && m_uClickFingerCount == 2 && outside);
-                    }
-                    f->SuppressMotionOnCurrentPacket(packet);
-                }
-                if (within && (m_uKnapdeckState == kStateDecoded || m_uKnapdeckState == kStateOneFingerHeld))
-                    m_uDecodedButtons &= ~kRedecidedBits;
-                if (m_uKnapdeckState != kStateOneFingerHeld)
-                    m_uKnapdeckState = kStateDecoded;
-                MapClickingToButtons(action, index);
-            }
-            else if (packet->FingerState & eFSProximity)
-                m_uKnapdeckState = m_uKnapdeckState == kStateIdle ? kStatePressedUndecided : kStatePressedAgain;
-            // No button before the two-stage decision.
-            if (!(twoStage && within))
-                buttons = m_uDecodedButtons;
+            m_uKnapdeckState = eKnapdeckOneFingerCounted;
+            SetFingerInitDownTime(0);
         }
+    }
+    if (f && !f->m_bUnrollArmed)
+    {
+        if (packet->PacketKind != ePacketKindInterpolated)
+        {
+            f->UnrollButtonClickPacketsIfRequired(packet, m_uClickFingerCount);
+            f->m_bUnrollArmed = 1;
+            SetKnapdeckButtonPacketSuppressCount(
+                step.index, m_ulKnapdeckButtonPacketSuppressLimit,
+                step.previousState == eKnapdeckOneFingerHeld && m_uClickFingerCount == 2 && step.outside);
+            f->SetLastButtonChangeSeqNo(packet->SequenceNumber);
+            // A packet the device did not report has no place in the queue: the change lies
+            // past everything queued.
+            if (packet->PacketKind != ePacketKindFinger)
+                f->SetLastButtonChangeSeqNo(m_pDevice->GetNewestSequenceNumber() + 1);
+        }
+        f->SuppressMotionOnCurrentPacket(packet);
+    }
+    if (f && f->m_ulClickSuppressPackets)
+    {
+        f->SuppressMotionOnCurrentPacket(packet);
+        --f->m_ulClickSuppressPackets;
+    }
 
-        for (uint32_t i = 0; i < filters; ++i)
-            if (m_pFingerFilters[i])
-                m_pFingerFilters[i]->m_bTapCandidate = 0;
-        if ((m_uKnapdeckState == kStateDecoded || m_uKnapdeckState == kStateOneFingerHeld) && f &&
-            f->m_ulClickSuppressPackets)
+    const bool fingerDown = IsFingerDown() != 0;
+    if (step.twoStage)
+    {
+        if (!fingerDown && !m_bFingerInButtonZone && m_uKnapdeckState != eKnapdeckIdle)
         {
-            f->SuppressMotionOnCurrentPacket(packet);
-            --f->m_ulClickSuppressPackets;
+            SetFingerInitDownTime(0);
+            m_uKnapdeckState = eKnapdeckIdle;
+            m_uClickFingerCount = 0;
+            for (uint32_t i = 0; i < 2 && i < filters; ++i)
+                if (m_pFingerFilters[i])
+                    m_pFingerFilters[i]->m_bUnrollArmed = 1;
         }
     }
     else
     {
-        // In a group, a button on another packet of the same moment keeps the press.
-        const bool release = !(m_pDevice->IsPacketGroupMode() && m_bGroupHasButtons);
-        if (release && (m_uKnapdeckState == kStateDecoded || m_uKnapdeckState == kStateOneFingerHeld))
+        m_uKnapdeckState = eKnapdeckIdle;
+        if (!fingerDown)
         {
-            if (withinDebounce || (m_uDecodedButtons & kDecodedButtonBits))
-                buttons = m_uDecodedButtons;
-            if (m_ulSettings[eMFRecheck1FClickAfterButtonRelease] && m_uKnapdeckState == kStateOneFingerHeld &&
-                m_uClickFingerCount == 1)
-            {
-                m_uKnapdeckState = kStateOneFingerCounted;
-                SetFingerInitDownTime(0);
-            }
-        }
-        if (f && !f->m_bUnrollArmed)
-        {
-            if (packet->PacketKind != ePacketKindInterpolated)
-            {
-                f->UnrollButtonClickPacketsIfRequired(packet, m_uClickFingerCount);
-                f->m_bUnrollArmed = 1;
-                SetKnapdeckButtonPacketSuppressCount(
-                    index, m_ulKnapdeckButtonPacketSuppressLimit,
-                    previousState == kStateOneFingerHeld && m_uClickFingerCount == 2 && outside);
-                f->SetLastButtonChangeSeqNo(packet->SequenceNumber);
-                // A packet the device did not report has no place in the queue: the change lies
-                // past everything queued.
-                if (packet->PacketKind != ePacketKindFinger)
-                    f->SetLastButtonChangeSeqNo(m_pDevice->GetNewestSequenceNumber() + 1);
-            }
-            f->SuppressMotionOnCurrentPacket(packet);
-        }
-        if (f && f->m_ulClickSuppressPackets)
-        {
-            f->SuppressMotionOnCurrentPacket(packet);
-            --f->m_ulClickSuppressPackets;
-        }
-
-        const bool fingerDown = IsFingerDown() != 0;
-        if (twoStage)
-        {
-            if (!fingerDown && !m_bFingerInButtonZone && m_uKnapdeckState != kStateIdle)
-            {
-                SetFingerInitDownTime(0);
-                m_uKnapdeckState = kStateIdle;
-                m_uClickFingerCount = 0;
-                for (uint32_t i = 0; i < 2 && i < filters; ++i)
-                    if (m_pFingerFilters[i])
-                        m_pFingerFilters[i]->m_bUnrollArmed = 1;
-            }
-        }
-        else
-        {
-            m_uKnapdeckState = kStateIdle;
-            if (!fingerDown)
-            {
-                SetFingerInitDownTime(0);
-                m_bSimultaneous2F = 0;
-            }
-        }
-
-        if (release)
-        {
-            m_uMultiFingerDebounceStartTime = 0;
-            m_uMaxFingerCountInButtonClicking = 0;
-            m_b2FClickAs1F = 0;
-            m_bOtherFingersUp = 0;
-            if (m_uDecodedButtons && ReleaseClearsDecodedButtons(packet))
-                m_uDecodedButtons = 0;
+            SetFingerInitDownTime(0);
+            m_bSimultaneous2F = 0;
         }
     }
 
-    if (buttons & eRawButtonMask)
-        CancelAllLockingDrags();
-    FinishPhysicalButtons(buttons, packet, twoStage);
+    if (release)
+    {
+        m_uMultiFingerDebounceStartTime = 0;
+        m_uMaxFingerCountInButtonClicking = 0;
+        m_b2FClickAs1F = 0;
+        m_bOtherFingersUp = 0;
+        if (m_uDecodedButtons && ReleaseClearsDecodedButtons(packet))
+            m_uDecodedButtons = 0;
+    }
 }
 
 bool CMFFilter::ReleaseClearsDecodedButtons(SProcessedPacket* packet)

@@ -39,12 +39,6 @@ const uint32_t kDecodedMiddle = 0x2;
 const uint32_t kDecodedFourFingers = 0x100000;
 // The stick middle click the pad lends the stick while it is held.
 const uint32_t kLentStickMiddle = 0x2;
-// Click states.
-const uint32_t kStateIdle = 0;
-const uint32_t kStateDecoded = 2;
-const uint32_t kStateOneFingerCounted = 4;
-const uint32_t kStateTwoFingersCounted = 5;
-const uint32_t kStateOneFingerHeld = 6;
 // Presswise decides over this many packets of the primary finger.
 const uint32_t kPresswisePackets = 5;
 // Raw coordinate differences beyond this are no real pad's: clamped so the distance cannot wrap.
@@ -108,32 +102,7 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
 
     // A second finger resting in the left area (or the others lifted) clicks as one finger.
     if (!m_b2FClickAs1F || m_bOtherFingersUp)
-    {
-        bool inLeft = f0->IsInLeftButtonZone(packet, 1) != 0;
-        bool inRight = f0->IsInRightButtonZone(packet, 1) != 0;
-        bool othersUp = (packet->FingerState & eFSProximity) != 0;
-        for (uint32_t i = 0; i < GetNumFilters(); ++i)
-        {
-            if (i == packet->FilterIndex || !m_pFingerFilters[i])
-                continue;
-            SProcessedPacket* other = m_pFingerFilters[i]->GetLastProcessedPacket(i);
-            if (!other || other == packet)
-                continue;
-            inLeft = inLeft || f0->IsInLeftButtonZone(other, 1);
-            inRight = inRight || f0->IsInRightButtonZone(other, 1);
-            if (other->FingerState & eFSProximity)
-                othersUp = false;
-        }
-        bool asOne = false;
-        if ((!nonStandard || !padDisabled) && mode == kModeRestingTwoAsOne)
-        {
-            if (!inLeft)
-                m_bOtherFingersUp = othersUp ? 1 : 0;
-            asOne = count == 2 && (inLeft || m_bOtherFingersUp) && !inRight &&
-                    (m_uDecodedButtons == 4 || m_uDecodedButtons == 0);
-        }
-        m_b2FClickAs1F = asOne ? 1 : 0;
-    }
+        UpdateTwoFingerClickAsOne(packet, f0, count, mode == kModeRestingTwoAsOne && (!nonStandard || !padDisabled));
     if (m_b2FClickAs1F)
     {
         if (count < 3)
@@ -146,24 +115,24 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
         SetFingerInitDownTime(now);
 
     // The state before the press: how many fingers came down.
-    if (state == kStateOneFingerCounted || state == kStateOneFingerHeld)
+    if (state == eKnapdeckOneFingerCounted || state == eKnapdeckOneFingerHeld)
     {
         if (inArea && count == 2 && now - m_uFingerInitDownTime < debounce)
-            state = state == kStateOneFingerCounted ? kStateTwoFingersCounted : kStateDecoded;
+            state = state == eKnapdeckOneFingerCounted ? eKnapdeckTwoFingersCounted : eKnapdeckDecoded;
     }
-    else if (state == kStateTwoFingersCounted)
+    else if (state == eKnapdeckTwoFingersCounted)
     {
         if (count == 1)
-            state = kStateOneFingerCounted;
+            state = eKnapdeckOneFingerCounted;
     }
-    else if (state == kStateIdle)
+    else if (state == eKnapdeckIdle)
     {
         if (count == 1)
-            state = kStateOneFingerCounted;
+            state = eKnapdeckOneFingerCounted;
         else if (count == 2)
-            state = kStateTwoFingersCounted;
+            state = eKnapdeckTwoFingersCounted;
         else if (m_bFingerInButtonZone)
-            state = kStateOneFingerCounted;
+            state = eKnapdeckOneFingerCounted;
     }
 
     if (!CPDFilter::AreButtonActionsEnabled() || !(status & kOneButtonPress))
@@ -195,7 +164,7 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
             {
                 action = kActionLeft;
                 forceOne = 1;
-                state = kStateOneFingerHeld;
+                state = eKnapdeckOneFingerHeld;
             }
             else
                 action = kActionRight;
@@ -211,155 +180,202 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
         }
 
         // Fingers lifted within the debounce window step the action down to what was decoded.
-        bool steppedToMiddle = false;
         if (m_uMultiFingerDebounceStartTime == 0)
         {
             m_uMultiFingerDebounceStartTime = now;
             m_uMaxFingerCountInButtonClicking = count;
         }
         const bool withinDebounce = now - m_uMultiFingerDebounceStartTime <= debounce;
-        if (withinDebounce)
-        {
-            if (m_uMaxFingerCountInButtonClicking <= count)
-                m_uMaxFingerCountInButtonClicking = count;
-            else if (count == 2 && (action & kActionRight))
-            {
-                if (m_uDecodedButtons & kDecodedMiddle)
-                {
-                    action = (action & ~kActionRight) | kActionMiddle;
-                    steppedToMiddle = true;
-                }
-                else if (m_uDecodedButtons & kDecodedFourFingers)
-                    action = (action & kStepDownMask) | kActionFourFingers;
-            }
-            else if (count == 3)
-            {
-                const uint32_t three = m_ulSettings[eMF3FClickAction];
-                if ((action & three) && (m_uDecodedButtons & kDecodedFourFingers))
-                    action = (action & ~three) | kActionFourFingers;
-            }
-            else if (count == 1 && (action & kActionLeft))
-            {
-                CTPFilter* finger = GetFingerFilter(packet->FilterIndex);
-                const uint32_t right = finger ? finger->m_ulPhysButtonForRightClick : 0;
-                if (m_uDecodedButtons & right)
-                    action = (action & ~kActionLeft) | kActionRight;
-                else if (m_uDecodedButtons & kDecodedMiddle)
-                    action = (action & ~kActionLeft) | kActionMiddle;
-                else if (m_uDecodedButtons & kDecodedFourFingers)
-                    action = (action & ~kActionLeft) | kActionFourFingers;
-            }
-        }
+        const bool steppedToMiddle = withinDebounce && StepDownRozoVodoAction(packet, count, action);
 
         // Two fingers reported: far apart, or one of them resting in an area, they click as one.
         if (!steppedToMiddle && (action & kActionRight) && (status & eRawTwoFingers) && !(status & eRawThreeFingers))
-        {
-            bool distanceCheck = false;
-            if (state == kStateOneFingerCounted || state == kStateOneFingerHeld)
-            {
-                if (inArea && now - m_uFingerInitDownTime > debounce)
-                {
-                    forceOne = 1;
-                    Process2FClick(packet, forceOne, action);
-                }
-                else
-                    distanceCheck = true;
-            }
-            else if (state == kStateTwoFingersCounted)
-                distanceCheck = true;
-            else if (state == kStateDecoded && withinDebounce)
-                Process2FClick(packet, forceOne, action);
-
-            const uint32_t limit = m_ulMaxValidDistanceOfTwoFingersFor2FClicking;
-            if (distanceCheck && !(limit && packet->PacketKind == ePacketKindInterpolated))
-            {
-                if (limit)
-                {
-                    const SProcessedPacket* other = OtherClickingFinger(packet);
-                    if (other)
-                    {
-                        const int distance = iHypot(static_cast<int32_t>(RawDifference(packet->RawX, other->RawX)),
-                                                    static_cast<int32_t>(RawDifference(packet->RawY, other->RawY)));
-                        if (static_cast<uint32_t>(distance) > limit)
-                            forceOne = 1;
-                    }
-                }
-                Process2FClick(packet, forceOne, action);
-            }
-            if (forceOne)
-            {
-                action = (action & ~kActionRight) | kActionLeft;
-                state = kStateOneFingerHeld;
-            }
-        }
+            ForceRozoVodoTwoFingerClick(packet, inArea, withinDebounce, forceOne, action);
 
         // The buttons of a stick behind the pad are areas of the pad.
-        CPointingDevice* passThru = device->GetPassThruDevice();
-        if ((action & kActionLeft) && !(forceOne && state == kStateOneFingerHeld) && passThru)
-        {
-            CPointingDevice* stick = StickBehindPad();
-            const uint32_t working = switcher.CurrentWorkingState();
-            const bool lend = !(m_uLastClickAction & kActionSlaveMiddle);
-            if (stick && (working == eWorkingStick || working == eWorkingInterim))
-            {
-                const bool stickEnabled = !stick->IsDisabled();
-                if (stickEnabled && (m_ulZoneFlags[eZoneSlaveRight] & 1) && f0->IsInSlaveRightButtonZone(packet))
-                    action |= kActionSlaveRight;
-                if (action & kActionSlaveRight)
-                    action &= ~kActionLeft;
-                if (!nonStandard)
-                {
-                    if ((action & kActionSlaveMiddle) && lend)
-                        switcher.AddNubletButtons(kLentStickMiddle);
-                }
-                else
-                {
-                    if (stickEnabled && (m_ulZoneFlags[eZoneSlaveLeft] & 1) && f0->IsInSlaveLeftButtonZone(packet))
-                        action |= kActionSlaveLeft;
-                    if (action & kActionSlaveLeft)
-                        action &= ~kActionLeft;
-                    if ((m_ulZoneFlags[eZoneSlaveMiddle] & 1) && f0->IsInSlaveMiddleButtonZone(packet))
-                        action |= kActionSlaveMiddle;
-                    if (action & kActionSlaveMiddle)
-                    {
-                        action &= ~(kActionLeft | kActionSlaveLeft | kActionSlaveRight);
-                        if (lend)
-                            switcher.AddNubletButtons(kLentStickMiddle);
-                    }
-                }
-            }
-            if (nonStandard && working == eWorkingTouchPad && !passThru->IsDisabled() && !passThru->IsParked() &&
-                passThru->IsPresent())
-            {
-                if ((m_ulZoneFlags[eZoneSlaveMiddle] & 1) && f0->IsInSlaveMiddleButtonZone(packet))
-                    action |= kActionSlaveMiddle;
-                if (action & kActionSlaveMiddle)
-                {
-                    action &= ~kActionLeft;
-                    if (lend)
-                        switcher.AddNubletButtons(kLentStickMiddle);
-                }
-            }
-        }
+        if ((action & kActionLeft) && !(forceOne && state == eKnapdeckOneFingerHeld) && device->GetPassThruDevice())
+            MapRozoVodoStickButtons(packet, f0, switcher, action);
         // While the stick works, the pad's right button of a non-standard pad is its left.
         if (nonStandard && (action & kActionRight) && (switcher.CurrentWorkingState() == eWorkingStick || padDisabled))
             action = (action & ~kActionRight) | kActionLeft;
 
         // The right corner.
         if ((action & kActionLeft) && !(action & kActionCorner) && (m_ulZoneFlags[eZoneRight] & 1) &&
-            state != kStateOneFingerHeld && f0->IsInRightButtonZone(packet, 1))
+            state != eKnapdeckOneFingerHeld && f0->IsInRightButtonZone(packet, 1))
         {
             if ((!nonStandard || (switcher.CurrentWorkingState() != eWorkingStick && !padDisabled)) && !palm)
                 action = (action & ~kActionLeft) | kActionCorner;
         }
         if (action & kActionLeft)
-            state = kStateOneFingerHeld;
+            state = eKnapdeckOneFingerHeld;
         m_uLastClickAction = action;
     }
 
     // A decided press is no wish to move.
     if (action)
         switcher.ClearMotionAccumulations();
+}
+
+// Whether two fingers click as one: the second rests in the left area or the others are lifted.
+void CMFFilter::UpdateTwoFingerClickAsOne(SProcessedPacket* packet, CTPFilter* f0, uint32_t count, bool restingTwoAsOne)
+{
+    bool inLeft = f0->IsInLeftButtonZone(packet, 1) != 0;
+    bool inRight = f0->IsInRightButtonZone(packet, 1) != 0;
+    bool othersUp = (packet->FingerState & eFSProximity) != 0;
+    for (uint32_t i = 0; i < GetNumFilters(); ++i)
+    {
+        if (i == packet->FilterIndex || !m_pFingerFilters[i])
+            continue;
+        SProcessedPacket* other = m_pFingerFilters[i]->GetLastProcessedPacket(i);
+        if (!other || other == packet)
+            continue;
+        inLeft = inLeft || f0->IsInLeftButtonZone(other, 1);
+        inRight = inRight || f0->IsInRightButtonZone(other, 1);
+        if (other->FingerState & eFSProximity)
+            othersUp = false;
+    }
+    bool asOne = false;
+    if (restingTwoAsOne)
+    {
+        if (!inLeft)
+            m_bOtherFingersUp = othersUp ? 1 : 0;
+        asOne = count == 2 && (inLeft || m_bOtherFingersUp) && !inRight &&
+                (m_uDecodedButtons == 4 || m_uDecodedButtons == 0);
+    }
+    m_b2FClickAs1F = asOne ? 1 : 0;
+}
+
+// Within the debounce window: a press that lost fingers keeps what its larger count decoded; true
+// when a two-finger press became a middle one.
+bool CMFFilter::StepDownRozoVodoAction(SProcessedPacket* packet, uint32_t count, uint32_t& action)
+{
+    if (m_uMaxFingerCountInButtonClicking <= count)
+        m_uMaxFingerCountInButtonClicking = count;
+    else if (count == 2 && (action & kActionRight))
+    {
+        if (m_uDecodedButtons & kDecodedMiddle)
+        {
+            action = (action & ~kActionRight) | kActionMiddle;
+            return true;
+        }
+        if (m_uDecodedButtons & kDecodedFourFingers)
+            action = (action & kStepDownMask) | kActionFourFingers;
+    }
+    else if (count == 3)
+    {
+        const uint32_t three = m_ulSettings[eMF3FClickAction];
+        if ((action & three) && (m_uDecodedButtons & kDecodedFourFingers))
+            action = (action & ~three) | kActionFourFingers;
+    }
+    else if (count == 1 && (action & kActionLeft))
+    {
+        CTPFilter* finger = GetFingerFilter(packet->FilterIndex);
+        const uint32_t right = finger ? finger->m_ulPhysButtonForRightClick : 0;
+        if (m_uDecodedButtons & right)
+            action = (action & ~kActionLeft) | kActionRight;
+        else if (m_uDecodedButtons & kDecodedMiddle)
+            action = (action & ~kActionLeft) | kActionMiddle;
+        else if (m_uDecodedButtons & kDecodedFourFingers)
+            action = (action & ~kActionLeft) | kActionFourFingers;
+    }
+    return false;
+}
+
+// A two-finger press whose fingers lie far apart, or with one resting in an area, clicks as one.
+void CMFFilter::ForceRozoVodoTwoFingerClick(SProcessedPacket* packet, bool inArea, bool withinDebounce,
+                                            int& forceOne, uint32_t& action)
+{
+    uint32_t& state = m_uKnapdeckState;
+    const uint32_t now = packet->TimeStamp;
+    bool distanceCheck = false;
+    if (state == eKnapdeckOneFingerCounted || state == eKnapdeckOneFingerHeld)
+    {
+        if (inArea && now - m_uFingerInitDownTime > m_ulKnapdeckDebounceTime)
+        {
+            forceOne = 1;
+            Process2FClick(packet, forceOne, action);
+        }
+        else
+            distanceCheck = true;
+    }
+    else if (state == eKnapdeckTwoFingersCounted)
+        distanceCheck = true;
+    else if (state == eKnapdeckDecoded && withinDebounce)
+        Process2FClick(packet, forceOne, action);
+
+    const uint32_t limit = m_ulMaxValidDistanceOfTwoFingersFor2FClicking;
+    if (distanceCheck && !(limit && packet->PacketKind == ePacketKindInterpolated))
+    {
+        if (limit)
+        {
+            const SProcessedPacket* other = OtherClickingFinger(packet);
+            if (other)
+            {
+                const int distance = iHypot(static_cast<int32_t>(RawDifference(packet->RawX, other->RawX)),
+                                            static_cast<int32_t>(RawDifference(packet->RawY, other->RawY)));
+                if (static_cast<uint32_t>(distance) > limit)
+                    forceOne = 1;
+            }
+        }
+        Process2FClick(packet, forceOne, action);
+    }
+    if (forceOne)
+    {
+        action = (action & ~kActionRight) | kActionLeft;
+        state = eKnapdeckOneFingerHeld;
+    }
+}
+
+// A left press on a pad with a stick behind it: the stick's button areas, and the middle button
+// the pad lends the stick.
+void CMFFilter::MapRozoVodoStickButtons(SProcessedPacket* packet, CTPFilter* f0, CPDWMSwitcher& switcher,
+                                        uint32_t& action)
+{
+    CPointingDevice* passThru = m_pDevice->GetPassThruDevice();
+    const bool nonStandard = m_pDevice->IsNonStdLocKnapdeck() != 0;
+    CPointingDevice* stick = StickBehindPad();
+    const uint32_t working = switcher.CurrentWorkingState();
+    const bool lend = !(m_uLastClickAction & kActionSlaveMiddle);
+    if (stick && (working == eWorkingStick || working == eWorkingInterim))
+    {
+        const bool stickEnabled = !stick->IsDisabled();
+        if (stickEnabled && (m_ulZoneFlags[eZoneSlaveRight] & 1) && f0->IsInSlaveRightButtonZone(packet))
+            action |= kActionSlaveRight;
+        if (action & kActionSlaveRight)
+            action &= ~kActionLeft;
+        if (!nonStandard)
+        {
+            if ((action & kActionSlaveMiddle) && lend)
+                switcher.AddNubletButtons(kLentStickMiddle);
+        }
+        else
+        {
+            if (stickEnabled && (m_ulZoneFlags[eZoneSlaveLeft] & 1) && f0->IsInSlaveLeftButtonZone(packet))
+                action |= kActionSlaveLeft;
+            if (action & kActionSlaveLeft)
+                action &= ~kActionLeft;
+            if ((m_ulZoneFlags[eZoneSlaveMiddle] & 1) && f0->IsInSlaveMiddleButtonZone(packet))
+                action |= kActionSlaveMiddle;
+            if (action & kActionSlaveMiddle)
+            {
+                action &= ~(kActionLeft | kActionSlaveLeft | kActionSlaveRight);
+                if (lend)
+                    switcher.AddNubletButtons(kLentStickMiddle);
+            }
+        }
+    }
+    if (nonStandard && working == eWorkingTouchPad && !passThru->IsDisabled() && !passThru->IsParked() &&
+        passThru->IsPresent())
+    {
+        if ((m_ulZoneFlags[eZoneSlaveMiddle] & 1) && f0->IsInSlaveMiddleButtonZone(packet))
+            action |= kActionSlaveMiddle;
+        if (action & kActionSlaveMiddle)
+        {
+            action &= ~kActionLeft;
+            if (lend)
+                switcher.AddNubletButtons(kLentStickMiddle);
+        }
+    }
 }
 
 SProcessedPacket* CMFFilter::OtherFingerOfMoment(uint32_t finger, SProcessedPacket* packet)

@@ -96,7 +96,7 @@ CMFFilter::CMFFilter(CTPDriver* driver, CPointingDevice* device)
     m_uMaxFingerCount = 0;
     m_uMultiFingerTapCount = 0;
     m_uDecodedButtons = 0;
-    m_uKnapdeckState = 0;
+    m_uKnapdeckState = eKnapdeckIdle;
     m_uMultiFingerDebounceStartTime = 0;
     m_uFingerInitDownTime = 0;
     m_uMaxFingerCountInButtonClicking = 0;

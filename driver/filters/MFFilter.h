@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class CTPFilter;
+class CPDWMSwitcher;
 
 // Items the multi-finger filter answers itself.
 constexpr uint32_t ITEM_CLICK_FORCE_THRESHOLD = 0x0100035B;
@@ -208,6 +209,13 @@ protected:
     virtual void DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet, uint32_t& action);
     virtual void DecodeTapfieldClicking(uint32_t status, SProcessedPacket* packet, uint32_t& action);
     virtual void DecodePresswiseClicking(uint32_t status, SProcessedPacket* packet, uint32_t& action);
+    // Steps of the RozoVodo decoder: two fingers that click as one, the step-down of a press that
+    // lost fingers, the forcing of a two-finger press to one finger, the stick's button areas.
+    void UpdateTwoFingerClickAsOne(SProcessedPacket* packet, CTPFilter* f0, uint32_t count, bool restingTwoAsOne);
+    bool StepDownRozoVodoAction(SProcessedPacket* packet, uint32_t count, uint32_t& action);
+    void ForceRozoVodoTwoFingerClick(SProcessedPacket* packet, bool inArea, bool withinDebounce, int& forceOne,
+                                     uint32_t& action);
+    void MapRozoVodoStickButtons(SProcessedPacket* packet, CTPFilter* f0, CPDWMSwitcher& switcher, uint32_t& action);
     // A two-finger click becomes the configured action of the areas the two fingers rest in;
     // forceOne asks for a one-finger click (MFClickDecoders.cpp).
     void Process2FClick(SProcessedPacket* packet, int& forceOne, uint32_t& action);
@@ -220,6 +228,22 @@ protected:
     uint32_t PresswiseDecision(CTPFilter* f0);
     // The pad's pass-through stick when it is a stick (type 4 or 5).
     CPointingDevice* StickBehindPad() const;
+    // One packet's click step: the packet, its finger filter and index, two-stage decoding, the
+    // finger outside both areas, and the click state before the decoders ran.
+    struct SClickStep
+    {
+        SProcessedPacket* packet = nullptr;
+        CTPFilter* finger = nullptr;
+        uint32_t index = 0;
+        bool twoStage = false;
+        bool outside = false;
+        uint32_t previousState = 0;
+    };
+    // Whether the press clicks: on a force pad the fingers' edge modes decide.
+    bool IsClickOfForcePad(bool pressed);
+    // The click step while pressed and at the release; each leaves the buttons to report.
+    void ProcessClickPress(const SClickStep& step, uint32_t action, uint32_t& buttons);
+    void ProcessClickRelease(const SClickStep& step, uint32_t& buttons);
     // A release takes the decoded buttons away (the other finger of the click has let go too).
     bool ReleaseClearsDecodedButtons(SProcessedPacket* packet);
     // A force-click drag's buttons, then the base's button step.

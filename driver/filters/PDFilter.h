@@ -55,6 +55,25 @@ enum EButtonAction : uint32_t
     eButtonActionButton5 = 16,
 };
 
+// The click state of a clickable pad's press decoder, kept by the device's top filter
+// (GetKnapdeckState): the touchpad filter and the multi-finger filter's decoders move it.
+enum EKnapdeckState : uint32_t
+{
+    eKnapdeckIdle = 0,
+    // Pressed, no click action decided yet; "again" after a decoded click.
+    eKnapdeckPressedUndecided = 1,
+    eKnapdeckDecoded = 2,
+    eKnapdeckPressedAgain = 3,
+    // Fingers counted before the press.
+    eKnapdeckOneFingerCounted = 4,
+    eKnapdeckTwoFingersCounted = 5,
+    // A one-finger click held (decoded or forced from a two-finger press).
+    eKnapdeckOneFingerHeld = 6,
+    // The multi-finger filter's own states run from 7 to 9; they end tap candidacy like a click.
+    eKnapdeckMultiFingerFirst = 7,
+    eKnapdeckMultiFingerLast = 9,
+};
+
 class CPDFilter : public CosTimer
 {
 public:

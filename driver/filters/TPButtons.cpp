@@ -36,8 +36,6 @@ const uint32_t kRedecidedBits = eRawRightButton | eRawMiddleButton | eRawLeftBut
 const uint32_t kForceByAreas = 0x1;
 const uint32_t kForceCornerNoClick = 0x2;
 const uint32_t kForceSameArea = 0x4;
-// The pass-through stick kinds whose buttons the pad's areas serve.
-const uint32_t kStickWorking = 2;
 }  // namespace
 
 // --- Finger count ---
@@ -193,364 +191,401 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
         CPDFilter::ProcessPhysicalButtons(rawButtons, packet, 1);
         return;
     }
-    // The click state lives in the device's top filter (this one when it is alone).
-    CPDFilter* keeper = top ? top : this;
 
-    const bool oneButton = (device->m_ulExtCapabilities4 & kExtCaps4ClickPadMask) == kOneButtonClickPad;
-    const uint32_t pressBits = oneButton ? kOneButtonPressBits : kTwoButtonPressBits;
+    SClickDecoding click;
+    // The click state lives in the device's top filter (this one when it is alone).
+    click.keeper = top ? top : this;
+    click.oneButton = (device->m_ulExtCapabilities4 & kExtCaps4ClickPadMask) == kOneButtonClickPad;
+    const uint32_t pressBits = click.oneButton ? kOneButtonPressBits : kTwoButtonPressBits;
     const bool pressed = (rawButtons & pressBits) != 0;
     uint32_t passOn = rawButtons & ~pressBits;
-    const bool fingerCountMode = (m_ulKnapdeckButtonMode & kModeFingerCount) != 0;
-    const bool nonStandard = device->IsNonStdLocKnapdeck() != 0;
-    const uint32_t now = packet->TimeStamp;
+    click.fingerCountMode = (m_ulKnapdeckButtonMode & kModeFingerCount) != 0;
+    click.nonStandard = device->IsNonStdLocKnapdeck() != 0;
+    click.now = packet->TimeStamp;
+    click.fingers = (packet->FingerState & eFSFingerDown) ? FingerCountOf(*packet)
+                                                           : static_cast<uint32_t>(IsInAnyButtonZone(packet));
+    click.present =
+        (m_ulKnapdeckButtonMode & kModeCountFromAreas) ? IsInAnyButtonZone(packet) != 0 : click.fingers != 0;
+    click.state = click.keeper->GetKnapdeckState();
+    click.decoded = click.keeper->GetDecodedButtons();
+    click.debounceStart = click.keeper->GetMultiFingerDebounceStartTime();
+    click.firstDown = click.keeper->GetFingerInitDownTime();
+    click.maxCount = click.keeper->GetMaxFingerCountInButtonClicking();
+    click.debounce = m_ulKnapdeckDebounceTime;
 
-    const uint32_t n = (packet->FingerState & eFSFingerDown) ? FingerCountOf(*packet)
-                                                              : static_cast<uint32_t>(IsInAnyButtonZone(packet));
-    const bool present = (m_ulKnapdeckButtonMode & kModeCountFromAreas) ? IsInAnyButtonZone(packet) != 0 : n != 0;
+    if (click.fingerCountMode)
+        MoveClickStateWithFingerCount(click);
 
-    uint32_t state = keeper->GetKnapdeckState();
-    uint32_t decoded = keeper->GetDecodedButtons();
-    uint32_t debounceStart = keeper->GetMultiFingerDebounceStartTime();
-    uint32_t firstDown = keeper->GetFingerInitDownTime();
-    uint32_t maxCount = keeper->GetMaxFingerCountInButtonClicking();
-    const uint32_t debounce = m_ulKnapdeckDebounceTime;
+    if (pressed && AreButtonActionsEnabled())
+        ProcessClickPadPress(rawButtons, packet, click);
+    else
+        passOn = ProcessClickPadRelease(passOn, pressBits, packet, click);
 
-    if (fingerCountMode)
+    click.keeper->SetKnapdeckState(click.state);
+    click.keeper->SetDecodedButtons(click.decoded);
+    click.keeper->SetMultiFingerDebounceStartTime(click.debounceStart);
+    click.keeper->SetFingerInitDownTime(click.firstDown);
+    click.keeper->SetMaxFingerCountInButtonClicking(click.maxCount);
+
+    const uint32_t bits = pressed && AreButtonActionsEnabled() ? passOn | click.decoded : passOn;
+    CPDFilter::ProcessPhysicalButtons(bits, packet, click.fingerCountMode ? 0 : 1);
+}
+
+void CTPFilter::MoveClickStateWithFingerCount(SClickDecoding& click) const
+{
+    const uint32_t n = click.fingers;
+    if (n && click.firstDown == 0)
+        click.firstDown = click.now;
+    const bool soonAfterDown = click.firstDown != 0 && click.now - click.firstDown < click.debounce;
+    uint32_t& state = click.state;
+    if (state == eKnapdeckIdle && n)
+        state = n >= 2 ? eKnapdeckTwoFingersCounted : eKnapdeckOneFingerCounted;
+    else if ((state == eKnapdeckOneFingerCounted || state == eKnapdeckOneFingerHeld) && n >= 2 && click.present &&
+             soonAfterDown)
+        state = state == eKnapdeckOneFingerCounted ? eKnapdeckTwoFingersCounted : eKnapdeckDecoded;
+    else if (state == eKnapdeckTwoFingersCounted && n == 1)
+        state = eKnapdeckOneFingerCounted;
+}
+
+void CTPFilter::RecordButtonChange(const SClickDecoding& click, SProcessedPacket* packet)
+{
+    click.keeper->SetLastButtonChangeSeqNo(packet->SequenceNumber ? packet->SequenceNumber
+                                                                  : m_pDevice->GetNewestSequenceNumber() + 1);
+    click.keeper->SetLastButtonChangeGrpNo(packet->GroupSequenceNumber);
+}
+
+void CTPFilter::SuppressMotionAfterClickEdge(SProcessedPacket* packet)
+{
+    if (m_ulClickSuppressPackets)
     {
-        if (n && firstDown == 0)
-            firstDown = now;
-        const bool soonAfterDown = firstDown != 0 && now - firstDown < debounce;
-        if (state == 0 && n)
-            state = n >= 2 ? 5 : 4;
-        else if ((state == 4 || state == 6) && n >= 2 && present && soonAfterDown)
-            state = state == 4 ? 5 : 2;
-        else if (state == 5 && n == 1)
-            state = 4;
+        --m_ulClickSuppressPackets;
+        SuppressMotionOnCurrentPacket(packet);
+    }
+}
+
+void CTPFilter::DecodeFingerCountPress(uint32_t rawButtons, SProcessedPacket* packet, SClickDecoding& click,
+                                       SPressedButtons& buttons)
+{
+    uint32_t fingers = 1;
+    if (rawButtons & eRawThreeFingers)
+    {
+        buttons.middle = 1;
+        fingers = 3;
+    }
+    else if (rawButtons & eRawTwoFingers)
+    {
+        buttons.right = 1;
+        fingers = 2;
+    }
+    else
+        buttons.left = 1;
+    if (click.debounceStart == 0)
+    {
+        click.debounceStart = click.now;
+        click.maxCount = fingers;
+    }
+    else if (click.now - click.debounceStart < click.debounce)
+    {
+        // Fewer fingers than earlier in the press: one lifted, the press keeps its larger decision.
+        if (fingers < click.maxCount)
+        {
+            if (buttons.left && (click.decoded & m_ulPhysButtonForRightClick))
+            {
+                buttons.left = 0;
+                buttons.right = 1;
+            }
+            else if (buttons.left && (click.decoded & kDecodedMiddle))
+            {
+                buttons.left = 0;
+                buttons.middle = 1;
+            }
+            else if (buttons.right && (click.decoded & kDecodedMiddle))
+            {
+                buttons.right = 0;
+                buttons.middle = 1;
+            }
+        }
+        else if (fingers > click.maxCount)
+            click.maxCount = fingers;
+    }
+    if (m_pPalmDetect && m_pPalmDetect->IsPalmOnPad(0) && m_pPalmDetect->IsPalmDetect1Palm1FingerEnabled())
+    {
+        buttons.left = 0;
+        buttons.middle = 0;
+        buttons.right = 1;
+    }
+    if (buttons.right)
+        ForceTwoFingerPress(packet, click, buttons);
+}
+
+// A two-finger press that is one finger pressing beside a resting one.
+void CTPFilter::ForceTwoFingerPress(SProcessedPacket* packet, SClickDecoding& click, SPressedButtons& buttons)
+{
+    const uint32_t state = click.state;
+    const bool withinDebounce = click.now - click.debounceStart < click.debounce;
+    const bool afterDown = click.firstDown != 0 && click.now - click.firstDown > click.debounce;
+    const bool oneFingerBefore = state == eKnapdeckOneFingerCounted || state == eKnapdeckOneFingerHeld;
+    bool call = false;
+    int forceOneFinger = 0;
+    if (state == eKnapdeckDecoded && withinDebounce)
+        call = true;
+    else if (oneFingerBefore && click.present && afterDown)
+    {
+        call = true;
+        forceOneFinger = 1;
+    }
+    else if (oneFingerBefore || state == eKnapdeckTwoFingersCounted)
+    {
+        call = !(packet->PacketKind == ePacketKindInterpolated && m_ulMaxValidDistanceOfTwoFingersFor2FClicking);
+        if (call && m_ulMaxValidDistanceOfTwoFingersFor2FClicking)
+        {
+            const SProcessedPacket* other = nullptr;
+            const uint32_t sequence = packet->SequenceNumber;
+            for (uint32_t i = 1; i <= 5 && i < sequence; ++i)
+            {
+                const SProcessedPacket* entry = m_pDevice->FindQPacket(sequence - i);
+                if (!entry || entry->SequenceNumber != sequence - i)
+                    break;
+                if (entry->FingerIndex == 1)
+                {
+                    other = entry;
+                    break;
+                }
+            }
+            if (other)
+            {
+                const double dx = static_cast<double>(packet->RawX) - static_cast<double>(other->RawX);
+                const double dy = static_cast<double>(packet->RawY) - static_cast<double>(other->RawY);
+                const uint32_t distance = static_cast<uint32_t>(std::sqrt(dx * dx + dy * dy));
+                forceOneFinger = distance > m_ulMaxValidDistanceOfTwoFingersFor2FClicking ? 1 : 0;
+            }
+        }
+    }
+    if (!call)
+        return;
+    Force2FClickingTo1FClickingOrNoClicking(packet, forceOneFinger, buttons.left, buttons.right, buttons.corner);
+    if (forceOneFinger)
+    {
+        buttons.left = 1;
+        buttons.right = 0;
+        click.state = eKnapdeckOneFingerHeld;
+    }
+}
+
+void CTPFilter::DecodeAreaPress(uint32_t rawButtons, SProcessedPacket* packet, const SClickDecoding& click,
+                                SPressedButtons& buttons)
+{
+    if (!click.oneButton)
+    {
+        if (m_bEnable2BtnKnapdeckFingerInBtnZoneCheck && (m_pDevice->m_ulCapabilities & 0x20))
+        {
+            buttons.left = (rawButtons & eRawLeftButton) && IsInLeftButtonZone(packet, 0);
+            buttons.right = (rawButtons & eRawRightButton) && IsInRightButtonZone(packet, 0);
+        }
+        else
+        {
+            buttons.left = (rawButtons & eRawLeftButton) != 0;
+            buttons.right = (rawButtons & eRawRightButton) != 0;
+        }
+        return;
+    }
+    buttons.left = (m_ulLeftButtonZoneFlags & 1) && IsInLeftButtonZone(packet, 0);
+    buttons.right = (m_ulRightButtonZoneFlags & 1) && IsInRightButtonZone(packet, 0);
+    if (click.nonStandard)
+    {
+        buttons.middle = (m_ulMiddleButtonZoneFlags & 1) &&
+                         IsInButtonZone(packet, m_ulMiddleButtonZoneL, m_ulMiddleButtonZoneR, m_ulMiddleButtonZoneT,
+                                        m_ulMiddleButtonZoneB);
+        buttons.slaveLeft = (m_ulSlaveLeftButtonZoneFlags & 1) && IsInSlaveLeftButtonZone(packet);
+        buttons.slaveRight = (m_ulSlaveRightButtonZoneFlags & 1) && IsInSlaveRightButtonZone(packet);
+        buttons.slaveMiddle = (m_ulSlaveMiddleButtonZoneFlags & 1) && IsInSlaveMiddleButtonZone(packet);
+        if ((buttons.slaveLeft || buttons.slaveRight || buttons.slaveMiddle) && (buttons.left || buttons.right))
+        {
+            buttons.right = 0;
+            buttons.slaveRight = 0;
+        }
+    }
+    else if (buttons.left && buttons.right && m_bTwoFingerRestLatch)
+    {
+        buttons.left = !IsInLeftButtonZone(packet, 1);
+        buttons.right = !IsInRightButtonZone(packet, 1);
+    }
+}
+
+// A stick behind the pad: its buttons are areas of the pad.
+void CTPFilter::MapPressToStickButtons(SProcessedPacket* packet, const SClickDecoding& click,
+                                       SPressedButtons& buttons)
+{
+    CPointingDevice* stick = m_pDevice->GetPassThruDevice();
+    if (!stick || (stick->m_eDeviceType != edtOrvaneStick && stick->m_eDeviceType != edtNublet))
+        return;
+    if (buttons.left)
+    {
+        if ((m_ulSlaveRightButtonZoneFlags & 1) && IsInSlaveRightButtonZone(packet))
+        {
+            buttons.left = 0;
+            buttons.slaveRight = 1;
+        }
+        else if (click.nonStandard && (m_ulSlaveMiddleButtonZoneFlags & 1) && IsInSlaveMiddleButtonZone(packet))
+        {
+            buttons.left = 0;
+            buttons.slaveMiddle = 1;
+        }
+        else if (click.nonStandard && (m_ulSlaveLeftButtonZoneFlags & 1) && IsInSlaveLeftButtonZone(packet))
+        {
+            buttons.left = 0;
+            buttons.slaveLeft = 1;
+        }
+    }
+    if (click.nonStandard && buttons.right &&
+        CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState() == eWorkingStick)
+    {
+        buttons.right = 0;
+        buttons.left = 1;
+    }
+    if (buttons.left && !buttons.corner && (m_ulRightButtonZoneFlags & 1) && IsInRightButtonZone(packet, 1))
+    {
+        buttons.left = 0;
+        buttons.corner = 1;
+    }
+}
+
+void CTPFilter::ProcessClickPadPress(uint32_t rawButtons, SProcessedPacket* packet, SClickDecoding& click)
+{
+    SPressedButtons buttons;
+    uint32_t& state = click.state;
+    // Decided whatever the click state: a left click by finger count, else by the areas.
+    const bool noFingerLeft = m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & eFSProximity);
+    if (noFingerLeft && click.fingerCountMode)
+    {
+        buttons.left = 1;
+        if (click.firstDown == 0)
+            click.firstDown = click.now;
+        if (click.debounceStart == 0)
+        {
+            click.debounceStart = click.now;
+            click.maxCount = 1;
+        }
+    }
+    else if (click.fingerCountMode && packet->FingerIndex == 0 && click.fingers)
+        DecodeFingerCountPress(rawButtons, packet, click, buttons);
+    else if (!click.fingerCountMode && (m_ulKnapdeckButtonMode & kModeAreas))
+    {
+        DecodeAreaPress(rawButtons, packet, click, buttons);
+        if (!click.oneButton && click.debounceStart == 0)
+            click.debounceStart = click.now;
+    }
+    MapPressToStickButtons(packet, click, buttons);
+
+    // A light press is ignored once: the finger may only be arriving.
+    bool ignored = false;
+    if (!(packet->FingerState & eFSProximity) && !noFingerLeft && (buttons.left || buttons.right) &&
+        !m_bLowZPressSeen)
+    {
+        m_bLowZPressSeen = 1;
+        ignored = true;
+    }
+
+    const bool clickHeld = state == eKnapdeckDecoded || state == eKnapdeckOneFingerHeld;
+    const bool withinDebounce = click.debounceStart != 0 && click.now - click.debounceStart < click.debounce &&
+                                (click.fingerCountMode || !click.oneButton);
+    if (!ignored && (state < eKnapdeckDecoded || withinDebounce || noFingerLeft))
+    {
+        if (buttons.Any())
+        {
+            const bool unlandedTwoFingerLeft =
+                m_bFingerFilter && click.fingers >= 2 && buttons.left && !m_bLandedInButtonZone;
+            m_ulClickSuppressPackets = unlandedTwoFingerLeft ? 0 : m_ulKnapdeckButtonPacketSuppressLimit;
+            if (withinDebounce && clickHeld)
+                click.decoded &= ~kRedecidedBits;
+            // Without a finger-count decision the press is decided at once.
+            if (state != eKnapdeckOneFingerHeld)
+                state = eKnapdeckDecoded;
+            const bool noClick =
+                buttons.left && buttons.corner && (m_ulForce2FClickTo1FClickOrNoClick & kForceCornerNoClick);
+            if (!noClick)
+            {
+                // Right replaces what an earlier packet of the press decided; a finger in both
+                // areas keeps both.
+                if (buttons.right)
+                    click.decoded = m_ulPhysButtonForRightClick;
+                if (buttons.left)
+                    click.decoded |= kDecodedLeft;
+                if (buttons.middle)
+                    click.decoded |= kDecodedMiddle;
+                if (buttons.corner)
+                    click.decoded |= m_ulPhysButtonForCornerClick;
+                if (buttons.slaveLeft)
+                    click.decoded |= kDecodedSlaveLeft;
+                if (buttons.slaveRight)
+                    click.decoded |= kDecodedSlaveRight;
+                if (buttons.slaveMiddle)
+                    click.decoded |= kDecodedSlaveMiddle;
+            }
+            m_bTapCandidate = 0;
+        }
+        else
+            state = state == eKnapdeckIdle ? eKnapdeckPressedUndecided : eKnapdeckPressedAgain;
     }
 
     // A click edge: the motion since the finger came to rest goes back, and the next packets'
     // motion is held.
-    auto recordChange = [&]() {
-        keeper->SetLastButtonChangeSeqNo(packet->SequenceNumber ? packet->SequenceNumber
-                                                                : device->GetNewestSequenceNumber() + 1);
-        keeper->SetLastButtonChangeGrpNo(packet->GroupSequenceNumber);
-    };
-    auto suppressAfterEdge = [&]() {
-        if (m_ulClickSuppressPackets)
-        {
-            --m_ulClickSuppressPackets;
-            SuppressMotionOnCurrentPacket(packet);
-        }
-    };
-
-    if (pressed && AreButtonActionsEnabled())
+    if (!withinDebounce && (state == eKnapdeckDecoded || state == eKnapdeckOneFingerHeld))
     {
-        int left = 0, right = 0, middle = 0, corner = 0, slaveLeft = 0, slaveRight = 0, slaveMiddle = 0;
-        bool twoFingers = false;
-        // Decided whatever the click state: a left click by finger count, else by the areas.
-        const bool noFingerLeft = m_bKnapdeckLeftClickWithNoFinger && !(packet->FingerState & eFSProximity);
-        if (noFingerLeft && fingerCountMode)
+        if (m_bUnrollArmed)
         {
-            left = 1;
-            if (firstDown == 0)
-                firstDown = now;
-            if (debounceStart == 0)
-            {
-                debounceStart = now;
-                maxCount = 1;
-            }
+            UnrollButtonClickPacketsIfRequired(packet, click.fingers);
+            RecordButtonChange(click, packet);
+            m_bUnrollArmed = 0;
         }
-        else if (fingerCountMode && packet->FingerIndex == 0 && n)
-        {
-            uint32_t fingers = 1;
-            if (rawButtons & eRawThreeFingers)
-            {
-                middle = 1;
-                fingers = 3;
-            }
-            else if (rawButtons & eRawTwoFingers)
-            {
-                right = 1;
-                fingers = 2;
-            }
-            else
-                left = 1;
-            if (debounceStart == 0)
-            {
-                debounceStart = now;
-                maxCount = fingers;
-            }
-            else if (now - debounceStart < debounce)
-            {
-                if (fingers < maxCount)
-                {
-                    if (left && (decoded & m_ulPhysButtonForRightClick))
-                    {
-                        left = 0;
-                        right = 1;
-                    }
-                    else if (left && (decoded & kDecodedMiddle))
-                    {
-                        left = 0;
-                        middle = 1;
-                    }
-                    else if (right && (decoded & kDecodedMiddle))
-                    {
-                        right = 0;
-                        middle = 1;
-                    }
-                }
-                else if (fingers > maxCount)
-                    maxCount = fingers;
-            }
-            if (m_pPalmDetect && m_pPalmDetect->IsPalmOnPad(0) && m_pPalmDetect->IsPalmDetect1Palm1FingerEnabled())
-            {
-                left = 0;
-                middle = 0;
-                right = 1;
-            }
-            twoFingers = right != 0;
+        SuppressMotionAfterClickEdge(packet);
+    }
+    if (m_bFingerFilter && (rawButtons & eRawButtonMask))
+        m_bTapCandidate = 0;
+    // A decided click is no wish to move: the pad's motion toward winning back starts again.
+    if (click.fingerCountMode && click.decoded)
+        CPointingDevice::m_sPDWMSwitcher.ClearMotionAccumulations();
+}
 
-            // A two-finger press that is one finger pressing beside a resting one.
-            if (twoFingers)
-            {
-                const bool withinDebounce = now - debounceStart < debounce;
-                const bool afterDown = firstDown != 0 && now - firstDown > debounce;
-                bool call = false;
-                int forceOneFinger = 0;
-                if (state == 2 && withinDebounce)
-                    call = true;
-                else if ((state == 4 || state == 6) && present && afterDown)
-                {
-                    call = true;
-                    forceOneFinger = 1;
-                }
-                else if (state == 4 || state == 5 || state == 6)
-                {
-                    call = !(packet->PacketKind == ePacketKindInterpolated &&
-                             m_ulMaxValidDistanceOfTwoFingersFor2FClicking);
-                    if (call && m_ulMaxValidDistanceOfTwoFingersFor2FClicking)
-                    {
-                        const SProcessedPacket* other = nullptr;
-                        const uint32_t sequence = packet->SequenceNumber;
-                        for (uint32_t i = 1; i <= 5 && i < sequence; ++i)
-                        {
-                            const SProcessedPacket* entry = device->FindQPacket(sequence - i);
-                            if (!entry || entry->SequenceNumber != sequence - i)
-                                break;
-                            if (entry->FingerIndex == 1)
-                            {
-                                other = entry;
-                                break;
-                            }
-                        }
-                        if (other)
-                        {
-                            const double dx = static_cast<double>(packet->RawX) - static_cast<double>(other->RawX);
-                            const double dy = static_cast<double>(packet->RawY) - static_cast<double>(other->RawY);
-                            const uint32_t distance = static_cast<uint32_t>(std::sqrt(dx * dx + dy * dy));
-                            forceOneFinger = distance > m_ulMaxValidDistanceOfTwoFingersFor2FClicking ? 1 : 0;
-                        }
-                    }
-                }
-                if (call)
-                {
-                    Force2FClickingTo1FClickingOrNoClicking(packet, forceOneFinger, left, right, corner);
-                    if (forceOneFinger)
-                    {
-                        left = 1;
-                        right = 0;
-                        state = 6;
-                    }
-                }
-            }
-        }
-        else if (!fingerCountMode && (m_ulKnapdeckButtonMode & kModeAreas))
+uint32_t CTPFilter::ProcessClickPadRelease(uint32_t passOn, uint32_t pressBits, SProcessedPacket* packet,
+                                           SClickDecoding& click)
+{
+    uint32_t& state = click.state;
+    const bool clickHeld = state == eKnapdeckDecoded || state == eKnapdeckOneFingerHeld;
+    if (state == eKnapdeckDecoded || (state >= eKnapdeckOneFingerHeld && state <= eKnapdeckMultiFingerLast))
+        m_bTapCandidate = 0;
+    const bool withinDebounce = click.debounceStart != 0 && click.now - click.debounceStart < click.debounce;
+    const uint32_t leaving = state;
+    if (click.fingerCountMode)
+    {
+        if (clickHeld && (withinDebounce || click.decoded))
+            passOn = (passOn & ~pressBits) | click.decoded;
+        if (!(packet->FingerState & eFSFingerDown) && !IsInAnyButtonZone(packet))
         {
-            if (!oneButton)
+            SProcessedPacket* previous = PreviousPacket(packet);
+            if (!previous || (!(previous->FingerState & eFSFingerDown) && !IsInAnyButtonZone(previous)))
             {
-                if (m_bEnable2BtnKnapdeckFingerInBtnZoneCheck && (device->m_ulCapabilities & 0x20))
-                {
-                    left = (rawButtons & eRawLeftButton) && IsInLeftButtonZone(packet, 0);
-                    right = (rawButtons & eRawRightButton) && IsInRightButtonZone(packet, 0);
-                }
-                else
-                {
-                    left = (rawButtons & eRawLeftButton) != 0;
-                    right = (rawButtons & eRawRightButton) != 0;
-                }
-                if (debounceStart == 0)
-                    debounceStart = now;
-            }
-            else
-            {
-                left = (m_ulLeftButtonZoneFlags & 1) && IsInLeftButtonZone(packet, 0);
-                right = (m_ulRightButtonZoneFlags & 1) && IsInRightButtonZone(packet, 0);
-                if (nonStandard)
-                {
-                    middle = (m_ulMiddleButtonZoneFlags & 1) &&
-                             IsInButtonZone(packet, m_ulMiddleButtonZoneL, m_ulMiddleButtonZoneR,
-                                            m_ulMiddleButtonZoneT, m_ulMiddleButtonZoneB);
-                    slaveLeft = (m_ulSlaveLeftButtonZoneFlags & 1) && IsInSlaveLeftButtonZone(packet);
-                    slaveRight = (m_ulSlaveRightButtonZoneFlags & 1) && IsInSlaveRightButtonZone(packet);
-                    slaveMiddle = (m_ulSlaveMiddleButtonZoneFlags & 1) && IsInSlaveMiddleButtonZone(packet);
-                    if ((slaveLeft || slaveRight || slaveMiddle) && (left || right))
-                    {
-                        right = 0;
-                        slaveRight = 0;
-                    }
-                }
-                else if (left && right && m_bTwoFingerRestLatch)
-                {
-                    left = !IsInLeftButtonZone(packet, 1);
-                    right = !IsInRightButtonZone(packet, 1);
-                }
+                click.firstDown = 0;
+                state = eKnapdeckIdle;
             }
         }
-
-        // A stick behind the pad: its buttons are areas of the pad.
-        CPointingDevice* stick = device->GetPassThruDevice();
-        const bool stickBehind =
-            stick && (stick->m_eDeviceType == edtOrvaneStick || stick->m_eDeviceType == edtNublet);
-        if (left && stickBehind)
-        {
-            if ((m_ulSlaveRightButtonZoneFlags & 1) && IsInSlaveRightButtonZone(packet))
-            {
-                left = 0;
-                slaveRight = 1;
-            }
-            else if (nonStandard && (m_ulSlaveMiddleButtonZoneFlags & 1) && IsInSlaveMiddleButtonZone(packet))
-            {
-                left = 0;
-                slaveMiddle = 1;
-            }
-            else if (nonStandard && (m_ulSlaveLeftButtonZoneFlags & 1) && IsInSlaveLeftButtonZone(packet))
-            {
-                left = 0;
-                slaveLeft = 1;
-            }
-        }
-        if (stickBehind && nonStandard && right &&
-            CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState() == kStickWorking)
-        {
-            right = 0;
-            left = 1;
-        }
-        if (stickBehind && left && !corner && (m_ulRightButtonZoneFlags & 1) && IsInRightButtonZone(packet, 1))
-        {
-            left = 0;
-            corner = 1;
-        }
-
-        // A light press is ignored once: the finger may only be arriving.
-        bool ignored = false;
-        if (!(packet->FingerState & eFSProximity) && !noFingerLeft && (left || right) && !m_bLowZPressSeen)
-        {
-            m_bLowZPressSeen = 1;
-            ignored = true;
-        }
-
-        const bool withinDebounce = debounceStart != 0 && now - debounceStart < debounce &&
-                                    (fingerCountMode || !oneButton);
-        if (!ignored && (state < 2 || withinDebounce || noFingerLeft))
-        {
-            const bool any = left || right || middle || corner || slaveLeft || slaveRight || slaveMiddle;
-            if (any)
-            {
-                const bool unlandedTwoFingerLeft = m_bFingerFilter && n >= 2 && left && !m_bLandedInButtonZone;
-                m_ulClickSuppressPackets = unlandedTwoFingerLeft ? 0 : m_ulKnapdeckButtonPacketSuppressLimit;
-                if (withinDebounce && (state == 2 || state == 6))
-                    decoded &= ~kRedecidedBits;
-                // Without a finger-count decision the press is decided at once.
-                if (state != 6)
-                    state = 2;
-                const bool noClick = left && corner && (m_ulForce2FClickTo1FClickOrNoClick & kForceCornerNoClick);
-                if (!noClick)
-                {
-                    // Right replaces what an earlier packet of the press decided; a finger in
-                    // both areas keeps both.
-                    if (right)
-                        decoded = m_ulPhysButtonForRightClick;
-                    if (left)
-                        decoded |= kDecodedLeft;
-                    if (middle)
-                        decoded |= kDecodedMiddle;
-                    if (corner)
-                        decoded |= m_ulPhysButtonForCornerClick;
-                    if (slaveLeft)
-                        decoded |= kDecodedSlaveLeft;
-                    if (slaveRight)
-                        decoded |= kDecodedSlaveRight;
-                    if (slaveMiddle)
-                        decoded |= kDecodedSlaveMiddle;
-                }
-                m_bTapCandidate = 0;
-            }
-            else
-                state = state == 0 ? 1 : 3;
-        }
-
-        if (!withinDebounce && (state == 2 || state == 6))
-        {
-            if (m_bUnrollArmed)
-            {
-                UnrollButtonClickPacketsIfRequired(packet, n);
-                recordChange();
-                m_bUnrollArmed = 0;
-            }
-            suppressAfterEdge();
-        }
-        if (m_bFingerFilter && (rawButtons & eRawButtonMask))
-            m_bTapCandidate = 0;
-        // A decided click is no wish to move: the pad's motion toward winning back starts again.
-        if (fingerCountMode && decoded)
-            CPointingDevice::m_sPDWMSwitcher.ClearMotionAccumulations();
     }
     else
+        state = eKnapdeckIdle;
+    m_bLowZPressSeen = 0;
+    if (clickHeld && click.decoded && !m_bUnrollArmed)
     {
-        if (state == 2 || (state >= 6 && state <= 9))
-            m_bTapCandidate = 0;
-        const bool withinDebounce = debounceStart != 0 && now - debounceStart < debounce;
-        const uint32_t leaving = state;
-        if (fingerCountMode)
-        {
-            if ((state == 2 || state == 6) && (withinDebounce || decoded))
-                passOn = (passOn & ~pressBits) | decoded;
-            if (!(packet->FingerState & eFSFingerDown) && !IsInAnyButtonZone(packet))
-            {
-                SProcessedPacket* previous = PreviousPacket(packet);
-                if (!previous || (!(previous->FingerState & eFSFingerDown) && !IsInAnyButtonZone(previous)))
-                {
-                    firstDown = 0;
-                    state = 0;
-                }
-            }
-        }
-        else
-            state = 0;
-        m_bLowZPressSeen = 0;
-        if ((leaving == 2 || leaving == 6) && decoded && !m_bUnrollArmed)
-        {
-            UnrollButtonClickPacketsIfRequired(packet, n);
-            const bool unlanded = m_bFingerFilter && leaving == 6 && !m_bLandedInButtonZone;
-            m_ulClickSuppressPackets = unlanded ? 0 : m_ulKnapdeckButtonPacketSuppressLimit;
-            m_bUnrollArmed = 1;
-            recordChange();
-        }
-        suppressAfterEdge();
-        maxCount = 0;
-        debounceStart = 0;
-        decoded = 0;
+        UnrollButtonClickPacketsIfRequired(packet, click.fingers);
+        const bool unlanded = m_bFingerFilter && leaving == eKnapdeckOneFingerHeld && !m_bLandedInButtonZone;
+        m_ulClickSuppressPackets = unlanded ? 0 : m_ulKnapdeckButtonPacketSuppressLimit;
+        m_bUnrollArmed = 1;
+        RecordButtonChange(click, packet);
     }
-
-    keeper->SetKnapdeckState(state);
-    keeper->SetDecodedButtons(decoded);
-    keeper->SetMultiFingerDebounceStartTime(debounceStart);
-    keeper->SetFingerInitDownTime(firstDown);
-    keeper->SetMaxFingerCountInButtonClicking(maxCount);
-
-    const uint32_t bits = pressed && AreButtonActionsEnabled() ? passOn | decoded : passOn;
-    CPDFilter::ProcessPhysicalButtons(bits, packet, fingerCountMode ? 0 : 1);
+    SuppressMotionAfterClickEdge(packet);
+    click.maxCount = 0;
+    click.debounceStart = 0;
+    click.decoded = 0;
+    return passOn;
 }
 
 // --- Finger-count actions ---

@@ -165,21 +165,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     m_YAxis.AdjustLinearity(position);
 
     const uint32_t z = m_ucZ;
-    if (highRate && m_bOneFinger)
-        m_ulSmoothedZ = (7 * m_ulSmoothedZ + z + 4) / 8;
-    else
-        m_ulSmoothedZ = (3 * m_ulSmoothedZ + z + 2) / 4;
-
-    m_XHistory.AddSample(static_cast<int32_t>(m_XAxis.Position));
-    m_YHistory.AddSample(static_cast<int32_t>(m_YAxis.Position));
-    m_ZHistory.AddSample(static_cast<int32_t>(z));
-    const uint8_t older = m_ZHistory.Index + 1 >= m_ZHistory.Capacity ? 0 : m_ZHistory.Index + 1;
-    m_ZChangeHistory.AddSample(static_cast<int32_t>(z) - m_ZHistory.Samples[older]);
-    const int32_t meanChange = m_ZChangeHistory.Capacity ? m_ZChangeHistory.Sum / m_ZChangeHistory.Capacity : 0;
-    if (static_cast<int32_t>(m_ulZNoiseThreshold) < meanChange)
-        m_ZChangeHistory.Clear(kHistorySlots);
-    else if (Magnitude(static_cast<int32_t>(z - m_ulSmoothedZ)) > kSmoothedZJump || z == 0)
-        m_ulSmoothedZ = z;
+    UpdateSmoothedZAndHistories(highRate);
 
     packet->FingerState = 0;
     packet->OSButtons = 0;
@@ -189,23 +175,8 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     if (m_ulPacketCount > 25 && m_bMoistureSuppression && bSuppressArtifact())
         SuppressMotionOnCurrentPacket(packet);
 
-    // A light, wide touch that lasts is a sensor out of calibration: three seconds of packets at
-    // the rate the smoothing above counts in (several fingers share the high rate's packets).
     if (m_bRecalibration)
-    {
-        const bool oneFingerHighRate = highRate && m_bOneFinger;
-        const uint32_t limit = oneFingerHighRate ? 2 * m_ulSpeedAvg : m_ulSpeedAvg;
-        if (a.W >= 5 && z >= 11 && limit <= 31 && 9 * a.W >= z)
-            ++m_ulLightTouchCount;
-        else
-            m_ulLightTouchCount = 0;
-        const uint32_t rate = oneFingerHighRate ? device->m_ulHighReportRate : device ? device->m_ulLowReportRate : 0;
-        if (m_ulLightTouchCount > 3 * rate)
-        {
-            RequestRecal();
-            m_ulLightTouchCount = 0;
-        }
-    }
+        RecalibrateByZ(a.W, highRate);
     ++m_ulPacketCount;
 
     packet->TimeStamp = a.TimeStamp;
@@ -236,35 +207,8 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     else
         count = (status & eRawOneFinger) ? 1 : 0;
 
-    // A finger resting on a button area of a clickable pad keeps the momentum of the lifted one.
     if (IsClickPad() && fingerDown && !m_bFingerFilter)
-    {
-        // The packet's own Z: its proximity mark is set only further on.
-        const bool inArea = (z > kProximityZ && (PositionInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR,
-                                                                m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
-                                                 PositionInArea(packet, m_ulRightButtonZoneL, m_ulRightButtonZoneR,
-                                                                m_ulRightButtonZoneT, m_ulRightButtonZoneB))) ||
-                            m_ButtonZoneManager.FindZoneUnderFinger(packet, 1) ||
-                            m_ButtonZoneManager.FindZoneUnderFinger(packet, 2);
-        if (inArea)
-        {
-            if (count == 1 && m_ulPrevFingerCount == 2 && momentumAllowed && !m_bRestingMomentum)
-            {
-                DoMomentum();
-                m_bRestingMomentum = 1;
-            }
-            if (m_ulPrevFingerCount < count && m_bRestingMomentum)
-            {
-                MomentumMotionStop(1);
-                m_bRestingMomentum = 0;
-            }
-        }
-        else if (m_bRestingMomentum)
-        {
-            MomentumMotionStop(1);
-            m_bRestingMomentum = 0;
-        }
-    }
+        ProcessRestingMomentum(packet, count, momentumAllowed);
 
     if (z > kProximityZ)
     {
@@ -285,25 +229,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
         kept = count;
     }
     else
-    {
-        m_bOneFinger = 1;
-        FingerUpProcessing(packet);
-        if (count == 0 && (packet->ExtendedState & eESFiltersSwapped))
-            kept = StatusFingerCount(status);
-        else if (perFinger)
-            kept = count;
-        else
-            kept = count ? count - 1 : 0;
-        // The state of the touch that ended.
-        m_ulFingerCountChangeCount = 0;
-        m_ulFingerDownSuppressCount = 0;
-        m_bTwoFingerRestLatch = 0;
-        m_bRestingMomentum = 0;
-        m_bRestingFingerInArea = 0;
-        m_ulJumpAvgX = 0;
-        m_ulJumpAvgY = 0;
-        m_ulJumpAvgZ = 0;
-    }
+        kept = ProcessFingerUp(packet, status, count);
 
     uint32_t playbackCount = 0;
     if (ShouldPlaybackMotion(raw, packet, count, fingerDown ? 1 : 0, playbackCount))
@@ -403,48 +329,8 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     m_ulPrevSmoothedZ = m_ulSmoothedZ;
     packet->PacketFlags &= ~ePFMappedPosition;
 
-    // The absolute mapping: a right-button release gives it up; a finger reports its place in the
-    // owner's rectangle.
     if (m_ulAbsoluteMode & 1)
-    {
-        if ((m_ulLastAbsOSButtons & eOSButton3) && !(packet->OSButtons & eOSButton3))
-        {
-            m_ulAbsoluteModeOwner = 0;
-            m_ulAbsoluteMode = 0;
-            m_ulLastAbsOSButtons = 0;
-            if (device)
-                device->Notify(kNotifyAbsoluteModeEnded);
-            packet->MappedX = m_lLastMappedX;
-            packet->MappedY = m_lLastMappedY;
-            packet->PacketFlags |= ePFMappedPosition;
-        }
-        else
-        {
-            if (fingerDown)
-            {
-                packet->OSButtons |= eOSButton1;
-                const uint32_t xSpan = m_XAxis.ScaledHigh - m_XAxis.ScaledLow;
-                const uint32_t ySpan = m_YAxis.ScaledHigh - m_YAxis.ScaledLow;
-                // A degenerate range maps everything to the rectangle's first corner.
-                const uint32_t x = static_cast<uint32_t>(packet->X);
-                const uint32_t y = static_cast<uint32_t>(packet->Y);
-                m_lLastMappedX = static_cast<int32_t>(
-                    m_ulMappingX1 + (xSpan ? (m_ulMappingX2 - m_ulMappingX1) * (x - m_XAxis.ScaledLow) / xSpan : 0));
-                m_lLastMappedY = static_cast<int32_t>(
-                    m_ulMappingY1 + (ySpan ? (m_ulMappingY2 - m_ulMappingY1) * (m_YAxis.ScaledHigh - y) / ySpan : 0));
-                packet->MappedX = m_lLastMappedX;
-                packet->MappedY = m_lLastMappedY;
-                packet->PacketFlags |= ePFMappedPosition;
-            }
-            else if (m_ulLastAbsOSButtons)
-            {
-                packet->MappedX = m_lLastMappedX;
-                packet->MappedY = m_lLastMappedY;
-                packet->PacketFlags |= ePFMappedPosition;
-            }
-            m_ulLastAbsOSButtons = packet->OSButtons;
-        }
-    }
+        MapAbsolutePosition(packet, fingerDown);
 
     if (momentumAllowed && !m_bMomentumTimerRunning && fingerDown &&
         !(packet->ExtendedState & eESMotionSuppressed))
@@ -467,6 +353,145 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     else
         m_bStrokeEnableGivenUp = 0;
     return 1;
+}
+
+// Smoothed Z, then the X, Y, Z and Z-change histories; a noisy Z clears the change history, a
+// jump of Z (or a lift) moves the smoothed Z there at once.
+void CTPFilter::UpdateSmoothedZAndHistories(bool highRate)
+{
+    const uint32_t z = m_ucZ;
+    if (highRate && m_bOneFinger)
+        m_ulSmoothedZ = (7 * m_ulSmoothedZ + z + 4) / 8;
+    else
+        m_ulSmoothedZ = (3 * m_ulSmoothedZ + z + 2) / 4;
+
+    m_XHistory.AddSample(static_cast<int32_t>(m_XAxis.Position));
+    m_YHistory.AddSample(static_cast<int32_t>(m_YAxis.Position));
+    m_ZHistory.AddSample(static_cast<int32_t>(z));
+    const uint8_t older = m_ZHistory.Index + 1 >= m_ZHistory.Capacity ? 0 : m_ZHistory.Index + 1;
+    m_ZChangeHistory.AddSample(static_cast<int32_t>(z) - m_ZHistory.Samples[older]);
+    const int32_t meanChange = m_ZChangeHistory.Capacity ? m_ZChangeHistory.Sum / m_ZChangeHistory.Capacity : 0;
+    if (static_cast<int32_t>(m_ulZNoiseThreshold) < meanChange)
+        m_ZChangeHistory.Clear(kHistorySlots);
+    else if (Magnitude(static_cast<int32_t>(z - m_ulSmoothedZ)) > kSmoothedZJump || z == 0)
+        m_ulSmoothedZ = z;
+}
+
+// A light, wide touch that lasts is a sensor out of calibration: three seconds of packets at the
+// rate the smoothing counts in (several fingers share the high rate's packets).
+void CTPFilter::RecalibrateByZ(uint32_t width, bool highRate)
+{
+    CPointingDevice* device = m_pDevice;
+    const uint32_t z = m_ucZ;
+    const bool oneFingerHighRate = highRate && m_bOneFinger;
+    const uint32_t limit = oneFingerHighRate ? 2 * m_ulSpeedAvg : m_ulSpeedAvg;
+    if (width >= 5 && z >= 11 && limit <= 31 && 9 * width >= z)
+        ++m_ulLightTouchCount;
+    else
+        m_ulLightTouchCount = 0;
+    const uint32_t rate = oneFingerHighRate ? device->m_ulHighReportRate : device ? device->m_ulLowReportRate : 0;
+    if (m_ulLightTouchCount > 3 * rate)
+    {
+        RequestRecal();
+        m_ulLightTouchCount = 0;
+    }
+}
+
+// A finger resting on a button area of a clickable pad keeps the momentum of the lifted one.
+void CTPFilter::ProcessRestingMomentum(SProcessedPacket* packet, uint32_t count, bool momentumAllowed)
+{
+    // The packet's own Z: its proximity mark is set only further on.
+    const bool inArea = (m_ucZ > kProximityZ && (PositionInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR,
+                                                                m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
+                                                 PositionInArea(packet, m_ulRightButtonZoneL, m_ulRightButtonZoneR,
+                                                                m_ulRightButtonZoneT, m_ulRightButtonZoneB))) ||
+                        m_ButtonZoneManager.FindZoneUnderFinger(packet, 1) ||
+                        m_ButtonZoneManager.FindZoneUnderFinger(packet, 2);
+    if (inArea)
+    {
+        if (count == 1 && m_ulPrevFingerCount == 2 && momentumAllowed && !m_bRestingMomentum)
+        {
+            DoMomentum();
+            m_bRestingMomentum = 1;
+        }
+        if (m_ulPrevFingerCount < count && m_bRestingMomentum)
+        {
+            MomentumMotionStop(1);
+            m_bRestingMomentum = 0;
+        }
+    }
+    else if (m_bRestingMomentum)
+    {
+        MomentumMotionStop(1);
+        m_bRestingMomentum = 0;
+    }
+}
+
+uint32_t CTPFilter::ProcessFingerUp(SProcessedPacket* packet, uint32_t status, uint32_t count)
+{
+    m_bOneFinger = 1;
+    FingerUpProcessing(packet);
+    uint32_t kept;
+    if (count == 0 && (packet->ExtendedState & eESFiltersSwapped))
+        kept = StatusFingerCount(status);
+    else if (m_pDevice && m_pDevice->m_ulPacketGroups)
+        kept = count;
+    else
+        kept = count ? count - 1 : 0;
+    // The state of the touch that ended.
+    m_ulFingerCountChangeCount = 0;
+    m_ulFingerDownSuppressCount = 0;
+    m_bTwoFingerRestLatch = 0;
+    m_bRestingMomentum = 0;
+    m_bRestingFingerInArea = 0;
+    m_ulJumpAvgX = 0;
+    m_ulJumpAvgY = 0;
+    m_ulJumpAvgZ = 0;
+    return kept;
+}
+
+// The absolute mapping: a right-button release gives it up; a finger reports its place in the
+// owner's rectangle.
+void CTPFilter::MapAbsolutePosition(SProcessedPacket* packet, bool fingerDown)
+{
+    CPointingDevice* device = m_pDevice;
+    if ((m_ulLastAbsOSButtons & eOSButton3) && !(packet->OSButtons & eOSButton3))
+    {
+        m_ulAbsoluteModeOwner = 0;
+        m_ulAbsoluteMode = 0;
+        m_ulLastAbsOSButtons = 0;
+        if (device)
+            device->Notify(kNotifyAbsoluteModeEnded);
+        packet->MappedX = m_lLastMappedX;
+        packet->MappedY = m_lLastMappedY;
+        packet->PacketFlags |= ePFMappedPosition;
+    }
+    else
+    {
+        if (fingerDown)
+        {
+            packet->OSButtons |= eOSButton1;
+            const uint32_t xSpan = m_XAxis.ScaledHigh - m_XAxis.ScaledLow;
+            const uint32_t ySpan = m_YAxis.ScaledHigh - m_YAxis.ScaledLow;
+            // A degenerate range maps everything to the rectangle's first corner.
+            const uint32_t x = static_cast<uint32_t>(packet->X);
+            const uint32_t y = static_cast<uint32_t>(packet->Y);
+            m_lLastMappedX = static_cast<int32_t>(
+                m_ulMappingX1 + (xSpan ? (m_ulMappingX2 - m_ulMappingX1) * (x - m_XAxis.ScaledLow) / xSpan : 0));
+            m_lLastMappedY = static_cast<int32_t>(
+                m_ulMappingY1 + (ySpan ? (m_ulMappingY2 - m_ulMappingY1) * (m_YAxis.ScaledHigh - y) / ySpan : 0));
+            packet->MappedX = m_lLastMappedX;
+            packet->MappedY = m_lLastMappedY;
+            packet->PacketFlags |= ePFMappedPosition;
+        }
+        else if (m_ulLastAbsOSButtons)
+        {
+            packet->MappedX = m_lLastMappedX;
+            packet->MappedY = m_lLastMappedY;
+            packet->PacketFlags |= ePFMappedPosition;
+        }
+        m_ulLastAbsOSButtons = packet->OSButtons;
+    }
 }
 
 // --- Packet-level checks ---

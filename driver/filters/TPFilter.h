@@ -240,14 +240,45 @@ public:
         eTPParamCount,
     };
 
-    // What a parameter is made of: name (none for the two unnamed ones), default without the
-    // device's conditions, access class, and the driver API item that serves it (0 for none).
+    // Where the load reads a setting: through its item (GetParameter, then SetAttributes, whose
+    // failure the load passes over); as a user setting under the device key or without a key (the
+    // driver default for state 1, 0 for other states); as a driver value under the device key or
+    // without a key, or as a value of the driver service's parameters, whatever the state. None
+    // for the settings that only give a default.
+    enum ESettingSource : uint8_t
+    {
+        eSourceNone,
+        eSourceItem,
+        eSourceUser,
+        eSourceUserNoKey,
+        eSourceDriver,
+        eSourceDriverNoKey,
+        eSourceService,
+    };
+    // What becomes of a setting's value: its member takes the default with the configurable
+    // defaults; the member keeps any non-zero value as 1; the value lives in the device; the
+    // member starts at the row's own default whatever default the setting was given.
+    enum ESettingTraits : uint8_t
+    {
+        eSettingPlain = 0,
+        eSettingDefaulted = 0x1,
+        eSettingFlag = 0x2,
+        eSettingHeldByDevice = 0x4,
+        eSettingFixedStart = 0x8,
+    };
+    // One setting, declared once: name (none for the two unnamed ones), default without the
+    // device's conditions, access class, the driver API item that serves it (0 for none), the
+    // member that keeps its value as it is (none where a step of its own packs, rounds, turns or
+    // converts it, or where the device keeps it), where the load reads it, and its traits.
     struct SParameterDefinition
     {
         const char* name;
         uint32_t defaultValue;
         int32_t accessClass;
         uint32_t item;
+        uint32_t CTPFilter::*member;
+        ESettingSource source;
+        uint8_t traits;
     };
     static const SParameterDefinition s_ParameterDefinitions[eTPParamCount];
 
@@ -372,6 +403,13 @@ public:
     using CPDFilter::ProcessPacket;
     // The steps of an absolute packet in their fixed order; always 1.
     int ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* packet);
+    // Steps of an absolute packet: the smoothed Z and the histories; the recalibration by Z; the
+    // resting momentum of a clickable pad; a lift (the finger count kept); the absolute mapping.
+    void UpdateSmoothedZAndHistories(bool highRate);
+    void RecalibrateByZ(uint32_t width, bool highRate);
+    void ProcessRestingMomentum(SProcessedPacket* packet, uint32_t count, bool momentumAllowed);
+    uint32_t ProcessFingerUp(SProcessedPacket* packet, uint32_t status, uint32_t count);
+    void MapAbsolutePosition(SProcessedPacket* packet, bool fingerDown);
     // The firmware Z filter: the first packets of a light touch and a packet whose Z jumps from
     // the last one while a finger is there.
     bool IsPacketShouldBeSkipedByFWFilter(SRawPacket* raw);
@@ -578,15 +616,14 @@ protected:
     // The rim offsets as the filter sees the pad, from the four settings as the pad reports them.
     void SetRotatedRimOffsets(uint32_t left, uint32_t right, uint32_t bottom, uint32_t top);
 
-    // The member that keeps a settings item's value as it is given; none for the items that are
-    // packed into flags, rounded, cut to a byte or kept in the device.
+    // The member that keeps a setting's value as it is given (its row's); none for the settings
+    // that are packed into flags, rounded, cut to a byte, converted or kept in the device.
     uint32_t* PlainMemberOfParameter(ETPParameter index);
-    // A setting read by the load: as its item (GetParameter, then SetAttributes, whose failure
-    // the load passes over), as a user setting (the driver default for state 1, 0 for other
-    // states), or as a driver value whatever the state.
-    void LoadItem(ETPParameter index, _EDefaultState state);
-    uint32_t LoadUserSetting(ETPParameter index, const char* key, _EDefaultState state);
-    uint32_t LoadDriverSetting(ETPParameter index, const char* key, _EDriverKey driverKey);
+    // A setting's value where its row says the load reads it (not for item settings).
+    uint32_t ReadSetting(ETPParameter index, const char* key, _EDefaultState state);
+    // A setting loaded as its row says: an item setting through its item, any other read into
+    // its member.
+    void LoadSetting(ETPParameter index, const char* key, _EDefaultState state);
     // The three button areas as the placement of the button zones sees them.
     void PlaceButtonZones();
 
@@ -993,6 +1030,52 @@ public:
     uint32_t CalculateKnapdeckNoMotionPacketSeqNo(SProcessedPacket* packet);
 
 protected:
+    // One packet's press decoding on a clickable pad: the click state as the device's top filter
+    // keeps it (read before, stored after) and what the decoding reads of the packet and the pad.
+    struct SClickDecoding
+    {
+        CPDFilter* keeper = nullptr;
+        uint32_t state = eKnapdeckIdle;
+        uint32_t decoded = 0;
+        uint32_t debounceStart = 0;
+        uint32_t firstDown = 0;
+        uint32_t maxCount = 0;
+        uint32_t now = 0;
+        uint32_t debounce = 0;
+        // The finger count, or whether an area holds the packet when no finger is down.
+        uint32_t fingers = 0;
+        bool present = false;
+        bool fingerCountMode = false;
+        bool oneButton = false;
+        bool nonStandard = false;
+    };
+    // The buttons one press decodes.
+    struct SPressedButtons
+    {
+        int left = 0;
+        int right = 0;
+        int middle = 0;
+        int corner = 0;
+        int slaveLeft = 0;
+        int slaveRight = 0;
+        int slaveMiddle = 0;
+        bool Any() const { return left || right || middle || corner || slaveLeft || slaveRight || slaveMiddle; }
+    };
+    // The steps of ProcessPhysicalButtons on a clickable pad.
+    void MoveClickStateWithFingerCount(SClickDecoding& click) const;
+    void DecodeFingerCountPress(uint32_t rawButtons, SProcessedPacket* packet, SClickDecoding& click,
+                                SPressedButtons& buttons);
+    void ForceTwoFingerPress(SProcessedPacket* packet, SClickDecoding& click, SPressedButtons& buttons);
+    void DecodeAreaPress(uint32_t rawButtons, SProcessedPacket* packet, const SClickDecoding& click,
+                         SPressedButtons& buttons);
+    void MapPressToStickButtons(SProcessedPacket* packet, const SClickDecoding& click, SPressedButtons& buttons);
+    void ProcessClickPadPress(uint32_t rawButtons, SProcessedPacket* packet, SClickDecoding& click);
+    uint32_t ProcessClickPadRelease(uint32_t passOn, uint32_t pressBits, SProcessedPacket* packet,
+                                    SClickDecoding& click);
+    // A click edge: the last button change becomes this packet's.
+    void RecordButtonChange(const SClickDecoding& click, SProcessedPacket* packet);
+    // While packets after a click edge are still held, this packet's motion is suppressed.
+    void SuppressMotionAfterClickEdge(SProcessedPacket* packet);
     // The latches that FingerDownProcessing keeps on every packet with a finger.
     void UpdateButtonAreaLatches(SProcessedPacket* packet, uint32_t fingerCount);
     // The queue packet of this filter's finger k packets before the given one (by group in

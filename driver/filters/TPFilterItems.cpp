@@ -20,8 +20,6 @@ constexpr uint32_t kAccessReadWrite = API_ATTRIBUTE_READABLE | API_ATTRIBUTE_WRI
 constexpr uint32_t kItemModKeyCursorSpeed = 0x100015E;
 constexpr uint32_t kItemModKeyCursorConstrainXY = 0x100015F;
 constexpr uint32_t kItemBtnSensitivity = 0x1000236;
-constexpr uint32_t kItemIlluminationState = 0x1000292;
-constexpr uint32_t kItemIlluminationTimeOnTouch = 0x100029A;
 // The modifier-key words keep bits 7 to 28 clear.
 constexpr uint32_t kModKeyReservedBits = 0x1FFFFF80;
 
@@ -85,8 +83,8 @@ bool IsOutOfRange(uint32_t item, uint32_t value)
 
 bool IsDeviceHeldItem(uint32_t item)
 {
-    return item == ITEM_REPORT_RATE || item == kItemBtnSensitivity || item == kItemIlluminationState ||
-           item == kItemIlluminationTimeOnTouch;
+    const int index = CTPFilter::ParameterOfItem(item);
+    return index >= 0 && (CTPFilter::s_ParameterDefinitions[index].traits & CTPFilter::eSettingHeldByDevice);
 }
 
 // The resolution items store dots per metre, a later divisor.

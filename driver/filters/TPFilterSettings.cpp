@@ -26,14 +26,8 @@ const uint32_t kClickPadMaxFastDragYRadiusMicrons = 25536;
 // The base filter's "ExButton4Action" on a pad that decodes its buttons by finger count.
 const uint32_t kFingerCountExButton4Action = eButtonActionRightClick;
 
-// Fixed values of the configurable defaults.
-const uint32_t kDefaultGestures = 3;
+// Edge motion's starting flags, whatever the parameter's default; the gain scales' unit.
 const uint32_t kDefaultRimdrift = 5;
-const uint32_t kDefaultTouchThreshold = 30;
-const uint32_t kDefaultModKeyCursorSpeed = 3;
-const uint32_t kDefaultModKeyCursorConstrainXY = 3;
-const uint32_t kDefaultZNoiseThreshold = 35;
-const int32_t kDefaultTW3Coefficients[4] = {1905215, -1665729, 549098, -36544};
 const uint32_t kUnitGainScale = 8192;
 
 // Non-configurable defaults.
@@ -154,186 +148,186 @@ CTPDriver* CTPFilter::s_pHookDriver = nullptr;
 // Name, default (without the device's conditions), access class, item.
 const CTPFilter::SParameterDefinition CTPFilter::s_ParameterDefinitions[eTPParamCount] = {
     // Geometry, orientation and rim.
-    {"InvertX", 0, 7, 0},
-    {"InvertY", 0, 7, 0},
-    {"AutoAdjustingBezel", 0, 7, 0},
-    {"RimLeftOffsetFWCoord", 350, 7, 0},
-    {"RimRightOffsetFWCoord", 350, 7, 0},
-    {"RimBottomOffsetFWCoord", 300, 7, 0},
-    {"RimTopOffsetFWCoord", 400, 7, 0},
-    {"ProxOffsetTop", 0, 0, 0},
-    {"ProxOffsetBottom", 0, 0, 0},
-    {"ProxOffsetLeft", 0, 0, 0},
-    {"ProxOffsetRight", 0, 0, 0},
-    {"LinearityXLowBandLow", 0, 0, 0},
-    {"LinearityXLowBandHigh", 0, 0, 0},
-    {"LinearityXHighBandLow", 0, 0, 0},
-    {"LinearityXHighBandHigh", 0, 0, 0},
-    {"LinearityYLowBandLow", 0, 0, 0},
-    {"LinearityYLowBandHigh", 0, 0, 0},
-    {"LinearityYHighBandLow", 0, 0, 0},
-    {"LinearityYHighBandHigh", 0, 0, 0},
+    {"InvertX", 0, 7, 0, &CTPFilter::m_ulInvertX, eSourceDriver, eSettingDefaulted | eSettingFixedStart},
+    {"InvertY", 0, 7, 0, &CTPFilter::m_ulInvertY, eSourceDriver, eSettingDefaulted | eSettingFixedStart},
+    {"AutoAdjustingBezel", 0, 7, 0, &CTPFilter::m_ulAutoAdjustingBezel, eSourceDriver, eSettingDefaulted},
+    {"RimLeftOffsetFWCoord", 350, 7, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"RimRightOffsetFWCoord", 350, 7, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"RimBottomOffsetFWCoord", 300, 7, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"RimTopOffsetFWCoord", 400, 7, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"ProxOffsetTop", 0, 0, 0, &CTPFilter::m_ulProxOffsetTop, eSourceDriver, eSettingDefaulted},
+    {"ProxOffsetBottom", 0, 0, 0, &CTPFilter::m_ulProxOffsetBottom, eSourceDriver, eSettingDefaulted},
+    {"ProxOffsetLeft", 0, 0, 0, &CTPFilter::m_ulProxOffsetLeft, eSourceDriver, eSettingDefaulted},
+    {"ProxOffsetRight", 0, 0, 0, &CTPFilter::m_ulProxOffsetRight, eSourceDriver, eSettingDefaulted},
+    {"LinearityXLowBandLow", 0, 0, 0, nullptr, eSourceNone, eSettingPlain},
+    {"LinearityXLowBandHigh", 0, 0, 0, nullptr, eSourceNone, eSettingPlain},
+    {"LinearityXHighBandLow", 0, 0, 0, nullptr, eSourceNone, eSettingPlain},
+    {"LinearityXHighBandHigh", 0, 0, 0, nullptr, eSourceNone, eSettingPlain},
+    {"LinearityYLowBandLow", 0, 0, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"LinearityYLowBandHigh", 0, 0, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"LinearityYHighBandLow", 0, 0, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"LinearityYHighBandHigh", 0, 0, 0, nullptr, eSourceDriver, eSettingPlain},
     // Edges, borders, corners and edge motion.
-    {"LeftBorderWidth", 250, 7, 0x100021C},
-    {"RightBorderWidth", 250, 7, 0x100021D},
-    {"TopBorderHeight", 300, 7, 0x100021E},
-    {"BottomBorderHeight", 250, 7, 0x100021F},
-    {"TopBorderHeightVert", 800, 7, 0x1000230},
-    {"BottomBorderHeightVert", 800, 7, 0x1000231},
-    {"RimdriftDisableFlags", 0, 7, 0x10002DF},
-    {"Rimdrift", 5, 7, 0x100012E},
-    {"RimdriftSpeed", 160, 7, 0x100012F},
-    {"TopLeftCornerWidth", 500, 7, 0x1000210},
-    {"TopLeftCornerHeight", 700, 7, 0x1000211},
-    {"TopLeftCornerAction", 0, 7, 0x1000212},
-    {"TopRightCornerWidth", 500, 7, 0x1000213},
-    {"TopRightCornerHeight", 700, 7, 0x1000214},
-    {"TopRightCornerAction", 0, 7, 0x1000215},
-    {"BottomLeftCornerWidth", 500, 7, 0x1000216},
-    {"BottomLeftCornerHeight", 700, 7, 0x1000217},
-    {"BottomLeftCornerAction", 0, 7, 0x1000218},
-    {"BottomRightCornerWidth", 500, 7, 0x1000219},
-    {"BottomRightCornerHeight", 700, 7, 0x100021A},
-    {"BottomRightCornerAction", 0, 7, 0x100021B},
-    {"TopLeftCornerFlag", 1, 7, 0x10002A0},
-    {"TopRightCornerFlag", 1, 7, 0x10002A1},
-    {"BottomLeftCornerFlag", 1, 7, 0x10002A2},
-    {"BottomRightCornerFlag", 1, 7, 0x10002A3},
-    {"XScrollStartThreshold", 533, 7, 0},
-    {"YScrollStartThreshold", 533, 7, 0},
+    {"LeftBorderWidth", 250, 7, 0x100021C, &CTPFilter::m_ulLeftBorderWidth, eSourceItem, eSettingDefaulted},
+    {"RightBorderWidth", 250, 7, 0x100021D, &CTPFilter::m_ulRightBorderWidth, eSourceItem, eSettingDefaulted},
+    {"TopBorderHeight", 300, 7, 0x100021E, &CTPFilter::m_ulTopBorderHeight, eSourceItem, eSettingDefaulted},
+    {"BottomBorderHeight", 250, 7, 0x100021F, &CTPFilter::m_ulBottomBorderHeight, eSourceItem, eSettingDefaulted},
+    {"TopBorderHeightVert", 800, 7, 0x1000230, &CTPFilter::m_ulTopBorderHeightVert, eSourceItem, eSettingDefaulted},
+    {"BottomBorderHeightVert", 800, 7, 0x1000231, &CTPFilter::m_ulBottomBorderHeightVert, eSourceItem, eSettingDefaulted},
+    {"RimdriftDisableFlags", 0, 7, 0x10002DF, &CTPFilter::m_ulRimdriftDisableFlags, eSourceItem, eSettingDefaulted},
+    {"Rimdrift", 5, 7, 0x100012E, nullptr, eSourceItem, eSettingPlain},
+    {"RimdriftSpeed", 160, 7, 0x100012F, &CTPFilter::m_ulRimdriftSpeed, eSourceItem, eSettingDefaulted},
+    {"TopLeftCornerWidth", 500, 7, 0x1000210, &CTPFilter::m_ulTopLeftCornerWidth, eSourceItem, eSettingDefaulted},
+    {"TopLeftCornerHeight", 700, 7, 0x1000211, &CTPFilter::m_ulTopLeftCornerHeight, eSourceItem, eSettingDefaulted},
+    {"TopLeftCornerAction", 0, 7, 0x1000212, &CTPFilter::m_ulTopLeftCornerAction, eSourceItem, eSettingDefaulted},
+    {"TopRightCornerWidth", 500, 7, 0x1000213, &CTPFilter::m_ulTopRightCornerWidth, eSourceItem, eSettingDefaulted},
+    {"TopRightCornerHeight", 700, 7, 0x1000214, &CTPFilter::m_ulTopRightCornerHeight, eSourceItem, eSettingDefaulted},
+    {"TopRightCornerAction", 0, 7, 0x1000215, &CTPFilter::m_ulTopRightCornerAction, eSourceItem, eSettingDefaulted},
+    {"BottomLeftCornerWidth", 500, 7, 0x1000216, &CTPFilter::m_ulBottomLeftCornerWidth, eSourceItem, eSettingDefaulted},
+    {"BottomLeftCornerHeight", 700, 7, 0x1000217, &CTPFilter::m_ulBottomLeftCornerHeight, eSourceItem, eSettingDefaulted},
+    {"BottomLeftCornerAction", 0, 7, 0x1000218, &CTPFilter::m_ulBottomLeftCornerAction, eSourceItem, eSettingDefaulted},
+    {"BottomRightCornerWidth", 500, 7, 0x1000219, &CTPFilter::m_ulBottomRightCornerWidth, eSourceItem, eSettingDefaulted},
+    {"BottomRightCornerHeight", 700, 7, 0x100021A, &CTPFilter::m_ulBottomRightCornerHeight, eSourceItem, eSettingDefaulted},
+    {"BottomRightCornerAction", 0, 7, 0x100021B, &CTPFilter::m_ulBottomRightCornerAction, eSourceItem, eSettingDefaulted},
+    {"TopLeftCornerFlag", 1, 7, 0x10002A0, &CTPFilter::m_ulTopLeftCornerFlag, eSourceItem, eSettingDefaulted},
+    {"TopRightCornerFlag", 1, 7, 0x10002A1, &CTPFilter::m_ulTopRightCornerFlag, eSourceItem, eSettingDefaulted},
+    {"BottomLeftCornerFlag", 1, 7, 0x10002A2, &CTPFilter::m_ulBottomLeftCornerFlag, eSourceItem, eSettingDefaulted},
+    {"BottomRightCornerFlag", 1, 7, 0x10002A3, &CTPFilter::m_ulBottomRightCornerFlag, eSourceItem, eSettingDefaulted},
+    {"XScrollStartThreshold", 533, 7, 0, &CTPFilter::m_ulXScrollStartThreshold, eSourceDriverNoKey, eSettingDefaulted},
+    {"YScrollStartThreshold", 533, 7, 0, &CTPFilter::m_ulYScrollStartThreshold, eSourceDriverNoKey, eSettingDefaulted},
     // Clickable-pad button areas and press actions.
-    {"KnapdeckButtonMode", 1, 7, 0x1000241},
-    {"LeftButtonZoneL", kOpen, 7, 0x1000237},
-    {"LeftButtonZoneR", 3456, 7, 0x1000238},
-    {"LeftButtonZoneT", 2350, 7, 0x1000239},
-    {"LeftButtonZoneB", kOpen, 7, 0x100023A},
-    {"LeftButtonZoneFlags", 1, 7, 0x100023B},
-    {"RightButtonZoneL", 3456, 7, 0x100023C},
-    {"RightButtonZoneR", kOpen, 7, 0x100023D},
-    {"RightButtonZoneT", 2350, 7, 0x100023E},
-    {"RightButtonZoneB", kOpen, 7, 0x100023F},
-    {"RightButtonZoneFlags", 1, 7, 0x1000240},
-    {"MiddleButtonZoneL", 2645, 7, 0x1000345},
-    {"MiddleButtonZoneR", 4266, 7, 0x1000346},
-    {"MiddleButtonZoneT", 1984, 7, 0x1000347},
-    {"MiddleButtonZoneB", kOpen, 7, 0x1000348},
-    {"MiddleButtonZoneFlags", 0, 7, 0x1000344},
-    {"SlaveLeftButtonZoneL", kOpen, 7, 0x100034A},
-    {"SlaveLeftButtonZoneR", 3456, 7, 0x100034B},
-    {"SlaveLeftButtonZoneT", kOpen, 7, 0x100034C},
-    {"SlaveLeftButtonZoneB", 3904, 7, 0x100034D},
-    {"SlaveLeftButtonZoneFlags", 0, 7, 0x1000349},
-    {"SlaveRightButtonZoneL", 3456, 7, 0x100034F},
-    {"SlaveRightButtonZoneR", kOpen, 7, 0x1000350},
-    {"SlaveRightButtonZoneT", kOpen, 7, 0x1000351},
-    {"SlaveRightButtonZoneB", 3904, 7, 0x1000352},
-    {"SlaveRightButtonZoneFlags", 0, 7, 0x100034E},
-    {"SlaveMiddleButtonZoneL", 2645, 7, 0x1000354},
-    {"SlaveMiddleButtonZoneR", 4266, 7, 0x1000355},
-    {"SlaveMiddleButtonZoneT", kOpen, 7, 0x1000356},
-    {"SlaveMiddleButtonZoneB", 3904, 7, 0x1000357},
-    {"SlaveMiddleButtonZoneFlags", 0, 7, 0x1000353},
-    {"1FingerPressButtonAction", 1, 7, 0x1000242},
-    {"2FingerPressButtonAction", 2, 7, 0x1000243},
-    {"3FingerPressButtonAction", 4, 7, 0x1000244},
-    {"LeftRightSideZoneWidth", 0, 7, 0x1000246},
-    {"PhysButtonForCornerClick", 0x80000, 0, 0},
-    {"PhysButtonForRightClick", 1, 0, 0},
+    {"KnapdeckButtonMode", 1, 7, 0x1000241, &CTPFilter::m_ulKnapdeckButtonMode, eSourceItem, eSettingDefaulted},
+    {"LeftButtonZoneL", kOpen, 7, 0x1000237, &CTPFilter::m_ulLeftButtonZoneL, eSourceItem, eSettingDefaulted},
+    {"LeftButtonZoneR", 3456, 7, 0x1000238, &CTPFilter::m_ulLeftButtonZoneR, eSourceItem, eSettingDefaulted},
+    {"LeftButtonZoneT", 2350, 7, 0x1000239, &CTPFilter::m_ulLeftButtonZoneT, eSourceItem, eSettingDefaulted},
+    {"LeftButtonZoneB", kOpen, 7, 0x100023A, &CTPFilter::m_ulLeftButtonZoneB, eSourceItem, eSettingDefaulted},
+    {"LeftButtonZoneFlags", 1, 7, 0x100023B, &CTPFilter::m_ulLeftButtonZoneFlags, eSourceItem, eSettingDefaulted},
+    {"RightButtonZoneL", 3456, 7, 0x100023C, &CTPFilter::m_ulRightButtonZoneL, eSourceItem, eSettingDefaulted},
+    {"RightButtonZoneR", kOpen, 7, 0x100023D, &CTPFilter::m_ulRightButtonZoneR, eSourceItem, eSettingDefaulted},
+    {"RightButtonZoneT", 2350, 7, 0x100023E, &CTPFilter::m_ulRightButtonZoneT, eSourceItem, eSettingDefaulted},
+    {"RightButtonZoneB", kOpen, 7, 0x100023F, &CTPFilter::m_ulRightButtonZoneB, eSourceItem, eSettingDefaulted},
+    {"RightButtonZoneFlags", 1, 7, 0x1000240, &CTPFilter::m_ulRightButtonZoneFlags, eSourceItem, eSettingDefaulted},
+    {"MiddleButtonZoneL", 2645, 7, 0x1000345, &CTPFilter::m_ulMiddleButtonZoneL, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"MiddleButtonZoneR", 4266, 7, 0x1000346, &CTPFilter::m_ulMiddleButtonZoneR, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"MiddleButtonZoneT", 1984, 7, 0x1000347, &CTPFilter::m_ulMiddleButtonZoneT, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"MiddleButtonZoneB", kOpen, 7, 0x1000348, &CTPFilter::m_ulMiddleButtonZoneB, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"MiddleButtonZoneFlags", 0, 7, 0x1000344, &CTPFilter::m_ulMiddleButtonZoneFlags, eSourceItem, eSettingDefaulted},
+    {"SlaveLeftButtonZoneL", kOpen, 7, 0x100034A, &CTPFilter::m_ulSlaveLeftButtonZoneL, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveLeftButtonZoneR", 3456, 7, 0x100034B, &CTPFilter::m_ulSlaveLeftButtonZoneR, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveLeftButtonZoneT", kOpen, 7, 0x100034C, &CTPFilter::m_ulSlaveLeftButtonZoneT, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveLeftButtonZoneB", 3904, 7, 0x100034D, &CTPFilter::m_ulSlaveLeftButtonZoneB, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveLeftButtonZoneFlags", 0, 7, 0x1000349, &CTPFilter::m_ulSlaveLeftButtonZoneFlags, eSourceItem, eSettingDefaulted},
+    {"SlaveRightButtonZoneL", 3456, 7, 0x100034F, &CTPFilter::m_ulSlaveRightButtonZoneL, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveRightButtonZoneR", kOpen, 7, 0x1000350, &CTPFilter::m_ulSlaveRightButtonZoneR, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveRightButtonZoneT", kOpen, 7, 0x1000351, &CTPFilter::m_ulSlaveRightButtonZoneT, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveRightButtonZoneB", 3904, 7, 0x1000352, &CTPFilter::m_ulSlaveRightButtonZoneB, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveRightButtonZoneFlags", 0, 7, 0x100034E, &CTPFilter::m_ulSlaveRightButtonZoneFlags, eSourceItem, eSettingDefaulted},
+    {"SlaveMiddleButtonZoneL", 2645, 7, 0x1000354, &CTPFilter::m_ulSlaveMiddleButtonZoneL, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveMiddleButtonZoneR", 4266, 7, 0x1000355, &CTPFilter::m_ulSlaveMiddleButtonZoneR, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveMiddleButtonZoneT", kOpen, 7, 0x1000356, &CTPFilter::m_ulSlaveMiddleButtonZoneT, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveMiddleButtonZoneB", 3904, 7, 0x1000357, &CTPFilter::m_ulSlaveMiddleButtonZoneB, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"SlaveMiddleButtonZoneFlags", 0, 7, 0x1000353, &CTPFilter::m_ulSlaveMiddleButtonZoneFlags, eSourceItem, eSettingDefaulted},
+    {"1FingerPressButtonAction", 1, 7, 0x1000242, &CTPFilter::m_ul1FingerPressButtonAction, eSourceItem, eSettingDefaulted},
+    {"2FingerPressButtonAction", 2, 7, 0x1000243, &CTPFilter::m_ul2FingerPressButtonAction, eSourceItem, eSettingDefaulted},
+    {"3FingerPressButtonAction", 4, 7, 0x1000244, &CTPFilter::m_ul3FingerPressButtonAction, eSourceItem, eSettingDefaulted},
+    {"LeftRightSideZoneWidth", 0, 7, 0x1000246, &CTPFilter::m_ulLeftRightSideZoneWidth, eSourceItem, eSettingDefaulted},
+    {"PhysButtonForCornerClick", 0x80000, 0, 0, &CTPFilter::m_ulPhysButtonForCornerClick, eSourceUserNoKey, eSettingPlain},
+    {"PhysButtonForRightClick", 1, 0, 0, &CTPFilter::m_ulPhysButtonForRightClick, eSourceUserNoKey, eSettingPlain},
     // Clickable-pad click processing.
-    {"KnapdeckDebounceTime", 65, 5, 0},
-    {"KnapdeckButtonUnrollMoveLimit", 20, 5, 0},
-    {"KnapdeckButtonUnrollPacketLimit", 40, 5, 0},
-    {"KnapdeckButtonNoMotionPacketCount", 5, 5, 0},
-    {"KnapdeckButtonNoMotionPacketThreshold", 0, 5, 0},
-    {"KnapdeckButtonPacketSuppressLimit", 5, 5, 0},
-    {"FingerDownPacketSuppressLimit", 5, 5, 0},
-    {"Enable2BtnKnapdeckFingerInBtnZoneCheck", 0, 5, 0},
-    {"KnapdeckLeftClickWithNoFinger", 0, 5, 0},
-    {"Force2FClickTo1FClickOrNoClick", 0, 0, 0},
-    {"MaxValidDistanceOfTwoFingersFor2FClicking", 0, 5, 0},
-    {"MaxMotionAllowedForStationaryFinger", 350, 5, 0},
-    {"SuppressMotionWhenFingerInButtonZoneWithHighZ", 0, 0, 0},
-    {"MaxMotionAllowedForHighZButtonZoneFinger", 280, 0, 0},
-    {"HighZThresholdAllowedForHighZButtonZoneFinger", 20, 0, 0},
-    {"InitialMotionDistanceThreshold", 0, 5, 0},
-    {"InitialMotionDistanceInButtonZoneThreshold", 0, 5, 0},
-    {"SuppressCursorInButtonZone", 0, 0, 0},
-    {"MinMotionInButtonZone", 40, 0, 0},
+    {"KnapdeckDebounceTime", 65, 5, 0, &CTPFilter::m_ulKnapdeckDebounceTime, eSourceService, eSettingDefaulted},
+    {"KnapdeckButtonUnrollMoveLimit", 20, 5, 0, &CTPFilter::m_ulKnapdeckButtonUnrollMoveLimit, eSourceUser, eSettingDefaulted},
+    {"KnapdeckButtonUnrollPacketLimit", 40, 5, 0, &CTPFilter::m_ulKnapdeckButtonUnrollPacketLimit, eSourceUser, eSettingDefaulted},
+    {"KnapdeckButtonNoMotionPacketCount", 5, 5, 0, &CTPFilter::m_ulKnapdeckButtonNoMotionPacketCount, eSourceUser, eSettingDefaulted},
+    {"KnapdeckButtonNoMotionPacketThreshold", 0, 5, 0, &CTPFilter::m_ulKnapdeckButtonNoMotionPacketThreshold, eSourceUser, eSettingDefaulted},
+    {"KnapdeckButtonPacketSuppressLimit", 5, 5, 0, nullptr, eSourceUser, eSettingPlain},
+    {"FingerDownPacketSuppressLimit", 5, 5, 0, &CTPFilter::m_ulFingerDownPacketSuppressLimit, eSourceUser, eSettingDefaulted},
+    {"Enable2BtnKnapdeckFingerInBtnZoneCheck", 0, 5, 0, &CTPFilter::m_bEnable2BtnKnapdeckFingerInBtnZoneCheck, eSourceService, eSettingDefaulted | eSettingFlag},
+    {"KnapdeckLeftClickWithNoFinger", 0, 5, 0, &CTPFilter::m_bKnapdeckLeftClickWithNoFinger, eSourceService, eSettingDefaulted | eSettingFlag},
+    {"Force2FClickTo1FClickOrNoClick", 0, 0, 0, &CTPFilter::m_ulForce2FClickTo1FClickOrNoClick, eSourceService, eSettingDefaulted},
+    {"MaxValidDistanceOfTwoFingersFor2FClicking", 0, 5, 0, &CTPFilter::m_ulMaxValidDistanceOfTwoFingersFor2FClicking, eSourceService, eSettingDefaulted},
+    {"MaxMotionAllowedForStationaryFinger", 350, 5, 0, &CTPFilter::m_ulMaxMotionAllowedForStationaryFinger, eSourceService, eSettingDefaulted},
+    {"SuppressMotionWhenFingerInButtonZoneWithHighZ", 0, 0, 0, &CTPFilter::m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ, eSourceService, eSettingDefaulted},
+    {"MaxMotionAllowedForHighZButtonZoneFinger", 280, 0, 0, &CTPFilter::m_ulMaxMotionAllowedForHighZButtonZoneFinger, eSourceService, eSettingDefaulted},
+    {"HighZThresholdAllowedForHighZButtonZoneFinger", 20, 0, 0, &CTPFilter::m_ulHighZThresholdAllowedForHighZButtonZoneFinger, eSourceService, eSettingDefaulted},
+    {"InitialMotionDistanceThreshold", 0, 5, 0, &CTPFilter::m_ulInitialMotionDistanceThreshold, eSourceService, eSettingDefaulted},
+    {"InitialMotionDistanceInButtonZoneThreshold", 0, 5, 0, &CTPFilter::m_ulInitialMotionDistanceInButtonZoneThreshold, eSourceService, eSettingDefaulted},
+    {"SuppressCursorInButtonZone", 0, 0, 0, &CTPFilter::m_ulSuppressCursorInButtonZone, eSourceService, eSettingDefaulted},
+    {"MinMotionInButtonZone", 40, 0, 0, &CTPFilter::m_ulMinMotionInButtonZone, eSourceNone, eSettingDefaulted},
     // Tapping, dragging and gestures.
-    {"Gestures", 3, 7, 0x100012C},
-    {"SecGestures", 0, 7, 0x100012D},
-    {"TappingSpeed", 250, 7, 0x100013B},
-    {"TapAbsDelta", 3400, 7, 0},
-    {"TappingMotionMickeysLimit", 14, 7, 0},
-    {"TouchThreshold", 30, 7, 0x1000200},
-    {"FingerUpThreshold", 255, 5, 0},
-    {"FingerUpTapHoldoff", 255, 5, 0},
-    {"2FingerTapAction", 0, 7, 0x1000223},
-    {"3FingerTapAction", 0, 7, 0x1000224},
-    {"MultiFingerTapFlags", 3, 7, 0x1000245},
-    {"MultifingerTapsDebounceTime", 65, 5, 0},
-    {"Allow2FTapWithRestingFinger", 0, 5, 0},
-    {"DragLockAutoReleaseTime", 0, 0, 0},
-    {"ForceReleaseDragLockAutoReleaseTime", 0, 0, 0},
-    {"EnableImmediateDragLockRelease", 0, 0, 0},
-    {"TouchHoldToDragTimeOut", 0, 7, 0x10002AD},
-    {"AllowDragWith2ndFinger", 0, 7, 0},
-    {"MaxFastDragXRadiusMicrons", kOpen, 0, 0},
-    {"MaxFastDragYRadiusMicrons", kOpen, 0, 0},
-    {"AllowDoubleTapDisable", 0, 0, 0},
-    {"DoubleTapOnOffDeviceWhenTapDisabled", 0, 5, 0},
-    {"EnableTapFor5BCPPegletModeState", 0, 5, 0},
-    {"TouchZoneTimeOut", 500, 7, 0x100029F},
+    {"Gestures", 3, 7, 0x100012C, nullptr, eSourceItem, eSettingPlain},
+    {"SecGestures", 0, 7, 0x100012D, nullptr, eSourceItem, eSettingPlain},
+    {"TappingSpeed", 250, 7, 0x100013B, &CTPFilter::m_ulTappingSpeed, eSourceItem, eSettingDefaulted},
+    {"TapAbsDelta", 3400, 7, 0, &CTPFilter::m_ulTapAbsDelta, eSourceDriverNoKey, eSettingDefaulted},
+    {"TappingMotionMickeysLimit", 14, 7, 0, &CTPFilter::m_ulTappingMotionMickeysLimit, eSourceDriver, eSettingDefaulted},
+    {"TouchThreshold", 30, 7, 0x1000200, nullptr, eSourceItem, eSettingPlain},
+    {"FingerUpThreshold", 255, 5, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"FingerUpTapHoldoff", 255, 5, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"2FingerTapAction", 0, 7, 0x1000223, &CTPFilter::m_ul2FingerTapAction, eSourceItem, eSettingDefaulted},
+    {"3FingerTapAction", 0, 7, 0x1000224, &CTPFilter::m_ul3FingerTapAction, eSourceItem, eSettingDefaulted},
+    {"MultiFingerTapFlags", 3, 7, 0x1000245, &CTPFilter::m_ulMultiFingerTapFlags, eSourceItem, eSettingDefaulted},
+    {"MultifingerTapsDebounceTime", 65, 5, 0, &CTPFilter::m_ulMultifingerTapsDebounceTime, eSourceService, eSettingDefaulted},
+    {"Allow2FTapWithRestingFinger", 0, 5, 0, &CTPFilter::m_bAllow2FTapWithRestingFinger, eSourceUser, eSettingDefaulted | eSettingFlag},
+    {"DragLockAutoReleaseTime", 0, 0, 0, &CTPFilter::m_ulDragLockAutoReleaseTime, eSourceUser, eSettingDefaulted},
+    {"ForceReleaseDragLockAutoReleaseTime", 0, 0, 0, &CTPFilter::m_ulForceReleaseDragLockAutoReleaseTime, eSourceUser, eSettingDefaulted},
+    {"EnableImmediateDragLockRelease", 0, 0, 0, &CTPFilter::m_ulEnableImmediateDragLockRelease, eSourceUser, eSettingDefaulted | eSettingFixedStart},
+    {"TouchHoldToDragTimeOut", 0, 7, 0x10002AD, &CTPFilter::m_ulTouchHoldToDragTimeOut, eSourceItem, eSettingDefaulted},
+    {"AllowDragWith2ndFinger", 0, 7, 0, &CTPFilter::m_bAllowDragWith2ndFinger, eSourceService, eSettingFlag},
+    {"MaxFastDragXRadiusMicrons", kOpen, 0, 0, &CTPFilter::m_ulMaxFastDragXRadiusMicrons, eSourceUser, eSettingDefaulted},
+    {"MaxFastDragYRadiusMicrons", kOpen, 0, 0, &CTPFilter::m_ulMaxFastDragYRadiusMicrons, eSourceUser, eSettingDefaulted},
+    {"AllowDoubleTapDisable", 0, 0, 0, &CTPFilter::m_bAllowDoubleTapDisable, eSourceService, eSettingDefaulted | eSettingFlag},
+    {"DoubleTapOnOffDeviceWhenTapDisabled", 0, 5, 0, &CTPFilter::m_ulDoubleTapOnOffDeviceWhenTapDisabled, eSourceDriver, eSettingPlain},
+    {"EnableTapFor5BCPPegletModeState", 0, 5, 0, &CTPFilter::m_ulEnableTapFor5BCPPegletModeState, eSourceDriver, eSettingPlain},
+    {"TouchZoneTimeOut", 500, 7, 0x100029F, &CTPFilter::m_ulTouchZoneTimeOut, eSourceItem, eSettingDefaulted},
     // Pointer motion and momentum.
-    {"PointerMotionSpeed", 256, 7, 0x100029C},
-    {"CursorMotion", 0, 7, 0x1000130},
-    {"CursorSpeed", 64, 7, 0x1000131},
-    {"ModKeyCursorSpeed", 3, 7, 0x100015E},
-    {"ModKeyCursorConstrainXY", 3, 7, 0x100015F},
-    {"TW3Transform", 1, 7, 0},
-    {"TW3CoefficientA", 1905215, 7, 0},
-    {"TW3CoefficientB", Word(-1665729), 7, 0},
-    {"TW3CoefficientC", 549098, 7, 0},
-    {"TW3CoefficientD", Word(-36544), 7, 0},
-    {"MomentumMotion", 0, 7, 0x10002A4},
-    {"MomentumMotionFriction", 5, 7, 0x10002A5},
-    {"MomentumBounceSpeed", 5888, 7, 0},
-    {"MomentumMotionBufferSize", 10, 5, 0},
-    {"MomentumMotionThreshold", 5, 5, 0},
+    {"PointerMotionSpeed", 256, 7, 0x100029C, nullptr, eSourceItem, eSettingPlain},
+    {"CursorMotion", 0, 7, 0x1000130, nullptr, eSourceItem, eSettingPlain},
+    {"CursorSpeed", 64, 7, 0x1000131, &CTPFilter::m_ulCursorSpeed, eSourceItem, eSettingDefaulted},
+    {"ModKeyCursorSpeed", 3, 7, 0x100015E, &CTPFilter::m_ulModKeyCursorSpeed, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"ModKeyCursorConstrainXY", 3, 7, 0x100015F, &CTPFilter::m_ulModKeyCursorConstrainXY, eSourceItem, eSettingDefaulted | eSettingFixedStart},
+    {"TW3Transform", 1, 7, 0, &CTPFilter::m_ulTW3Transform, eSourceDriver, eSettingDefaulted},
+    {"TW3CoefficientA", 1905215, 7, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"TW3CoefficientB", Word(-1665729), 7, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"TW3CoefficientC", 549098, 7, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"TW3CoefficientD", Word(-36544), 7, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"MomentumMotion", 0, 7, 0x10002A4, &CTPFilter::m_ulMomentumMotion, eSourceItem, eSettingDefaulted},
+    {"MomentumMotionFriction", 5, 7, 0x10002A5, &CTPFilter::m_ulMomentumMotionFriction, eSourceItem, eSettingDefaulted},
+    {"MomentumBounceSpeed", 5888, 7, 0, nullptr, eSourceDriver, eSettingPlain},
+    {"MomentumMotionBufferSize", 10, 5, 0, nullptr, eSourceUser, eSettingPlain},
+    {"MomentumMotionThreshold", 5, 5, 0, nullptr, eSourceUser, eSettingPlain},
     // Noise, jitter, jumps and recalibration.
-    {"JitterSuppressPixels", 2, 7, 0},
-    {"JitterEdgeBound", 200, 7, 0},
-    {"ZNoiseThreshold", 35, 7, 0},
-    {"MaxInterpacketDistance", 1500, 5, 0},
-    {"MaxSnappedAxisDistance", 200, 5, 0},
-    {"MaxNonJumpDistance", 1000, 5, 0},
-    {"SuppressPossibleJumps", 0, 5, 0},
-    {"PossibleJumpDistance", 450, 5, 0},
-    {"PossibleJumpSpeed", 10, 5, 0},
-    {"FingerCountChangeSuppressPackets", 2, 5, 0},
-    {"ContinuouslyFilterOutProxZPacket", 2, 0, 0},
-    {"AllowZGapBetweenNearTwoPackets", 20, 0, 0},
-    {"FWFilterEnable", 0, 0, 0},
-    {"SuppressMoisture", 2, 7, 0},
-    {"ForceHasBounceBack", 2, 7, 0},
-    {"AutoRecalibration", 0, 7, 0},
-    {"AutoRecalibrationRotBug", 1, 7, 0},
+    {"JitterSuppressPixels", 2, 7, 0, &CTPFilter::m_ulJitterSuppressPixels, eSourceDriverNoKey, eSettingPlain},
+    {"JitterEdgeBound", 200, 7, 0, &CTPFilter::m_ulJitterEdgeBound, eSourceDriverNoKey, eSettingPlain},
+    {"ZNoiseThreshold", 35, 7, 0, &CTPFilter::m_ulZNoiseThreshold, eSourceDriverNoKey, eSettingDefaulted | eSettingFixedStart},
+    {"MaxInterpacketDistance", 1500, 5, 0, &CTPFilter::m_ulMaxInterpacketDistance, eSourceService, eSettingDefaulted},
+    {"MaxSnappedAxisDistance", 200, 5, 0, &CTPFilter::m_ulMaxSnappedAxisDistance, eSourceService, eSettingDefaulted},
+    {"MaxNonJumpDistance", 1000, 5, 0, &CTPFilter::m_ulMaxNonJumpDistance, eSourceService, eSettingDefaulted},
+    {"SuppressPossibleJumps", 0, 5, 0, &CTPFilter::m_ulSuppressPossibleJumps, eSourceService, eSettingDefaulted},
+    {"PossibleJumpDistance", 450, 5, 0, &CTPFilter::m_ulPossibleJumpDistance, eSourceService, eSettingDefaulted},
+    {"PossibleJumpSpeed", 10, 5, 0, &CTPFilter::m_ulPossibleJumpSpeed, eSourceService, eSettingDefaulted},
+    {"FingerCountChangeSuppressPackets", 2, 5, 0, &CTPFilter::m_ulFingerCountChangeSuppressPackets, eSourceUser, eSettingDefaulted},
+    {"ContinuouslyFilterOutProxZPacket", 2, 0, 0, &CTPFilter::m_ulContinuouslyFilterOutProxZPacket, eSourceService, eSettingDefaulted},
+    {"AllowZGapBetweenNearTwoPackets", 20, 0, 0, &CTPFilter::m_ulAllowZGapBetweenNearTwoPackets, eSourceService, eSettingDefaulted},
+    {"FWFilterEnable", 0, 0, 0, &CTPFilter::m_ulFWFilterEnable, eSourceService, eSettingDefaulted},
+    {"SuppressMoisture", 2, 7, 0, &CTPFilter::m_ulSuppressMoisture, eSourceDriver, eSettingDefaulted},
+    {"ForceHasBounceBack", 2, 7, 0, &CTPFilter::m_ulForceHasBounceBack, eSourceDriver, eSettingDefaulted},
+    {"AutoRecalibration", 0, 7, 0, &CTPFilter::m_ulAutoRecalibration, eSourceDriver, eSettingDefaulted},
+    {"AutoRecalibrationRotBug", 1, 7, 0, &CTPFilter::m_ulAutoRecalibrationRotBug, eSourceDriver, eSettingDefaulted},
     // Device state, illumination and enabling by strokes.
-    {"ReportRate", 1, 7, 0x10000D2},
-    {"BtnSensitivity", 7, 7, 0x1000236},
-    {"IlluminationState", 0, 7, 0x1000292},
-    {"IlluminationLoginTime", 20, 7, 0x1000293},
-    {"IlluminationTimeOnTouch", 2, 7, 0x100029A},
-    {"DeviceEnableStrokeDirectionChangeThreshold", 150, 7, 0},
-    {"DeviceEnableStrokeMotionDistanceThreshold", 1500, 7, 0},
-    {"DeviceEnableStrokeVMotionDistanceThreshold", 500, 7, 0},
-    {"DeviceEnableStrokeSpeedThreshold", 9, 7, 0},
-    {"DeviceEnableStrokeQualifiedCountThreshold", 5, 7, 0},
-    {"DeviceEnableStrokeQualifiedTimeoutFactor", 1500, 7, 0},
-    {"DeviceEnabledByStrokesFlag", 0, 7, 0x1000358},
+    {"ReportRate", 1, 7, 0x10000D2, nullptr, eSourceItem, eSettingHeldByDevice},
+    {"BtnSensitivity", 7, 7, 0x1000236, nullptr, eSourceItem, eSettingHeldByDevice},
+    {"IlluminationState", 0, 7, 0x1000292, nullptr, eSourceItem, eSettingHeldByDevice},
+    {"IlluminationLoginTime", 20, 7, 0x1000293, &CTPFilter::m_ulIlluminationLoginTime, eSourceItem, eSettingPlain},
+    {"IlluminationTimeOnTouch", 2, 7, 0x100029A, nullptr, eSourceItem, eSettingHeldByDevice},
+    {"DeviceEnableStrokeDirectionChangeThreshold", 150, 7, 0, nullptr, eSourceUser, eSettingPlain},
+    {"DeviceEnableStrokeMotionDistanceThreshold", 1500, 7, 0, nullptr, eSourceNone, eSettingPlain},
+    {"DeviceEnableStrokeVMotionDistanceThreshold", 500, 7, 0, nullptr, eSourceNone, eSettingPlain},
+    {"DeviceEnableStrokeSpeedThreshold", 9, 7, 0, nullptr, eSourceUser, eSettingPlain},
+    {"DeviceEnableStrokeQualifiedCountThreshold", 5, 7, 0, &CTPFilter::m_ulDeviceEnableStrokeQualifiedCountThreshold, eSourceUser, eSettingPlain},
+    {"DeviceEnableStrokeQualifiedTimeoutFactor", 1500, 7, 0, &CTPFilter::m_ulDeviceEnableStrokeQualifiedTimeoutFactor, eSourceUser, eSettingPlain},
+    {"DeviceEnabledByStrokesFlag", 0, 7, 0x1000358, &CTPFilter::m_ulDeviceEnabledByStrokesFlag, eSourceItem, eSettingPlain},
     // Without a name.
-    {nullptr, 0, 7, 0},
-    {nullptr, 0, 0, 0},
+    {nullptr, 0, 7, 0, nullptr, eSourceNone, eSettingPlain},
+    {nullptr, 0, 0, 0, &CTPFilter::m_ulSideZonePressureThreshold, eSourceDriver, eSettingPlain},
 };
 
 // --- Construction ---
@@ -500,18 +494,24 @@ void CTPFilter::SetConfigurableDefaults()
     CPDFilter::SetConfigurableDefaults();
     auto def = [this](ETPParameter index) { return m_TPParameters[index].GetDefault(); };
 
-    // Geometry, orientation and rim; the rims as the pad reports them, before any rotation.
-    m_ulInvertX = 0;
-    m_ulInvertY = 0;
-    m_ulAutoAdjustingBezel = def(eTPAutoAdjustingBezel);
+    // Every member its row marks takes the setting's default, or the row's own value where the
+    // member starts there whatever default the setting was given.
+    for (int i = 0; i < eTPParamCount; ++i)
+    {
+        const SParameterDefinition& definition = s_ParameterDefinitions[i];
+        if (definition.member && (definition.traits & eSettingDefaulted))
+        {
+            const uint32_t value =
+                (definition.traits & eSettingFixedStart) ? definition.defaultValue : m_TPParameters[i].GetDefault();
+            this->*definition.member = (definition.traits & eSettingFlag) ? AsFlag(value) : value;
+        }
+    }
+
+    // The rims as the pad reports them, before any rotation; the axes' linearity.
     m_ulRimLeftOffset = def(eTPRimLeftOffsetFWCoord);
     m_ulRimRightOffset = def(eTPRimRightOffsetFWCoord);
     m_ulRimBottomOffset = def(eTPRimBottomOffsetFWCoord);
     m_ulRimTopOffset = def(eTPRimTopOffsetFWCoord);
-    m_ulProxOffsetTop = def(eTPProxOffsetTop);
-    m_ulProxOffsetBottom = def(eTPProxOffsetBottom);
-    m_ulProxOffsetLeft = def(eTPProxOffsetLeft);
-    m_ulProxOffsetRight = def(eTPProxOffsetRight);
     m_XAxis.LinearityDownLow = def(eTPLinearityXLowBandLow);
     m_XAxis.LinearityDownHigh = def(eTPLinearityXLowBandHigh);
     m_XAxis.LinearityUpLow = def(eTPLinearityXHighBandLow);
@@ -521,129 +521,24 @@ void CTPFilter::SetConfigurableDefaults()
     m_YAxis.LinearityUpLow = def(eTPLinearityYHighBandLow);
     m_YAxis.LinearityUpHigh = def(eTPLinearityYHighBandHigh);
 
-    // Edges, borders, corners and edge motion. Edge motion starts as for 5 even where the
-    // parameter's default is 1.
-    m_ulLeftBorderWidth = def(eTPLeftBorderWidth);
-    m_ulRightBorderWidth = def(eTPRightBorderWidth);
-    m_ulTopBorderHeight = def(eTPTopBorderHeight);
-    m_ulBottomBorderHeight = def(eTPBottomBorderHeight);
-    m_ulTopBorderHeightVert = def(eTPTopBorderHeightVert);
-    m_ulBottomBorderHeightVert = def(eTPBottomBorderHeightVert);
-    m_ulRimdriftDisableFlags = def(eTPRimdriftDisableFlags);
+    // Edge motion starts as for 5 even where the parameter's default is 1.
     SetRimdriftFlags(kDefaultRimdrift);
-    m_ulRimdriftSpeed = def(eTPRimdriftSpeed);
-    m_ulTopLeftCornerWidth = def(eTPTopLeftCornerWidth);
-    m_ulTopLeftCornerHeight = def(eTPTopLeftCornerHeight);
-    m_ulTopLeftCornerAction = def(eTPTopLeftCornerAction);
-    m_ulTopRightCornerWidth = def(eTPTopRightCornerWidth);
-    m_ulTopRightCornerHeight = def(eTPTopRightCornerHeight);
-    m_ulTopRightCornerAction = def(eTPTopRightCornerAction);
-    m_ulBottomLeftCornerWidth = def(eTPBottomLeftCornerWidth);
-    m_ulBottomLeftCornerHeight = def(eTPBottomLeftCornerHeight);
-    m_ulBottomLeftCornerAction = def(eTPBottomLeftCornerAction);
-    m_ulBottomRightCornerWidth = def(eTPBottomRightCornerWidth);
-    m_ulBottomRightCornerHeight = def(eTPBottomRightCornerHeight);
-    m_ulBottomRightCornerAction = def(eTPBottomRightCornerAction);
-    m_ulTopLeftCornerFlag = def(eTPTopLeftCornerFlag);
-    m_ulTopRightCornerFlag = def(eTPTopRightCornerFlag);
-    m_ulBottomLeftCornerFlag = def(eTPBottomLeftCornerFlag);
-    m_ulBottomRightCornerFlag = def(eTPBottomRightCornerFlag);
-    m_ulXScrollStartThreshold = def(eTPXScrollStartThreshold);
-    m_ulYScrollStartThreshold = def(eTPYScrollStartThreshold);
-
-    // Button areas; the middle and slave areas at their fixed places, with their flags' defaults.
-    m_ulKnapdeckButtonMode = def(eTPKnapdeckButtonMode);
-    m_ulLeftButtonZoneL = def(eTPLeftButtonZoneL);
-    m_ulLeftButtonZoneR = def(eTPLeftButtonZoneR);
-    m_ulLeftButtonZoneT = def(eTPLeftButtonZoneT);
-    m_ulLeftButtonZoneB = def(eTPLeftButtonZoneB);
-    m_ulLeftButtonZoneFlags = def(eTPLeftButtonZoneFlags);
-    m_ulRightButtonZoneL = def(eTPRightButtonZoneL);
-    m_ulRightButtonZoneR = def(eTPRightButtonZoneR);
-    m_ulRightButtonZoneT = def(eTPRightButtonZoneT);
-    m_ulRightButtonZoneB = def(eTPRightButtonZoneB);
-    m_ulRightButtonZoneFlags = def(eTPRightButtonZoneFlags);
-    m_ulMiddleButtonZoneL = 2645;
-    m_ulMiddleButtonZoneR = 4266;
-    m_ulMiddleButtonZoneT = 1984;
-    m_ulMiddleButtonZoneB = kOpen;
-    m_ulMiddleButtonZoneFlags = def(eTPMiddleButtonZoneFlags);
-    m_ulSlaveLeftButtonZoneL = kOpen;
-    m_ulSlaveLeftButtonZoneR = 3456;
-    m_ulSlaveLeftButtonZoneT = kOpen;
-    m_ulSlaveLeftButtonZoneB = 3904;
-    m_ulSlaveLeftButtonZoneFlags = def(eTPSlaveLeftButtonZoneFlags);
-    m_ulSlaveRightButtonZoneL = 3456;
-    m_ulSlaveRightButtonZoneR = kOpen;
-    m_ulSlaveRightButtonZoneT = kOpen;
-    m_ulSlaveRightButtonZoneB = 3904;
-    m_ulSlaveRightButtonZoneFlags = def(eTPSlaveRightButtonZoneFlags);
-    m_ulSlaveMiddleButtonZoneL = 2645;
-    m_ulSlaveMiddleButtonZoneR = 4266;
-    m_ulSlaveMiddleButtonZoneT = kOpen;
-    m_ulSlaveMiddleButtonZoneB = 3904;
-    m_ulSlaveMiddleButtonZoneFlags = def(eTPSlaveMiddleButtonZoneFlags);
-    m_ul1FingerPressButtonAction = def(eTP1FingerPressButtonAction);
-    m_ul2FingerPressButtonAction = def(eTP2FingerPressButtonAction);
-    m_ul3FingerPressButtonAction = def(eTP3FingerPressButtonAction);
-    m_ulLeftRightSideZoneWidth = def(eTPLeftRightSideZoneWidth);
-
-    // Clickable-pad click processing.
-    m_ulKnapdeckDebounceTime = def(eTPKnapdeckDebounceTime);
-    m_ulKnapdeckButtonUnrollMoveLimit = def(eTPKnapdeckButtonUnrollMoveLimit);
-    m_ulKnapdeckButtonUnrollPacketLimit = def(eTPKnapdeckButtonUnrollPacketLimit);
-    m_ulKnapdeckButtonNoMotionPacketCount = def(eTPKnapdeckButtonNoMotionPacketCount);
-    m_ulKnapdeckButtonNoMotionPacketThreshold = def(eTPKnapdeckButtonNoMotionPacketThreshold);
     const uint32_t suppressLimit = def(eTPKnapdeckButtonPacketSuppressLimit);
     m_ulKnapdeckButtonPacketSuppressLimit = suppressLimit ? suppressLimit : 1;
-    m_ulFingerDownPacketSuppressLimit = def(eTPFingerDownPacketSuppressLimit);
-    m_bEnable2BtnKnapdeckFingerInBtnZoneCheck = AsFlag(def(eTPEnable2BtnKnapdeckFingerInBtnZoneCheck));
-    m_bKnapdeckLeftClickWithNoFinger = AsFlag(def(eTPKnapdeckLeftClickWithNoFinger));
-    m_ulForce2FClickTo1FClickOrNoClick = def(eTPForce2FClickTo1FClickOrNoClick);
-    m_ulMaxValidDistanceOfTwoFingersFor2FClicking = def(eTPMaxValidDistanceOfTwoFingersFor2FClicking);
-    m_ulMaxMotionAllowedForStationaryFinger = def(eTPMaxMotionAllowedForStationaryFinger);
-    m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = def(eTPSuppressMotionWhenFingerInButtonZoneWithHighZ);
-    m_ulMaxMotionAllowedForHighZButtonZoneFinger = def(eTPMaxMotionAllowedForHighZButtonZoneFinger);
-    m_ulHighZThresholdAllowedForHighZButtonZoneFinger = def(eTPHighZThresholdAllowedForHighZButtonZoneFinger);
-    m_ulInitialMotionDistanceThreshold = def(eTPInitialMotionDistanceThreshold);
-    m_ulInitialMotionDistanceInButtonZoneThreshold = def(eTPInitialMotionDistanceInButtonZoneThreshold);
-    m_ulSuppressCursorInButtonZone = def(eTPSuppressCursorInButtonZone);
-    m_ulMinMotionInButtonZone = def(eTPMinMotionInButtonZone);
 
-    // Tapping, dragging and gestures.
-    SetGesturesFlags(kDefaultGestures);
-    SetSecGesturesFlags(0);
-    m_ulTappingSpeed = def(eTPTappingSpeed);
-    m_ulTapAbsDelta = def(eTPTapAbsDelta);
-    m_ulTappingMotionMickeysLimit = def(eTPTappingMotionMickeysLimit);
-    m_ucTouchThreshold = kDefaultTouchThreshold;
-    m_ul2FingerTapAction = def(eTP2FingerTapAction);
-    m_ul3FingerTapAction = def(eTP3FingerTapAction);
-    m_ulMultiFingerTapFlags = def(eTPMultiFingerTapFlags);
-    m_ulMultifingerTapsDebounceTime = def(eTPMultifingerTapsDebounceTime);
-    m_bAllow2FTapWithRestingFinger = AsFlag(def(eTPAllow2FTapWithRestingFinger));
-    m_ulDragLockAutoReleaseTime = def(eTPDragLockAutoReleaseTime);
-    m_ulForceReleaseDragLockAutoReleaseTime = def(eTPForceReleaseDragLockAutoReleaseTime);
-    m_ulEnableImmediateDragLockRelease = 0;
-    m_ulTouchHoldToDragTimeOut = def(eTPTouchHoldToDragTimeOut);
-    m_ulMaxFastDragXRadiusMicrons = def(eTPMaxFastDragXRadiusMicrons);
-    m_ulMaxFastDragYRadiusMicrons = def(eTPMaxFastDragYRadiusMicrons);
-    m_bAllowDoubleTapDisable = AsFlag(def(eTPAllowDoubleTapDisable));
-    m_ulTouchZoneTimeOut = def(eTPTouchZoneTimeOut);
+    // These start at their rows' own values whatever default the setting was given.
+    auto fixed = [](ETPParameter index) { return s_ParameterDefinitions[index].defaultValue; };
+    auto coefficient = [&](ETPParameter index) { return MakeInt64(static_cast<int32_t>(fixed(index))); };
+    SetGesturesFlags(fixed(eTPGestures));
+    SetSecGesturesFlags(fixed(eTPSecGestures));
+    m_ucTouchThreshold = static_cast<uint8_t>(fixed(eTPTouchThreshold));
+    SetCursorMotionFlags(fixed(eTPCursorMotion));
+    m_TW3CoefficientA = coefficient(eTPTW3CoefficientA);
+    m_TW3CoefficientB = coefficient(eTPTW3CoefficientB);
+    m_TW3CoefficientC = coefficient(eTPTW3CoefficientC);
+    m_TW3CoefficientD = coefficient(eTPTW3CoefficientD);
 
-    // Pointer motion and momentum.
     m_ulPointerMotionSpeed = RoundPointerMotionSpeed(def(eTPPointerMotionSpeed));
-    SetCursorMotionFlags(0);
-    m_ulCursorSpeed = def(eTPCursorSpeed);
-    m_ulModKeyCursorSpeed = kDefaultModKeyCursorSpeed;
-    m_ulModKeyCursorConstrainXY = kDefaultModKeyCursorConstrainXY;
-    m_ulTW3Transform = def(eTPTW3Transform);
-    m_TW3CoefficientA = MakeInt64(kDefaultTW3Coefficients[0]);
-    m_TW3CoefficientB = MakeInt64(kDefaultTW3Coefficients[1]);
-    m_TW3CoefficientC = MakeInt64(kDefaultTW3Coefficients[2]);
-    m_TW3CoefficientD = MakeInt64(kDefaultTW3Coefficients[3]);
-    m_ulMomentumMotion = def(eTPMomentumMotion);
-    m_ulMomentumMotionFriction = def(eTPMomentumMotionFriction);
     for (CAxisInformation* axis : {&m_XAxis, &m_YAxis})
     {
         axis->MomentumHistoryLength = static_cast<uint8_t>(def(eTPMomentumMotionBufferSize));
@@ -654,24 +549,9 @@ void CTPFilter::SetConfigurableDefaults()
     m_ulXGainScale = kUnitGainScale;
     m_ulYGainScale = kUnitGainScale;
 
-    // Noise, jitter, jumps and recalibration; jitter suppression starts off.
+    // Jitter suppression starts off.
     m_ulJitterSuppressPixels = 0;
     m_ulJitterEdgeBound = 0;
-    m_ulZNoiseThreshold = kDefaultZNoiseThreshold;
-    m_ulMaxInterpacketDistance = def(eTPMaxInterpacketDistance);
-    m_ulMaxSnappedAxisDistance = def(eTPMaxSnappedAxisDistance);
-    m_ulMaxNonJumpDistance = def(eTPMaxNonJumpDistance);
-    m_ulSuppressPossibleJumps = def(eTPSuppressPossibleJumps);
-    m_ulPossibleJumpDistance = def(eTPPossibleJumpDistance);
-    m_ulPossibleJumpSpeed = def(eTPPossibleJumpSpeed);
-    m_ulFingerCountChangeSuppressPackets = def(eTPFingerCountChangeSuppressPackets);
-    m_ulContinuouslyFilterOutProxZPacket = def(eTPContinuouslyFilterOutProxZPacket);
-    m_ulAllowZGapBetweenNearTwoPackets = def(eTPAllowZGapBetweenNearTwoPackets);
-    m_ulFWFilterEnable = def(eTPFWFilterEnable);
-    m_ulSuppressMoisture = def(eTPSuppressMoisture);
-    m_ulForceHasBounceBack = def(eTPForceHasBounceBack);
-    m_ulAutoRecalibration = def(eTPAutoRecalibration);
-    m_ulAutoRecalibrationRotBug = def(eTPAutoRecalibrationRotBug);
 
     // A pad that decodes its buttons by finger count makes extended button 4 a right click.
     if (def(eTPKnapdeckButtonMode) & kKnapdeckModeFingerCount)
@@ -931,27 +811,46 @@ CButtonZone ButtonArea(uint32_t id, uint32_t left, uint32_t top, uint32_t right,
 }
 }  // namespace
 
-void CTPFilter::LoadItem(ETPParameter index, _EDefaultState state)
-{
-    const uint32_t item = s_ParameterDefinitions[index].item;
-    // A value the device refuses leaves the device as it was; the load goes on.
-    SetAttributes(item, GetParameter(item, state));
-}
-
-uint32_t CTPFilter::LoadUserSetting(ETPParameter index, const char* key, _EDefaultState state)
+uint32_t CTPFilter::ReadSetting(ETPParameter index, const char* key, _EDefaultState state)
 {
     SParameterValue value;
-    if (state == eCurrentState)
-        return m_TPParameters[index].GetUserParameter(key, value, eDriverKeySoftware);
-    if (state == eDefaultState)
-        return m_TPParameters[index].GetDriverParameter(key, value, eDriverKeySoftware);
-    return 0;
+    CParameter& parameter = m_TPParameters[index];
+    switch (s_ParameterDefinitions[index].source)
+    {
+    case eSourceUser:
+    case eSourceUserNoKey:
+    {
+        const char* userKey = s_ParameterDefinitions[index].source == eSourceUser ? key : nullptr;
+        if (state == eCurrentState)
+            return parameter.GetUserParameter(userKey, value, eDriverKeySoftware);
+        if (state == eDefaultState)
+            return parameter.GetDriverParameter(userKey, value, eDriverKeySoftware);
+        return 0;
+    }
+    case eSourceDriver:
+        return parameter.GetDriverParameter(key, value, eDriverKeySoftware);
+    case eSourceDriverNoKey:
+        return parameter.GetDriverParameter(nullptr, value, eDriverKeySoftware);
+    case eSourceService:
+        return parameter.GetDriverParameter(nullptr, value, eDriverKeyParameters);
+    default:
+        return 0;
+    }
 }
 
-uint32_t CTPFilter::LoadDriverSetting(ETPParameter index, const char* key, _EDriverKey driverKey)
+void CTPFilter::LoadSetting(ETPParameter index, const char* key, _EDefaultState state)
 {
-    SParameterValue value;
-    return m_TPParameters[index].GetDriverParameter(key, value, driverKey);
+    const SParameterDefinition& definition = s_ParameterDefinitions[index];
+    if (definition.source == eSourceItem)
+    {
+        // A value the device refuses leaves the device as it was; the load goes on.
+        SetAttributes(definition.item, GetParameter(definition.item, state));
+        return;
+    }
+    if (!definition.member)
+        return;
+    const uint32_t value = ReadSetting(index, key, state);
+    this->*definition.member = (definition.traits & eSettingFlag) ? AsFlag(value) : value;
 }
 
 void CTPFilter::PlaceButtonZones()
@@ -970,151 +869,109 @@ uint32_t CTPFilter::APILoadState(_EDefaultState state)
     const uint32_t result = CPDFilter::APILoadState(state);
     const char* key = DeviceKey();
 
-    auto item = [&](std::initializer_list<P> indices) {
+    // The steps run in this order: an item's store may derive the geometry from what the steps
+    // before it loaded.
+    auto load = [&](std::initializer_list<P> indices) {
         for (P index : indices)
-            LoadItem(index, state);
+            LoadSetting(index, key, state);
     };
-    auto itemRange = [&](P first, P last) {
+    auto loadRange = [&](P first, P last) {
         for (int index = first; index <= last; ++index)
-            LoadItem(static_cast<P>(index), state);
+            LoadSetting(static_cast<P>(index), key, state);
     };
-    auto user = [&](P index) { return LoadUserSetting(index, key, state); };
-    auto userNoKey = [&](P index) { return LoadUserSetting(index, nullptr, state); };
-    auto drv = [&](P index) { return LoadDriverSetting(index, key, eDriverKeySoftware); };
-    auto drvNoKey = [&](P index) { return LoadDriverSetting(index, nullptr, eDriverKeySoftware); };
-    auto svc = [&](P index) { return LoadDriverSetting(index, nullptr, eDriverKeyParameters); };
-    auto coefficient = [&](P index) { return MakeInt64(static_cast<int32_t>(drv(index))); };
+    auto read = [&](P index) { return ReadSetting(index, key, state); };
+    auto coefficient = [&](P index) { return MakeInt64(static_cast<int32_t>(read(index))); };
 
     // Device state, gestures and motion; the report rate switches the device's rate.
-    item({eTPReportRate, eTPGestures, eTPSecGestures, eTPRimdrift, eTPRimdriftSpeed, eTPPointerMotionSpeed,
+    load({eTPReportRate, eTPGestures, eTPSecGestures, eTPRimdrift, eTPRimdriftSpeed, eTPPointerMotionSpeed,
           eTPMomentumMotion, eTPMomentumMotionFriction, eTPCursorMotion, eTPCursorSpeed, eTPTappingSpeed,
           eTPModKeyCursorSpeed, eTPModKeyCursorConstrainXY, eTPTouchZoneTimeOut, eTPTouchHoldToDragTimeOut,
           eTPTouchThreshold, eTPBtnSensitivity});
-    m_ucFingerUpThreshold = static_cast<uint8_t>(drv(eTPFingerUpThreshold));
-    m_ucFingerUpTapHoldoff = static_cast<uint8_t>(drv(eTPFingerUpTapHoldoff));
-    item({eTPIlluminationState, eTPIlluminationLoginTime, eTPIlluminationTimeOnTouch});
+    m_ucFingerUpThreshold = static_cast<uint8_t>(read(eTPFingerUpThreshold));
+    m_ucFingerUpTapHoldoff = static_cast<uint8_t>(read(eTPFingerUpTapHoldoff));
+    load({eTPIlluminationState, eTPIlluminationLoginTime, eTPIlluminationTimeOnTouch});
 
-    m_ulInvertX = drv(eTPInvertX);
-    m_ulInvertY = drv(eTPInvertY);
-    m_ulSuppressMoisture = drv(eTPSuppressMoisture);
-    m_ulForceHasBounceBack = drv(eTPForceHasBounceBack);
-    m_ulAutoRecalibration = drv(eTPAutoRecalibration);
-    m_ulAutoRecalibrationRotBug = drv(eTPAutoRecalibrationRotBug);
+    load({eTPInvertX, eTPInvertY, eTPSuppressMoisture, eTPForceHasBounceBack, eTPAutoRecalibration,
+          eTPAutoRecalibrationRotBug});
     m_TW3CoefficientA = coefficient(eTPTW3CoefficientA);
     m_TW3CoefficientB = coefficient(eTPTW3CoefficientB);
     m_TW3CoefficientC = coefficient(eTPTW3CoefficientC);
     m_TW3CoefficientD = coefficient(eTPTW3CoefficientD);
-    m_ulTW3Transform = drv(eTPTW3Transform);
-
-    m_ulJitterSuppressPixels = drvNoKey(eTPJitterSuppressPixels);
-    m_ulJitterEdgeBound = drvNoKey(eTPJitterEdgeBound);
-    m_ulZNoiseThreshold = drvNoKey(eTPZNoiseThreshold);
-    m_ulTapAbsDelta = drvNoKey(eTPTapAbsDelta);
-    m_ulTappingMotionMickeysLimit = drv(eTPTappingMotionMickeysLimit);
-    m_ulXScrollStartThreshold = drvNoKey(eTPXScrollStartThreshold);
-    m_ulYScrollStartThreshold = drvNoKey(eTPYScrollStartThreshold);
-    m_ulAutoAdjustingBezel = drv(eTPAutoAdjustingBezel);
+    load({eTPTW3Transform, eTPJitterSuppressPixels, eTPJitterEdgeBound, eTPZNoiseThreshold, eTPTapAbsDelta,
+          eTPTappingMotionMickeysLimit, eTPXScrollStartThreshold, eTPYScrollStartThreshold, eTPAutoAdjustingBezel});
 
     // The rims as the pad reports them, turned by the rotation the base filter has just read.
-    const uint32_t rimLeft = drv(eTPRimLeftOffsetFWCoord);
-    const uint32_t rimRight = drv(eTPRimRightOffsetFWCoord);
-    const uint32_t rimBottom = drv(eTPRimBottomOffsetFWCoord);
-    const uint32_t rimTop = drv(eTPRimTopOffsetFWCoord);
+    const uint32_t rimLeft = read(eTPRimLeftOffsetFWCoord);
+    const uint32_t rimRight = read(eTPRimRightOffsetFWCoord);
+    const uint32_t rimBottom = read(eTPRimBottomOffsetFWCoord);
+    const uint32_t rimTop = read(eTPRimTopOffsetFWCoord);
     SetRotatedRimOffsets(rimLeft, rimRight, rimBottom, rimTop);
 
     // Borders, corners and the left and right button areas, read once: areas stored overlapping
     // stay as the user stored them.
-    itemRange(eTPLeftBorderWidth, eTPBottomBorderHeight);
-    item({eTPRimdriftDisableFlags, eTPTopBorderHeightVert, eTPBottomBorderHeightVert});
-    itemRange(eTPTopLeftCornerWidth, eTPBottomRightCornerFlag);
-    itemRange(eTPLeftButtonZoneL, eTPRightButtonZoneFlags);
-    item({eTPKnapdeckButtonMode});
-    itemRange(eTP1FingerPressButtonAction, eTPLeftRightSideZoneWidth);
-    item({eTP2FingerTapAction, eTP3FingerTapAction, eTPMultiFingerTapFlags});
-    itemRange(eTPMiddleButtonZoneL, eTPSlaveMiddleButtonZoneFlags);
+    loadRange(eTPLeftBorderWidth, eTPBottomBorderHeight);
+    load({eTPRimdriftDisableFlags, eTPTopBorderHeightVert, eTPBottomBorderHeightVert});
+    loadRange(eTPTopLeftCornerWidth, eTPBottomRightCornerFlag);
+    loadRange(eTPLeftButtonZoneL, eTPRightButtonZoneFlags);
+    load({eTPKnapdeckButtonMode});
+    loadRange(eTP1FingerPressButtonAction, eTPLeftRightSideZoneWidth);
+    load({eTP2FingerTapAction, eTP3FingerTapAction, eTPMultiFingerTapFlags});
+    loadRange(eTPMiddleButtonZoneL, eTPSlaveMiddleButtonZoneFlags);
 
-    m_ulDragLockAutoReleaseTime = user(eTPDragLockAutoReleaseTime);
-    m_ulForceReleaseDragLockAutoReleaseTime = user(eTPForceReleaseDragLockAutoReleaseTime);
-    m_ulEnableImmediateDragLockRelease = user(eTPEnableImmediateDragLockRelease);
-    const uint32_t bufferSize = user(eTPMomentumMotionBufferSize);
-    const uint32_t momentumThreshold = user(eTPMomentumMotionThreshold);
-    const uint32_t bounceSpeed = drv(eTPMomentumBounceSpeed);
+    load({eTPDragLockAutoReleaseTime, eTPForceReleaseDragLockAutoReleaseTime, eTPEnableImmediateDragLockRelease});
+    const uint32_t bufferSize = read(eTPMomentumMotionBufferSize);
+    const uint32_t momentumThreshold = read(eTPMomentumMotionThreshold);
+    const uint32_t bounceSpeed = read(eTPMomentumBounceSpeed);
     for (CAxisInformation* axis : {&m_XAxis, &m_YAxis})
     {
         axis->MomentumHistoryLength = static_cast<uint8_t>(bufferSize);
         axis->MomentumMotionThreshold = momentumThreshold;
         axis->MomentumBounceSpeed = bounceSpeed;
     }
-    m_ulFingerCountChangeSuppressPackets = user(eTPFingerCountChangeSuppressPackets);
+    load({eTPFingerCountChangeSuppressPackets});
 
-    m_ulMaxInterpacketDistance = svc(eTPMaxInterpacketDistance);
-    m_ulMaxSnappedAxisDistance = svc(eTPMaxSnappedAxisDistance);
-    m_ulMaxNonJumpDistance = svc(eTPMaxNonJumpDistance);
-    m_ulSuppressPossibleJumps = svc(eTPSuppressPossibleJumps);
-    m_ulPossibleJumpDistance = svc(eTPPossibleJumpDistance);
-    m_ulPossibleJumpSpeed = svc(eTPPossibleJumpSpeed);
-    m_ulMaxValidDistanceOfTwoFingersFor2FClicking = svc(eTPMaxValidDistanceOfTwoFingersFor2FClicking);
-    m_ulMaxMotionAllowedForStationaryFinger = svc(eTPMaxMotionAllowedForStationaryFinger);
-    m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ = svc(eTPSuppressMotionWhenFingerInButtonZoneWithHighZ);
-    m_ulMaxMotionAllowedForHighZButtonZoneFinger = svc(eTPMaxMotionAllowedForHighZButtonZoneFinger);
-    m_ulHighZThresholdAllowedForHighZButtonZoneFinger = svc(eTPHighZThresholdAllowedForHighZButtonZoneFinger);
-    m_ulInitialMotionDistanceThreshold = svc(eTPInitialMotionDistanceThreshold);
-    m_ulInitialMotionDistanceInButtonZoneThreshold = svc(eTPInitialMotionDistanceInButtonZoneThreshold);
-    m_ulKnapdeckDebounceTime = svc(eTPKnapdeckDebounceTime);
-    m_ulMultifingerTapsDebounceTime = svc(eTPMultifingerTapsDebounceTime);
+    load({eTPMaxInterpacketDistance, eTPMaxSnappedAxisDistance, eTPMaxNonJumpDistance, eTPSuppressPossibleJumps,
+          eTPPossibleJumpDistance, eTPPossibleJumpSpeed, eTPMaxValidDistanceOfTwoFingersFor2FClicking,
+          eTPMaxMotionAllowedForStationaryFinger, eTPSuppressMotionWhenFingerInButtonZoneWithHighZ,
+          eTPMaxMotionAllowedForHighZButtonZoneFinger, eTPHighZThresholdAllowedForHighZButtonZoneFinger,
+          eTPInitialMotionDistanceThreshold, eTPInitialMotionDistanceInButtonZoneThreshold, eTPKnapdeckDebounceTime,
+          eTPMultifingerTapsDebounceTime});
 
-    m_ulKnapdeckButtonUnrollMoveLimit = user(eTPKnapdeckButtonUnrollMoveLimit);
-    m_ulKnapdeckButtonUnrollPacketLimit = user(eTPKnapdeckButtonUnrollPacketLimit);
-    m_ulKnapdeckButtonNoMotionPacketCount = user(eTPKnapdeckButtonNoMotionPacketCount);
-    m_ulKnapdeckButtonNoMotionPacketThreshold = user(eTPKnapdeckButtonNoMotionPacketThreshold);
-    const uint32_t suppressLimit = user(eTPKnapdeckButtonPacketSuppressLimit);
+    load({eTPKnapdeckButtonUnrollMoveLimit, eTPKnapdeckButtonUnrollPacketLimit, eTPKnapdeckButtonNoMotionPacketCount,
+          eTPKnapdeckButtonNoMotionPacketThreshold});
+    const uint32_t suppressLimit = read(eTPKnapdeckButtonPacketSuppressLimit);
     m_ulKnapdeckButtonPacketSuppressLimit = suppressLimit ? suppressLimit : 1;
 
     // The side-zone threshold's setting has no name: it reads as its default 0.
-    m_ulSideZonePressureThreshold = drv(eTPSideZonePressureThreshold);
-    m_bEnable2BtnKnapdeckFingerInBtnZoneCheck = AsFlag(svc(eTPEnable2BtnKnapdeckFingerInBtnZoneCheck));
-    m_bKnapdeckLeftClickWithNoFinger = AsFlag(svc(eTPKnapdeckLeftClickWithNoFinger));
-    m_bAllow2FTapWithRestingFinger = AsFlag(user(eTPAllow2FTapWithRestingFinger));
-    m_ulFingerDownPacketSuppressLimit = user(eTPFingerDownPacketSuppressLimit);
+    load({eTPSideZonePressureThreshold, eTPEnable2BtnKnapdeckFingerInBtnZoneCheck, eTPKnapdeckLeftClickWithNoFinger,
+          eTPAllow2FTapWithRestingFinger, eTPFingerDownPacketSuppressLimit});
 
-    m_ulForce2FClickTo1FClickOrNoClick = svc(eTPForce2FClickTo1FClickOrNoClick);
-    m_ulFWFilterEnable = svc(eTPFWFilterEnable);
-    m_ulContinuouslyFilterOutProxZPacket = svc(eTPContinuouslyFilterOutProxZPacket);
-    m_ulAllowZGapBetweenNearTwoPackets = svc(eTPAllowZGapBetweenNearTwoPackets);
-    m_ulPhysButtonForCornerClick = userNoKey(eTPPhysButtonForCornerClick);
-    m_ulPhysButtonForRightClick = userNoKey(eTPPhysButtonForRightClick);
-    m_ulSuppressCursorInButtonZone = svc(eTPSuppressCursorInButtonZone);
-    m_ulMaxFastDragXRadiusMicrons = user(eTPMaxFastDragXRadiusMicrons);
-    m_ulMaxFastDragYRadiusMicrons = user(eTPMaxFastDragYRadiusMicrons);
+    load({eTPForce2FClickTo1FClickOrNoClick, eTPFWFilterEnable, eTPContinuouslyFilterOutProxZPacket,
+          eTPAllowZGapBetweenNearTwoPackets, eTPPhysButtonForCornerClick, eTPPhysButtonForRightClick,
+          eTPSuppressCursorInButtonZone, eTPMaxFastDragXRadiusMicrons, eTPMaxFastDragYRadiusMicrons});
 
     SetDerivedMembers();
 
     // The stroke distances in device units, at the resolution the scaling just derived.
-    item({eTPDeviceEnabledByStrokesFlag});
+    load({eTPDeviceEnabledByStrokesFlag});
     m_ulDeviceEnableStrokeDirectionChangeThreshold =
-        StrokeThresholdInDeviceUnits(user(eTPDeviceEnableStrokeDirectionChangeThreshold));
-    m_ulDeviceEnableStrokeSpeedThreshold = StrokeThresholdInDeviceUnits(user(eTPDeviceEnableStrokeSpeedThreshold));
-    m_ulDeviceEnableStrokeQualifiedTimeoutFactor = user(eTPDeviceEnableStrokeQualifiedTimeoutFactor);
-    m_ulDeviceEnableStrokeQualifiedCountThreshold = user(eTPDeviceEnableStrokeQualifiedCountThreshold);
+        StrokeThresholdInDeviceUnits(read(eTPDeviceEnableStrokeDirectionChangeThreshold));
+    m_ulDeviceEnableStrokeSpeedThreshold = StrokeThresholdInDeviceUnits(read(eTPDeviceEnableStrokeSpeedThreshold));
+    load({eTPDeviceEnableStrokeQualifiedTimeoutFactor, eTPDeviceEnableStrokeQualifiedCountThreshold});
 
     m_ButtonZoneManager.APILoadState(key, state);
     m_RestingFingerZoneManager.APILoadState(key, state);
     PlaceButtonZones();
 
     // Only the Y axis's linearity is tuned per pad.
-    m_YAxis.LinearityDownLow = drv(eTPLinearityYLowBandLow);
-    m_YAxis.LinearityDownHigh = drv(eTPLinearityYLowBandHigh);
-    m_YAxis.LinearityUpLow = drv(eTPLinearityYHighBandLow);
-    m_YAxis.LinearityUpHigh = drv(eTPLinearityYHighBandHigh);
+    m_YAxis.LinearityDownLow = read(eTPLinearityYLowBandLow);
+    m_YAxis.LinearityDownHigh = read(eTPLinearityYLowBandHigh);
+    m_YAxis.LinearityUpLow = read(eTPLinearityYHighBandLow);
+    m_YAxis.LinearityUpHigh = read(eTPLinearityYHighBandHigh);
 
-    m_bAllowDragWith2ndFinger = AsFlag(svc(eTPAllowDragWith2ndFinger));
-    m_bAllowDoubleTapDisable = AsFlag(svc(eTPAllowDoubleTapDisable));
-    m_ulProxOffsetTop = drv(eTPProxOffsetTop);
-    m_ulProxOffsetBottom = drv(eTPProxOffsetBottom);
-    m_ulProxOffsetLeft = drv(eTPProxOffsetLeft);
-    m_ulProxOffsetRight = drv(eTPProxOffsetRight);
-    m_ulDoubleTapOnOffDeviceWhenTapDisabled = drv(eTPDoubleTapOnOffDeviceWhenTapDisabled);
-    m_ulEnableTapFor5BCPPegletModeState = drv(eTPEnableTapFor5BCPPegletModeState);
+    load({eTPAllowDragWith2ndFinger, eTPAllowDoubleTapDisable, eTPProxOffsetTop, eTPProxOffsetBottom,
+          eTPProxOffsetLeft, eTPProxOffsetRight, eTPDoubleTapOnOffDeviceWhenTapDisabled,
+          eTPEnableTapFor5BCPPegletModeState});
     return result;
 }
 

@@ -122,7 +122,7 @@ void CTPFilter::JudgeTap(SProcessedPacket* packet, uint32_t n)
             placeOk = false;
     }
     if (IsClickPad() && device && device->IsNonStdLocKnapdeck() &&
-        CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState() == 2 && !m_ulEnableTapFor5BCPPegletModeState)
+        CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState() == eWorkingStick && !m_ulEnableTapFor5BCPPegletModeState)
         placeOk = false;
 
     if ((m_bGestureTapping || m_ulDoubleTapOnOffDeviceWhenTapDisabled) && n <= MsToPackets(m_ulTappingSpeed) &&
