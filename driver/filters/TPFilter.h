@@ -305,7 +305,7 @@ public:
     ~CTPFilter() override;
 
     // Every member fed by a parameter takes that parameter's default as a load would store it,
-    // with the fixed values the Part's defaults give some of them.
+    // with the fixed values some of them start at whatever default their setting was given.
     void SetConfigurableDefaults() override;
     // The runtime state cleared, the axes reset, then SetDerivedMembers.
     void SetNonConfigurableDefaults() override;
