@@ -8,6 +8,9 @@ namespace
 {
 const char* const kBusService = "org.freedesktop.DBus";
 const char* const kBusPath = "/org/freedesktop/DBus";
+const uint32_t kNameFlagDoNotQueue = 4;
+const uint32_t kNameReplyPrimaryOwner = 1;
+const uint32_t kNameReplyAlreadyOwner = 4;
 
 bool AskBus(DBus::Connection& connection, const std::string& busName, const char* method, uint32_t& value,
             int timeoutMs)
@@ -85,6 +88,18 @@ bool AskBusAboutCaller(DBus::Connection& connection, SBusCaller& caller, bool wi
     caller.pid = pid;
     caller.bKnown = true;
     return true;
+}
+
+bool RequestBusNameAlone(DBus::Connection& connection, const std::string& name)
+{
+    DBus::CallMessage request(kBusService, kBusPath, kBusService, "RequestName");
+    DBus::MessageIter writer = request.writer();
+    writer << name << kNameFlagDoNotQueue;
+    DBus::Message reply = connection.send_blocking(request);
+    DBus::MessageIter reader = reply.reader();
+    uint32_t answer = 0;
+    reader >> answer;
+    return answer == kNameReplyPrimaryOwner || answer == kNameReplyAlreadyOwner;
 }
 
 void RecordBusCallers(DBus::MethodTable& methods, std::function<void(const char* sender)> setSender,

@@ -24,6 +24,10 @@ struct SBusCaller
 // it on the thread that dispatches its connection.
 bool AskBusAboutCaller(DBus::Connection& connection, SBusCaller& caller, bool withPid, int timeoutMs);
 
+// Asks the bus for name without queueing behind another owner (flag DO_NOT_QUEUE) and answers
+// whether this connection is its primary owner now. Throws DBus::Error when the bus does not answer.
+bool RequestBusNameAlone(DBus::Connection& connection, const std::string& name);
+
 // Wraps every stub of an adaptor's method table: before a stub runs, setSender gets the call's
 // sender (null afterwards). Exceptions other than D-Bus errors become D-Bus errors (failureText)
 // instead of unwinding through the bus library's C frames.

@@ -2,6 +2,7 @@
 
 #include "MillisecondClock.h"
 #include "OsAPI.h"
+#include "OsDriverHooks.h"
 
 #include <cstring>
 #include <string>
@@ -9,9 +10,27 @@
 CRegistryBase* CosDriver::s_instance = nullptr;
 CosDriver* CosDriver::s_pNewestInstance = nullptr;
 
+namespace
+{
+void NotifyInstance(uint32_t code)
+{
+    if (CosDriver* driver = CosDriver::GetInstance())
+    {
+        CosAPI* api = CosDriver::GetInstanceAPI();
+        if (api)
+            api->LockAPI();
+        driver->Notify(code);
+        if (api)
+            api->UnlockAPI();
+    }
+}
+}  // namespace
+
 CosDriver::CosDriver()
     : CosRegistry(L"Ravlin", L"Qelvaro"), m_bRegistryChanged(0), m_pOlderInstance(nullptr), m_pNewerInstance(nullptr)
 {
+    // The platform's timers and monitors reach the driver alive through these.
+    OsRegisterDriverHooks(SosDriverHooks{&CosDriver::GetInstanceAPI, &NotifyInstance});
     if (!s_pNewestInstance)
         Initialize();
     m_pOlderInstance = s_pNewestInstance;

@@ -21,7 +21,6 @@
 #include "OsPointingDevice.h"
 #include "OsThread.h"
 #include "OsTimer.h"
-#include "PDWMSwitcher.h"
 #include "Packets.h"
 #include "Parameter.h"
 #include "ProcessedItemQueue.h"
@@ -35,6 +34,7 @@ class CTPDriver;
 class CPDFilter;
 class CPDPort;
 class CosPS2Port;
+class CPDWMSwitcher;
 
 // Bits of the disable state word. "Disabled" means a bit of eDisableStatesMask or the
 // pseudo-suspend flag.
@@ -502,6 +502,10 @@ public:
     // Forward to the filter when "ButtonsEnabledDisabledWithDevice" is on, else 0.
     int EnableButtonActions(int on);
     int SaveEnableButtonActionState();
+    // Holds the port's work on other threads off until the matching DeSynchronizePortExecution;
+    // nothing without a port.
+    void SynchronizePortExecution();
+    void DeSynchronizePortExecution();
     // The writer's newest numbers. While a packet is filled they already name it, as the header
     // does only once the packet is complete: filters read them here, not from the header.
     uint32_t GetNewestSequenceNumber() const { return m_ulNewestSequence; }
@@ -542,6 +546,13 @@ public:
     void WriteProcessedPacketLog();
     CKbcTransactionLogger* GetSentOSPacketsLogger() const { return m_pSentOSPacketsLogger.get(); }
     CKbcTransactionLogger* GetControlLogger() const { return m_pControlLogger.get(); }
+
+    // --- What the device's port asks of the filter ---
+
+    // The filter's gesture timers still running; 0 without a filter.
+    uint32_t GetFilterGestureTimerCounter();
+    // The filter takes pressure z for a finger; 0 without a filter.
+    int FilterIsFinger(uint8_t z);
 
     // --- What the device's filter uses besides ---
 

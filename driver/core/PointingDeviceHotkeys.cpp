@@ -3,6 +3,7 @@
 #include "PointingDevice.h"
 
 #include "PDPort.h"
+#include "PDWMSwitcher.h"
 #include "PS2PDPort.h"
 #include "TPDriver.h"
 

@@ -582,6 +582,22 @@ int CPointingDevice::SaveEnableButtonActionState()
     return m_pFilter->SaveEnableButtonActionState();
 }
 
+void CPointingDevice::SynchronizePortExecution()
+{
+    if (m_pPort)
+        m_pPort->SynchronizeExecution();
+}
+
+void CPointingDevice::DeSynchronizePortExecution()
+{
+    if (m_pPort)
+        m_pPort->DeSynchronizeExecution();
+}
+
+uint32_t CPointingDevice::GetFilterGestureTimerCounter() { return m_pFilter ? m_pFilter->GetGestureTimerCounter() : 0; }
+
+int CPointingDevice::FilterIsFinger(uint8_t z) { return m_pFilter ? m_pFilter->IsFinger(z) : 0; }
+
 SProcessedPacket* CPointingDevice::FindQPacket(uint32_t sequence)
 {
     return EntryOf(m_PacketQueue, sequence != 0 ? sequence : m_ulNewestSequence);

@@ -2,6 +2,7 @@
 
 #include "CursorSuppress.h"
 #include "ForeignPDMonitor.h"
+#include "PDWMSwitcher.h"
 #include "PalmDetect.h"
 #include "Paths.h"
 #include "RegistryHive.h"

@@ -13,6 +13,7 @@
 #include "Api.h"
 #include "DeviceInfo.h"
 #include "OsTimer.h"
+#include "PDWMSwitcher.h"
 #include "Packets.h"
 #include "Parameter.h"
 

@@ -1,6 +1,5 @@
 #include "QNFilter.h"
 
-#include "PDPort.h"
 #include "PDWMSwitcher.h"
 #include "PalmDetect.h"
 #include "PointingDevice.h"
@@ -391,9 +390,7 @@ void CQNFilter::OnUnrollTimerTick()
 {
     if (!m_pDevice || m_lUnrollCount == 0)
         return;
-    CPDPort* port = m_pDevice->GetPort();
-    if (port)
-        port->SynchronizeExecution();
+    m_pDevice->SynchronizePortExecution();
     if (m_lUnrollCount < 0)
     {
         // Everything is taken back: the click.
@@ -436,8 +433,7 @@ void CQNFilter::OnUnrollTimerTick()
         }
         m_UnrollTimer.StartOneShotTimer(kUnrollInterval);
     }
-    if (port)
-        port->DeSynchronizeExecution();
+    m_pDevice->DeSynchronizePortExecution();
 }
 
 // --- Settings and items ---

@@ -1,7 +1,6 @@
 #include "ForeignPDMonitor.h"
 
-#include "OsAPI.h"
-#include "OsDriver.h"
+#include "OsDriverHooks.h"
 #include "Paths.h"
 #include "XBridge.h"
 
@@ -238,14 +237,6 @@ void CosForeignPDMonitor::HandleEvent()
         return;
     // Input lock first, as everywhere; it also keeps the driver instance in place.
     const int inputState = XBridgeBlockSIGIO();
-    if (CosDriver* driver = CosDriver::GetInstance())
-    {
-        CosAPI* api = CosDriver::GetInstanceAPI();
-        if (api)
-            api->LockAPI();
-        driver->Notify(kNotifyForeignDeviceChange);
-        if (api)
-            api->UnlockAPI();
-    }
+    OsNotifyDriverInstance(kNotifyForeignDeviceChange);
     XBridgeUnblockSIGIO(inputState);
 }

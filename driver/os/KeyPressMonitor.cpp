@@ -1,7 +1,6 @@
 #include "KeyPressMonitor.h"
 
 #include "Paths.h"
-#include "QelvBridge.h"
 #include "XBridge.h"
 
 #include <algorithm>
@@ -30,6 +29,7 @@ sem_t CKeyPressMonitor::s_semThreadStarted;
 timespec CKeyPressMonitor::s_tsStartDeadline;
 int CKeyPressMonitor::s_aiKeyEventPipe[2] = {-1, -1};
 bool CKeyPressMonitor::s_bPipeWatched = false;
+std::atomic<CKeyPressMonitor::PFN_KEY_STROKE> CKeyPressMonitor::s_pfnKeyStroke{nullptr};
 
 namespace
 {
@@ -116,6 +116,8 @@ CKeyPressMonitor* CKeyPressMonitor::GetInstance()
     static CKeyPressMonitor instance;
     return &instance;
 }
+
+void CKeyPressMonitor::SetKeyStrokeHandler(PFN_KEY_STROKE handler) { s_pfnKeyStroke.store(handler); }
 
 int CKeyPressMonitor::Initialize()
 {
@@ -440,6 +442,7 @@ void CKeyPressMonitor::KeyEventWakeupHandler(void* /*data*/, int result, void* r
     while (count < 0 && errno == EINTR);
     if (count <= 0)
         return;
-    for (size_t i = 0; i < static_cast<size_t>(count) / sizeof(SKeyEvent); ++i)
-        QelvBridgeKeyStroke(events[i].code, events[i].value);
+    const PFN_KEY_STROKE keyStroke = s_pfnKeyStroke.load();
+    for (size_t i = 0; keyStroke && i < static_cast<size_t>(count) / sizeof(SKeyEvent); ++i)
+        keyStroke(events[i].code, events[i].value);
 }

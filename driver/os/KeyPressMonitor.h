@@ -2,7 +2,7 @@
 // server's own keyboard handling, so that the driver's keyboard hooks learn of typing at once.
 // One thread waits on every keyboard and reads their key events; it takes neither the server's
 // input lock nor the driver API lock. Each key event crosses to the server's thread through a pipe
-// that the server's main loop watches, and is dispatched there (QelvBridgeKeyStroke). The driver
+// that the server's main loop watches, and is dispatched there to the key-stroke handler. The driver
 // starts and stops the monitor from the server's device control with the input lock held, so a
 // monitor thread that waited for either lock could deadlock with the join in Unload.
 #pragma once
@@ -21,6 +21,12 @@ class CKeyPressMonitor
 public:
     // The one monitor of the process; all its state is static.
     static CKeyPressMonitor* GetInstance();
+
+    // What takes each key event on the server's thread: a Linux input key code, and pressed 1 for
+    // a press, 2 for a repeat, 0 for a release. The driver above registers it before Initialize;
+    // without one the events are read and dropped.
+    typedef void (*PFN_KEY_STROKE)(int keyCode, int pressed);
+    static void SetKeyStrokeHandler(PFN_KEY_STROKE handler);
 
     // Creates the key-down list, starts the monitor thread, has the server watch the key-event pipe
     // and adds the keyboards found. 1 when the thread started, else 0 (nothing is watched then).
@@ -81,4 +87,5 @@ private:
     // The key-event pipe: read end watched by the server, write end used by the thread.
     static int s_aiKeyEventPipe[2];
     static bool s_bPipeWatched;
+    static std::atomic<PFN_KEY_STROKE> s_pfnKeyStroke;
 };

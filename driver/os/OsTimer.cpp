@@ -1,7 +1,7 @@
 #include "OsTimer.h"
 
 #include "OsAPI.h"
-#include "OsDriver.h"
+#include "OsDriverHooks.h"
 #include "XBridge.h"
 
 #include <atomic>
@@ -234,7 +234,7 @@ void CosTimer::Deliver(CosTimer* timer)
     // The input lock also keeps the driver instance in place: the server creates and deletes the
     // driver while holding it.
     const int inputState = XBridgeBlockSIGIO();
-    CosAPI* api = CosDriver::GetInstanceAPI();
+    CosAPI* api = OsDriverInstanceAPI();
     if (api)
         api->LockAPI();
     bool deliver;

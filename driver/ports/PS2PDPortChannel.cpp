@@ -5,7 +5,6 @@
 #include "PS2PDPort.h"
 
 #include "MillisecondClock.h"
-#include "PDFilter.h"
 #include "Parameter.h"
 #include "PointingDevice.h"
 #include "TPDriver.h"
@@ -593,10 +592,7 @@ int ChwPS2PDPort::HandlePacketInterleaving(SRawPacket* packet, int fromGuest)
 
 int ChwPS2PDPort::SendDribblePacketsWorkaroundDualModeTPIssue(CPointingDevice* device, int enable)
 {
-    CPDFilter* filter = device ? device->GetFilter() : nullptr;
-    if (!filter)
-        return 0;
-    const uint32_t count = filter->GetGestureTimerCounter();
+    const uint32_t count = device ? device->GetFilterGestureTimerCounter() : 0;
     if (count == 0)
         return 0;
     if (!SendAuxDeviceByte(kCmdReadData, 0, 0))
@@ -605,7 +601,7 @@ int ChwPS2PDPort::SendDribblePacketsWorkaroundDualModeTPIssue(CPointingDevice* d
     int got = 0;
     while (got < kDribbleBytes && ReceiveAuxDeviceByte(bytes[got], 0))
         ++got;
-    if (got == kDribbleBytes && !filter->IsFinger(bytes[2]))
+    if (got == kDribbleBytes && !device->FilterIsFinger(bytes[2]))
     {
         // The filter's gesture timers finish on lifted-finger packets the device does not send.
         for (uint32_t i = 0; i < count + 2; ++i)

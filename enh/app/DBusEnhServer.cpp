@@ -48,7 +48,11 @@ CDBusEnhServer* CDBusEnhServer::Serve(const std::string& address, DBus::Connecti
     try
     {
         connection->register_bus();
-        connection->request_name(BusName().c_str(), 0);
+        // Queued behind another owner (a daemon of another host's display with the same number)
+        // this server would never be reached: it is not served at all then.
+        // The library keeps the message's pointer: a literal.
+        if (!RequestBusNameAlone(*connection, BusName()))
+            throw DBus::ErrorFailed("the bus name belongs to another connection");
         return new CDBusEnhServer(*connection);
     }
     catch (...)

@@ -35,8 +35,8 @@ public:
     // The bus name of this display: the prefix and DISPLAY's text after its first ':' up to the
     // first '.'; the bare prefix when DISPLAY is unset or has no ':'.
     static std::string BusName();
-    // Opens a private connection to the bus at address, registers it, asks for BusName() (flags 0:
-    // a second owner is queued) and serves the object on it. The caller owns both; the dbus-c++
+    // Opens a private connection to the bus at address, registers it, asks for BusName() without
+    // queueing (another owner makes it fail) and serves the object on it. The caller owns both; the dbus-c++
     // default dispatcher must be the one to serve the connection. Throws DBus::Error.
     static CDBusEnhServer* Serve(const std::string& address, DBus::Connection*& connection);
 

@@ -122,6 +122,12 @@ public:
     int StartEngine();
     // The engine's start proper: 1, or 0 as soon as a step fails (the daemon then ends).
     int Initialize();
+    // The start-up's command line (the program's arguments joined by blanks): "/L" or "-L" in any
+    // case, then any run of the letters R and S, then optionally "[path]", writes the diagnostics
+    // report: to the path as typed, else under the default name with the outcome shown. The text is
+    // upper-cased in place. 1 to go on with the start-up: no such option, or the driver answered
+    // the device API; 0 otherwise.
+    int ProcessCommandLine(std::wstring& commandLine);
     // "ShowDriverWarning", read by the application's start-up.
     void SetDriverWarningCount(uint32_t count) { m_ulDriverWarningCount = count; }
     uint32_t GetDriverWarningCount() const { return m_ulDriverWarningCount; }

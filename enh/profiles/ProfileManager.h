@@ -29,6 +29,14 @@ class CProfileManager
 public:
     static CProfileManager* GetInstance();
 
+    // Makes sure the user's profile folder exists; the folder comes with the profiles layer, until
+    // then the call is counted. 1.
+    int EnsureProfileDirectory()
+    {
+        ++m_ulEnsureDirectoryCalls;
+        return 1;
+    }
+    uint32_t GetEnsureDirectoryCalls() const { return m_ulEnsureDirectoryCalls; }
     // Reads the profile list again.
     void Reload() { ++m_ulReloads; }
     uint32_t GetReloads() const { return m_ulReloads; }
@@ -49,5 +57,6 @@ private:
     CProfileManager() = default;
 
     uint32_t m_ulReloads = 0;
+    uint32_t m_ulEnsureDirectoryCalls = 0;
     std::wstring m_sCurrentProfile;
 };

@@ -656,6 +656,7 @@ protected:
     {
         PalmDetectTest::SetUp();
         signal(SIGPIPE, SIG_IGN);
+        CKeyPressMonitor::SetKeyStrokeHandler(&QelvBridgeKeyStroke);
         m_pTree.reset(new CFakeSysfsTree);
     }
     void TearDown() override

@@ -101,6 +101,7 @@ protected:
         signal(SIGPIPE, SIG_IGN);
         CFakeXBridge::ClearRegistrations();
         CRecordedKeyStrokes::Clear();
+        CKeyPressMonitor::SetKeyStrokeHandler(&QelvBridgeKeyStroke);
         m_pTree.reset(new CFakeSysfsTree);
     }
     void TearDown() override

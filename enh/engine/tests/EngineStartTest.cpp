@@ -4,6 +4,7 @@
 // settings with the plug-in bindings, and the exit.
 #include "EngineStartFixture.h"
 
+#include "DiagReport.h"
 #include "HostedDriverClient.h"
 #include "ProfileManager.h"
 #include "QelWrap.h"
@@ -11,6 +12,7 @@
 #include "StringMgr.h"
 
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <unistd.h>
 
@@ -335,6 +337,57 @@ TEST_F(EngineDriverTest, WithoutADriverTheWarningShowsOnceAndALaterStartWithTheD
     EXPECT_EQ(1, Engine().StartEngine());
     EXPECT_TRUE(g_bEnhWndProcStarted);
     EXPECT_EQ(2, Engine().GetDeviceList().GetCount());
+}
+
+// ---- The command line's diagnostics option ----
+
+TEST_F(EngineDriverTest, TheReportOptionWritesTheReportAndGoesOnOnlyWithTheDriver)
+{
+    struct SCase
+    {
+        const wchar_t* commandLine;
+        const char* operation;  // none: no report
+        const wchar_t* path;
+    } cases[] = {
+        {L"", nullptr, L""},
+        {L"a b", nullptr, L""},
+        {L"/L", "SaveWithDefaultName", L""},
+        {L"-l", "SaveWithDefaultName", L""},
+        // The path as typed, whatever the case of the option.
+        {L"/ls[/tmp/x.log]", "Save", L"/tmp/x.log"},
+        {L"x -LrSsR[/Tmp/My Report.log] y", "Save", L"/Tmp/My Report.log"},
+        // "/L" is looked for before "-L".
+        {L"-L /l[/a]", "Save", L"/a"},
+        // No ']', or another character before '[': the default name.
+        {L"/L[/tmp/x.log", "SaveWithDefaultName", L""},
+        {L"/Lx[/tmp/y]", "SaveWithDefaultName", L""},
+    };
+    for (bool withDriver : {false, true})
+    {
+        if (withDriver)
+            StartDriver();
+        for (const SCase& item : cases)
+        {
+            SCOPED_TRACE(std::string(withDriver ? "driver " : "no driver ") + std::string(item.commandLine, item.commandLine + std::wcslen(item.commandLine)));
+            CDiagReport::s_Calls.clear();
+            std::wstring commandLine = item.commandLine;
+            const int go = Engine().ProcessCommandLine(commandLine);
+            if (!item.operation)
+            {
+                EXPECT_EQ(1, go);
+                EXPECT_TRUE(CDiagReport::s_Calls.empty());
+                continue;
+            }
+            EXPECT_EQ(withDriver ? 1 : 0, go);
+            ASSERT_EQ(1u, CDiagReport::s_Calls.size());
+            const CDiagReport::SCall& call = CDiagReport::s_Calls[0];
+            EXPECT_EQ(item.operation, call.operation);
+            EXPECT_EQ(std::wstring(item.path), call.path);
+            // A box only for the default name.
+            EXPECT_EQ(call.path.empty() ? 1 : 0, call.show);
+            EXPECT_EQ(withDriver, call.withApi);
+        }
+    }
 }
 
 // ---- Settings with the bindings, and the exit ----

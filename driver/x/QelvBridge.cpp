@@ -144,6 +144,7 @@ extern "C" void QelvBridgeCreateDriver(unsigned char withDBus)
             CXDBusServer::s_pInstance = new CXDBusServer;
         CosTimer::Initialize();
         CosTimer::HoldTicks(false);
+        CKeyPressMonitor::SetKeyStrokeHandler(&QelvBridgeKeyStroke);
         CKeyPressMonitor::GetInstance()->Initialize();
     }
     catch (const std::exception& e)
