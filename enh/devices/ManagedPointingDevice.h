@@ -315,13 +315,30 @@ public:
 
     // ---- Stroke state and history, read by the zones and the state machine ----
 
-    // The finger's accumulated motion since its motion reference packet.
-    virtual void UpdateFingerMotion(IQelPacket* packet);
-    // The second finger's jump filter: adds a point and classifies it (1 a jump, 2 drop the oldest
-    // point, 3 drop the next-to-last point, 0 keep).
+    // ---- Finger motion and the two-finger measurements (TwoFingerGesture.cpp) ----
+
+    // Adds the packet's step to its finger's accumulated motion while two or more fingers move.
+    void UpdateFingerMotion(IQelPacket* packet, IQelPacket* lastPacket);
+    // The finger's accumulated motion in mils (absolute) with its sign (-1, 0, 1) through sign.
+    uint32_t GetAccumulatedXMils(int finger, int32_t* sign) const;
+    uint32_t GetAccumulatedYMils(int finger, int32_t* sign) const;
+    int32_t GetAccumulatedX(int finger) const;
+    int32_t GetAccumulatedY(int finger) const;
+    // (mean Y) << 32 | (mean X) of the touching fingers, now or at their touch-down; 0 for a packet
+    // whose finger index is out of range.
+    uint64_t GetFingersCentroid(IQelPacket* packet, bool fromTouchDown, bool raw) const;
+    bool AreFingersMovingTogether(IQelPacket* packet) const;
+    bool IsTwoFingerHorizontalMotion(IQelPacket* packet) const;
+    bool IsTwoFingerVerticalMotion(IQelPacket* packet) const;
+    // The second finger's jump filter: the history of its last points and the classification of
+    // the newest one (0 keep, 1 a jump, 2 the oldest point was the odd one, 3 the point before).
     void ResetTwoFingerHistory();
-    int AddTwoFingerPoint(int32_t x, int32_t y);
-    void DropTwoFingerPoint(int index);
+    void AddTwoFingerHistoryPoint(IQelPacket* packet);
+    int ClassifyTwoFingerPoint(IQelPacket* packet);
+    void DropTwoFingerHistoryPoint(int classification);
+    void GetTwoFingerAverageStep(uint32_t* ax, uint32_t* ay) const;
+    int32_t GetTwoFingerHistoryCount() const { return m_lTwoFingerHistoryCount; }
+    const int32_t* GetTwoFingerPoint(int index) const { return m_TwoFingerPoints[index]; }
 
     int32_t GetStrokeState() const { return m_lStrokeState; }
     IQelPacket* LastPacket(int finger) const { return m_pLastPacket[finger]; }

@@ -28,8 +28,6 @@ constexpr uint32_t kClickBits = eFSLeftDecoded | eFSRightDecoded | eFSMiddleDeco
                                 eFSTwoFingerTap | eFSThreeFingerTap;
 // Extended-state bits of a palm guard.
 constexpr uint32_t kGuardBits = eESNearKeyPress | eESPalmDelay;
-// How far apart two points of the second finger may lie before the later one is a jump.
-constexpr int32_t kSecondFingerJump = 800;
 
 int32_t PacketValue(IQelPacket* packet, int id)
 {
@@ -183,13 +181,11 @@ int CManagedPointingDevice::ProcessPacket(IQelPacket* packet)
     {
         if (!(GetBits(last, QEL_PACKET_FINGER_STATE) & eFSFingerDown))
             ResetTwoFingerHistory();
-        m_lTwoFingerClassification = AddTwoFingerPoint(PacketValue(packet, QEL_PACKET_X), PacketValue(packet, QEL_PACKET_Y));
-        if (m_lTwoFingerClassification == 2)
-            DropTwoFingerPoint(0);
-        else if (m_lTwoFingerClassification == 3)
-            DropTwoFingerPoint(m_lTwoFingerHistoryCount - 2);
-        else if (m_lTwoFingerClassification == 1)
+        AddTwoFingerHistoryPoint(packet);
+        m_lTwoFingerClassification = ClassifyTwoFingerPoint(packet);
+        if (m_lTwoFingerClassification == 1)
             return 0;
+        DropTwoFingerHistoryPoint(m_lTwoFingerClassification);
     }
 
     if (GetBits(packet, QEL_PACKET_EXTENDED_STATE) & kGuardBits)
@@ -208,7 +204,7 @@ int CManagedPointingDevice::ProcessPacket(IQelPacket* packet)
 
     if ((touches && !IsFingerOnPad(last, true)) || IsEmpty(m_pMotionReferencePacket[finger]))
         m_pMotionReferencePacket[finger]->Copy(packet);
-    UpdateFingerMotion(packet);
+    UpdateFingerMotion(packet, last);
 
     if (m_lStrokeState != 6 && m_lStrokeState != 7 && m_lStrokeState != 16)
         m_bApplyTouchInjectionGestureFlag = m_bAppApplyTouchInjectionGestureFlag;
@@ -309,42 +305,7 @@ int CManagedPointingDevice::SuspendProcessing()
     return 1;
 }
 
-// ---- What the two-finger decision and the LED code fill in ----
-
-void CManagedPointingDevice::UpdateFingerMotion(IQelPacket* /*packet*/) {}
-
-void CManagedPointingDevice::ResetTwoFingerHistory()
-{
-    m_lTwoFingerHistoryCount = 0;
-}
-
-int CManagedPointingDevice::AddTwoFingerPoint(int32_t x, int32_t y)
-{
-    if (m_lTwoFingerHistoryCount < 0)
-        m_lTwoFingerHistoryCount = 0;
-    if (m_lTwoFingerHistoryCount == kTwoFingerPoints)
-        DropTwoFingerPoint(0);
-    int32_t* point = m_TwoFingerPoints[m_lTwoFingerHistoryCount++];
-    point[0] = x;
-    point[1] = y;
-    if (m_lTwoFingerHistoryCount < 2)
-        return 0;
-    const int32_t* previous = m_TwoFingerPoints[m_lTwoFingerHistoryCount - 2];
-    // A point far from the one before is a jump of the reported position.
-    return std::abs(x - previous[0]) > kSecondFingerJump || std::abs(y - previous[1]) > kSecondFingerJump ? 1 : 0;
-}
-
-void CManagedPointingDevice::DropTwoFingerPoint(int index)
-{
-    if (index < 0 || index >= m_lTwoFingerHistoryCount)
-        return;
-    for (int i = index; i + 1 < m_lTwoFingerHistoryCount; ++i)
-    {
-        m_TwoFingerPoints[i][0] = m_TwoFingerPoints[i + 1][0];
-        m_TwoFingerPoints[i][1] = m_TwoFingerPoints[i + 1][1];
-    }
-    --m_lTwoFingerHistoryCount;
-}
+// ---- The LED wake ----
 
 void CManagedPointingDevice::OnWakeRequest()
 {

@@ -142,11 +142,6 @@ bool CManagedPointingDevice::IsTouching(IQelPacket* packet) const
     return HasContact(packet);
 }
 
-int32_t CManagedPointingDevice::DecideTwoFingerGesture(IQelPacket*, IQelPacket*, int32_t state)
-{
-    return state;
-}
-
 bool CManagedPointingDevice::IsInButtonZone(IQelPacket* packet) const
 {
     return (GetPacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kButtonAreaBits) && IsKnapdeck();
