@@ -319,6 +319,28 @@ TEST_F(PacketPipelineTest, SecondFingerJumpStopsItsGroup)
     EXPECT_EQ(m_Device.m_lTwoFingerClassification, 1);
 }
 
+TEST_F(PacketPipelineTest, SecondFingerJumpFilterDropsOutliersAndKeepsJumpPoints)
+{
+    m_pZone->SetFlags(0, CZone::kConfigFlagEveryFinger);
+    m_Device.m_bNeedToFilterSecondaryFingerPos = 1;
+    // Its second report jumps and the third comes back: the jump point is replaced.
+    m_Script.Run({Touch(1, 100, 100, 2), Touch(1, 1100, 100, 2), Touch(1, 120, 100, 2)});
+    EXPECT_EQ(m_Device.m_lTwoFingerClassification, 3);
+    EXPECT_EQ(m_Device.GetTwoFingerHistoryCount(), 1);
+    EXPECT_EQ(m_Device.GetTwoFingerPoint(1)[0], 120);
+
+    // The first report was the odd one: the third lies near the second, far from the first.
+    m_Script.Run({Lift(1), Touch(1, 5000, 100, 2), Touch(1, 100, 100, 2), Touch(1, 110, 100, 2)});
+    EXPECT_EQ(m_Device.m_lTwoFingerClassification, 2);
+    EXPECT_EQ(m_Device.GetTwoFingerPoint(0)[0], 100);
+
+    // A later jump is rejected, and so is the next report far from the jump point, which stays.
+    m_Script.Run({Touch(1, 120, 100, 2), Touch(1, 2000, 100, 2), Touch(1, 3000, 100, 2)});
+    EXPECT_EQ(m_Device.m_lTwoFingerClassification, 1);
+    EXPECT_EQ(m_Device.GetTwoFingerPoint(3)[0], 2000);
+    EXPECT_EQ(Xs(*m_pZone), (std::vector<int>{100, 120, 0, 5000, 110, 120}));
+}
+
 TEST_F(PacketPipelineTest, FailedLoadsProcessNothingAndReleaseTheLock)
 {
     for (int groupMode : {0, 1})
