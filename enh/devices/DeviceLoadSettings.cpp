@@ -3,8 +3,10 @@
 // first zone that fails (the zones built so far stay listed; the device list drops the device).
 #include "ManagedPointingDevice.h"
 
+
 #include "DeviceKeyNames.h"
 #include "DeviceQueries.h"
+#include "GroupPacketFilter.h"
 #include "LEDZone.h"
 #include "OSDManager.h"
 #include "PluginZone.h"
@@ -227,7 +229,12 @@ int CManagedPointingDevice::LoadSettings(int32_t handle)
     CRegistryKey vistrel(HKEY_LOCAL_MACHINE, L"Software\\Qelvaro\\Vistrel", 0);
     ReadInto(vistrel, L"Enabled", m_lVistrelEnabled);
 
-    // 17. The group packet filter comes with its own layer; 18. illumination.
+    // 17. The group packet filter, in group mode, with the device's configuration of it; 18. illumination.
+    if (m_bGroupMode && !m_pGroupPacketFilter)
+        m_pGroupPacketFilter = new CGroupPacketFilter(this);
+    m_lGroupFilterConfig = static_cast<int32_t>(ReadEngineValue(engineKey, L"GroupFilterConfig", static_cast<uint32_t>(m_lGroupFilterConfig)));
+    if (m_pGroupPacketFilter)
+        m_pGroupPacketFilter->SetConfiguration(static_cast<uint32_t>(m_lGroupFilterConfig));
     PrepareIllumination();
 
     // 19. The on-screen display, for the families that show it.

@@ -1,6 +1,8 @@
 #include "ManagedPointingDevice.h"
 
+
 #include "DeviceQueries.h"
+#include "GroupPacketFilter.h"
 #include "GuiLocker.h"
 #include "OSDManager.h"
 #include "QelAPI.h"
@@ -88,6 +90,8 @@ CManagedPointingDevice::~CManagedPointingDevice()
     ReleasePacketRef(m_pOneFingerRevertPacket);
     ReleasePacketRef(m_pStrokePacket);
     ReleasePacketRef(m_pTwoFingerDecisionPacket);
+    delete m_pGroupPacketFilter;
+    m_pGroupPacketFilter = nullptr;
 }
 
 int CManagedPointingDevice::IsHandle(int32_t handle)

@@ -6,6 +6,7 @@
 
 #include "DeviceQueries.h"
 #include "EnhLog.h"
+#include "GroupPacketFilter.h"
 #include "GuiLocker.h"
 #include "ProcessedPacket.h"
 #include "QelDevice.h"
@@ -136,8 +137,15 @@ HRESULT CManagedPointingDevice::OnQelDevicePacket(int /*sequence*/)
 
 int CManagedPointingDevice::ProcessGroupPackets(SGroupHolder& holder)
 {
-    // The group packet filter comes with its own layer; without it every packet runs as loaded.
     int going = 1;
+    if (m_pGroupPacketFilter && m_pGroupPacketFilter->GetConfiguration() != 0)
+    {
+        m_pGroupPacketFilter->Fill(holder.slots, m_lPacketsPerGroup);
+        m_pGroupPacketFilter->Update();
+        for (unsigned i = 0; going && i < m_pGroupPacketFilter->GetOutputCount(); ++i)
+            going = ProcessPacket(m_pGroupPacketFilter->GetOutputPacket(i));
+        return going;
+    }
     for (int i = 0; i < m_lPacketsPerGroup; ++i)
     {
         IQelPacket* packet = NewPacket();

@@ -27,6 +27,8 @@ struct SStrokeRow
     int force = 0;
     int w = 0;
     uint32_t flags = 0;
+    // 1 marks a finger packet of a group.
+    int kind = 0;
 };
 
 // Shorthands for the rows: a finger down at (x, y), and a finger lifted.
@@ -76,6 +78,8 @@ public:
         packet->SetProperty(QEL_PACKET_WORD_27, row.force);
         packet->SetProperty(QEL_PACKET_WIDTH, row.w);
         packet->SetProperty(QEL_PACKET_SUPPRESS_FLAGS, static_cast<int>(row.flags));
+        if (row.kind)
+            packet->SetProperty(QEL_PACKET_KIND, row.kind);
         return packet;
     }
 

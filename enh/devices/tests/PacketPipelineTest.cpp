@@ -3,6 +3,7 @@
 // bookkeeping, coasting stop, the history's button reset, the log and the injected-input flag.
 #include "EngineDouble.h"
 #include "EnhLog.h"
+#include "GroupPacketFilter.h"
 #include "GuiLocker.h"
 #include "ManagedPointingDevice.h"
 #include "QelPacket.h"
@@ -339,6 +340,23 @@ TEST_F(PacketPipelineTest, SecondFingerJumpFilterDropsOutliersAndKeepsJumpPoints
     EXPECT_EQ(m_Device.m_lTwoFingerClassification, 1);
     EXPECT_EQ(m_Device.GetTwoFingerPoint(3)[0], 2000);
     EXPECT_EQ(Xs(*m_pZone), (std::vector<int>{100, 120, 0, 5000, 110, 120}));
+}
+
+TEST_F(PacketPipelineTest, ConfiguredGroupFilterFeedsItsOutput)
+{
+    GroupMode(2);
+    m_Device.m_pGroupPacketFilter = new CGroupPacketFilter(&m_Device);
+    SStrokeRow thumb = Touch(0, 500, 2900, 2), finger = Touch(1, 1500, 1000, 2);
+    thumb.extendedState = 0x01000000;
+    thumb.kind = finger.kind = 1;
+    // Without a configuration the group runs as loaded.
+    m_Script.RunGroup({thumb, finger});
+    EXPECT_EQ(Xs(*m_pZone), (std::vector<int>{500}));
+    m_pZone->m_Seen.clear();
+    m_Device.m_pGroupPacketFilter->SetConfiguration(2);
+    m_Script.RunGroup({Lift(0), Lift(1)});
+    m_Script.RunGroup({thumb, finger});
+    EXPECT_EQ(Xs(*m_pZone), (std::vector<int>{1500}));
 }
 
 TEST_F(PacketPipelineTest, FailedLoadsProcessNothingAndReleaseTheLock)
