@@ -3,6 +3,7 @@
 // packet. Time per packet, and heap allocations per packet (the history is overwritten in place).
 // Then the stroke state machine alone over one-, two- and three-finger strokes.
 #include "AllocationCounter.h"
+#include "GroupPacketFilter.h"
 #include "ManagedPointingDevice.h"
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
@@ -130,3 +131,65 @@ static void BM_UpdateStrokeState(benchmark::State& state)
         packet->Release();
 }
 BENCHMARK(BM_UpdateStrokeState);
+
+// The two-finger decision on an undecided stroke: both fingers resting at their touch-down points
+// apart from a slow drift, so that every packet runs the whole decision and stays undecided.
+static void BM_DecideTwoFingerGesture(benchmark::State& state)
+{
+    CManagedPointingDevice device;
+    device.m_MinStrokeQDistance = 0.3;
+    device.m_lFingerMotionEpsilonX = device.m_lFingerMotionEpsilonY = 10;
+    for (int finger = 0; finger < 2; ++finger)
+    {
+        IQelPacket* down = MakePacket(1 + finger, finger, 1000 + 1000 * finger, 1000, 2);
+        device.TouchDownPacket(finger)->Copy(down);
+        down->Release();
+    }
+    IQelPacket* other = MakePacket(5, 1, 2030, 1000, 2);
+    device.LastPacket(1)->Copy(other);
+    other->Release();
+    std::vector<IQelPacket*> packets;
+    for (int i = 0; i < kStrokePackets; ++i)
+        packets.push_back(MakePacket(10 + i, 0, 1020 + i, 1000, 2));
+    uint64_t processed = 0;
+    for (auto _ : state)
+    {
+        for (IQelPacket* packet : packets)
+            benchmark::DoNotOptimize(device.DecideTwoFingerGesture(packet, device.LastPacket(0), 4));
+        processed += packets.size();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(processed));
+    state.counters["time_per_packet"] =
+        benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (IQelPacket* packet : packets)
+        packet->Release();
+}
+BENCHMARK(BM_DecideTwoFingerGesture);
+
+// Fill plus Update of the group packet filter per 11-packet group, a thumb resting in the button
+// area as finger 0 and ten fingers moving.
+static void BM_GroupFilterFillUpdate(benchmark::State& state)
+{
+    CManagedPointingDevice device;
+    CGroupPacketFilter filter(&device);
+    filter.SetConfiguration(2);
+    IQelPacket* group[CGroupPacketFilter::kGroupSlots] = {};
+    for (int i = 0; i < CGroupPacketFilter::kGroupSlots; ++i)
+    {
+        group[i] = MakePacket(i + 1, i < 10 ? i : 9, 500 + 100 * i, i == 0 ? 2900 : 1000, 2);
+        group[i]->SetProperty(QEL_PACKET_KIND, 1);
+    }
+    group[0]->SetProperty(QEL_PACKET_EXTENDED_STATE, 0x01000000);
+    uint64_t groups = 0;
+    for (auto _ : state)
+    {
+        filter.Fill(group, CGroupPacketFilter::kGroupSlots);
+        benchmark::DoNotOptimize(filter.Update());
+        ++groups;
+    }
+    state.counters["time_per_group"] =
+        benchmark::Counter(static_cast<double>(groups), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (IQelPacket* packet : group)
+        packet->Release();
+}
+BENCHMARK(BM_GroupFilterFillUpdate);
