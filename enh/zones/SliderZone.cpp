@@ -1,5 +1,6 @@
 #include "SliderZone.h"
 
+#include "Action.h"
 #include "Localizer.h"
 #include "ManagedPointingDevice.h"
 #include "QelPacket.h"
@@ -390,4 +391,83 @@ int CSliderZone::GetMotionDirection(IQelPacket* packet)
     if (along <= across)
         return 0;
     return (positive && m_lEdgePullDirection == 1) || (negative && m_lEdgePullDirection == -1) ? 1 : 0;
+}
+
+void CSliderZone::EndGesture(int flag)
+{
+    if (!m_pDevice)
+        return;
+    CRegionZone::EndGesture(1);
+    m_ulRetriesLeft = m_ulButtonZoneActivationRetries;
+    m_ullCachedWindow = 0;
+    m_lCachedSpecialWindow = 0;
+    m_bTwoFingerStart = 0;
+    m_lClaimFingerIndex = -1;
+    m_lDivisorInUse = m_lStepDivisor;
+    CManagedPointingDevice& device = *m_pDevice;
+    if (device.m_bCancelScrollAfter1FLeaves || device.m_bEnableScrollFor2FReportedAs1F ||
+        device.m_bIgnoreOtherFingersWhen2FScroll || device.m_bFastFingerGestureSwitch)
+        m_bSlideStarted = 0;
+    if (m_ulGestureState == kIdleGestureState)
+        return;
+    if (m_bGestureClaimed)
+    {
+        m_bGestureClaimed = 0;
+        device.SetZoneGesture(nullptr, 0, m_ulZoneType);
+    }
+    if (flag)
+        device.AcquireDevice(0, 1, 0);
+    if (!m_bOemMode && m_pAction)
+        m_pAction->Execute(this, CAction::kExecuteEnd, 0, nullptr, IsVertical(), 0, 0);
+    if (!m_bFullPad)
+        ComputeRegion();
+    m_ulGestureState = kIdleGestureState;
+}
+
+void CSliderZone::StopScrolling(IQelPacket* packet)
+{
+    if ((m_ulUserZoneFlags & kUserCircular) && !IsOnControlBar())
+        Stop(packet);
+    else
+        EndGesture(1);
+}
+
+int CSliderZone::OnVortanAcquire() { return m_pDevice ? m_pDevice->AcquireDevice(1, 1, 0) : 0; }
+
+int CSliderZone::OnVortanStart(IQelPacket* packet)
+{
+    if (!m_pDevice)
+        return 0;
+    // Another zone's circle runs already: this one gives the device back.
+    if (m_pDevice->m_lCircularScrollState++)
+    {
+        m_pDevice->AcquireDevice(0, 1, 0);
+        return 0;
+    }
+    if (!m_bGestureClaimed)
+        m_lClaimFingerIndex = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
+    m_bGestureClaimed = 1;
+    m_pDevice->SetZoneGesture(packet, 1, m_ulZoneType);
+    return 1;
+}
+
+void CSliderZone::OnVortanEnd(IQelPacket* packet)
+{
+    if (!m_pDevice)
+        return;
+    if (CRavlinEnh::s_pInstance)
+        CRavlinEnh::s_pInstance->GetCursorManager().RestoreCursor(this);
+    if (m_pAction)
+        m_pAction->OnScrollEnd();
+    m_pDevice->m_lCircularScrollState = 0;
+    if (m_bGestureClaimed)
+    {
+        m_pDevice->SetZoneGesture(packet, 0, m_ulZoneType);
+        m_bGestureClaimed = 0;
+        m_lClaimFingerIndex = -1;
+    }
+    if (m_pAction)
+        m_pAction->Stop(this, packet);
+    m_ulGestureState = kIdleGestureState;
+    m_pDevice->AcquireDevice(0, 1, 0);
 }

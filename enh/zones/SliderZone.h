@@ -55,6 +55,15 @@ public:
     int IsNotifySliding() override { return m_lNotifySliding; }
     int WantsMultiFingerGestures() override { return IsActive() && GetFingerClass() != 1; }
     int IsTwoFingerWStart() override { return m_bTwoFingerStart; }
+    // Ends the slide: the action's end step (none in OEM mode), the stroke and device released.
+    void EndGesture(int flag) override;
+    // Ends the circle on a circular-scrolling zone, else the slide.
+    void StopScrolling(IQelPacket* packet);
+    int OnVortanAcquire() override;
+    int OnVortanStart(IQelPacket* packet) override;
+    void OnVortanEnd(IQelPacket* packet) override;
+    int IsGestureClaimed() const { return m_bGestureClaimed; }
+    void SetOemMode(int on) { m_bOemMode = on; }
 
     // Stores the scale capped for the device (1024 on control bars, else 256) and derives the gains.
     void SetSliderScale(uint32_t scale);
@@ -152,6 +161,10 @@ protected:
     int32_t m_lStrainslateDeltaThreshold = 25;
     int32_t m_bForcePad = 0;
     int32_t m_lAttribute20 = 0;
+    int32_t m_lClaimFingerIndex = -1;
+    int32_t m_lStepDivisor = 1;
+    int32_t m_lDivisorInUse = 1;
+    int32_t m_bSlideStarted = 0;
     // The angle of the last display rotation applied.
     uint32_t m_ulRotationAngle = 0;
     uint32_t m_ulVortanMouse = 0;

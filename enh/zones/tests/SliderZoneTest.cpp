@@ -344,4 +344,39 @@ TEST_F(SliderZoneTest, MotionDirectionNeedsMotionAlongTheAxis)
     zone.SetEdgePullDirection(-1);
     EXPECT_EQ(1, zone.GetMotionDirection(moving(10, 500, -5)));
 }
+TEST_F(SliderZoneTest, EndGestureEndsTheSlideOnceAndReleasesTheClaim)
+{
+    CSliderZone& zone = Slider();
+    zone.EndGesture(1);
+    EXPECT_TRUE(m_pAction->Names().empty());
+
+    zone.SetGestureState(1);
+    zone.SetCustomZoneProperty(4, 1);
+    zone.EndGesture(1);
+    EXPECT_EQ(std::vector<std::string>({"Execute 4 0"}), m_pAction->Names());
+    EXPECT_EQ(0, zone.IsGestureClaimed());
+    EXPECT_EQ(CZone::kIdleGestureState, zone.GetGestureState());
+    zone.EndGesture(1);
+    EXPECT_EQ(1u, m_pAction->Names().size());
+
+    CSliderZone& oem = Slider(L"Oem");
+    oem.SetOemMode(1);
+    oem.SetGestureState(1);
+    oem.EndGesture(1);
+    EXPECT_EQ(1u, m_pAction->Names().size());
+}
+
+TEST_F(SliderZoneTest, VortanStartClaimsOnlyTheFirstCircle)
+{
+    CSliderZone& first = Slider();
+    CSliderZone& second = Slider(L"Horizontal Scrolling", 0);
+    EXPECT_EQ(1, first.OnVortanStart(At(100, 100)));
+    EXPECT_EQ(1, first.IsGestureClaimed());
+    EXPECT_EQ(0, second.OnVortanStart(At(100, 100)));
+    EXPECT_EQ(0, second.IsGestureClaimed());
+    first.OnVortanEnd(At(100, 100));
+    EXPECT_EQ(0, first.IsGestureClaimed());
+    EXPECT_EQ(std::vector<std::string>({"Stop"}), m_pAction->Names());
+    EXPECT_EQ(1, second.OnVortanStart(At(100, 100)));
+}
 }  // namespace
