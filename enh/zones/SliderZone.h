@@ -1,24 +1,171 @@
-// The zone kind behind every linear scrolling, slider, circular-scrolling and edge-pull zone. For
-// now the zone factory's part of it: a region zone with its slider scale; the sliding itself, its
-// settings and its circular-scroll detector come with the slider layer.
+// The zone kind behind every linear scrolling, slider, circular-scrolling and edge-pull zone: a
+// region zone carrying a circular-scroll detector. It keeps the slider's speed, gains, thresholds
+// and custom-zone identifiers, its edge width and direction bits; the slide engines and coasting
+// that use them come with their own layers.
 #pragma once
 
 #include "RegionZone.h"
+#include "VortanDispatcher.h"
 
-class CSliderZone : public CRegionZone
+class CSliderZone : public CRegionZone, public CVortanDispatcher
 {
 public:
     static constexpr uint32_t kDefaultSliderScale = 128;
+    static constexpr int32_t kMaxFriction = 20;
+    // ActionFlags: a vertical zone; a mirrored edge zone; the flags word read from the settings is
+    // taken only with kActionFlagsValid.
+    static constexpr uint32_t kActionVertical = 0x8;
+    static constexpr uint32_t kActionMirrored = 0x4000;
+    static constexpr uint32_t kActionFlagsValid = 0x4;
+    // UserZoneFlags: circular scrolling, ring, free shape, reverse direction, exchanged axis, the
+    // rotation also on control bars, the edge pull swapped for right-to-left languages.
+    static constexpr uint32_t kUserCircular = 0x10;
+    static constexpr uint32_t kUserRing = 0x8;
+    static constexpr uint32_t kUserFree = 0x20;
+    static constexpr uint32_t kUserReverse = 0x40;
+    static constexpr uint32_t kUserExchange = 0x80;
+    static constexpr uint32_t kUserRotateOnControlBar = 0x2000;
+    static constexpr uint32_t kUserSwapForRTL = 0x4000;
+    // ConfigFlagsEx: an edge-pull zone (keeps its thresholds); edge width measured across.
+    static constexpr uint32_t kConfigEdgePull = 0x400;
+    static constexpr uint32_t kConfigCrossEdge = 0x400000;
+    // SystemZoneFlags: action type and scale are not saved.
+    static constexpr uint32_t kSystemNoScaleSave = 0x20000000;
 
-    using CRegionZone::CRegionZone;
+    CSliderZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+                uint32_t deviceModeMask = kModeNormal | kModeButton);
+    ~CSliderZone() override {}
 
-    uint32_t GetSliderScale() const { return m_ulSliderScale; }
-    void SetSliderScale(uint32_t scale) { m_ulSliderScale = scale; }
+    // The region zone's configuration with the initial scale; 0 when the region is refused.
+    using CRegionZone::Configure;
+    int Configure(int32_t loXRel, uint32_t loXFlags, int32_t hiXRel, uint32_t hiXFlags, int32_t loYRel, SZoneFlags flags,
+                  uint32_t loYFlags, int32_t hiYRel, uint32_t hiYFlags, uint32_t actionFlags,
+                  uint32_t disabledGesturesMask, uint32_t firstParameter, uint32_t actionType,
+                  CMultiLevelRegistryKey* keys, uint32_t shape, uint32_t secondParameter, uint32_t sliderScale);
+
+    int LoadSettings(CMultiLevelRegistryKey* keys) override;
+    int SaveSettings(CMultiLevelRegistryKey* keys) override;
+    void LoadCustomZoneConfig(CMultiLevelRegistryKey* keys) override;
+    void SetCustomZoneProperty(uint32_t index, int32_t value) override;
+    int GetCustomZoneProperty(uint32_t index, int32_t* value) override;
+    int IsActive() override;
+    int ShowsLinearCursorInVortan() override { return m_lShowLinearCursorInVortan; }
+    int IsFullPadRegion() override { return m_bFullPad; }
+    int GetVortanState() override;
+    int IsNotifySliding() override { return m_lNotifySliding; }
+    int WantsMultiFingerGestures() override { return IsActive() && GetFingerClass() != 1; }
+    int IsTwoFingerWStart() override { return m_bTwoFingerStart; }
+    // Ends the slide: the action's end step (none in OEM mode), the stroke and device released.
+    void EndGesture(int flag) override;
+    // Ends the circle on a circular-scrolling zone, else the slide.
+    void StopScrolling(IQelPacket* packet);
+    int OnVortanAcquire() override;
+    int OnVortanStart(IQelPacket* packet) override;
+    void OnVortanEnd(IQelPacket* packet) override;
+    int IsGestureClaimed() const { return m_bGestureClaimed; }
+    void SetOemMode(int on) { m_bOemMode = on; }
+
+    // Stores the scale capped for the device (1024 on control bars, else 256) and derives the gains.
+    void SetSliderScale(uint32_t scale);
+    uint32_t GetSliderScale() const { return static_cast<uint32_t>(m_lSliderScale); }
+    int32_t GetLinearGain() const { return m_lLinearGain; }
+    double GetTimeGain() const { return m_dTimeGain; }
+    int32_t GetLengthDivisor() const { return m_lLengthDivisor; }
+    // Without a default the current value; with one the stored value, else the default.
+    uint32_t QuerySliderScale(const uint32_t* defaultValue = nullptr, CMultiLevelRegistryKey* keys = nullptr);
+    uint32_t QuerySliderFriction(const uint32_t* defaultValue = nullptr, CMultiLevelRegistryKey* keys = nullptr);
+    void SetSliderFriction(int32_t value) { m_lSliderFriction = value < kMaxFriction ? value : kMaxFriction; }
+    int32_t GetSliderFriction() const { return m_lSliderFriction; }
+
+    // The width of the zone from its pad edge; with a default, of the stored relative value.
+    int32_t QueryEdgeWidth(const uint32_t* defaultValue = nullptr, CMultiLevelRegistryKey* keys = nullptr);
+    void SetEdgeWidth(int32_t width);
+    // Re-derives the reverse and exchange bits from the saved flags for a display rotation.
+    void ApplyRotation(uint32_t angle);
+    void SetReverseBit();
+    void ClearReverseBit();
+    uint32_t GetReverseBit() const { return m_ulSavedUserZoneFlags & kUserReverse; }
+    // 1 when the packet moves along the zone's axis in the edge pull's direction.
+    int GetMotionDirection(IQelPacket* packet);
+    void SetEdgePullDirection(int32_t direction) { m_lEdgePullDirection = direction; }
+
     // A mouse's "VortanMouse": its circular scrolling, for the circular-scroll detector.
     uint32_t GetVortanMouse() const { return m_ulVortanMouse; }
     void SetVortanMouse(uint32_t value) { m_ulVortanMouse = value; }
 
+    bool IsVertical() const { return (m_ulActionFlags & kActionVertical) != 0; }
+    bool IsForcePad() const { return m_bForcePad != 0; }
+    int32_t GetCancellationThreshold() const { return m_lCancellationThresholdMils; }
+    int32_t GetStartAngle() const { return m_lSliderStartAngle; }
+    uint32_t GetResetDistanceX() const { return m_ulResetDistanceX; }
+    uint32_t GetResetDistanceY() const { return m_ulResetDistanceY; }
+
 protected:
-    uint32_t m_ulSliderScale = kDefaultSliderScale;
+    bool IsOnControlBar() const;
+    int32_t DeviceValue(int id) const;
+    void ReadInt(CMultiLevelRegistryKey* keys, const wchar_t* name, int32_t& field);
+    void ReadFixed(CMultiLevelRegistryKey* keys, const wchar_t* name, int32_t& field, int32_t fallback);
+    // The bound QueryEdgeWidth and SetEdgeWidth use, and whether its value is negated.
+    EBound EdgeBound(bool& negated) const;
+    void HandRegionToDetector(int swapped);
+
+    int32_t m_lSliderScale = kDefaultSliderScale;
+    int32_t m_lSliderScaleFactor = 4;
+    int32_t m_lLengthDivisor = 1;
+    int32_t m_lLinearGain = 0;
+    double m_dTimeGain = 0.0;
+    int32_t m_lScrollBallisticsMap = 96;
+    int32_t m_bAllow4FingerFlickWithoutCheck = 0;
+    int32_t m_lSliderFriction = 10;
+    int32_t m_bFullPad = 0;
+    int32_t m_bOemMode = 0;
+    int32_t m_lShowLinearCursorInVortan = 0;
+    int32_t m_lAttribute16 = -1;
+    int32_t m_lScrollingDistanceCalculation = 0;
+    int32_t m_lActivationThresholdMils = 21;
+    int32_t m_lCancellationThresholdMils = 89;
+    int32_t m_lVortanCenterX = 0;
+    int32_t m_lVortanCenterY = 0;
+    int32_t m_lPositiveCustomZoneID = -1;
+    int32_t m_lNegativeCustomZoneID = -1;
+    int32_t m_lPositiveNeedExtActionCustomZoneID = -1;
+    int32_t m_lNegativeNeedExtActionCustomZoneID = -1;
+    int32_t m_lTimeOutNeedExtActionCustomZoneID = -1;
+    int32_t m_lFingerUpOutsideZoneNeedExtActionCustomZoneID = -1;
+    int32_t m_lNegativeExtraActionWaitTime = 950;
+    int32_t m_lPositiveExtraActionWaitTime = 950;
+    int32_t m_lTimeOutExtraActionWaitTime = 950;
+    int32_t m_lNotifySliding = 0;
+    int32_t m_bAllowButtonActionInSliding = 0;
+    int32_t m_lCancelActionCustomZoneID = -1;
+    int32_t m_bGestureClaimed = 0;
+    int32_t m_bTwoFingerStart = 0;
+    int32_t m_lAttribute9 = 0;
+    int32_t m_lAttribute2 = 0;
+    int32_t m_lSlideThreshold = 32;
+    int32_t m_lSliderStartAngle = 0;
+    int32_t m_lEdgePullSetDownTimeMS = 30000;
+    int32_t m_bAllow2FScrollingAfter1FMoving1FInButtonZone = 0;
+    int32_t m_lSliderZoneActivationRetryFlags = 0;
+    int32_t m_lEdgePullRejectThreshold = 400;
+    int32_t m_lEdgePullDirection = 0;
+    int32_t m_lExitActivationThresholdMils = 84;
+    int32_t m_lExtActionActivationTimeThreshold = 0;
+    int32_t m_lSlideStartTime = 0;
+    int32_t m_bUnacquireCursorWhenInActiveExtZone = 0;
+    uint32_t m_ulResetDistanceX = 0;
+    uint32_t m_ulResetDistanceY = 0;
+    int32_t m_lSlowMotionThresholdPackets = 400;
+    int32_t m_lPerpendicularSeparationThreshold = 0;
+    int32_t m_lStrainslateForceThreshold = 100;
+    int32_t m_lStrainslateDeltaThreshold = 25;
+    int32_t m_bForcePad = 0;
+    int32_t m_lAttribute20 = 0;
+    int32_t m_lClaimFingerIndex = -1;
+    int32_t m_lStepDivisor = 1;
+    int32_t m_lDivisorInUse = 1;
+    int32_t m_bSlideStarted = 0;
+    // The angle of the last display rotation applied.
+    uint32_t m_ulRotationAngle = 0;
     uint32_t m_ulVortanMouse = 0;
 };

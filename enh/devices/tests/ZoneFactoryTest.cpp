@@ -138,7 +138,9 @@ TEST_F(ZoneFactoryTest, EveryRowBuildsItsClassWithItsConfiguration)
         EXPECT_EQ(row.type, zone->GetZoneType());
         EXPECT_EQ(row.actionFlags, zone->GetActionFlags());
         EXPECT_EQ(row.mask, zone->GetDisabledGesturesMask());
-        EXPECT_EQ(row.scale, ScaleOf(zone));
+        // A slider caps its scale at 256 off a control bar.
+        const bool cappedSlider = row.zoneClass == kSlider && !row.controlBar && row.scale > 256;
+        EXPECT_EQ(cappedSlider ? 256u : row.scale, ScaleOf(zone));
         const uint32_t action = (row.type >= 28 && row.type <= 34) || row.type == 37 ? 0 : row.type == 35 ? 2 : 3;
         EXPECT_EQ(action, zone->GetActionType());
         EXPECT_NE(nullptr, zone->GetAction());
