@@ -88,6 +88,12 @@ int IsButtonActive(IQelPacket* packet)
                : 0;
 }
 
+int32_t PacketFingerCount(IQelPacket* packet)
+{
+    return static_cast<int32_t>(CManagedPointingDevice::GetPacketBits(packet, QEL_PACKET_FINGERS) &
+                                kExtraFingerCountMask);
+}
+
 int CompareFingerCount(IQelPacket* a, IQelPacket* b)
 {
     return (Value(a, QEL_PACKET_FINGERS) & 0xFF) - (Value(b, QEL_PACKET_FINGERS) & 0xFF);

@@ -17,6 +17,8 @@ class IQelPacket;
 int IsFingerOnPad(IQelPacket* packet);
 // 1 when ButtonState is non-zero or FingerState has any bit of 0xCF380000.
 int IsButtonActive(IQelPacket* packet);
+// The finger count a packet reports (the low byte of its finger word).
+int32_t PacketFingerCount(IQelPacket* packet);
 // FingerCount of a minus that of b, each taken as an unsigned byte.
 int CompareFingerCount(IQelPacket* a, IQelPacket* b);
 // Drops one reference and clears the pointer; nothing for an empty one.

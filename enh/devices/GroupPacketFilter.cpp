@@ -25,11 +25,6 @@ bool Touches(IQelPacket* packet)
     return (Bits(packet, QEL_PACKET_FINGER_STATE) & kTouching) != 0;
 }
 
-int32_t FingerCount(IQelPacket* packet)
-{
-    return static_cast<int32_t>(Bits(packet, QEL_PACKET_FINGERS) & kExtraFingerCountMask);
-}
-
 IQelPacket* NewSlotPacket(int slot)
 {
     IQelPacket* packet = new CQelPacket;
@@ -107,7 +102,7 @@ int CGroupPacketFilter::ShouldHold(IQelPacket* packet)
     // Two fingers that touched down together are a gesture, not a thumb resting on the buttons.
     const int32_t threshold = m_pDevice->m_lKnapdeckSimultaneousTouchThreshold;
     if ((m_pDevice->m_lKnapdeckButtonZoneGestureDecoding & 0x100) && threshold != kNoSimultaneousThreshold &&
-        FingerCount(packet) == 2)
+        PacketFingerCount(packet) == 2)
         for (unsigned other = 0; other < m_ulInputCount; ++other)
         {
             if (static_cast<int>(other) == slot || !Touches(m_pInput[other]))
@@ -141,7 +136,7 @@ int CGroupPacketFilter::CompactInto(int slot)
             continue;
         const bool before = Touches(m_pPreviousInput[k]);
         if (k > 1 || !before ||
-            (m_InButtonArea[k] && FingerCount(in) == 2 && (Bits(in, QEL_PACKET_FINGER_STATE) & kRestingMark)))
+            (m_InButtonArea[k] && PacketFingerCount(in) == 2 && (Bits(in, QEL_PACKET_FINGER_STATE) & kRestingMark)))
         {
             MapSlot(slot, k);
             if (TouchedBefore(slot))

@@ -43,11 +43,6 @@ uint32_t GetBits(IQelPacket* packet, int id)
     return static_cast<uint32_t>(PacketValue(packet, id));
 }
 
-int32_t FingerCount(IQelPacket* packet)
-{
-    return static_cast<int32_t>(GetBits(packet, QEL_PACKET_FINGERS) & kExtraFingerCountMask);
-}
-
 bool IsEmpty(IQelPacket* packet)
 {
     return PacketValue(packet, QEL_PACKET_SEQUENCE_NUMBER) == 0;
@@ -220,7 +215,7 @@ int CManagedPointingDevice::ProcessPacket(IQelPacket* packet)
         m_lTouchInjectionGestureMask = m_lConfiguredTouchInjectionGestureMask;
 
     const bool swapCase =
-        !m_bFingerPacketGroups && finger == 0 && FingerCount(packet) == 1 && FingerCount(last) >= 2;
+        !m_bFingerPacketGroups && finger == 0 && PacketFingerCount(packet) == 1 && PacketFingerCount(last) >= 2;
     const bool swapDue = swapCase && PacketDistance(packet, m_pLastPacket[0]) > PacketDistance(packet, m_pLastPacket[1]);
 
     Node* position = nullptr;
@@ -255,7 +250,7 @@ int CManagedPointingDevice::ProcessPacket(IQelPacket* packet)
     }
     else if (finger == 0)
     {
-        const bool lifted = m_bFingerPacketGroups ? FingerCount(last) != 0 && FingerCount(packet) == 0
+        const bool lifted = m_bFingerPacketGroups ? PacketFingerCount(last) != 0 && PacketFingerCount(packet) == 0
                                                   : !IsFingerOnPad(packet) && IsFingerOnPad(last);
         if (lifted)
             for (int other = 1; other < m_lMaxFingerCount && other < kFingers; ++other)
@@ -291,7 +286,7 @@ void CManagedPointingDevice::StoreLastPacket(IQelPacket* packet)
     const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     if (finger < 0 || finger >= kFingers)
         return;
-    if (!m_bFingerPacketGroups && FingerCount(m_pLastPacket[finger]) >= 2 && FingerCount(packet) < 2)
+    if (!m_bFingerPacketGroups && PacketFingerCount(m_pLastPacket[finger]) >= 2 && PacketFingerCount(packet) < 2)
         for (int other = 1; other < m_lMaxFingerCount && other < kFingers; ++other)
             ResetPacket(m_pLastPacket[other], other);
     m_pLastPacket[finger]->Copy(packet);

@@ -73,11 +73,6 @@ uint32_t Bits(IQelPacket* packet, int id)
     return CManagedPointingDevice::GetPacketBits(packet, id);
 }
 
-int32_t FingerCount(IQelPacket* packet)
-{
-    return static_cast<int32_t>(Bits(packet, QEL_PACKET_FINGERS) & kExtraFingerCountMask);
-}
-
 bool IsEmpty(IQelPacket* packet)
 {
     return Value(packet, QEL_PACKET_SEQUENCE_NUMBER) == 0;
@@ -138,7 +133,7 @@ bool CManagedPointingDevice::IsTouching(IQelPacket* packet) const
     if (IsControlBar())
         return HasContact(packet) || (fingerState & 0x400);
     if (m_bFingerPacketGroups)
-        return FingerCount(packet) != 0;
+        return PacketFingerCount(packet) != 0;
     return HasContact(packet);
 }
 
@@ -152,7 +147,7 @@ bool CManagedPointingDevice::IsTwoFingerButtonZoneTouch(IQelPacket* packet) cons
     const auto oneOrThree = [](int32_t state) { return state == kOneFinger || state == kTwoFingersDown; };
     if (!oneOrThree(m_lStrokeState) && !(m_lStrokeState == kTwoFingers && oneOrThree(m_lPreviousStrokeState)))
         return false;
-    if (FingerCount(packet) == 2)
+    if (PacketFingerCount(packet) == 2)
     {
         bool inZone;
         if (!HasImagingSensor())
@@ -170,7 +165,7 @@ bool CManagedPointingDevice::IsTwoFingerButtonZoneTouch(IQelPacket* packet) cons
 
 int CManagedPointingDevice::CheckOneFingerRevert(IQelPacket* packet)
 {
-    if (FingerCount(packet) != 1)
+    if (PacketFingerCount(packet) != 1)
     {
         ClearPacket(m_pOneFingerRevertPacket);
         return 0;
@@ -237,8 +232,8 @@ void CManagedPointingDevice::SetZoneGesture(IQelPacket* packet, int claim, uint3
     }
     if (IsKnapdeck())
     {
-        const int32_t fingers = FingerCount(packet);
-        const bool lastOneInZone = FingerCount(m_pLastPacket[0]) == 1 && IsInButtonZone(m_pLastPacket[0]);
+        const int32_t fingers = PacketFingerCount(packet);
+        const bool lastOneInZone = PacketFingerCount(m_pLastPacket[0]) == 1 && IsInButtonZone(m_pLastPacket[0]);
         const bool imagingInZone = HasImagingSensor() && HasItem2AE() &&
                                    (fingers == 1 || (fingers == 0 && !IsEmpty(packet))) &&
                                    (IsInButtonZone(m_pLastPacket[0]) || IsInButtonZone(m_pLastPacket[1]));
@@ -269,7 +264,7 @@ void CManagedPointingDevice::OnGestureItemTimer(HWND window, uint32_t, uint64_t 
 
 void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* lastPacket)
 {
-    const int32_t fingers = FingerCount(packet);
+    const int32_t fingers = PacketFingerCount(packet);
     if (fingers > 1 && m_lTwoFingerClassification == 1)
         return;
     const int32_t finger = Value(packet, QEL_PACKET_FINGER_INDEX);
@@ -393,7 +388,7 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
     }
     m_bTouchDownRecapturePending = 0;
 
-    const int32_t lastFingers = FingerCount(lastPacket);
+    const int32_t lastFingers = PacketFingerCount(lastPacket);
     const bool fingerCountChanged = CompareFingerCount(packet, lastPacket) != 0;
 
     // The idle row: a touch-down (or, with the fast switch, a new finger count) starts a stroke.
@@ -413,7 +408,7 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
         for (int i = 0; i < kFingers; ++i)
             ResetPacket(m_pStateChangePacket[i], i);
         // Lifting one of two fingers keeps the other's history: no stroke starts until the pad clears.
-        if (!(m_bFastFingerGestureSwitch && fingers == 1 && FingerCount(lastPacket) == 2))
+        if (!(m_bFastFingerGestureSwitch && fingers == 1 && PacketFingerCount(lastPacket) == 2))
             for (int i = 0; i < kFingers; ++i)
                 ResetPacket(m_pLastPacket[i], i);
         if (m_bGestureItemActive)

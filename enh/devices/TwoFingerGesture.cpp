@@ -33,11 +33,6 @@ uint32_t Bits(IQelPacket* packet, int id)
     return CManagedPointingDevice::GetPacketBits(packet, id);
 }
 
-int32_t FingerCount(IQelPacket* packet)
-{
-    return static_cast<int32_t>(Bits(packet, QEL_PACKET_FINGERS) & kExtraFingerCountMask);
-}
-
 int32_t Stamp(IQelPacket* packet)
 {
     return Value(packet, QEL_PACKET_SEQUENCE_NUMBER);
@@ -101,8 +96,8 @@ void CManagedPointingDevice::UpdateFingerMotion(IQelPacket* packet, IQelPacket* 
     const int32_t slot = HasImagingSensor() ? Value(packet, QEL_PACKET_WORD_23) : finger;
     if (slot < 0 || slot >= kFingers)
         return;
-    const int32_t fingers = FingerCount(packet);
-    if (fingers < 2 || fingers < FingerCount(lastPacket))
+    const int32_t fingers = PacketFingerCount(packet);
+    if (fingers < 2 || fingers < PacketFingerCount(lastPacket))
         return;
     m_AccumulatedX[slot] += static_cast<int32_t>(Diff(packet, lastPacket, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X));
     m_AccumulatedY[slot] += static_cast<int32_t>(Diff(packet, lastPacket, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y));
