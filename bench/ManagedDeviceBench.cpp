@@ -57,6 +57,13 @@ std::vector<IQelPacket*> Stroke()
         packets.push_back(MakePacket(i + 1, 0, 3000 + 10 * i, 2400 - 5 * i, i == kStrokePackets - 1 ? 0 : 1));
     return packets;
 }
+
+// Items per second as the rate, and the time of one item under `name`.
+void ReportPerItem(benchmark::State& state, uint64_t items, const char* name)
+{
+    state.counters[name] =
+        benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 }  // namespace
 
 static void BM_ProcessPacketTenZones(benchmark::State& state)
@@ -125,8 +132,7 @@ static void BM_UpdateStrokeState(benchmark::State& state)
         processed += packets.size();
     }
     state.SetItemsProcessed(static_cast<int64_t>(processed));
-    state.counters["time_per_packet"] =
-        benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ReportPerItem(state, processed, "time_per_packet");
     for (IQelPacket* packet : packets)
         packet->Release();
 }
@@ -159,8 +165,7 @@ static void BM_DecideTwoFingerGesture(benchmark::State& state)
         processed += packets.size();
     }
     state.SetItemsProcessed(static_cast<int64_t>(processed));
-    state.counters["time_per_packet"] =
-        benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ReportPerItem(state, processed, "time_per_packet");
     for (IQelPacket* packet : packets)
         packet->Release();
 }
@@ -187,8 +192,7 @@ static void BM_GroupFilterFillUpdate(benchmark::State& state)
         benchmark::DoNotOptimize(filter.Update());
         ++groups;
     }
-    state.counters["time_per_group"] =
-        benchmark::Counter(static_cast<double>(groups), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ReportPerItem(state, groups, "time_per_group");
     for (IQelPacket* packet : group)
         packet->Release();
 }
