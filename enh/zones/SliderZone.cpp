@@ -471,3 +471,25 @@ void CSliderZone::OnVortanEnd(IQelPacket* packet)
     m_ulGestureState = kIdleGestureState;
     m_pDevice->AcquireDevice(0, 1, 0);
 }
+
+void CSliderZone::WidenRegionForSlide()
+{
+    if (!m_pDevice || IsOnControlBar() || m_bFullPad)
+        return;
+    // A narrow strip is hard to stay in while sliding: widen it across its axis to 400.
+    const EBound low = IsVertical() ? eLoX : eLoY;
+    const EBound high = IsVertical() ? eHiX : eHiY;
+    const int32_t extent = std::abs(m_Relative[high] - m_Relative[low]);
+    if (extent > 399)
+        return;
+    const int32_t saved[4] = {m_Relative[0], m_Relative[1], m_Relative[2], m_Relative[3]};
+    uint32_t share = static_cast<uint32_t>(400 - extent);
+    if (m_Relative[low] && m_Relative[high])
+        share >>= 1;
+    if (m_Relative[low])
+        m_Relative[low] -= static_cast<int32_t>(share);
+    if (m_Relative[high])
+        m_Relative[high] += static_cast<int32_t>(share);
+    ComputeRegion();
+    std::copy(saved, saved + 4, m_Relative);
+}
