@@ -12,6 +12,8 @@ class CSliderZone : public CRegionZone, public CVortanDispatcher
 public:
     static constexpr uint32_t kDefaultSliderScale = 128;
     static constexpr int32_t kMaxFriction = 20;
+    // The scroll action, which the OEM scrolling style replaces.
+    static constexpr uint32_t kScrollActionType = 3;
     // ActionFlags: a vertical zone; a mirrored edge zone; the flags word read from the settings is
     // taken only with kActionFlagsValid.
     static constexpr uint32_t kActionVertical = 0x8;
@@ -34,7 +36,8 @@ public:
 
     CSliderZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                 uint32_t deviceModeMask = kModeNormal | kModeButton);
-    ~CSliderZone() override {}
+    // Ends what the zone still runs: the circle or the slide, and coasting.
+    ~CSliderZone() override;
 
     // The region zone's configuration with the initial scale; 0 when the region is refused.
     using CRegionZone::Configure;
@@ -110,6 +113,15 @@ public:
     int OemStop(int flag);
     void OemCoastMove();
 
+    // Offers the packet to the circular-scroll detector or a slide engine once the zone's gates
+    // pass; a gate that refuses the stroke ends the zone's gesture.
+    int ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int morePending) override;
+    // 1 with two fingers on a two-finger zone; 2 or 3 when the scrolling distance comes from
+    // more than one finger (3 with finger packet groups).
+    int GetTwoFingerMode(IQelPacket* packet) override;
+    // The base set-up; then the OEM scrolling style when the plug-in action finds it for the device.
+    int Initialize(uint32_t type) override;
+    void SetEnabled(int on) override;
     // Switches between the whole pad and the configured region.
     int ToggleFullPadRegion(int restore);
     int IsSuppressed() const { return m_bSuppressed; }
@@ -162,6 +174,10 @@ protected:
     // The bound QueryEdgeWidth and SetEdgeWidth use, and whether its value is negated.
     EBound EdgeBound(bool& negated) const;
     void HandRegionToDetector(int swapped);
+    // The length of the zone's axis per step of the time-based path, from the sensor's edges.
+    void UpdateLengthDivisor();
+    // Writes an LED command to the control bar and has the driver apply it.
+    void SendLedCommand(int32_t value);
     // The detector's shape from the user flags: ring, free or strip.
     uint32_t DetectorShape() const;
     // The touch test of the slide engines for a packet.
