@@ -566,6 +566,7 @@ void CSliderZone::OnVortanEnd(IQelPacket* packet)
         m_pAction->Stop(this, packet);
     m_ulGestureState = kIdleGestureState;
     m_pDevice->AcquireDevice(0, 1, 0);
+    m_pDevice->NotifyZone(m_Name.c_str(), 0, 0, 0, nullptr);
 }
 
 void CSliderZone::WidenRegionForSlide()
