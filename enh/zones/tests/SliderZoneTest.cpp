@@ -730,20 +730,73 @@ TEST_F(SliderZoneTest, WideningWhileSlidingAndTheFullPad)
     EXPECT_EQ(0, zone.IsFullPadRegion());
 }
 
-TEST_F(SliderZoneTest, EndGestureClearsTheSlideAndWritesNoLedsWhenNoneWereLit)
+// A slider whose slide lit a control bar's LED zones from a start position.
+class CLitSlider : public CSliderZone
 {
-    Device().m_lLEDPatternSupport = 1;
+public:
+    using CSliderZone::CSliderZone;
+    void Light(int32_t x, int32_t y) { m_bLedZonesLit = 1, m_lStartX = x, m_lStartY = y; }
+};
+
+TEST_F(SliderZoneTest, EndGestureSendsTheReleasePatternOfTheSlidesDirection)
+{
+    Property(CManagedPointingDevice::kTypeProperty, CManagedPointingDevice::kControlBarType);
     Device().m_lLedPatternUpRelease = 0x21;
     Device().m_lLedPatternDownRelease = 0x22;
+    Device().m_lLastX = 500, Device().m_lLastY = 500;
+    struct
+    {
+        int32_t support, startX, startY, written;
+    } const rows[] = {{1, 400, 900, 0x0B000021}, {1, 900, 400, 0x0B000021}, {1, 900, 900, 0x0B000022},
+                      {2, 400, 400, -1}, {0, 400, 400, -1}};
+    for (const auto& row : rows)
+    {
+        Device().m_lLEDPatternSupport = row.support;
+        m_pObject->m_Values.erase(0x100029D);
+        m_pObject->m_Values.erase(0x100029E);
+        CLitSlider zone(m_pDevice.get(), L"Volume Zone", kActionType);
+        zone.Light(row.startX, row.startY);
+        zone.SetGestureState(1);
+        zone.EndGesture(1);
+        if (row.written < 0)
+            EXPECT_EQ(0u, m_pObject->m_Values.count(0x100029D)) << row.support;
+        else
+        {
+            EXPECT_EQ(row.written, m_pObject->m_Values[0x100029D]) << row.startX << " " << row.startY;
+            EXPECT_EQ(1u, m_pObject->m_Values.count(0x100029E));
+        }
+    }
+}
+
+TEST_F(SliderZoneTest, EndGestureClearsTheStrokesClaimAndEdgePulls)
+{
     CSliderZone& zone = Active();
-    zone.SetCustomZoneProperty(4, 1);
+    EXPECT_EQ(1, zone.OnVortanStart(Fingers(1, 1)));
+    EXPECT_EQ(1, zone.GetClaimFingerIndex());
+    zone.SetStepDivisor(3);
     zone.SetGestureState(1);
     zone.EndGesture(1);
-    // No LED zone was lit: nothing written.
-    EXPECT_EQ(0u, m_pObject->m_Values.count(0x100029D));
     EXPECT_EQ(-1, zone.GetClaimFingerIndex());
+    EXPECT_EQ(0, zone.IsGestureClaimed());
     EXPECT_EQ(0, zone.GetEdgePullCount());
-    EXPECT_EQ(zone.GetDivisorInUse(), 1);
+    EXPECT_EQ(3, zone.GetDivisorInUse());
+}
+
+TEST_F(SliderZoneTest, ImagingButtonZoneDecodingFollowsTheClaimingFinger)
+{
+    Property(CManagedPointingDevice::kCapabilitiesProperty, CManagedPointingDevice::kImagingSensorCapability);
+    Property(CManagedPointingDevice::kItem2AE, 1);
+    Device().m_lKnapdeckButtonZoneGestureDecoding = 0x20;
+    CSliderZone& zone = Active(L"Vertical Scrolling", CSliderZone::kActionVertical, 0x80000000);
+    EXPECT_EQ(ePassed, Verdict(zone, Fingers(2, 1)));
+    // While claimed, only the claiming finger's packets count.
+    zone.OnVortanStart(Fingers(1, 0));
+    Device().SetStrokeState(1);
+    EXPECT_EQ(eIgnored, Verdict(zone, Fingers(2, 1)));
+    EXPECT_EQ(ePassed, Verdict(zone, Fingers(2, 0)));
+    // The second finger gone: the scroll that two fingers drove ends.
+    Device().StoreLastPacket(Fingers(2, 1));
+    EXPECT_EQ(eEnded, Verdict(zone, Fingers(1, 0)));
 }
 
 TEST_F(SliderZoneTest, ReEnablingAPairedZoneClearsTheStrokesSlide)
