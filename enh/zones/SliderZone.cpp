@@ -754,8 +754,8 @@ void CSliderZone::CircularStep(IQelPacket* packet, int morePending)
         }
         else
             m_lDivisorInUse = m_lStepDivisor;
-        const int kind =
-            GetOutputCount() == 1 ? CAction::kExecuteCircularVertical : CAction::kExecuteCircularHorizontal;
+        // The first output of a circle and the ones after it (kinds 5 and 6).
+        const int kind = GetOutputCount() == 1 ? 5 : 6;
         if (m_pAction && m_pAction->Execute(this, kind, amount, packet, output, 0, morePending) == CAction::kNotActed)
             Stop(packet);
     }
