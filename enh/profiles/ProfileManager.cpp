@@ -37,12 +37,6 @@ constexpr size_t kMaxProgDir = 4095;
 constexpr int kMaxProfileLine = 4095;
 constexpr size_t kMaxCurrentProfileName = 47;
 
-bool PathExists(const std::string& path)
-{
-    struct stat status;
-    return !path.empty() && stat(path.c_str(), &status) == 0;
-}
-
 // The store upper-cases key names, so the kinds of profile key are told apart without regard to case.
 bool NameHolds(const std::wstring& name, const wchar_t* part)
 {
@@ -55,16 +49,9 @@ bool NameHolds(const std::wstring& name, const wchar_t* part)
     return upper.find(wanted) != std::wstring::npos;
 }
 
-// A line of a profile file without its line end; nothing else of it is dropped.
-void RemoveLineEnd(std::wstring& line)
-{
-    if (!line.empty() && line.back() == L'\n')
-        line.pop_back();
-    if (!line.empty() && line.back() == L'\r')
-        line.pop_back();
-}
-
-void RemoveLineEnd(std::string& line)
+// A line without its line end; nothing else of it is dropped.
+template <typename Text>
+void RemoveLineEnd(Text& line)
 {
     if (!line.empty() && line.back() == '\n')
         line.pop_back();
@@ -136,7 +123,9 @@ CProfileManager::~CProfileManager() = default;
 
 int CProfileManager::EnsureProfileDirectory()
 {
-    if (!m_ulMultipleProfiles || !m_bMayKeepProfiles || PathExists(NarrowProfilePath(m_sUserProfileDirectory)))
+    struct stat status;
+    if (!m_ulMultipleProfiles || !m_bMayKeepProfiles ||
+        (!m_sUserProfileDirectory.empty() && QelStatPath(m_sUserProfileDirectory.c_str(), &status) == 0))
         return 1;
     return CreateDirectoryPath(m_sUserProfileDirectory.c_str(), kProfileDirectoryMode);
 }
