@@ -221,9 +221,10 @@ int CScrollEmitter::ScrollVertical(CZone* zone, int, int32_t value, uint32_t, in
         SetTarget(m_pOutput->GetFocusWindow());
     if (value != 0 && Sign(value) == -Sign(m_lAccumulator))
         m_lAccumulator = 0;
-    const bool driverWheel = IsDown(m_pOutput->GetKeyState(kShiftR)) || IsDown(m_pOutput->GetKeyState(kControlR)) ||
-                             m_pOutput->IsZoomKeyDown() || (m_ulApplicationFlags & kAppDriverWheel) ||
-                             (m_ulVerticalWheelPriority & 0x1);
+    // The settings first: the key states cost X round trips.
+    const bool driverWheel = (m_ulApplicationFlags & kAppDriverWheel) || (m_ulVerticalWheelPriority & 0x1) ||
+                             m_pOutput->IsZoomKeyDown() || IsDown(m_pOutput->GetKeyState(kShiftR)) ||
+                             IsDown(m_pOutput->GetKeyState(kControlR));
     if (value != 0 && m_lDivisor != 1 && !DivideStep(value))
         return 2;
     const int32_t stepped = value;
