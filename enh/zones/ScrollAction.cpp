@@ -370,21 +370,11 @@ void CScrollAction::Tick()
     m_ulLastTick = now;
 }
 
-void CScrollAction::StartLedFeedback(int32_t amount)
-{
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
-    if (!engine)
-        return;
-    CManagedPointingDevice* pad = engine->GetDeviceList().FindTouchPad(1);
-    if (!pad)
-        pad = engine->GetDeviceList().FindTouchPad(0);
-    if (!pad)
-        return;
-    pad->m_lLEDDisplayValue = amount;
-    pad->m_lLEDAnimationMode = kLedValueMode;
-}
+void CScrollAction::StartLedFeedback(int32_t amount) { SetLedFeedback(amount, kLedValueMode); }
 
-void CScrollAction::StopLedFeedback()
+void CScrollAction::StopLedFeedback() { SetLedFeedback(0, kLedOffMode); }
+
+void CScrollAction::SetLedFeedback(int32_t value, int32_t mode)
 {
     CRavlinEnh* engine = CRavlinEnh::s_pInstance;
     if (!engine)
@@ -394,8 +384,8 @@ void CScrollAction::StopLedFeedback()
         pad = engine->GetDeviceList().FindTouchPad(0);
     if (!pad)
         return;
-    pad->m_lLEDDisplayValue = 0;
-    pad->m_lLEDAnimationMode = kLedOffMode;
+    pad->m_lLEDDisplayValue = value;
+    pad->m_lLEDAnimationMode = mode;
 }
 
 // ---- Cursors ----

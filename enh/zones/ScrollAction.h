@@ -90,6 +90,7 @@ private:
     // On the first USB touchpad, else the first other touchpad: mode 3 with the amount, or off.
     void StartLedFeedback(int32_t amount);
     void StopLedFeedback();
+    void SetLedFeedback(int32_t value, int32_t mode);
     // The movement step of kinds other than 0, 4, 5 and 6.
     int Move(CZone* zone, int32_t amount, IQelPacket* packet, int vertical, int morePending, int32_t divisor,
              int curve, int cap, bool control);

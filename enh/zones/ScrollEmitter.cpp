@@ -229,20 +229,8 @@ int CScrollEmitter::ScrollVertical(CZone* zone, int, int32_t value, uint32_t, in
         return 2;
     const int32_t stepped = value;
     m_lAccumulator += ApplyBallistics(value, curve);
-    if (morePending && m_lLastEmitted != 0)
-    {
-        const int32_t limit = 2 * std::abs(m_lLastEmitted);
-        if (cap && std::abs(m_lAccumulator) > limit)
-            m_lAccumulator = limit * Sign(m_lAccumulator);
-        return 2;
-    }
-    if (!zone)
-    {
-        m_lAccumulator = 0;
-        return 0;
-    }
-    if (const int handOff = HandOffToTouchInjection(zone, zoom, kVerticalAxis, injected))
-        return handOff;
+    if (const int held = HoldOrHandOff(zone, morePending, cap, zoom, kVerticalAxis, injected); held >= 0)
+        return held;
 
     int32_t amount = 0;
     if (!driverWheel && std::abs(m_lAccumulator) >= kClickStep)
@@ -270,20 +258,8 @@ int CScrollEmitter::ScrollHorizontal(CZone* zone, int, int32_t value, uint32_t, 
     if (Sign(m_lAccumulator) != Sign(value))
         m_lAccumulator = 0;
     m_lAccumulator += ApplyBallistics(value, curve);
-    if (morePending && m_lLastEmitted != 0)
-    {
-        const int32_t limit = 2 * std::abs(m_lLastEmitted);
-        if (cap && std::abs(m_lAccumulator) > limit)
-            m_lAccumulator = limit * Sign(m_lAccumulator);
-        return 2;
-    }
-    if (!zone)
-    {
-        m_lAccumulator = 0;
-        return 0;
-    }
-    if (const int handOff = HandOffToTouchInjection(zone, 0, kHorizontalAxis, injected))
-        return handOff;
+    if (const int held = HoldOrHandOff(zone, morePending, cap, 0, kHorizontalAxis, injected); held >= 0)
+        return held;
 
     int32_t amount = 0;
     if (m_ulApplicationFlags & kAppDriverWheel)
@@ -308,6 +284,26 @@ int CScrollEmitter::ScrollHorizontal(CZone* zone, int, int32_t value, uint32_t, 
     }
     m_lLastEmitted = 0;
     return 2;
+}
+
+int CScrollEmitter::HoldOrHandOff(CZone* zone, int morePending, int cap, int zoom, int axis, int injected)
+{
+    // More amount of the same packet follows an emission: it only adds up (capped at twice the
+    // last emission when the zone asks for it).
+    if (morePending && m_lLastEmitted != 0)
+    {
+        const int32_t limit = 2 * std::abs(m_lLastEmitted);
+        if (cap && std::abs(m_lAccumulator) > limit)
+            m_lAccumulator = limit * Sign(m_lAccumulator);
+        return 2;
+    }
+    if (!zone)
+    {
+        m_lAccumulator = 0;
+        return 0;
+    }
+    const int handOff = HandOffToTouchInjection(zone, zoom, axis, injected);
+    return handOff ? handOff : -1;
 }
 
 int CScrollEmitter::HandOffToTouchInjection(CZone* zone, int zoom, int axis, int injected)

@@ -121,6 +121,9 @@ public:
     uint32_t GetOneLine() const { return m_ulOneLine; }
 
 private:
+    // What follows the accumulation of a step: 2 while more amount of the packet follows an
+    // emission, 0 without a zone, the touch-injection hand-off's answer, or -1 to emit.
+    int HoldOrHandOff(CZone* zone, int morePending, int cap, int zoom, int axis, int injected);
     // The touch-injection hand-off of a step: 2 when the zone's gesture took nothing, 1 when it
     // took the step, 0 to emit.
     int HandOffToTouchInjection(CZone* zone, int zoom, int axis, int injected);
