@@ -374,8 +374,8 @@ void CTouchAction::MapToScreen(int contact, int32_t x, int32_t y, int32_t* scree
         else
             sy = distanceY + movedY;
     }
-    *screenX = static_cast<int32_t>(sx + m_Remainder[contact][0]);
-    *screenY = static_cast<int32_t>(sy + m_Remainder[contact][1]);
+    *screenX = static_cast<int32_t>(sx);
+    *screenY = static_cast<int32_t>(sy);
 }
 
 uint32_t CTouchAction::ClampToScreen(int contact, int32_t* x, int32_t* y)
@@ -383,15 +383,16 @@ uint32_t CTouchAction::ClampToScreen(int contact, int32_t* x, int32_t* y)
     uint32_t edges = 0;
     const auto clamp = [&](int32_t* value, int32_t size, uint32_t lowEdge, uint32_t highEdge, int32_t& remainder) {
         const int32_t high = size > 0 ? size - 1 : 0;
+        remainder = 0;
         if (*value < 0)
         {
-            remainder += *value;
+            remainder = *value;
             *value = 0;
             edges |= lowEdge;
         }
         else if (*value > high)
         {
-            remainder += *value - high;
+            remainder = *value - high;
             *value = high;
             edges |= highEdge;
         }
@@ -401,11 +402,13 @@ uint32_t CTouchAction::ClampToScreen(int contact, int32_t* x, int32_t* y)
     return edges;
 }
 
-void CTouchAction::EqualizeContacts()
+void CTouchAction::EqualizeContacts(int leader)
 {
-    // Both contacts keep the offset of the first from its touch-down point.
+    // The other contact keeps its separation from the one that moved.
+    const int other = 1 - leader;
+    const int sign = leader == 0 ? 1 : -1;
     for (int axis = 0; axis < 2; ++axis)
-        m_Mapped[1][axis] = m_Mapped[0][axis] + (m_Injected[1][axis] - m_Injected[0][axis]);
+        m_Mapped[other][axis] = m_Mapped[leader][axis] + sign * m_Separation[axis];
 }
 
 void CTouchAction::StartRun(CManagedPointingDevice* device)
@@ -425,23 +428,23 @@ void CTouchAction::StartRun(CManagedPointingDevice* device)
     m_lRunGestureKind = device ? device->GetZoneGestureKind() : 0;
     for (int i = 0; i < CGlove::kContacts; ++i)
         for (int axis = 0; axis < 2; ++axis)
-            m_Mapped[i][axis] = m_Injected[i][axis] = m_Remainder[i][axis] = 0;
+            m_Mapped[i][axis] = m_Injected[i][axis] = m_Remainder[i][axis] = m_Separation[axis] = 0;
     m_Glove.Reset();
     m_lInjectionState = kRunning;
 }
 
 void CTouchAction::EndRun()
 {
-    // Every contact goes up and is dropped: at most an up and a drop each.
+    // Every contact goes up, is injected so, and is dropped.
     for (int round = 0; round < 3; ++round)
     {
         bool any = false;
         for (CFingerData& contact : m_Glove.m_Contacts)
+        {
             if (contact.m_lState != CFingerData::kNone)
-            {
                 CGlove::UpdateContactState(contact, 0);
-                any = true;
-            }
+            any = any || contact.m_lState != CFingerData::kNone;
+        }
         if (!any)
             break;
         InjectContacts();
@@ -490,24 +493,17 @@ int CTouchAction::Execute(CZone* zone, int kind, int32_t /*amount*/, IQelPacket*
     int32_t sx = 0, sy = 0;
     MapToScreen(index, x, y, &sx, &sy);
     const bool scrolling = m_lRunStrokeState == kZoneGestureState && (m_lRunGestureKind == 3 || m_lRunGestureKind == 4);
-    const int32_t stepX = sx - m_Mapped[index][0];
-    const int32_t stepY = sy - m_Mapped[index][1];
     m_Mapped[index][0] = sx;
     m_Mapped[index][1] = sy;
     if (scrolling && !m_bSingleContact)
     {
-        // Both contacts move by the same step, the second at the fixed separation when asked.
+        // Both contacts move by the same step; the second joins at the fixed separation when asked.
         if (m_Glove.m_Contacts[other].m_lState == CFingerData::kNone)
         {
-            m_Mapped[other][0] = sx + (m_Settings.TwoFingerScrollUseFixedSeparation ? m_Settings.FixedSeparation : 0);
-            m_Mapped[other][1] = sy;
+            m_Separation[0] = m_Settings.TwoFingerScrollUseFixedSeparation ? m_Settings.FixedSeparation : 0;
+            m_Separation[1] = 0;
         }
-        else
-        {
-            m_Mapped[other][0] += stepX;
-            m_Mapped[other][1] += stepY;
-        }
-        EqualizeContacts();
+        EqualizeContacts(index);
     }
     for (int contact : {index, other})
     {
@@ -519,10 +515,11 @@ int CTouchAction::Execute(CZone* zone, int kind, int32_t /*amount*/, IQelPacket*
         m_Injected[contact][1] = cy;
     }
     m_Glove.UpdateContact(index, fingers, present ? 1 : 0, m_Injected[index][0], m_Injected[index][1], kContactPressure);
-    if (scrolling && !m_bSingleContact)
+    // The second scrolling contact steps with the first while both fingers stay; once one lifts,
+    // the glove reports it up.
+    if (scrolling && !m_bSingleContact && fingers > 1)
     {
-        if (m_Glove.m_Contacts[other].m_lState == CFingerData::kNone && present)
-            CGlove::UpdateContactState(m_Glove.m_Contacts[other], 1);
+        CGlove::UpdateContactState(m_Glove.m_Contacts[other], present ? 1 : 0);
         m_Glove.SetContactPosition(other, m_Injected[other][0], m_Injected[other][1], kContactPressure);
     }
     InjectContacts();

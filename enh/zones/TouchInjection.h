@@ -153,6 +153,8 @@ public:
     void ReadActiveArea(CManagedPointingDevice* device);
     void MapToScreen(int contact, int32_t x, int32_t y, int32_t* screenX, int32_t* screenY);
     uint32_t ClampToScreen(int contact, int32_t* x, int32_t* y);
+    // The part of each axis the contact's last clamp cut off.
+    int32_t GetRemainder(int contact, int axis) const { return m_Remainder[contact][axis]; }
 
     void BindPlatform(const SPlatformEntries& entries) { m_Platform = entries; }
     void SetScreenSize(int32_t width, int32_t height) { m_lScreenWidth = width, m_lScreenHeight = height; }
@@ -177,8 +179,8 @@ protected:
     void EndRun();
     // The scales of the run's gesture; (0, 0) for a gesture that is not replayed.
     void GetScales(IQelPacket* packet, int32_t* scaleX, int32_t* scaleY);
-    // The two contacts keep the same distance from their touch-down points.
-    void EqualizeContacts();
+    // The other contact follows the leader at the run's separation.
+    void EqualizeContacts(int leader);
     int InjectToPlatform(const STouchPointerRecord* records, int count);
 
     SPlatformEntries m_Platform;
@@ -191,11 +193,13 @@ protected:
     int32_t m_lSavedCursorX = 0;
     int32_t m_lSavedCursorY = 0;
     // Per contact: the touch-down point on the pad, the last mapped and last injected screen points,
-    // and the part cut off at the screen's edges.
+    // and the part the last clamp cut off at the screen's edges; the second contact's separation
+    // from the first.
     int32_t m_TouchDown[CGlove::kContacts][2] = {};
     int32_t m_Mapped[CGlove::kContacts][2] = {};
     int32_t m_Injected[CGlove::kContacts][2] = {};
     int32_t m_Remainder[CGlove::kContacts][2] = {};
+    int32_t m_Separation[2] = {};
     int32_t m_lInjectionState = kIdle;
     int32_t m_lRunStrokeState = 0;
     int32_t m_lRunGestureKind = 0;

@@ -3,6 +3,7 @@
 // library through the search path it started with, so each case runs this test again in a child
 // process whose LD_LIBRARY_PATH holds only that case's stand-in.
 #include "CharsRecogZone.h"
+#include "QelECRLog.h"
 
 #include "ChildProcess.h"
 #include "ScopedEnv.h"
@@ -11,7 +12,6 @@
 #include <dlfcn.h>
 #include <sys/wait.h>
 
-#include <sstream>
 
 namespace
 {
@@ -44,15 +44,6 @@ const std::vector<SRefusal>& Refusals()
     return refusals;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 class CharsRecogLibraryTest : public ZoneTest
 {
 protected:
@@ -78,7 +69,7 @@ protected:
         }
         m_Zones.clear();
         EXPECT_EQ(nullptr, dlopen("QelECR.dll", RTLD_NOW | RTLD_NOLOAD));
-        EXPECT_EQ(refusal.log, FileExists(logPath) ? Lines(ReadWholeFile(logPath)) : std::vector<std::string>{});
+        EXPECT_EQ(refusal.log, ReadQelECRLog(logPath));
     }
 };
 }  // namespace

@@ -4,6 +4,7 @@
 // when the library refuses. Devices are loaded from hive files in the test's root and fed two-finger
 // stroke scripts through their packet entry.
 #include "CharsRecogZone.h"
+#include "QelECRLog.h"
 
 #include "DeviceHiveTest.h"
 #include "EngineDouble.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,15 +31,6 @@ constexpr int kHandle = 7;
 constexpr int kLoX = 1000, kHiX = 6000, kLoY = 1000, kHiY = 5000;
 // The zone identifier of custom zone n.
 constexpr uint32_t CustomZoneId(uint32_t n) { return ((n & 0xFF) << 12) | 0x10; }
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 class CharsRecogZoneTest : public ManagedDeviceHiveTest
 {
@@ -100,7 +91,7 @@ protected:
         return rows;
     }
 
-    std::vector<std::string> LogLines() { return FileExists(m_LogPath) ? Lines(ReadWholeFile(m_LogPath)) : std::vector<std::string>{}; }
+    std::vector<std::string> LogLines() { return ReadQelECRLog(m_LogPath); }
     // The log's lines that start with the word.
     std::vector<std::string> Calls(const std::string& word)
     {

@@ -6,6 +6,7 @@
 
 #include "DeviceHiveTest.h"
 #include "RavlinEnh.h"
+#include "ScopedEnv.h"
 #include "ZoneFixture.h"
 
 #include <algorithm>
@@ -219,6 +220,55 @@ TEST_F(TouchInjectionTest, TheActionReadsItsSettingsAndApplicationEntries)
         names.push_back(entry.exeName + L"/" + entry.className);
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::wstring>{L"Atlas.exe/AtlasClass", L"Viewer.exe/ViewerClass"}), names);
+}
+
+TEST_F(TouchInjectionTest, ATwoFingerScrollRunMapsBothContactsToTheScreenAndLiftsThemAtItsEnd)
+{
+    // No display: the run starts from the screen's origin on the screen size given.
+    CScopedEnv noDisplay("DISPLAY", nullptr);
+    ASSERT_TRUE(m_Keys.SetDWORD(L"2FScrollTouchInjectScaleX", 100));
+    ASSERT_TRUE(m_Keys.SetDWORD(L"2FScrollTouchInjectScaleY", 100));
+    ASSERT_TRUE(m_Keys.SetDWORD(L"TwoFingerScrollUseFixedSeparation", 1));
+    ASSERT_TRUE(m_Keys.SetDWORD(L"FixedSeparation", 100));
+    CTouchAction action;
+    ASSERT_EQ(1, action.LoadSettings(&m_Keys));
+    action.SetScreenSize(1000, 800);
+    auto& zone = MakeZone(L"2FVertical Scrolling");
+    Device().m_lStrokeState = 16;
+    Device().m_lZoneGestureKind = 3;
+    // The pad's area without its properties: 1024..5888 by 1024..4864, centred at (3456, 2944); the
+    // pad's Y axis points up the screen.
+    for (int dx : {1216, 2432, 4864})
+        EXPECT_EQ(1, action.Execute(&zone, CAction::kExecuteTouchContact, 0, Packet(Touch(0, 3456 + dx, 2944 - 960, 2)),
+                                    1, 0, 0));
+    EXPECT_EQ(CTouchAction::kRunning, action.GetInjectionState());
+    // The last step went past the right edge: both contacts stop at it and keep what was cut off.
+    EXPECT_EQ(1, action.GetRemainder(0, 0));
+    EXPECT_EQ(101, action.GetRemainder(1, 0));
+    action.Execute(&zone, CAction::kExecuteEnd, 0, Packet(Lift()), 1, 0, 0);
+    EXPECT_EQ(CTouchAction::kIdle, action.GetInjectionState());
+    EXPECT_EQ((std::vector<std::vector<STouchContact>>{
+                  {{0x10006, 250, 200, 0}, {0x10006, 350, 200, 1}},
+                  {{0x20006, 500, 200, 0}, {0x20006, 600, 200, 1}},
+                  {{0x20006, 999, 200, 0}, {0x20006, 999, 200, 1}},
+                  {{0x40000, 999, 200, 0}, {0x40000, 999, 200, 1}},
+              }),
+              Injections());
+
+    // Clamping reports the edges it hit.
+    struct
+    {
+        int32_t x, y;
+        uint32_t edges;
+        int32_t clampedX, clampedY;
+    } const clamps[] = {{-5, 10, 0x1, 0, 10}, {1200, 900, 0x2 | 0x8, 999, 799}, {10, -1, 0x4, 10, 0}, {5, 5, 0, 5, 5}};
+    for (const auto& c : clamps)
+    {
+        int32_t x = c.x, y = c.y;
+        EXPECT_EQ(c.edges, action.ClampToScreen(0, &x, &y)) << c.x << "," << c.y;
+        EXPECT_EQ(c.clampedX, x);
+        EXPECT_EQ(c.clampedY, y);
+    }
 }
 
 TEST_F(TouchInjectionTest, TheTimeoutDefaultsTo15SecondsAndCanBeStored)
