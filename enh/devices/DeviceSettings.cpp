@@ -48,19 +48,6 @@ constexpr uint32_t kAllPlugInZones = 31;
 // One box at a time asks about button mode.
 bool g_bButtonModeBoxFree = true;
 
-void ReadInto(CMultiLevelRegistryKey& chain, const wchar_t* name, int32_t& field)
-{
-    field = static_cast<int32_t>(GetDWORDWithDefault(chain, name, static_cast<uint32_t>(field)));
-}
-
-void ReadInto(CRegistryEx& key, const wchar_t* name, int32_t& field)
-{
-    const uint32_t current = static_cast<uint32_t>(field);
-    uint32_t value = current;
-    key.GetDWORD(name, &value, &current);
-    field = static_cast<int32_t>(value);
-}
-
 void Write(CMultiLevelRegistryKey& chain, const wchar_t* name, int32_t value)
 {
     // The user's device level, past the application profiles' levels.
