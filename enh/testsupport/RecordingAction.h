@@ -1,6 +1,6 @@
 // An action for the zone tests: it records each event a zone raises ("OnExtendedDown",
-// "OnContactUp", ...), each Stop and each Execute, in order, with the zone that called, and answers
-// OnPacket with what the test sets.
+// "OnContactUp", ...), each Stop, each Execute and each scroll step, in order, with the zone that
+// called, and answers OnPacket and Execute with what the test sets.
 #pragma once
 
 #include "Action.h"
@@ -27,7 +27,12 @@ public:
                 int morePending) override
     {
         (void)vertical, (void)extra, (void)morePending;
-        return Record("Execute " + std::to_string(kind) + " " + std::to_string(amount), zone, packet);
+        Record("Execute " + std::to_string(kind) + " " + std::to_string(amount), zone, packet);
+        return m_lExecuteAnswer;
+    }
+    void OnScrollContinue(CZone* zone, int vertical, IQelPacket* packet) override
+    {
+        Record("Scroll " + std::to_string(vertical), zone, packet);
     }
 
     struct SEvent
@@ -38,6 +43,7 @@ public:
     };
     std::vector<SEvent> m_Events;
     int m_lPacketAnswer = 1;
+    int m_lExecuteAnswer = 1;
 
     // The event names in order.
     std::vector<std::string> Names() const

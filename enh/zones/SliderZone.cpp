@@ -1,8 +1,10 @@
 #include "SliderZone.h"
 
 #include "Action.h"
+#include "DeviceQueries.h"
 #include "Localizer.h"
 #include "ManagedPointingDevice.h"
+#include "PluginAction.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
 #include "RegistryKey.h"
@@ -23,6 +25,44 @@ constexpr int kPacketMotionY = 0x1000030D;
 constexpr int32_t kDefaultCenterX = 3456;
 constexpr int32_t kDefaultCenterY = 2944;
 constexpr int32_t kDetectorWidth = 40;
+// The pad's outer edges as the driver's items give them.
+constexpr int kOuterLoXItem = 0x1000203;
+constexpr int kOuterLoYItem = 0x1000204;
+constexpr int kOuterHiXItem = 0x1000205;
+constexpr int kOuterHiYItem = 0x1000206;
+// The control bar's LED command word and the item that makes the driver apply it.
+constexpr int kLedCommandItem = 0x100029D;
+constexpr int kLedCommitItem = 0x100029E;
+constexpr int32_t kLedRawCommand = 0x0B000000;
+// Stroke states the gates name, as the stroke state machine numbers them.
+enum : int32_t
+{
+    kIdle = 0,
+    kOneFinger = 1,
+    kTwoFingersDown = 3,
+    kTwoFingers = 4,
+    kTwoFingersTogether = 5,
+    kThreeFingersDown = 8,
+    kThreeFingers = 9,
+    kThreeFingerPress = 10,
+    kThreeFingersMoved = 11,
+    kFourFingersDown = 12,
+    kFourFingers = 13,
+    kFourFingersEnded = 14,
+    kZoneGesture = 16,
+    kEdgePull = 18,
+    kTwoFingersAsOne = 21,
+    kButtonAreaZone = 22,
+};
+constexpr uint32_t kFingerPresent = 0x2000;
+constexpr uint32_t kBarTouch = 0x400;
+// ConfigFlagsEx: re-enabling clears the stroke's slide; the packet-group claim; extra fingers ignored.
+constexpr uint32_t kConfigPairedZone = 0x40;
+constexpr uint32_t kConfigGroupClaim = 0x2000;
+constexpr uint32_t kConfigIgnoreExtraFingers = 0x1000;
+constexpr uint32_t kConfigEdgePullFlicks = 0x40000;
+constexpr uint32_t kAppExtraFingerGate = 0x2000000;
+constexpr uint32_t kSystemPerFinger = 0x80000000;
 
 int32_t PacketValue(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketValue(packet, id); }
 }  // namespace
@@ -34,13 +74,34 @@ CSliderZone::CSliderZone(CManagedPointingDevice* device, const wchar_t* name, ui
     m_ulGestureState = kIdleGestureState;
     m_bForcePad = DeviceValue(CManagedPointingDevice::kTypeProperty) == CManagedPointingDevice::kTouchPadType &&
                   DeviceValue(CManagedPointingDevice::kStrainslateProperty) != 0;
-    if (device)
-    {
-        const int32_t length = IsVertical() ? DeviceValue(kHiYEdge) - DeviceValue(kLoYEdge)
-                                            : DeviceValue(kHiXEdge) - DeviceValue(kLoXEdge);
-        m_lLengthDivisor = length / 600 ? length / 600 : 1;
-    }
+    UpdateLengthDivisor();
     SetSliderScale(kDefaultSliderScale);
+}
+
+CSliderZone::~CSliderZone()
+{
+    if (m_pDevice)
+    {
+        // The detector ends a running circle itself; a control bar has no circle.
+        if ((m_ulUserZoneFlags & kUserCircular) && !IsOnControlBar())
+            Stop(nullptr);
+        else
+            EndGesture(1);
+        if (m_bCoasting)
+            EndCoasting(0);
+    }
+}
+
+void CSliderZone::UpdateLengthDivisor()
+{
+    if (!m_pDevice)
+    {
+        m_lLengthDivisor = 1;
+        return;
+    }
+    const int32_t length = IsVertical() ? DeviceValue(kHiYEdge) - DeviceValue(kLoYEdge)
+                                        : DeviceValue(kHiXEdge) - DeviceValue(kLoXEdge);
+    m_lLengthDivisor = length / 600 ? length / 600 : 1;
 }
 
 int32_t CSliderZone::DeviceValue(int id) const { return m_pDevice ? m_pDevice->GetProperty(id, 0) : 0; }
@@ -74,6 +135,11 @@ void CSliderZone::ReadFixed(CMultiLevelRegistryKey* keys, const wchar_t* name, i
     ReadSetting(keys, name, &field, &fallback);
 }
 
+uint32_t CSliderZone::DetectorShape() const
+{
+    return (m_ulUserZoneFlags & kUserRing) ? kRing : ((m_ulUserZoneFlags & kUserFree) ? kFree : kStrip);
+}
+
 void CSliderZone::HandRegionToDetector(int swapped)
 {
     CVortanDispatcher::SetRegion(!IsVertical(), GetLoX(), GetHiX(), GetLoY(), GetHiY(), swapped, m_ulResetDistanceX, m_ulResetDistanceY);
@@ -89,9 +155,10 @@ int CSliderZone::Configure(int32_t loXRel, uint32_t loXFlags, int32_t hiXRel, ui
                                 actionFlags, disabledGesturesMask, firstParameter, actionType, keys, shape,
                                 secondParameter))
         return 0;
+    // The zone's axis is known only now.
+    UpdateLengthDivisor();
     LoadCustomZoneConfig(keys);
-    const uint32_t detectorShape =
-        (m_ulUserZoneFlags & kUserRing) ? kRing : ((m_ulUserZoneFlags & kUserFree) ? kFree : kStrip);
+    const uint32_t detectorShape = DetectorShape();
     if (!m_pDevice)
         m_lMinimumStep = 3;
     else if (const int32_t units = DeviceValue(CManagedPointingDevice::kUnitsPerInchXProperty))
@@ -176,6 +243,7 @@ int CSliderZone::LoadSettings(CMultiLevelRegistryKey* keys)
     if (!(actionFlags & kActionFlagsValid))
         return 0;
     m_ulActionFlags = actionFlags;
+    UpdateLengthDivisor();
     return 1;
 }
 
@@ -401,8 +469,17 @@ void CSliderZone::EndGesture(int flag)
     m_ulRetriesLeft = m_ulButtonZoneActivationRetries;
     m_ullCachedWindow = 0;
     m_lCachedSpecialWindow = 0;
+    m_bForceScrolling = 0;
     m_bTwoFingerStart = 0;
+    m_lStartPackets[0] = m_lStartPackets[1] = 0;
+    m_bRimdriftActive = 0;
+    m_lRimdriftEdgePrevious = m_lRimdriftEdgeCurrent = 0;
+    m_bRimdriftAllowed = 0;
+    m_lEdgePullCount = 0;
+    m_bStoppedByTouch = 0;
+    m_lRetryCount = 0;
     m_lClaimFingerIndex = -1;
+    m_lSavedCursorX = m_lSavedCursorY = -1;
     m_lDivisorInUse = m_lStepDivisor;
     CManagedPointingDevice& device = *m_pDevice;
     if (device.m_bCancelScrollAfter1FLeaves || device.m_bEnableScrollFor2FReportedAs1F ||
@@ -417,11 +494,33 @@ void CSliderZone::EndGesture(int flag)
     }
     if (flag)
         device.AcquireDevice(0, 1, 0);
+    if (device.m_lLEDPatternSupport && m_bLedZonesLit)
+    {
+        // The release pattern follows the slide's direction.
+        const int32_t pattern = device.GetLastX() > m_lStartX || device.GetLastY() > m_lStartY
+                                    ? device.m_lLedPatternUpRelease
+                                    : device.m_lLedPatternDownRelease;
+        if (device.m_lLEDPatternSupport == 1)
+            SendLedCommand(pattern);
+        UpdateLedZones(nullptr, 1, 1);
+        m_bLedZonesLit = 0;
+    }
     if (!m_bOemMode && m_pAction)
         m_pAction->Execute(this, CAction::kExecuteEnd, 0, nullptr, IsVertical(), 0, 0);
     if (!m_bFullPad)
         ComputeRegion();
+    if (m_bCoasting)
+        EndCoasting(0);
     m_ulGestureState = kIdleGestureState;
+}
+
+void CSliderZone::SendLedCommand(int32_t value)
+{
+    IQelDevice* device = m_pDevice ? m_pDevice->GetDevice() : nullptr;
+    if (!device)
+        return;
+    device->SetProperty(kLedCommandItem, kLedRawCommand | value);
+    device->SetProperty(kLedCommitItem, 0);
 }
 
 void CSliderZone::StopScrolling(IQelPacket* packet)
@@ -470,4 +569,319 @@ void CSliderZone::OnVortanEnd(IQelPacket* packet)
         m_pAction->Stop(this, packet);
     m_ulGestureState = kIdleGestureState;
     m_pDevice->AcquireDevice(0, 1, 0);
+    m_pDevice->NotifyZone(m_Name.c_str(), 0, 0, 0, nullptr);
+}
+
+void CSliderZone::WidenRegionForSlide()
+{
+    if (!m_pDevice || IsOnControlBar() || m_bFullPad)
+        return;
+    // A narrow strip is hard to stay in while sliding: widen it across its axis to 400.
+    const EBound low = IsVertical() ? eLoX : eLoY;
+    const EBound high = IsVertical() ? eHiX : eHiY;
+    const int32_t extent = std::abs(m_Relative[high] - m_Relative[low]);
+    if (extent > 399)
+        return;
+    const int32_t saved[4] = {m_Relative[0], m_Relative[1], m_Relative[2], m_Relative[3]};
+    uint32_t share = static_cast<uint32_t>(400 - extent);
+    if (m_Relative[low] && m_Relative[high])
+        share >>= 1;
+    if (m_Relative[low])
+        m_Relative[low] -= static_cast<int32_t>(share);
+    if (m_Relative[high])
+        m_Relative[high] += static_cast<int32_t>(share);
+    ComputeRegion();
+    std::copy(saved, saved + 4, m_Relative);
+}
+
+// ---- Packets ----
+
+int CSliderZone::IsTouchingForSlide(IQelPacket* packet)
+{
+    CManagedPointingDevice& device = *m_pDevice;
+    // A control bar with LED patterns tells a touch by its bar bit along a vertical zone.
+    if (device.m_lLEDPatternSupport && device.m_bMultiFingerGestures && IsOnControlBar())
+        return IsVertical() ? (PacketValue(packet, QEL_PACKET_FINGER_STATE) & kBarTouch) != 0
+                            : ::IsFingerOnPad(packet);
+    return device.IsTouching(packet) ? 1 : 0;
+}
+
+int CSliderZone::GetTwoFingerMode(IQelPacket* packet)
+{
+    if (GetFingerClass() != 2 || !m_pDevice || !m_pDevice->m_bMultiFingerReport || PacketFingerCount(packet) != 2)
+        return 0;
+    if (!m_lScrollingDistanceCalculation)
+        return 1;
+    return m_pDevice->m_bFingerPacketGroups ? 3 : 2;
+}
+
+int CSliderZone::Initialize(uint32_t type)
+{
+    if (!CRegionZone::Initialize(type) || !m_pPluginAction)
+        return 0;
+    if (m_pPluginAction->IsOrvaneScrollDevice(nullptr, m_pDevice))
+        m_bOemMode = 1;
+    return 1;
+}
+
+void CSliderZone::SetEnabled(int on)
+{
+    if ((m_ulConfigFlagsEx & kConfigPairedZone) && on)
+        m_bSlideStarted = m_bSuppressed = 0;
+    CRegionZone::SetEnabled(on);
+}
+
+int CSliderZone::ToggleFullPadRegion(int restore)
+{
+    uint32_t shape = kFree;
+    if (restore || m_bFullPad)
+    {
+        m_bFullPad = 0;
+        ComputeRegion();
+        shape = DetectorShape();
+    }
+    else
+    {
+        m_bFullPad = 1;
+        m_Bound[eLoX] = std::min(DeviceValue(kOuterLoXItem), DeviceValue(kLoXEdge));
+        m_Bound[eHiX] = std::max(DeviceValue(kOuterHiXItem), DeviceValue(kHiXEdge));
+        m_Bound[eLoY] = std::min(DeviceValue(kOuterLoYItem), DeviceValue(kLoYEdge));
+        m_Bound[eHiY] = std::max(DeviceValue(kOuterHiYItem), DeviceValue(kHiYEdge));
+    }
+    SetCentreAndShape(shape, m_lVortanCenterX, m_lVortanCenterY, kDetectorWidth);
+    HandRegionToDetector(0);
+    return 1;
+}
+
+int CSliderZone::OwnerTest(IQelPacket* packet, IQelPacket* last)
+{
+    if (QuerySystemGatedUserFlag())
+        return 1;
+    CManagedPointingDevice& device = *m_pDevice;
+    const int fingerClass = GetFingerClass();
+    const int32_t fingers = PacketFingerCount(packet);
+    if (m_ulAppZoneFlags & kAppExtraFingerGate)
+        return fingers > fingerClass && !(m_ulConfigFlagsEx & kConfigGroupClaim) &&
+                       (m_ulConfigFlagsEx & kConfigIgnoreExtraFingers)
+                   ? 0
+                   : 1;
+
+    bool leave = true;
+    if (m_bGestureClaimed)
+    {
+        const int other = PacketValue(packet, QEL_PACKET_FINGER_INDEX) == 0 ? 1 : 0;
+        leave = fingers >= 2 && fingerClass == 1 && !device.IsInButtonZone(device.LastPacket(other));
+        if (fingerClass == 2 && !leave)
+            leave = device.CheckOneFingerRevert(packet) != 0;
+    }
+    if (fingerClass >= 2 && fingers > fingerClass)
+    {
+        if ((m_ulConfigFlagsEx & kConfigGroupClaim) && device.m_bFingerPacketGroups)
+        {
+            // Only the finger that claimed the stroke drives it.
+            if (PacketValue(packet, QEL_PACKET_WORD_23) != m_lClaimFingerIndex)
+                return 0;
+        }
+        else if (m_ulConfigFlagsEx & kConfigIgnoreExtraFingers)
+            return 0;
+        else
+            leave = true;
+    }
+    if ((m_ulSystemZoneFlags & kSystemPerFinger) && fingerClass > 1 && fingers != PacketFingerCount(last))
+        return 0;
+    const auto twoFingerWidth = [&device](IQelPacket* p) {
+        const int32_t w = PacketValue(p, QEL_PACKET_WIDTH);
+        return device.m_lMinWFor2FReportedAs1F <= w && w <= device.m_lMaxWFor2FReportedAs1F;
+    };
+    if (device.m_bEnableScrollFor2FReportedAs1F && fingerClass == 2 && fingers == 1 &&
+        ((!twoFingerWidth(packet) && twoFingerWidth(last)) || PacketFingerCount(last) == 2))
+        leave = true;
+    if (device.m_bCancelScrollAfter1FLeaves && fingerClass == 2 && !twoFingerWidth(packet) && fingers <= 1)
+        leave = true;
+
+    if (device.m_bIgnoreOtherFingersWhen2FScroll && fingers != 1)
+    {
+        if (fingers >= 2 && PacketValue(packet, QEL_PACKET_FINGER_INDEX) == 1)
+        {
+            // A second finger that jumps far more than both fingers moved is noise.
+            const auto jumps = [&](int id) {
+                const int64_t motion = std::llabs(PacketValue(packet, id));
+                return motion > 10 * std::llabs(PacketValue(device.LastPacket(1), id)) &&
+                       motion > 10 * std::llabs(PacketValue(device.LastPacket(0), id)) && motion > m_lSlideThreshold;
+            };
+            if (jumps(kPacketMotionX) || jumps(kPacketMotionY))
+                return 0;
+        }
+        return 1;
+    }
+    if (!(m_ulConfigFlagsEx & kConfigEdgePull))
+        return leave ? -1 : 1;
+    if (!leave)
+        return 1;
+    if (m_lEdgePullCount && (m_ulConfigFlagsEx & kConfigEdgePullFlicks) && !(m_ulConfigFlagsEx & kConfigPairedZone))
+    {
+        RestartEdgePull(packet);
+        return 0;
+    }
+    return -1;
+}
+
+void CSliderZone::CircularStep(IQelPacket* packet, int morePending)
+{
+    CManagedPointingDevice& device = *m_pDevice;
+    const int buttonZone = device.IsInButtonZone(device.TouchDownPacket(0)) && device.IsInButtonZone(packet);
+    const int32_t fingers = PacketFingerCount(packet);
+    if (fingers == 1 && !(PacketValue(packet, QEL_PACKET_FINGER_STATE) & kFingerPresent))
+        return;
+    const int twoFingers = GetTwoFingerMode(packet) && fingers == 2;
+    int32_t amount = 0;
+    switch (m_ulMouseMode)
+    {
+    case 0: amount = StepMode0(packet, twoFingers, (m_ulUserZoneFlags & kUserReverse) ? 1 : 0, buttonZone); break;
+    case 4: amount = StepMode4(packet); break;
+    case 1: amount = StepMode1(packet); break;
+    default: amount = StepMode2(packet); break;
+    }
+    const int vertical = IsVertical() ? 1 : 0;
+    const int output = (m_ulUserZoneFlags & kUserExchange) ? !vertical : vertical;
+    if (amount)
+    {
+        // A whole step is divided here; a smaller amount leaves the division to the action.
+        if (std::abs(amount) >= m_lStepDivisor)
+        {
+            amount /= m_lStepDivisor;
+            m_lDivisorInUse = 1;
+        }
+        else
+            m_lDivisorInUse = m_lStepDivisor;
+        // The first output of a circle and the ones after it (kinds 5 and 6).
+        const int kind = GetOutputCount() == 1 ? 5 : 6;
+        if (m_pAction && m_pAction->Execute(this, kind, amount, packet, output, 0, morePending) == CAction::kNotActed)
+            Stop(packet);
+    }
+    if (m_pAction)
+        m_pAction->OnScrollContinue(this, vertical, packet);
+}
+
+int CSliderZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int morePending)
+{
+    if (!m_pDevice)
+        return 0;
+    CManagedPointingDevice& device = *m_pDevice;
+    // A wide contact while two fingers scroll is a palm: the packets do not count.
+    if (device.m_lMaxWwhile2FScroll && (PacketValue(device.LastPacket(0), QEL_PACKET_WIDTH) > device.m_lMaxWwhile2FScroll ||
+                                        PacketValue(device.LastPacket(1), QEL_PACKET_WIDTH) > device.m_lMaxWwhile2FScroll))
+        return 0;
+    if (!IsActive())
+        return 0;
+    IQelPacket* const p = packet;
+    IQelPacket* const q = last;
+    const int32_t fingers = PacketFingerCount(p);
+    const int fingerClass = GetFingerClass();
+    const bool circular = (m_ulUserZoneFlags & kUserCircular) && !IsOnControlBar();
+
+    // Two fingers reported as one end the stroke when the width leaves the two-finger range.
+    bool ended = false;
+    if (device.m_bEnableScrollFor2FReportedAs1F && fingers == 1)
+    {
+        const auto inRange = [&device](IQelPacket* x) {
+            const int32_t w = PacketValue(x, QEL_PACKET_WIDTH);
+            return device.m_lMinWFor2FReportedAs1F <= w && w <= device.m_lMaxWFor2FReportedAs1F;
+        };
+        ended = inRange(q) && !inRange(p);
+    }
+    if ((IsTouchingForSlide(q) && !IsTouchingForSlide(p)) || ended)
+        m_bSlideStarted = m_bSuppressed = m_lEdgePullCount = 0;
+
+    if (device.IsImagingButtonZoneDecoding() && fingerClass == 1 && (m_ulSystemZoneFlags & kSystemPerFinger))
+    {
+        const int32_t index = PacketValue(p, QEL_PACKET_FINGER_INDEX);
+        const int other = index == 0 ? 1 : 0;
+        IQelPacket* own = index >= 0 && index < CManagedPointingDevice::kFingers ? device.LastPacket(index) : nullptr;
+        IQelPacket* otherLast = device.LastPacket(other);
+        if (m_bGestureClaimed && fingers == 2 && index != m_lClaimFingerIndex)
+            return 0;
+        if (fingers < 2 && (PacketFingerCount(own) == 2 || PacketFingerCount(otherLast) == 2))
+            return StopScrolling(p), 0;
+        if (device.GetStrokeState() == kButtonAreaZone && fingers == 2 &&
+            !(PacketFingerCount(own) >= 2 && PacketFingerCount(otherLast) >= 2) && circular)
+            TwoFingerNotice(p);
+    }
+
+    const uint32_t buttonZoneBits = static_cast<uint32_t>(device.m_lButtonZoneGestureMask);
+    if (fingerClass == 2 && buttonZoneBits && !(buttonZoneBits & (IsVertical() ? 0x2u : 0x4u)) &&
+        !(device.m_bIgnoreOtherFingersWhen2FScroll && fingers >= 3))
+        return StopScrolling(p), 0;
+
+    if (!IsEnabledInDeviceMode() || ((m_ulUserZoneFlags & kUserFlagZoomFeature) && !device.m_bZoomFeaturesEnabled))
+        return 0;
+    if (device.IsZoneSuppressed(this))
+    {
+        m_bSuppressed = 1;
+        return StopScrolling(p), 0;
+    }
+
+    // A palm just seen keeps the zone quiet for the palm sensitivity's wait.
+    if (!((device.m_lGroupFilterConfig & 0x1) && device.m_bGroupMode))
+    {
+        const uint64_t until =
+            uint64_t{CManagedPointingDevice::s_ulGuardTimeStamp} + m_IncidentalContactFilter.GetWaitTime();
+        if (uint64_t{static_cast<uint32_t>(PacketValue(p, QEL_PACKET_TIME_STAMP))} < until)
+            return StopScrolling(p), 0;
+    }
+
+    const int32_t state = device.GetStrokeState();
+    if (circular && fingerClass == 2 && fingers == 2 && PacketFingerCount(q) < 2 && state != kButtonAreaZone)
+        TwoFingerNotice(p);
+
+    const bool ignoreOthers = device.m_bIgnoreOtherFingersWhen2FScroll != 0;
+    bool goOn = false;
+    switch (state)
+    {
+    case kIdle:
+    case kOneFinger:
+    case 2:  // not a state of the machine; passes as it always has
+        goOn = true;
+        break;
+    case kTwoFingersDown:
+    case kTwoFingers:
+    case kTwoFingersTogether:
+    case kTwoFingersAsOne: goOn = fingerClass == 2; break;
+    case kThreeFingersDown:
+    case kThreeFingers:
+    case kThreeFingersMoved: goOn = fingerClass == 3 || ignoreOthers; break;
+    case kThreeFingerPress: goOn = ignoreOthers && fingers >= 3; break;
+    case kFourFingersDown:
+    case kFourFingers:
+    case kFourFingersEnded: goOn = fingerClass == 4; break;
+    case kZoneGesture:
+    {
+        const int owner = OwnerTest(p, q);
+        if (owner == 0)
+            return 0;
+        goOn = owner > 0;
+        break;
+    }
+    case kEdgePull: goOn = QuerySystemGatedUserFlag() != 0; break;
+    case kButtonAreaZone: goOn = (buttonZoneBits & (IsVertical() ? 0x20u : 0x40u)) != 0; break;
+    default: break;
+    }
+    if (!goOn)
+        return StopScrolling(p), 0;
+
+    if ((m_ulUserZoneFlags & kUserCircular) && !IsOnControlBar())
+        return CircularStep(p, morePending), 0;
+
+    if (state == kZoneGesture || state == kFourFingersEnded)
+        SetGestureClickSuppression(1);
+    if (m_bOemMode && m_ulActionType == kScrollActionType)
+        return SlideOem(p, q, morePending), 0;
+    if (device.m_lLEDPatternSupport == 2 && (PacketValue(p, QEL_PACKET_FINGER_STATE) & kFingerPresent) &&
+        !::IsFingerOnPad(q))
+    {
+        m_lLedTouchTime = PacketValue(p, QEL_PACKET_TIME_STAMP);
+        m_bLedPending = 1;
+    }
+    SlideLinear(p, q, morePending);
+    return 0;
 }

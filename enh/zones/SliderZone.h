@@ -1,7 +1,8 @@
 // The zone kind behind every linear scrolling, slider, circular-scrolling and edge-pull zone: a
 // region zone carrying a circular-scroll detector. It keeps the slider's speed, gains, thresholds
-// and custom-zone identifiers, its edge width and direction bits; the slide engines and coasting
-// that use them come with their own layers.
+// and custom-zone identifiers, its edge width and direction bits, decides which packets concern it
+// and hands them to the detector or to a slide engine; the engines and coasting have files of
+// their own.
 #pragma once
 
 #include "RegionZone.h"
@@ -12,6 +13,8 @@ class CSliderZone : public CRegionZone, public CVortanDispatcher
 public:
     static constexpr uint32_t kDefaultSliderScale = 128;
     static constexpr int32_t kMaxFriction = 20;
+    // The scroll action, which the OEM scrolling style replaces.
+    static constexpr uint32_t kScrollActionType = 3;
     // ActionFlags: a vertical zone; a mirrored edge zone; the flags word read from the settings is
     // taken only with kActionFlagsValid.
     static constexpr uint32_t kActionVertical = 0x8;
@@ -34,7 +37,8 @@ public:
 
     CSliderZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                 uint32_t deviceModeMask = kModeNormal | kModeButton);
-    ~CSliderZone() override {}
+    // Ends what the zone still runs: the circle or the slide, and coasting.
+    ~CSliderZone() override;
 
     // The region zone's configuration with the initial scale; 0 when the region is refused.
     using CRegionZone::Configure;
@@ -64,6 +68,69 @@ public:
     void OnVortanEnd(IQelPacket* packet) override;
     int IsGestureClaimed() const { return m_bGestureClaimed; }
     void SetOemMode(int on) { m_bOemMode = on; }
+    int IsOemMode() const { return m_bOemMode; }
+
+    // The linear slide engine: the packet once every gate of ProcessPacket has passed.
+    void SlideLinear(IQelPacket* packet, IQelPacket* last, int morePending);
+    // Whether the packet starts a slide in a zone that has none in this stroke.
+    int IsSlideTrigger(IQelPacket* packet, IQelPacket* last);
+    // The start decision of an armed slide: 0 wait, 1 start, 4 cancel.
+    int CheckSlideStart(IQelPacket* packet);
+    int MultiFingerSlideStart(IQelPacket* packet);
+    // One step of an active slide.
+    void SlideStep(IQelPacket* packet, IQelPacket* last, int morePending, int withMotion);
+    // The packet's motion along the zone's axis.
+    int GetAxisMotion(IQelPacket* packet, int32_t* motion);
+    // The slide speed coasting starts from.
+    void UpdateSlideSpeed(IQelPacket* packet);
+    // The continued motion while the finger rests at the pad's border.
+    int RimdriftAmount(IQelPacket* packet, IQelPacket* last, int32_t* amount);
+    // Hands an amount to the action and reacts to its answer.
+    int RunSlideAction(int32_t amount, IQelPacket* packet, int morePending, int lifted);
+    // Lights the LED zones of a control bar for the slide; whether the last of them changed.
+    int UpdateLedZones(IQelPacket* packet, int restore, uint32_t mode);
+    // The edge pull's second start within one stroke.
+    int RestartEdgePull(IQelPacket* packet);
+    // 2 for a jump along the axis since the finger's last packet, 1 for a hold, else 0.
+    int ClassifyFingerJump(IQelPacket* packet, int32_t elapsed);
+    // Widens a narrow zone across its axis while a slide is armed; EndGesture undoes it.
+    void WidenRegionForSlide();
+
+    // Coasting after a fast lift.
+    void StartCoasting();
+    void CoastStep();
+    void OnTimer(uint64_t window);
+    void EndCoasting(int flag);
+    void StopCoasting(int flag)
+    {
+        if (m_bCoasting)
+            EndCoasting(flag);
+    }
+    void ApplyCoastDecay(float rate);
+    int IsCoasting() const { return m_bCoasting; }
+
+    // The OEM-style engine: the motion goes to the plug-in action instead of the bound action.
+    void SlideOem(IQelPacket* packet, IQelPacket* last, int morePending);
+    int OemStop(int flag);
+    void OemCoastMove();
+
+    // Offers the packet to the circular-scroll detector or a slide engine once the zone's gates
+    // pass; a gate that refuses the stroke ends the zone's gesture.
+    int ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int morePending) override;
+    // 1 with two fingers on a two-finger zone; 2 or 3 when the scrolling distance comes from
+    // more than one finger (3 with finger packet groups).
+    int GetTwoFingerMode(IQelPacket* packet) override;
+    // The base set-up; then the OEM scrolling style when the plug-in action finds it for the device.
+    int Initialize(uint32_t type) override;
+    void SetEnabled(int on) override;
+    // Switches between the whole pad and the configured region.
+    int ToggleFullPadRegion(int restore);
+    int IsSuppressed() const { return m_bSuppressed; }
+    int IsSlideStarted() const { return m_bSlideStarted; }
+    int32_t GetEdgePullCount() const { return m_lEdgePullCount; }
+    int32_t GetClaimFingerIndex() const { return m_lClaimFingerIndex; }
+    void SetStepDivisor(int32_t divisor) { m_lStepDivisor = divisor ? divisor : 1; }
+    int32_t GetDivisorInUse() const { return m_lDivisorInUse; }
 
     // Stores the scale capped for the device (1024 on control bars, else 256) and derives the gains.
     void SetSliderScale(uint32_t scale);
@@ -108,6 +175,18 @@ protected:
     // The bound QueryEdgeWidth and SetEdgeWidth use, and whether its value is negated.
     EBound EdgeBound(bool& negated) const;
     void HandRegionToDetector(int swapped);
+    // The length of the zone's axis per step of the time-based path, from the sensor's edges.
+    void UpdateLengthDivisor();
+    // Writes an LED command to the control bar and has the driver apply it.
+    void SendLedCommand(int32_t value);
+    // The detector's shape from the user flags: ring, free or strip.
+    uint32_t DetectorShape() const;
+    // The touch test of the slide engines for a packet.
+    int IsTouchingForSlide(IQelPacket* packet);
+    // The circular path of ProcessPacket.
+    void CircularStep(IQelPacket* packet, int morePending);
+    // The owner test of a stroke a zone holds: 1 go on, 0 ignore the packet, -1 end the gesture.
+    int OwnerTest(IQelPacket* packet, IQelPacket* last);
 
     int32_t m_lSliderScale = kDefaultSliderScale;
     int32_t m_lSliderScaleFactor = 4;
@@ -165,6 +244,43 @@ protected:
     int32_t m_lStepDivisor = 1;
     int32_t m_lDivisorInUse = 1;
     int32_t m_bSlideStarted = 0;
+    // The slide engines' and coasting's state.
+    int32_t m_lSlideAccumulator = 0;
+    int32_t m_lStartTravelX[2] = {};
+    int32_t m_lStartTravelY[2] = {};
+    int32_t m_lStartCorrection = 0;
+    int32_t m_lRimdriftBasePressure = 0;
+    int32_t m_lStartX = 0;
+    int32_t m_lStartY = 0;
+    int32_t m_lSavedCursorX = -1;
+    int32_t m_lSavedCursorY = -1;
+    float m_fSlideSpeed = 0.0f;
+    float m_fLastCoastSpeed = 0.0f;
+    int32_t m_bCoasting = 0;
+    int32_t m_bRimdriftActive = 0;
+    int32_t m_lOemCursorX = 0;
+    int32_t m_lOemCursorY = 0;
+    int32_t m_bLedZonesLit = 0;
+    int32_t m_lPreviousMotion = 0;
+    int32_t m_lRimdriftEdgePrevious = 0;
+    int32_t m_lRimdriftEdgeCurrent = 0;
+    float m_fCoastStartSpeed = 0.0f;
+    float m_fCoastProgress = 0.0f;
+    int32_t m_lCoastLength = 50;
+    int32_t m_bStoppedByTouch = 0;
+    int32_t m_lLedTouchTime = 0;
+    int32_t m_bLedPending = 0;
+    int32_t m_bSuppressed = 0;
+    int32_t m_bRimdriftAllowed = 0;
+    int32_t m_bButtonZoneMemory = 0;
+    int32_t m_bStrokeSwitched = 0;
+    int32_t m_lCursorRestoreMode = 0;
+    int32_t m_lEdgePullCount = 0;
+    int32_t m_bEdgePullRejectMark = 0;
+    int32_t m_lStartPackets[2] = {};
+    int32_t m_lRetryCount = 0;
+    int32_t m_lForceDirection = 1;
+    int32_t m_bForceScrolling = 0;
     // The angle of the last display rotation applied.
     uint32_t m_ulRotationAngle = 0;
     uint32_t m_ulVortanMouse = 0;
