@@ -16,7 +16,7 @@ namespace
 class CLoadedMFFilter : public CMFFilter
 {
 public:
-    CLoadedMFFilter(CTPDriver* driver, CPointingDevice* device) : CMFFilter(driver, device)
+    CLoadedMFFilter(CFilterDriver* driver, CFilterDevice* device) : CMFFilter(driver, device)
     {
         m_ulSettings[eMFFingerIndexSwapThreshold] = 400;
     }

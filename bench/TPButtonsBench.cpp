@@ -12,7 +12,7 @@ namespace
 class CClickPadTPFilter : public CTPFilter
 {
 public:
-    CClickPadTPFilter(CTPDriver* driver, CPointingDevice* device) : CTPFilter(driver, device)
+    CClickPadTPFilter(CFilterDriver* driver, CFilterDevice* device) : CTPFilter(driver, device)
     {
         m_ulKnapdeckButtonMode = 1;
         m_ulLeftButtonZoneL = 0xFFFFFFFF;

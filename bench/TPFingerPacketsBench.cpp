@@ -16,7 +16,7 @@ namespace
 class CSwappingTPFilter : public CTPFilter
 {
 public:
-    CSwappingTPFilter(CTPDriver* driver, CPointingDevice* device) : CTPFilter(driver, device)
+    CSwappingTPFilter(CFilterDriver* driver, CFilterDevice* device) : CTPFilter(driver, device)
     {
         m_ulKnapdeckButtonMode = 1;
         m_ulLeftButtonZoneL = 0xFFFFFFFF;

@@ -12,7 +12,7 @@ namespace
 class CEdgeTPFilter : public CTPFilter
 {
 public:
-    CEdgeTPFilter(CTPDriver* driver, CPointingDevice* device) : CTPFilter(driver, device)
+    CEdgeTPFilter(CFilterDriver* driver, CFilterDevice* device) : CTPFilter(driver, device)
     {
         SetRimdriftFlags(0x3 | 0x4);
         m_ulRimdriftSpeed = 160;

@@ -12,7 +12,7 @@
 class CGuardedTPFilter : public CTPFilter
 {
 public:
-    CGuardedTPFilter(CTPDriver* driver, CPointingDevice* device) : CTPFilter(driver, device)
+    CGuardedTPFilter(CFilterDriver* driver, CFilterDevice* device) : CTPFilter(driver, device)
     {
         m_ulSuppressPossibleJumps = 0x1 | 0x8 | 0x20 | 0x80 | 0x100;
         m_ulPossibleJumpSpeed = 10;

@@ -5,6 +5,7 @@
 
 #include "DeviceInfo.h"
 #include "ForeignPDMonitor.h"
+#include "KeyboardHook.h"
 #include "OsRegistry.h"
 #include "QelList.h"
 
@@ -14,20 +15,6 @@
 struct CosHardwareInfo;
 class CosPointingDevice;
 class CosAPI;
-
-// A hook: scan code, release flag (1 release, 0 press), driver clock time, user data.
-typedef int (*PFN_KEYBOARD_HOOK)(uint32_t scanCode, uint32_t release, uint32_t time, void* userData);
-
-struct CKeyboardHook
-{
-    CKeyboardHook(PFN_KEYBOARD_HOOK callback, void* userData) : m_pfnCallback(callback), m_pUserData(userData) {}
-
-    PFN_KEYBOARD_HOOK m_pfnCallback;
-    void* m_pUserData;
-};
-
-// A hook's handle: the list node that holds it.
-typedef CListObject<CKeyboardHook>* HKEYBOARDHOOK;
 
 // Size of a device's Plug and Play identifier text, terminator included.
 const size_t kPnPIDTextSize = 200;

@@ -20,8 +20,6 @@
 #include <cstring>
 #include <new>
 
-CPDWMSwitcher CPointingDevice::m_sPDWMSwitcher;
-
 namespace
 {
 const uint32_t kConfigFlagKBCDisable = 0x1;
@@ -65,7 +63,6 @@ CPointingDevice::CPointingDevice()
     : m_pDriver(nullptr),
       m_pPort(nullptr),
       m_bRMI(0),
-      m_pFilter(nullptr),
       m_pParent(nullptr),
       m_pPassThruDevice(nullptr),
       m_pParkedPassThruDevice(nullptr),
@@ -116,31 +113,15 @@ CPointingDevice::CPointingDevice()
       m_bLRButtonsSwapEnabled(0),
       m_bEnableACM(0),
       m_ScratchPacket(),
-      m_ulDisableState(eDisableStateNotLoaded),
-      m_bPseudoSuspend(0),
       m_ulConfigFlagsForKBCDisable(1),
       m_bSendButtonsOnlyEvenDisabled(0),
       m_bButtonsEnabledDisabledWithDevice(0),
-      m_ulDelayedPacketTypes(0),
-      m_bPacketGroupMode(0),
       m_bUserPresent(0),
       m_ulUserLeaveTime(0),
       m_bTimeoutUserPresent(1),
       m_ulSavedOwnButtons(0),
-      m_lOutOfBezelOffset(-1),
-      m_ulOutOfBezelZThreshold(8),
-      m_ulClipCoordinates(0),
-      m_ulScaleCoordinates(0),
-      m_ulDPMNarrow(0),
-      m_ulDPMWide(0),
-      m_ulScaleDPM(0),
-      m_ulScaleToTheSameXYDPM(0),
-      m_ulUseMultiFingerFilter(0),
-      m_ulNewestSequence(0),
-      m_ulNewestGroup(0),
       m_ulNewestGroupRecord(0),
       m_lFillDepth(0),
-      m_bInterpolatedQueueUsed(0),
       m_ulGroupSlots(0),
       m_ulGroupSensors(0),
       m_ulGroupGathered(0),
@@ -730,7 +711,7 @@ void CPointingDevice::CreateFilter()
         FreeGroupBuffers();
 
     if (filter)
-        m_sPDWMSwitcher.SetFilter(filter);
+        GetPDWMSwitcher().SetFilter(filter);
 }
 
 void CPointingDevice::DeleteFilter()
@@ -738,8 +719,8 @@ void CPointingDevice::DeleteFilter()
     if (!m_pFilter)
         return;
     // The switcher must not keep a filter that is gone.
-    if (m_sPDWMSwitcher.GetFilter() == m_pFilter)
-        m_sPDWMSwitcher.SetFilter(nullptr);
+    if (GetPDWMSwitcher().GetFilter() == m_pFilter)
+        GetPDWMSwitcher().SetFilter(nullptr);
     delete m_pFilter;
     m_pFilter = nullptr;
 }
@@ -993,6 +974,15 @@ uint32_t CPointingDevice::ReadStickIndexValueFromReg()
         last = m_ulPSSelectSpeed[i] = ReadDriverValue(name, kStickPTSIDefaults[i], true);
     }
     return last;
+}
+
+void CPointingDevice::RegisterDeviceKeyboardHook(CPortDriver* driver)
+{
+    if (!driver)
+        return;
+    if (m_hKeyboardHook)
+        driver->UnRegisterKeyboardHook(m_hKeyboardHook);
+    m_hKeyboardHook = driver->RegisterKeyboardHook(&KeyboardHookCallback, this);
 }
 
 void CPointingDevice::LinkCompanions(CPointingDevice* ps2Device, CPointingDevice* rmiDevice)

@@ -16,13 +16,16 @@
 #include "DeviceInfo.h"
 #include "DeviceState.h"
 #include "Feed.h"
+#include "FilterDevice.h"
 #include "OsDriver.h"
 #include "OsHardwareInfo.h"
 #include "OsPointingDevice.h"
 #include "OsThread.h"
 #include "OsTimer.h"
+#include "PDWMSwitcher.h"
 #include "Packets.h"
 #include "Parameter.h"
+#include "PortDevice.h"
 #include "ProcessedItemQueue.h"
 #include "TransactionLog.h"
 
@@ -35,20 +38,6 @@ class CPDFilter;
 class CPDPort;
 class CosPS2Port;
 class CPDWMSwitcher;
-
-// Bits of the disable state word. "Disabled" means a bit of eDisableStatesMask or the
-// pseudo-suspend flag.
-enum EDisableDeviceStates : uint32_t
-{
-    eDisabledBySetting = 0x01,         // "DisableDevice" or a touch zone
-    eDisabledByHotkey = 0x02,
-    eDisabledByExternalDevice = 0x04,  // set through the API
-    eDisableStateNotLoaded = 0x08,     // the initial value, and the value after idling
-    eDisabledByMask = 0x10,
-    eDisabledByLid = 0x20,
-    eDisabledByGpio = 0x40,
-    eDisableStatesMask = 0x57,
-};
 
 // Modifier bits of the hot-key words (bits 31..16) and of the keys held.
 enum EHotkeyModifiers : uint32_t
@@ -77,17 +66,6 @@ enum EPointingDeviceWork : uint32_t
     eWorkStart = 13,
     eWorkDumpLogs = 14,
 };
-
-// Driver notifications the device sends.
-constexpr uint32_t NOTIFY_DEVICE_STATE = 0x1;
-constexpr uint32_t NOTIFY_DEVICE_REMOVED = 0x2;
-constexpr uint32_t NOTIFY_DEVICE_ARRIVED = 0x4;
-constexpr uint32_t NOTIFY_DEVICE_DISABLE_CHANGED = 0x200;
-constexpr uint32_t NOTIFY_CUSTOMIZED_SCANCODE = 0x800;
-
-// Bits of the "DelayedPacketTypes" setting: any bit holds back packets, this one also makes
-// interpolated packets.
-constexpr uint32_t DELAYED_PACKET_INTERPOLATED = 0x2;
 
 // The device's settings, in the order of the setting table (CPointingDevice::s_Settings).
 enum EPointingDeviceSetting
@@ -203,8 +181,8 @@ constexpr uint32_t ITEM_CONFIG_KEY_VARIANT = 0x20000FC;
 class CPointingDevice : public CosThread,
                         public CosTimer,
                         public CosPointingDevice,
-                        public CDeviceInfo,
-                        public CDeviceState
+                        public CFilterDevice,
+                        public CPortDevice
 {
 public:
     // Places for multiplexed slaves on a keyboard controller in multiplexing mode.
@@ -245,12 +223,12 @@ public:
     // 1, or 0 when all are taken (or there is no slave).
     int AddMuxSlave(CPointingDevice* slave);
     // Asks the port.
-    virtual int IsKBCinMuxMode();
+    int IsKBCinMuxMode() override;
     // "SkipDeviceDetectionMask": a bit per port number whose device the port does not detect while
     // the keyboard controller multiplexes.
-    virtual uint32_t GetSkipDeviceDetectionMask();
+    uint32_t GetSkipDeviceDetectionMask() override;
     // The port's PS/2 byte port on a PS/2 device; none otherwise.
-    virtual CosPS2Port* GetPS2Port();
+    CosPS2Port* GetPS2Port() override;
     // Set by the driver for a multiplexer port whose bit is in "IgnorePortDetection": detection
     // then reports the device found without asking the port.
     void SetSkipDetection(int skip) { m_bSkipDetection = skip ? 1 : 0; }
@@ -259,32 +237,32 @@ public:
     char* GetPnPIDText() { return m_szPnPID; }
 
     // The port the device sits on; without a port the OS side's port type, number 0 and no name.
-    virtual EPortType GetPortType();
-    virtual uint32_t GetPortNum();
+    EPortType GetPortType() override;
+    uint32_t GetPortNum() override;
     const char* GetPortName();
-    CPDPort* GetPort() const { return m_pPort; }
+    CPDPort* GetPort() const override { return m_pPort; }
     // Whether the port is the parent's, shared by this pass-through device.
     int SharesParentPort() const { return m_bSharedPort; }
     const char* GetName() const { return m_szName; }
 
     // Links to other devices.
-    CPointingDevice* GetParent() const { return m_pParent; }
-    CPointingDevice* GetPassThruDevice() const { return m_pPassThruDevice; }
+    CPointingDevice* GetParent() const override { return m_pParent; }
+    CPointingDevice* GetPassThruDevice() const override { return m_pPassThruDevice; }
     CPointingDevice* GetParkedPassThruDevice() const { return m_pParkedPassThruDevice; }
     CPointingDevice* GetMuxMaster() const { return m_pMuxMaster; }
     // None for an index outside 0 to 2.
     CPointingDevice* GetMuxSlave(int index) const;
     // On an RMI device made for a PS/2 touchpad: the PS/2 device it came from.
-    CPointingDevice* GetPS2Companion() const { return m_pPS2Companion; }
+    CPointingDevice* GetPS2Companion() const override { return m_pPS2Companion; }
     // On a PS/2 touchpad: the RMI device made for it.
-    CPointingDevice* GetRMICompanion() const { return m_pRMICompanion; }
+    CPointingDevice* GetRMICompanion() const override { return m_pRMICompanion; }
     // Ties an RMI device to the PS/2 touchpad it was made for (either may be none to untie).
     static void LinkCompanions(CPointingDevice* ps2Device, CPointingDevice* rmiDevice);
     // The device can carry a pass-through device (feature flag F13).
-    int HasPassThruPort() const { return m_ulF13 != 0; }
-    int IsRMI() const { return m_bRMI; }
+    int HasPassThruPort() const override { return m_ulF13 != 0; }
+    int IsRMI() const override { return m_bRMI; }
     // "UseHoardexIDAsConfigKey": the port reads the device's identifier for its configuration key.
-    int GetUseHoardexIDAsConfigKey() const { return m_bUseHoardexIDAsConfigKey; }
+    int GetUseHoardexIDAsConfigKey() const override { return m_bUseHoardexIDAsConfigKey; }
     // Takes the pass-through device out of service (marked as detecting) and answers it.
     CPointingDevice* ParkPassThruSlaveDevice();
     // Puts the parked pass-through device back, or has the driver create one on this device. 1.
@@ -296,33 +274,20 @@ public:
     int FindDevice(EDeviceType type, int first, CPointingDevice** device);
 
     // Parked: taken out of service (a parked pass-through device, or one under detection).
-    int IsParked() const { return m_bDetecting; }
+    int IsParked() const override { return m_bDetecting; }
     // Present: detection found the device.
-    int IsPresent() const { return m_bActive; }
+    int IsPresent() const override { return m_bActive; }
 
-    // State words.
-    uint32_t GetDisableState() const { return m_ulDisableState; }
-    int IsPseudoSuspended() const { return m_bPseudoSuspend; }
-    // A bit of eDisableStatesMask, or pseudo-suspended.
-    int IsDisabled() const { return (m_ulDisableState & eDisableStatesMask) != 0 || m_bPseudoSuspend != 0; }
+    // The filter's view reads the disable word without a call; the port's asks.
+    int IsDisabled() const override { return CFilterDevice::IsDisabled(); }
     // A touchpad whose extended capabilities 4 name a Knapdeck pad.
     int IsKnapdeck() const;
-    // A Knapdeck pad whose buttons are not at the standard place.
-    int IsNonStdLocKnapdeck() const { return m_ulNonStandardKnapdeck != 0; }
-    int IsPacketGroupMode() const { return m_bPacketGroupMode; }
-    // Bit 0x20: a Knapdeck with its buttons at a non-standard place is not the working device
-    // (kept by the multi-finger filter). Apart from the disable word, whose 0x20 is the closed lid.
-    uint32_t GetStateFlags() const { return m_ulStateFlags; }
-    void SetStateFlags(uint32_t flags) { m_ulStateFlags = flags; }
-    // The next interpolated packet starts the interpolated queue afresh (a touch ended).
-    void RestartInterpolation() { m_bInterpolatedQueueUsed = 0; }
-    uint32_t GetDelayedPacketTypes() const { return m_ulDelayedPacketTypes; }
-    // The touchpad filter holds packets back for its jump suppression.
-    void SetDelayedPacketTypes(uint32_t types) { m_ulDelayedPacketTypes = types; }
     int IsUserPresent() const { return m_bUserPresent; }
     uint32_t GetSavedOwnButtons() const { return m_ulSavedOwnButtons; }
     // 1 touchpad working, 2 stick working, 0 interim (the working-device switcher's state).
     uint32_t CurrentWorkingState();
+    // The driver's working-device switcher; a device outside a driver keeps one of its own.
+    CPDWMSwitcher& GetPDWMSwitcher() override;
 
     // --- Device control ---
 
@@ -330,7 +295,7 @@ public:
     // detection counts as found). A call while one runs answers 0. Bits 2 and 4 of the
     // notification word (or, without one, driver notifications 2 and 4) report a removal and an
     // arrival.
-    virtual int Detect(int option1, int option2, uint32_t* notificationBits);
+    int Detect(int option1, int option2, uint32_t* notificationBits) override;
     virtual int ResetDevice();
     // Clears the lid bit, marks the device started, hands the port its information and starts it;
     // then success by the start flags, for a pass-through device, or by detection.
@@ -362,37 +327,37 @@ public:
     int RevertDeviceToPS2Mode() override;
     // The device's PS/2 side (its own port, or its PS/2 companion's on an RMI device) no longer
     // uses RMI: switched back, or its RMI start failed.
-    int IsRevertedToPS2();
+    int IsRevertedToPS2() override;
     // Types other than 0 and -1 only; else 0.
-    int SendDeviceState();
+    int SendDeviceState() override;
     // Work item 0.
-    int RequestRecalibration();
+    int RequestRecalibration() override;
     // While the lid is closed 1 without doing anything; else work item 6 (enable) when the device is
     // disabled by its setting, 5 (disable) otherwise.
-    int ToggleEnableDisableDeviceByTouchZone();
+    int ToggleEnableDisableDeviceByTouchZone() override;
     // Device-state defaults by device type; with send, the sleep flag cleared and, with feature
     // flag F3, absolute mode.
-    void SetDeviceState(int send);
+    void SetDeviceState(int send) override;
     // Stores the value; with sendNow the result of SendDeviceState, else 1.
-    int SetReportRateHigh(uint32_t value, int sendNow);
+    int SetReportRateHigh(uint32_t value, int sendNow) override;
     // Each stores into the device state and answers 1 when the device has the capability, else 0.
-    int SetIlluminationState(uint32_t state);
-    int SetIlluminationTimeOnTouch(uint8_t time);
-    int SetButtonSensitivity(uint8_t value);
+    int SetIlluminationState(uint32_t state) override;
+    int SetIlluminationTimeOnTouch(uint8_t time) override;
+    int SetButtonSensitivity(uint8_t value) override;
     // 0xE0040011 when not allowed, 0xE0040012 when the port refuses, else 0x20040000.
     uint32_t EnableFWLEDControl(int on);
     // 0 idle, 2 user present, 3 user gone, else the disabled flag; an SMBus device made for a PS/2
     // touchpad tells the controller through the touchpad's port.
     void NotifyKBCDeviceStateChange(uint32_t state);
     // A driver notification.
-    void Notify(uint32_t code);
+    void Notify(uint32_t code) override;
     // The stored board number, else the port's reading for a touchpad or control bar (on PS/2
     // only from firmware 7.5).
     uint32_t GetBoardNumber();
     uint8_t GetBoardSubNumber();
     // Fills the first two stick tables from "StickSI0".."StickSI8" and "StickPTSI0".."StickPTSI8";
     // answers the last value read.
-    uint32_t ReadStickIndexValueFromReg();
+    uint32_t ReadStickIndexValueFromReg() override;
 
     // --- Disable state, hot keys and the lid ---
 
@@ -413,10 +378,12 @@ public:
     uint32_t GetModifiers() const { return m_ulModifiers; }
     uint32_t GetLastKey() const { return m_ulLastKey; }
     uint32_t GetMatchedScancode() const { return m_ulMatchedScancode; }
-    HKEYBOARDHOOK GetKeyboardHook() const { return m_hKeyboardHook; }
-    void SetKeyboardHook(HKEYBOARDHOOK hook) { m_hKeyboardHook = hook; }
+    HKEYBOARDHOOK GetKeyboardHook() const override { return m_hKeyboardHook; }
+    void SetKeyboardHook(HKEYBOARDHOOK hook) override { m_hKeyboardHook = hook; }
+    // Hooks key strokes to this device through the driver, in place of the hook it had.
+    void RegisterDeviceKeyboardHook(CPortDriver* driver) override;
     // "TouchZoneEnableDisableLED": the ports show the enable state on the device's LED.
-    uint32_t GetTouchZoneEnableDisableLED() const { return m_ulTouchZoneEnableDisableLED; }
+    uint32_t GetTouchZoneEnableDisableLED() const override { return m_ulTouchZoneEnableDisableLED; }
 
     // Runs the work item named by the work code.
     void ThreadFunction() override;
@@ -457,7 +424,7 @@ public:
     // Entry of every packet, from the port, the timer tick, the filter and the injection items.
     // Raw packets go through the filter; without raw packets each processed packet goes on
     // unchanged. 1 when taken or dropped by the disable and lid rules, 0 when refused.
-    virtual int SendPacket(SRawPacket* raw, uint32_t rawCount, SProcessedPacket* processed, uint32_t processedCount);
+    int SendPacket(SRawPacket* raw, uint32_t rawCount, SProcessedPacket* processed, uint32_t processedCount) override;
     // One finger's packet; non-zero when it went on.
     int SendFinger(SRawPacket* raw, SProcessedPacket* processed);
     // Gathers packets into a group; 1 when they were gathered.
@@ -471,7 +438,7 @@ public:
     int ProcessAndSendGroup();
     // Posts one processed packet through the controlling device's OS side, with cursor
     // suppression, delayed packets and the cooperating device's buttons; 1 when nothing is posted.
-    virtual int SendOSPacket(SProcessedPacket* packet, int checkSuppression, int interpolated, int relative);
+    int SendOSPacket(SProcessedPacket* packet, int checkSuppression, int interpolated, int relative) override;
     int ShouldSendPacketToOS(SRawPacket* raw, SProcessedPacket* processed);
     int ShouldSendButtonsOnlyToOS();
     void CalculateAndProcessInterpolatedPacket(SRawPacket* raw);
@@ -486,37 +453,32 @@ public:
     // --- What the filters use ---
 
     // Cursor suppression; each asks the driver first to clear a holder that no longer lives.
-    int IsTapSuppressed();
-    int IsMotionSuppressed();
-    int OSReportsSuppressed();
+    int IsTapSuppressed() override;
+    int IsMotionSuppressed() override;
+    int OSReportsSuppressed() override;
     int IsWheelSuppressed();
     // Forwards to the filter while delayed packets are on (1), else 0.
-    int SetDelayedPacket(SProcessedPacket* packet, uint32_t which);
-    SProcessedPacket* GetDelayedPacket(uint32_t filter, uint32_t which);
+    int SetDelayedPacket(SProcessedPacket* packet, uint32_t which) override;
+    SProcessedPacket* GetDelayedPacket(uint32_t filter, uint32_t which) override;
     // The buttons-only rule: the raw form trims absolute packets only; the processed form keeps
     // the numbers, time stamp, button part of the state word, extended state and role.
     void ZeroMotionAllowButtons(SRawPacket* raw);
-    void ZeroMotionAllowButtons(SProcessedPacket* packet);
+    void ZeroMotionAllowButtons(SProcessedPacket* packet) override;
     // 0 without a filter.
-    int AreButtonActionsEnabled();
+    int AreButtonActionsEnabled() override;
     // Forward to the filter when "ButtonsEnabledDisabledWithDevice" is on, else 0.
     int EnableButtonActions(int on);
     int SaveEnableButtonActionState();
     // Holds the port's work on other threads off until the matching DeSynchronizePortExecution;
     // nothing without a port.
-    void SynchronizePortExecution();
-    void DeSynchronizePortExecution();
-    // The writer's newest numbers. While a packet is filled they already name it, as the header
-    // does only once the packet is complete: filters read them here, not from the header.
-    uint32_t GetNewestSequenceNumber() const { return m_ulNewestSequence; }
-    uint32_t GetNewestGroupNumber() const { return m_ulNewestGroup; }
+    void SynchronizePortExecution() override;
+    void DeSynchronizePortExecution() override;
     // The packet queue's lookups, with 0 for the writer's newest.
-    SProcessedPacket* FindQPacket(uint32_t sequence);
+    SProcessedPacket* FindQPacket(uint32_t sequence) override;
     SProcessedPacket* FindQPrimaryPacket(uint32_t sequence);
     void ProcessFeeds(EFeedEvent event);
-    CPDFilter* GetFilter() const { return m_pFilter; }
-    CProcessedPacketQueue& GetPacketQueue() { return m_PacketQueue; }
-    CProcessedPacketQueue& GetInterpolatedQueue() { return m_InterpolatedQueue; }
+    CProcessedPacketQueue& GetPacketQueue() override { return m_PacketQueue; }
+    CProcessedPacketQueue& GetInterpolatedQueue() override { return m_InterpolatedQueue; }
     CProcessedGroupQueue& GetGroupQueue() { return m_GroupQueue; }
     CCursorSuppress& GetCursorSuppress() { return m_CursorSuppress; }
     CFeedList& GetFeedList() { return m_FeedList; }
@@ -529,8 +491,8 @@ public:
     void FreeGroupBuffers();
     // The per-sensor force values the RMI port stores for the next group: none outside group mode
     // or without force sensors.
-    int32_t* GetForceValues() { return m_plForceValues.get(); }
-    uint32_t GetForceValueCount() const { return m_plForceValues ? m_ulGroupSensors : 0; }
+    int32_t* GetForceValues() override { return m_plForceValues.get(); }
+    uint32_t GetForceValueCount() const override { return m_plForceValues ? m_ulGroupSensors : 0; }
     uint32_t GetGroupSlotCount() const { return m_ulGroupSlots; }
     uint32_t GetGatheredCount() const { return m_ulGroupGathered; }
     uint32_t GetTakenCount() const { return m_ulGroupTaken; }
@@ -550,44 +512,20 @@ public:
     // --- What the device's port asks of the filter ---
 
     // The filter's gesture timers still running; 0 without a filter.
-    uint32_t GetFilterGestureTimerCounter();
+    uint32_t GetFilterGestureTimerCounter() override;
     // The filter takes pressure z for a finger; 0 without a filter.
-    int FilterIsFinger(uint8_t z);
+    int FilterIsFinger(uint8_t z) override;
 
     // --- What the device's filter uses besides ---
 
     // The port asks the keyboard controller for a device state it keeps (query 0xE0 the disable key,
     // 0xE4 the enable key); non-zero with the answer in value.
-    virtual int QueryKBCForDeviceState(uint32_t& value, uint8_t query);
+    int QueryKBCForDeviceState(uint32_t& value, uint8_t query) override;
     // The device reports absolute packets.
-    virtual int IsAbsoluteMode();
+    int IsAbsoluteMode() override;
     // The device's configuration key name; empty until the device knows it.
-    const char* GetConfigKeyName() const { return m_szConfigKeyName; }
+    const char* GetConfigKeyName() const override { return m_szConfigKeyName; }
     void SetConfigKeyName(const char* name);
-
-    // Physical buttons that the filters leave out: FingerState button bits, and ExtendedState
-    // button bits shifted up by 8.
-    uint32_t m_ulButtonSkipMask = 0;
-    // Set by device item 0x10002AF: a zone suppresses clicks while its gesture runs.
-    uint32_t m_ulClickSuppressionWord = 0;
-    // The up and down buttons produce button actions.
-    int32_t m_bUpDownButtons = 0;
-    // The device can change between its low and its high report rate.
-    int32_t m_bCanSwitchReportRate = 1;
-    // The report rate is locked: clients may read it but not change it.
-    int32_t m_bReportRateLocked = 0;
-    // Hot-key words (scan code in bits 15..0, modifier bits in 31..16) and the hot-key enable mask
-    // (a byte per port number); the filter loads, saves and serves them.
-    uint32_t m_ulEnableKey = 0;
-    uint32_t m_ulDisableKey = 0;
-    uint32_t m_ulPseudoSuspendEnableKey = 0;
-    uint32_t m_ulPseudoSuspendDisableKey = 0;
-    uint32_t m_ulHotkeyEnableMask = 0;
-    // The filter has asked the keyboard controller for the hot keys (once per device).
-    int32_t m_bKBCKeysQueried = 0;
-
-    // The working-device switcher that every device shares.
-    static CPDWMSwitcher m_sPDWMSwitcher;
 
 protected:
     // The port of a port type: the PS/2 and RMI device ports; tests supply scripted ports.
@@ -641,7 +579,6 @@ protected:
     CTPDriver* m_pDriver;
     CPDPort* m_pPort;
     int32_t m_bRMI;
-    CPDFilter* m_pFilter;
     CPointingDevice* m_pParent;
     CPointingDevice* m_pPassThruDevice;
     CPointingDevice* m_pParkedPassThruDevice;
@@ -706,34 +643,13 @@ protected:
     SRawPacket m_ScratchPacket;
 
     // State and settings the packet path reads.
-    uint32_t m_ulDisableState;
-    int32_t m_bPseudoSuspend;
     uint32_t m_ulConfigFlagsForKBCDisable;
     int32_t m_bSendButtonsOnlyEvenDisabled;
     int32_t m_bButtonsEnabledDisabledWithDevice;
-    uint32_t m_ulDelayedPacketTypes;
-    int32_t m_bPacketGroupMode;
     int32_t m_bUserPresent;
     uint32_t m_ulUserLeaveTime;
     int32_t m_bTimeoutUserPresent;
     uint32_t m_ulSavedOwnButtons;
-
-public:
-    // What the recalculation read for the filters and ports.
-    int32_t m_lOutOfBezelOffset;
-    uint32_t m_ulOutOfBezelZThreshold;
-    uint32_t m_ulClipCoordinates;
-    uint32_t m_ulScaleCoordinates;
-    uint32_t m_ulDPMNarrow;
-    uint32_t m_ulDPMWide;
-    uint32_t m_ulScaleDPM;
-    uint32_t m_ulScaleToTheSameXYDPM;
-    uint32_t m_ulUseMultiFingerFilter;
-    // Momentum motion is not to run on this device.
-    int32_t m_bBlockMomentum = 0;
-    // The pad bounces back: a touch that never ends is a sensor to recalibrate. The touchpad
-    // filter's "ForceHasBounceBack" may force it.
-    int32_t m_bHasBounceBack = 0;
 
 protected:
 
@@ -744,14 +660,10 @@ protected:
     CCursorSuppress m_CursorSuppress;
     CFeedList m_FeedList;
 
-    // The writer's newest numbers: the packet queue's sequence and group, the group queue's group.
-    uint32_t m_ulNewestSequence;
-    uint32_t m_ulNewestGroup;
+    // The group queue's newest group (the packet queue's numbers are the filters' to read).
     uint32_t m_ulNewestGroupRecord;
     // Nesting of filter runs: a packet sent from inside one is published with the outer packet.
     int32_t m_lFillDepth;
-    int32_t m_bInterpolatedQueueUsed;
-    uint32_t m_ulStateFlags = 0;
 
     // Group assembly, present only in packet-group mode.
     std::unique_ptr<SRawPacket[]> m_pGroupRawPackets;
@@ -762,6 +674,10 @@ protected:
     uint32_t m_ulGroupSensors;
     uint32_t m_ulGroupGathered;
     uint32_t m_ulGroupTaken;
+
+    // The switcher of a device that no driver object holds (a test's or a benchmark's), made when
+    // first asked for.
+    std::unique_ptr<CPDWMSwitcher> m_pOwnPDWMSwitcher;
 
     std::unique_ptr<CKbcTransactionLogger> m_pSentOSPacketsLogger;
     std::unique_ptr<CKbcTransactionLogger> m_pControlLogger;

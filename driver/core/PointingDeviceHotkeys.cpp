@@ -125,7 +125,7 @@ void CPointingDevice::DisableDevice(uint32_t bits, int on, int announce, int tel
 
     const bool knapdeck = IsNonStdLocKnapdeck() || (m_pParent && m_pParent->IsNonStdLocKnapdeck());
     if (knapdeck && ((m_eDeviceType == edtTouchPad && !on && !disabled) || (m_eDeviceType == edtNublet && on && disabled)))
-        m_sPDWMSwitcher.ReInitParameters();
+        GetPDWMSwitcher().ReInitParameters();
 }
 
 // --- Work items ---

@@ -195,7 +195,16 @@ int CPointingDevice::IsKnapdeck() const
     return knapdeck == 0x100000 || knapdeck == 0x100;
 }
 
-uint32_t CPointingDevice::CurrentWorkingState() { return m_sPDWMSwitcher.CurrentWorkingState(); }
+uint32_t CPointingDevice::CurrentWorkingState() { return GetPDWMSwitcher().CurrentWorkingState(); }
+
+CPDWMSwitcher& CPointingDevice::GetPDWMSwitcher()
+{
+    if (m_pDriver)
+        return m_pDriver->GetPDWMSwitcher();
+    if (!m_pOwnPDWMSwitcher)
+        m_pOwnPDWMSwitcher.reset(new CPDWMSwitcher());
+    return *m_pOwnPDWMSwitcher;
+}
 
 // --- Entry ---
 
@@ -414,7 +423,7 @@ int CPointingDevice::SendOSPacket(SProcessedPacket* packet, int checkSuppression
     if (delayed)
         SetDelayedPacket(packet, 0);
 
-    const bool inUse = !IsDisabled() || m_sPDWMSwitcher.IsEnabled();
+    const bool inUse = !IsDisabled() || GetPDWMSwitcher().IsEnabled();
     const bool touched = (m_pFilter && m_pFilter->IsFingerDown()) || (chosen->FingerState & kPresentStateBits) ||
                          (chosen->ExtendedState & kExtendedStateExtendedButtons);
     const int present = inUse && touched ? 1 : 0;

@@ -204,6 +204,15 @@ int CTPDriver::SnapshotDevices(CPointingDevice* (&devices)[kDeviceSlots]) const
     return count;
 }
 
+CPortDevice* CTPDriver::CreatePointingDevice(CosHardwareInfo* info, CPortDevice* creator)
+{
+    CPointingDevice* ps2Device = dynamic_cast<CPointingDevice*>(creator);
+    CPointingDevice* device = CreatePointingDevice(info, nullptr, nullptr, ps2Device);
+    if (device)
+        CPointingDevice::LinkCompanions(ps2Device, device);
+    return device;
+}
+
 int CTPDriver::DeletePointingDevice(CPointingDevice* device)
 {
     if (!device)
@@ -733,7 +742,7 @@ uint32_t CTPDriver::APILoadState(_EDefaultState state)
         SetUseGlobalUserSettings(ReadParameter("UseGlobalUserSettings", 0, eDriverKeySoftware) ? 1 : 0);
         CPalmDetect::s_bEnableSysKeyComboFilter = ReadParameter("EnableSysKeyComboFilter", 0) ? 1 : 0;
 
-        CPointingDevice::m_sPDWMSwitcher.APILoadState(eCurrentState);
+        m_PDWMSwitcher.APILoadState(eCurrentState);
         return status;
     }
     catch (const std::bad_alloc&)
@@ -836,7 +845,7 @@ void CTPDriver::ThreadFunction()
     UnlockAPI();
 }
 
-int CTPDriver::HasDeviceAttachedToPort(CPointingDevice* device) const
+int CTPDriver::HasDeviceAttachedToPort(CPortDevice* device) const
 {
     if (!m_bSkipDeviceDetectionIfNoDeviceOnPort)
         return 1;

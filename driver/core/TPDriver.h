@@ -11,11 +11,13 @@
 
 #include "Api.h"
 #include "Feed.h"
+#include "FilterDevice.h"
 #include "Notifications.h"
 #include "OsAPI.h"
 #include "OsDriver.h"
 #include "OsThread.h"
 #include "PointingDevice.h"
+#include "PortDevice.h"
 #include "QelList.h"
 
 #include <cstdint>
@@ -41,7 +43,12 @@ constexpr uint32_t CLIENT_WORD_NOTIFY_ON_CLOSE = 0x1;
 constexpr uint32_t NOTIFY_STATE_CHANGED = 0x1;  // state loaded or saved, or client parameters asked for
 constexpr uint32_t NOTIFY_CLIENT_CLOSED = 0x80;
 
-class CTPDriver : public CosDriver, public CosThread, public CAPIInterface, public CosAPI
+class CTPDriver : public CosDriver,
+                  public CosThread,
+                  public CAPIInterface,
+                  public CosAPI,
+                  public CFilterDriver,
+                  public CPortDriver
 {
 public:
     static const int kDeviceSlots = 10;
@@ -72,6 +79,9 @@ public:
                                           CPointingDevice* creator = nullptr);
     // The same with no master and no parent; the new device's OS side.
     CosPointingDevice* CreatePointingDevice(CosHardwareInfo* info) override;
+    // The RMI device of a PS/2 touchpad: made with the touchpad as its creator, then the two linked
+    // as companions.
+    CPortDevice* CreatePointingDevice(CosHardwareInfo* info, CPortDevice* creator) override;
     // Clears the device's slots, then removes and destroys it: 1, or 0 when it is not listed.
     int DeletePointingDevice(CPointingDevice* device);
     // The pass-through device first (when the device has a pass-through port), then the device.
@@ -80,6 +90,10 @@ public:
     CPointingDevice* GetPointingDevice(int slot) const;
     // The first slot holding the device; -1 for none.
     int GetDeviceHandle(const CPointingDevice* device) const;
+    int GetDeviceHandle(const CPortDevice* device) const override
+    {
+        return GetDeviceHandle(dynamic_cast<const CPointingDevice*>(device));
+    }
     // 0xFFFFFFFE the default device; 0 to 9 the slot when occupied; 0x10000 + n the first usable
     // device on port type 2 number n; 0x20000 + n the same on PS/2 port n; anything else -1.
     int GetDeviceHandle(uint32_t handle) const;
@@ -143,11 +157,11 @@ public:
     void Notify(uint32_t code) override;
     uint32_t IdleDevices() override;
     // Polling asks for delayed, flagged work, which this system does not run.
-    int StartPolling();
+    int StartPolling() override;
     int StopPolling() { return 0; }
     // Every device's OnPollDevice (1), under the driver API lock.
     void ThreadFunction() override;
-    int HasDeviceAttachedToPort(CPointingDevice* device) const;
+    int HasDeviceAttachedToPort(CPortDevice* device) const override;
     // With skip-empty-ports on, records whether the device is there and writes "DevicePresentFlag".
     void SetDevicePresentFlag(CPointingDevice* device);
     static uint32_t BitsToShift(uint32_t portNumber, int passThrough) { return portNumber * 8 + (passThrough ? 4 : 0); }
@@ -160,14 +174,14 @@ public:
     void SetRightControlKeyUpSkippedFlag(int skipped) { m_bRightCtrlKeyUpSkipped = skipped ? 1 : 0; }
 
     // Settings read at each state load, and words the devices read and write.
-    int GetFilterTouchPadForStickButtons() const { return m_bFilterTouchPadForStickButtons; }
-    uint32_t GetProhibitPacketMillisecond() const { return m_ulProhibitPacketMillisecond; }
-    uint32_t GetStickProhibitTPMillisecond() const { return m_ulStickProhibitTPMillisecond; }
+    int GetFilterTouchPadForStickButtons() const override { return m_bFilterTouchPadForStickButtons; }
+    uint32_t GetProhibitPacketMillisecond() const override { return m_ulProhibitPacketMillisecond; }
+    uint32_t GetStickProhibitTPMillisecond() const override { return m_ulStickProhibitTPMillisecond; }
     uint32_t GetIgnorePortDetection() const { return m_ulIgnorePortDetection; }
-    int GetReadDeviceInfoFromRegistry() const { return m_bReadDeviceInfoFromRegistry; }
+    int GetReadDeviceInfoFromRegistry() const override { return m_bReadDeviceInfoFromRegistry; }
     uint32_t GetDevicePresentFlag() const { return m_ulDevicePresentFlag; }
     int GetSkipDeviceDetectionIfNoDeviceOnPort() const { return m_bSkipDeviceDetectionIfNoDeviceOnPort; }
-    uint32_t GetClientModeWord() const { return m_ulClientMode; }
+    uint32_t GetClientModeWord() const override { return m_ulClientMode; }
     void SetClientModeWord(uint32_t word) override { m_ulClientMode = word; }
     uint32_t GetPS2DeviceTypeMap() const { return m_ulPS2DeviceTypeMap; }
     const char* GetVersionText() const { return m_szVersion; }
@@ -175,12 +189,21 @@ public:
     CFeedList& GetFeedList() { return m_FeedList; }
     CNotificationRing& GetNotificationRing() { return m_Notifications; }
 
-    // The stick's activity as the stick filter records it (time of its last button change, moving
-    // and button-down flags), and the time the touchpad's stick-button filter last looked.
-    uint32_t m_ulStickLastButtonTime = 0;
-    int32_t m_bStickActive = 0;
-    int32_t m_bStickButtonDown = 0;
-    uint32_t m_ulCurrentTime = 0;
+    // The working-device switcher of the driver's devices.
+    CPDWMSwitcher& GetPDWMSwitcher() { return m_PDWMSwitcher; }
+
+    // What the filters and ports ask of the driver base.
+    HKEYBOARDHOOK RegisterKeyboardHook(PFN_KEYBOARD_HOOK callback, void* userData) override
+    {
+        return CosDriver::RegisterKeyboardHook(callback, userData);
+    }
+    void UnRegisterKeyboardHook(HKEYBOARDHOOK handle) override { CosDriver::UnRegisterKeyboardHook(handle); }
+    void SetRegistryChangedFlag(int changed) override { CosDriver::SetRegistryChangedFlag(changed); }
+    uint32_t GetDriverParameter(const char* configName, const char* valueName, SParameterValue& value,
+                                _EDriverKey key) const override
+    {
+        return CosDriver::GetDriverParameter(configName, valueName, value, key);
+    }
 
 protected:
     // Makes the object of step one of a device creation; tests make scripted devices here.
@@ -207,6 +230,7 @@ private:
     uint32_t m_ulClientMode;
     CFeedList m_FeedList;
     CNotificationRing m_Notifications;
+    CPDWMSwitcher m_PDWMSwitcher;
     char m_szVersion[100];
     uint32_t m_ulIgnorePortDetection;
     int32_t m_bReadDeviceInfoFromRegistry;

@@ -1,7 +1,7 @@
 #include "CBFilter.h"
 
 #include "PalmDetect.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -198,7 +198,7 @@ void CCBSensorInfo::ProcessPacket(uint32_t position, uint8_t z, int fast)
 
 // --- The filter ---
 
-CCBFilter::CCBFilter(CTPDriver* driver, CPointingDevice* device) : CPDFilter(driver, device)
+CCBFilter::CCBFilter(CFilterDriver* driver, CFilterDevice* device) : CPDFilter(driver, device)
 {
     m_CBParameters[eCBTouchThreshold].Init("TouchThreshold", CCBSensorInfo::kDefaultTouchThreshold, 7);
     m_CBParameters[eCBReportRate].Init("ReportRate", 1, 7);
@@ -305,7 +305,7 @@ uint32_t CCBFilter::GetAttributes(uint32_t item, uint32_t* value)
 {
     if (!value)
         return API_E_FAILED;
-    const CPointingDevice* d = m_pDevice;
+    const CFilterDevice* d = m_pDevice;
     if (IsRangeMinimumItem(item))
     {
         *value = kRangeMinimum;

@@ -68,7 +68,7 @@ public:
         eCBParamCount,
     };
 
-    CCBFilter(CTPDriver* driver, CPointingDevice* device);
+    CCBFilter(CFilterDriver* driver, CFilterDevice* device);
     ~CCBFilter() override;
 
     // Either sensor touches.

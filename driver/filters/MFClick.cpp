@@ -5,7 +5,7 @@
 #include "MFFilter.h"
 
 #include "IntegerHelpers.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 #include "TPFilter.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "MFFilter.h"
 
 #include "IntegerHelpers.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 #include "TPFilter.h"
 
 namespace
@@ -66,9 +66,9 @@ bool Excluded(const SProcessedPacket* q)
 }
 }  // namespace
 
-CPointingDevice* CMFFilter::StickBehindPad() const
+CFilterDevice* CMFFilter::StickBehindPad() const
 {
-    CPointingDevice* stick = m_pDevice ? m_pDevice->GetPassThruDevice() : nullptr;
+    CFilterDevice* stick = m_pDevice ? m_pDevice->GetPassThruDevice() : nullptr;
     if (stick && (stick->m_eDeviceType == edtOrvaneStick || stick->m_eDeviceType == edtNublet))
         return stick;
     return nullptr;
@@ -81,8 +81,8 @@ void CMFFilter::DecodeRozoVodoClicking(uint32_t status, SProcessedPacket* packet
     CTPFilter* f0 = GetFingerFilter(0);
     if (!packet || !f0 || !m_pDevice)
         return;
-    CPointingDevice* device = m_pDevice;
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+    CFilterDevice* device = m_pDevice;
+    CPDWMSwitcher& switcher = m_pDevice->GetPDWMSwitcher();
     const uint32_t mode = f0->m_ulKnapdeckButtonMode;
     const uint32_t count = m_uClickFingerCount;
     const uint32_t debounce = m_ulKnapdeckDebounceTime;
@@ -331,9 +331,9 @@ void CMFFilter::ForceRozoVodoTwoFingerClick(SProcessedPacket* packet, bool inAre
 void CMFFilter::MapRozoVodoStickButtons(SProcessedPacket* packet, CTPFilter* f0, CPDWMSwitcher& switcher,
                                         uint32_t& action)
 {
-    CPointingDevice* passThru = m_pDevice->GetPassThruDevice();
+    CFilterDevice* passThru = m_pDevice->GetPassThruDevice();
     const bool nonStandard = m_pDevice->IsNonStdLocKnapdeck() != 0;
-    CPointingDevice* stick = StickBehindPad();
+    CFilterDevice* stick = StickBehindPad();
     const uint32_t working = switcher.CurrentWorkingState();
     const bool lend = !(m_uLastClickAction & kActionSlaveMiddle);
     if (stick && (working == eWorkingStick || working == eWorkingInterim))
@@ -500,7 +500,7 @@ void CMFFilter::DecodeTapfieldClicking(uint32_t status, SProcessedPacket* packet
     CTPFilter* f0 = GetFingerFilter(0);
     if (!packet || !f0 || !m_pDevice)
         return;
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const bool oneButton = (device->m_ulExtCapabilities4 & CTPFilter::kExtCaps4ClickPadMask) == kOneButtonKnapdeck;
     const uint32_t pressBits = oneButton ? kOneButtonPress : (kTwoButtonLeftPress | kTwoButtonRightPress);
     if (!CPDFilter::AreButtonActionsEnabled() || !(status & pressBits))
@@ -562,7 +562,7 @@ void CMFFilter::DecodePresswiseClicking(uint32_t status, SProcessedPacket* packe
     CTPFilter* f0 = GetFingerFilter(0);
     if (!packet || !f0 || !m_pDevice)
         return;
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+    CPDWMSwitcher& switcher = m_pDevice->GetPDWMSwitcher();
     action = 0;
 
     if (!CPDFilter::AreButtonActionsEnabled() || !(status & kOneButtonPress))
@@ -600,8 +600,8 @@ void CMFFilter::DecodePresswiseClicking(uint32_t status, SProcessedPacket* packe
 
 uint32_t CMFFilter::PresswiseDecision(CTPFilter* f0)
 {
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
-    CPointingDevice* stick = StickBehindPad();
+    CPDWMSwitcher& switcher = m_pDevice->GetPDWMSwitcher();
+    CFilterDevice* stick = StickBehindPad();
     auto inZone = [f0](const SProcessedPacket* q, uint32_t l, uint32_t r, uint32_t t, uint32_t b) {
         return f0->PointInArea(q, l, r, t, b) != 0;
     };

@@ -1,6 +1,6 @@
 #include "MFFilter.h"
 
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 #include "TPFilter.h"
 
 #include <cstring>
@@ -55,7 +55,7 @@ const CMFFilter::SParameterDefinition CMFFilter::s_ParameterDefinitions[eMFParam
 
 // --- Construction ---
 
-CMFFilter::CMFFilter(CTPDriver* driver, CPointingDevice* device)
+CMFFilter::CMFFilter(CFilterDriver* driver, CFilterDevice* device)
     : CPDFilter(driver, device), m_pFingerFilters{}, m_ulNumFilters(0)
 {
     for (int i = 0; i < eMFParamCount; ++i)

@@ -88,7 +88,7 @@ public:
 
     // One finger filter per reported finger (at most ten), each told its index. A failed
     // allocation throws std::bad_alloc after the finger filters made so far are freed.
-    CMFFilter(CTPDriver* driver, CPointingDevice* device);
+    CMFFilter(CFilterDriver* driver, CFilterDevice* device);
     ~CMFFilter() override;
     CMFFilter(const CMFFilter&) = delete;
     CMFFilter& operator=(const CMFFilter&) = delete;
@@ -227,7 +227,7 @@ protected:
     // answers it from the press's fifth packet on.
     uint32_t PresswiseDecision(CTPFilter* f0);
     // The pad's pass-through stick when it is a stick (type 4 or 5).
-    CPointingDevice* StickBehindPad() const;
+    CFilterDevice* StickBehindPad() const;
     // One packet's click step: the packet, its finger filter and index, two-stage decoding, the
     // finger outside both areas, and the click state before the decoders ran.
     struct SClickStep

@@ -6,7 +6,7 @@
 #include "MFFilter.h"
 
 #include "MillisecondClock.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 #include "TPFilter.h"
 
 namespace

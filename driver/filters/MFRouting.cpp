@@ -6,7 +6,7 @@
 
 #include "MillisecondClock.h"
 #include "PDWMSwitcher.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 #include "TPFilter.h"
 
 #include <cstring>
@@ -280,12 +280,12 @@ void CMFFilter::LiftDroppedFingers(uint32_t routed, SRawPacket* raw, uint32_t bu
 
 void CMFFilter::UpdateWorkingDeviceFlag()
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!device || !device->IsNonStdLocKnapdeck())
         return;
     const uint32_t before = device->GetStateFlags();
     uint32_t flags = before;
-    const uint32_t state = CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState();
+    const uint32_t state = m_pDevice->GetPDWMSwitcher().CurrentWorkingState();
     if (device->IsDisabled() || state == eWorkingStick || state == eWorkingInterim)
         flags |= kNotWorkingDeviceFlag;
     else if (state == eWorkingTouchPad)

@@ -2,8 +2,7 @@
 
 #include "MillisecondClock.h"
 #include "PalmDetect.h"
-#include "PointingDevice.h"
-#include "TPDriver.h"
+#include "FilterDevice.h"
 
 #include <cstring>
 
@@ -92,7 +91,7 @@ int32_t Negate(int32_t value) { return static_cast<int32_t>(0u - static_cast<uin
 int64_t Magnitude(int32_t value) { return value < 0 ? -static_cast<int64_t>(value) : value; }
 }  // namespace
 
-CPDFilter::CPDFilter(CTPDriver* driver, CPointingDevice* device)
+CPDFilter::CPDFilter(CFilterDriver* driver, CFilterDevice* device)
     : m_pDriver(driver),
       m_pDevice(device),
       m_ulLeftButtonAction(0),

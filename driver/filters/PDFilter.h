@@ -19,8 +19,8 @@
 
 #include <cstdint>
 
-class CTPDriver;
-class CPointingDevice;
+class CFilterDriver;
+class CFilterDevice;
 class CPalmDetect;
 
 // Items of the filter base.
@@ -112,7 +112,7 @@ public:
 
     // Makes the palm detector (the classifying one when the device classifies its contacts) and
     // sets every setting to its default.
-    CPDFilter(CTPDriver* driver, CPointingDevice* device);
+    CPDFilter(CFilterDriver* driver, CFilterDevice* device);
     // Deletes the palm detector; the timer base stops the timer.
     ~CPDFilter() override;
 
@@ -218,7 +218,7 @@ public:
 
     CPalmDetect* GetPalmDetect() const { return m_pPalmDetect; }
     // The device the filter serves; the palm detector's zone filters reach it through here.
-    CPointingDevice* GetPointingDevice() const { return m_pDevice; }
+    CFilterDevice* GetPointingDevice() const { return m_pDevice; }
     uint32_t GetRotationAngle() const { return m_ulRotationAngle; }
     uint32_t GetMotionRotationAngle() const { return m_ulMotionRotationAngle; }
     uint32_t GetPendingChordBits() const { return m_ulPendingChordBits; }
@@ -239,8 +239,8 @@ protected:
     // request is through. Refused without a device or on one that cannot switch.
     uint32_t StoreReportRate(uint32_t value);
 
-    CTPDriver* m_pDriver;
-    CPointingDevice* m_pDevice;
+    CFilterDriver* m_pDriver;
+    CFilterDevice* m_pDevice;
     uint32_t m_ulLeftButtonAction;
     uint32_t m_ulMiddleButtonAction;
     uint32_t m_ulRightButtonAction;

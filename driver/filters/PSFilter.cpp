@@ -2,8 +2,7 @@
 
 #include "MillisecondClock.h"
 #include "PalmDetect.h"
-#include "PointingDevice.h"
-#include "TPDriver.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -37,7 +36,7 @@ int32_t Negate(int32_t value) { return static_cast<int32_t>(0u - static_cast<uin
 uint32_t Bit(bool on, uint32_t bit) { return on ? bit : 0; }
 }  // namespace
 
-CPSFilter::CPSFilter(CTPDriver* driver, CPointingDevice* device)
+CPSFilter::CPSFilter(CFilterDriver* driver, CFilterDevice* device)
     : CPDFilter(driver, device),
       m_bGestureFlag10(0),
       m_bGestureFlag20(0),
@@ -75,7 +74,7 @@ int CPSFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
 {
     if (!raw || !packet)
         return 0;
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+    CPDWMSwitcher& switcher = m_pDevice->GetPDWMSwitcher();
     switcher.SetNubletButtonState(raw);
     NormalizePacket(raw);
     int result;

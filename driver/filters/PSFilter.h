@@ -45,7 +45,7 @@ public:
         eGestureMiddleBlock = 0x80,
     };
 
-    CPSFilter(CTPDriver* driver, CPointingDevice* device);
+    CPSFilter(CFilterDriver* driver, CFilterDevice* device);
     ~CPSFilter() override;
 
     // The base's defaults, then the 0x10, middle-hold and middle-block flags off and the 0x20 flag on.

@@ -1,7 +1,7 @@
 #include "PalmDetect.h"
 
 #include "PDFilter.h"
-#include "TPDriver.h"
+#include "FilterDevice.h"
 
 #include <bitset>
 
@@ -139,7 +139,7 @@ CPalmDetect::~CPalmDetect()
     }
 }
 
-void CPalmDetect::Init(CTPDriver* driver, CPDFilter* filter)
+void CPalmDetect::Init(CFilterDriver* driver, CPDFilter* filter)
 {
     if (driver && !m_bHoldsKeyboardHook)
     {

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-class CTPDriver;
+class CFilterDriver;
 class CPDFilter;
 template <class T> class CListObject;
 struct CKeyboardHook;
@@ -101,7 +101,7 @@ public:
 
     // Ties the detector to its driver and to the filter that owns it; with a driver the detector
     // holds the shared keyboard hook. Tables, level and all packet state go back to the defaults.
-    virtual void Init(CTPDriver* driver, CPDFilter* filter);
+    virtual void Init(CFilterDriver* driver, CPDFilter* filter);
     virtual void UpdateFromRelativePacket(const SRelativePacket* raw);
     virtual void UpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t buttons);
     virtual void UpdateFromAbsolutePacket(SAbsolutePacket* raw);
@@ -186,7 +186,7 @@ public:
     CParameter& GetPalmRejectThresholdParameter() { return m_PalmRT; }
     CParameter& GetPalmRejectAlwaysParameter() { return m_PalmRejectAlways; }
     CPDFilter* GetOwnerFilter() const { return m_pFilter; }
-    CTPDriver* GetDriver() const { return m_pDriver; }
+    CFilterDriver* GetDriver() const { return m_pDriver; }
     uint32_t GetTableValue(ETable table, uint32_t level) const { return m_ulTables[table][level & 7]; }
     void SetTableValue(ETable table, uint32_t level, uint32_t value) { m_ulTables[table][level & 7] = value; }
     uint32_t GetMotionMinimumLevel() const { return m_ulMotionMinRT; }
@@ -215,7 +215,7 @@ public:
     static uint32_t s_dwIgnoreScanCode[kIgnoredScanCodes];
     static int32_t s_ulKeyboardHookCount;
     static CListObject<CKeyboardHook>* s_ulpKeyboardHook;
-    static CTPDriver* s_pDriver;
+    static CFilterDriver* s_pDriver;
 
     static const char* const szKeyProximityName[24];
     static const char* const szHighWName[24];
@@ -264,7 +264,7 @@ protected:
     uint32_t m_ulPendingButtons;
     uint32_t m_ulButtonReleaseTime;
     uint32_t m_ulFirstButtonPressTime;
-    CTPDriver* m_pDriver;
+    CFilterDriver* m_pDriver;
     CPDFilter* m_pFilter;
     CParameter m_PalmRT;
     CParameter m_MotionMinRT;

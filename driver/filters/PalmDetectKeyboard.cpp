@@ -15,7 +15,7 @@ uint32_t CPalmDetect::s_dwIgnoreScanCode[kIgnoredScanCodes] = {
 };
 int32_t CPalmDetect::s_ulKeyboardHookCount = 0;
 CListObject<CKeyboardHook>* CPalmDetect::s_ulpKeyboardHook = nullptr;
-CTPDriver* CPalmDetect::s_pDriver = nullptr;
+CFilterDriver* CPalmDetect::s_pDriver = nullptr;
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "QNAlgorithms.h"
 
 #include "Packets.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 #include <algorithm>
 #include <climits>
@@ -150,7 +150,7 @@ int COrvaneAlgorithms::OrvaneTransferFunction(uint32_t a, uint32_t plateau)
 }
 
 void COrvaneAlgorithms::ApplyOrvaneBallistics(SProcessedPacket* packet, uint32_t sensitivity, uint32_t plateau,
-                                              CPointingDevice* device)
+                                              CFilterDevice* device)
 {
     if (!packet)
         return;

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-class CPointingDevice;
+class CFilterDevice;
 
 // Angle, roughly in degrees, of the slope v/10; the value wraps modulo 127.
 int ArcTanValue(int v);
@@ -45,7 +45,7 @@ public:
 
     void Init();
     // Motion from force, scaled by the device's stick sensitivity table.
-    void ApplyOrvaneBallistics(SProcessedPacket* packet, uint32_t sensitivity, uint32_t plateau, CPointingDevice* device);
+    void ApplyOrvaneBallistics(SProcessedPacket* packet, uint32_t sensitivity, uint32_t plateau, CFilterDevice* device);
     static int OrvaneTransferFunction(uint32_t magnitude, uint32_t plateau);
     // Press-to-select from the Z signal; may set the packet's unroll request. Returns 1.
     int HandleOrvane(SProcessedPacket* packet, uint32_t timeConstant, int drag, int forcedPress, int palmNear);

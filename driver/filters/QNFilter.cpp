@@ -2,7 +2,7 @@
 
 #include "PDWMSwitcher.h"
 #include "PalmDetect.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -122,7 +122,7 @@ void CQNUnrollTimer::OnTimerTick()
 
 // --- Construction and defaults ---
 
-CQNFilter::CQNFilter(CTPDriver* driver, CPointingDevice* device)
+CQNFilter::CQNFilter(CFilterDriver* driver, CFilterDevice* device)
     : CPDFilter(driver, device),
       m_lUnrollCount(0),
       m_ulClickSequence(0),
@@ -201,7 +201,7 @@ int CQNFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
 {
     if (!raw || !packet)
         return 0;
-    CPointingDevice::m_sPDWMSwitcher.SetNubletButtonState(raw);
+    m_pDevice->GetPDWMSwitcher().SetNubletButtonState(raw);
     NormalizePacket(raw);
     int result;
     switch (raw->PacketType)
@@ -218,7 +218,7 @@ int CQNFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
         result = CPDFilter::ProcessPacket(raw, packet);
         break;
     }
-    CPointingDevice::m_sPDWMSwitcher.ProcessPacket(packet, edtNublet, nullptr);
+    m_pDevice->GetPDWMSwitcher().ProcessPacket(packet, edtNublet, nullptr);
     return result;
 }
 
@@ -511,7 +511,7 @@ uint32_t CQNFilter::GetDeviceItem(uint32_t item, uint32_t* value)
         *value = item < kItemScaledLowX + 2 ? kForceLow : kForceHigh;
         return API_SUCCESS;
     }
-    CPointingDevice* d = m_pDevice;
+    CFilterDevice* d = m_pDevice;
     if (item == kItemKindWord)
     {
         // Only a stick behind a PS/2 port has a kind.

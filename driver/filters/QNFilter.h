@@ -88,7 +88,7 @@ public:
     // PacketFlags of the packets an unroll sends.
     static constexpr uint32_t kUnrollPacketFlags = ePFSynthetic | ePFUnroll;
 
-    CQNFilter(CTPDriver* driver, CPointingDevice* device);
+    CQNFilter(CFilterDriver* driver, CFilterDevice* device);
     // Stops the unroll timer, then the base.
     ~CQNFilter() override;
 

@@ -3,7 +3,7 @@
 // narrower than the pad), and the way back for a user who switched the pad off.
 #include "TPFilter.h"
 
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -203,7 +203,7 @@ int CTPFilter::bScheduleRecal()
 
 void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     // A pseudo-suspended pad has its own keys back; strokes do not wake it.
     if (!m_ulDeviceEnabledByStrokesFlag || m_bStrokeEnableGivenUp || !device || !packet ||
         device->IsPseudoSuspended())
@@ -214,7 +214,7 @@ void CTPFilter::EnableDevicebyStrokes(SProcessedPacket* packet)
         return;
     }
     // A pad whose buttons serve a stick is not switched on by strokes: the switcher decides.
-    if (!(device->GetDisableState() & kStrokeEnableDisableBits) || CPointingDevice::m_sPDWMSwitcher.IsEnabled())
+    if (!(device->GetDisableState() & kStrokeEnableDisableBits) || m_pDevice->GetPDWMSwitcher().IsEnabled())
         return;
 
     // The filter's own current position: a disabled device's packet has had its motion and place

@@ -6,7 +6,7 @@
 
 #include "PDWMSwitcher.h"
 #include "PalmDetect.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 #include <cmath>
 
@@ -73,7 +73,7 @@ uint32_t CTPFilter::GetFWFingerCount(uint32_t status, uint8_t z)
 
 void CTPFilter::UpdateButtonAreaLatches(SProcessedPacket* packet, uint32_t fingerCount)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!packet || !device || !IsClickPad())
         return;
 
@@ -119,7 +119,7 @@ int CTPFilter::Force2FClickingTo1FClickingOrNoClicking(SProcessedPacket* packet,
 {
     if (!packet)
         return 0;
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (m_ulForce2FClickTo1FClickOrNoClick & kForceByAreas)
     {
         const SProcessedPacket* previous = nullptr;
@@ -180,7 +180,7 @@ void CTPFilter::ProcessPhysicalButtons(uint32_t rawButtons, SProcessedPacket* pa
 {
     if (!packet)
         return;
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     CPDFilter* top = device ? device->GetFilter() : nullptr;
     if (top && top->IsMultiFingerFilter())
         return;
@@ -416,7 +416,7 @@ void CTPFilter::DecodeAreaPress(uint32_t rawButtons, SProcessedPacket* packet, c
 void CTPFilter::MapPressToStickButtons(SProcessedPacket* packet, const SClickDecoding& click,
                                        SPressedButtons& buttons)
 {
-    CPointingDevice* stick = m_pDevice->GetPassThruDevice();
+    CFilterDevice* stick = m_pDevice->GetPassThruDevice();
     if (!stick || (stick->m_eDeviceType != edtOrvaneStick && stick->m_eDeviceType != edtNublet))
         return;
     if (buttons.left)
@@ -438,7 +438,7 @@ void CTPFilter::MapPressToStickButtons(SProcessedPacket* packet, const SClickDec
         }
     }
     if (click.nonStandard && buttons.right &&
-        CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState() == eWorkingStick)
+        m_pDevice->GetPDWMSwitcher().CurrentWorkingState() == eWorkingStick)
     {
         buttons.right = 0;
         buttons.left = 1;
@@ -544,7 +544,7 @@ void CTPFilter::ProcessClickPadPress(uint32_t rawButtons, SProcessedPacket* pack
         m_bTapCandidate = 0;
     // A decided click is no wish to move: the pad's motion toward winning back starts again.
     if (click.fingerCountMode && click.decoded)
-        CPointingDevice::m_sPDWMSwitcher.ClearMotionAccumulations();
+        m_pDevice->GetPDWMSwitcher().ClearMotionAccumulations();
 }
 
 uint32_t CTPFilter::ProcessClickPadRelease(uint32_t passOn, uint32_t pressBits, SProcessedPacket* packet,

@@ -5,7 +5,7 @@
 #include "TPFilter.h"
 
 #include "PalmDetect.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -21,7 +21,7 @@ bool HasMotion(const SProcessedPacket& packet) { return packet.DeltaX != 0 || pa
 
 SProcessedPacket* CTPFilter::PacketBefore(SProcessedPacket* packet, uint32_t from, uint32_t k)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     // Numbers start at 1; 0 would name the newest entry.
     if (!device || !packet || k >= from || device->GetPacketQueue().GetCapacity() == 0)
         return nullptr;
@@ -42,7 +42,7 @@ uint32_t CTPFilter::GetLastDevicePacketSeq(SProcessedPacket* packet)
 {
     if (!packet)
         return 0;
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (packet->PacketKind != ePacketKindSynthetic || !device)
         return packet->SequenceNumber;
     const uint32_t sequence = packet->SequenceNumber;
@@ -68,7 +68,7 @@ void CTPFilter::SendCorrectionPacket(SProcessedPacket* correction)
 
 uint32_t CTPFilter::CalculateKnapdeckNoMotionPacketSeqNo(SProcessedPacket* packet)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!packet || !device || packet->PacketKind == ePacketKindInterpolated)
         return 0;
     const bool groups = device->IsPacketGroupMode() != 0;
@@ -116,7 +116,7 @@ uint32_t CTPFilter::CalculateKnapdeckNoMotionPacketSeqNo(SProcessedPacket* packe
 
 int CTPFilter::UnrollButtonClickPacketsIfRequired(SProcessedPacket* packet, uint32_t fingerCount)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!packet || !device || !IsClickPad() || packet->PacketKind == ePacketKindInterpolated)
         return 0;
     if ((device->m_ulForceCapabilities & kForceSensorCount) &&
@@ -204,7 +204,7 @@ int CTPFilter::UnrollButtonClickPacketsIfRequired(SProcessedPacket* packet, uint
 
 void CTPFilter::RollBackClickMotion(SProcessedPacket* packet, uint32_t filterIndex, uint32_t count)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!packet || !device)
         return;
     // A disabled device, or one whose reports the OS does not take, has nothing to take back.
@@ -291,7 +291,7 @@ int CTPFilter::ShouldPlaybackMotion(SAbsolutePacket* raw, SProcessedPacket* pack
                                     int fingerDown, uint32_t& count)
 {
     count = 0;
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!packet || !device)
         return 0;
     if ((raw && (raw->Status & eRawButtonMask)) || m_bPlaybackLatch || device->IsMotionSuppressed() ||
@@ -377,7 +377,7 @@ int CTPFilter::ShouldPlaybackMotion(SAbsolutePacket* raw, SProcessedPacket* pack
 
 void CTPFilter::PlayBackClickMotion(SProcessedPacket* packet, uint32_t count)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!packet || !device)
         return;
     SProcessedPacket* delayed =

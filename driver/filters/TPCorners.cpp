@@ -3,7 +3,7 @@
 // of their own.
 #include "TPFilter.h"
 
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {

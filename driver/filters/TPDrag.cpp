@@ -4,7 +4,7 @@
 
 #include "IntegerHelpers.h"
 #include "MillisecondClock.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 #include <cstring>
 
@@ -31,7 +31,7 @@ void CTPFilter::CDragLockReleaseTimer::OnTimerTick()
 
 void CTPFilter::StartDragAtTouchDown(SProcessedPacket* /*packet*/, uint32_t fingerCount)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!m_bGestureTapAndHoldDrag || (device && device->GetDoNotSendButtonBitToOS()))
     {
         m_bDragActive = 0;
@@ -120,7 +120,7 @@ void CTPFilter::StopDragLockReleaseTimer()
 void CTPFilter::CancelLockingDrag(int send)
 {
     StopDragLockReleaseTimer();
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const bool release = send && m_bDragActive && m_bDragLocked && device &&
                          !(device->m_ulForceCapabilities & kForceSensorMask);
     // Cleared before the release goes out: the empty packet runs through this filter again and

@@ -2,8 +2,7 @@
 
 #include "MillisecondClock.h"
 #include "PalmDetect.h"
-#include "PointingDevice.h"
-#include "TPDriver.h"
+#include "FilterDevice.h"
 
 #include <cstring>
 
@@ -70,7 +69,7 @@ int CTPFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
         break;
     case ePacketAbsolute:
     {
-        CPointingDevice* device = m_pDevice;
+        CFilterDevice* device = m_pDevice;
         // Out of the bezel: the sensor needs recalibrating.
         if (device && device->m_lOutOfBezelOffset != -1 && raw->Absolute.Z > device->m_ulOutOfBezelZThreshold)
         {
@@ -116,7 +115,7 @@ int CTPFilter::ProcessPacket(SRawPacket* raw, SProcessedPacket* packet)
     if (CPalmDetect::IsSystemCtrlKeyDown())
         packet->ExtendedState |= eESSystemCtrlKey;
 
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+    CPDWMSwitcher& switcher = m_pDevice->GetPDWMSwitcher();
     if (switcher.IsEnabled() && m_pDevice)
     {
         if (m_pDevice->IsDisabled())
@@ -132,7 +131,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     // Not const: a detector of classifying devices rewrites doubtful contacts before decoding.
     SAbsolutePacket a = *raw;
     uint32_t status = a.Status;
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const bool highRate = device && device->m_ulReportRateHigh && m_bFullRate;
     const bool perFinger = device && device->m_ulPacketGroups;
     const bool momentumAllowed = m_ulMomentumMotion && !(device && device->m_bBlockMomentum);
@@ -301,7 +300,7 @@ int CTPFilter::ProcessAbsolutePacket(SAbsolutePacket* raw, SProcessedPacket* pac
     }
 
     const bool disabled = device && (device->IsDisabled() || (device->GetDisableState() & eDisabledByLid));
-    const bool switcherOn = CPointingDevice::m_sPDWMSwitcher.IsEnabled() != 0;
+    const bool switcherOn = m_pDevice->GetPDWMSwitcher().IsEnabled() != 0;
     if (disabled && !switcherOn)
         device->ZeroMotionAllowButtons(packet);
     else
@@ -381,7 +380,7 @@ void CTPFilter::UpdateSmoothedZAndHistories(bool highRate)
 // rate the smoothing counts in (several fingers share the high rate's packets).
 void CTPFilter::RecalibrateByZ(uint32_t width, bool highRate)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const uint32_t z = m_ucZ;
     const bool oneFingerHighRate = highRate && m_bOneFinger;
     const uint32_t limit = oneFingerHighRate ? 2 * m_ulSpeedAvg : m_ulSpeedAvg;
@@ -454,7 +453,7 @@ uint32_t CTPFilter::ProcessFingerUp(SProcessedPacket* packet, uint32_t status, u
 // owner's rectangle.
 void CTPFilter::MapAbsolutePosition(SProcessedPacket* packet, bool fingerDown)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if ((m_ulLastAbsOSButtons & eOSButton3) && !(packet->OSButtons & eOSButton3))
     {
         m_ulAbsoluteModeOwner = 0;
@@ -595,7 +594,7 @@ int CTPFilter::AreButtonActionsEnabled()
     int enabled = CPDFilter::AreButtonActionsEnabled();
     if (m_pDevice && IsClickPad() && m_pDevice->IsNonStdLocKnapdeck())
     {
-        CPointingDevice* stick = m_pDevice->GetPassThruDevice();
+        CFilterDevice* stick = m_pDevice->GetPassThruDevice();
         if (stick && (stick->m_eDeviceType == edtOrvaneStick || stick->m_eDeviceType == edtNublet))
             enabled |= stick->AreButtonActionsEnabled();
     }
@@ -771,7 +770,7 @@ int CTPFilter::IsInButtonZone(SProcessedPacket* packet, uint32_t left, uint32_t 
 {
     if (!packet)
         return 0;
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!device)
         return PointInArea(packet, left, right, top, bottom);
 
@@ -848,7 +847,7 @@ int CTPFilter::IsInRightButtonZone(SProcessedPacket* packet, int thisFingerOnly)
 
 void CTPFilter::SetAreaMarks(SProcessedPacket* packet)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (IsClickPad())
     {
         if (PointInArea(packet, m_ulLeftButtonZoneL, m_ulLeftButtonZoneR, m_ulLeftButtonZoneT, m_ulLeftButtonZoneB) ||
@@ -931,7 +930,7 @@ void CTPFilter::PalmUpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t
             packet->SuppressFlags |= eSFPalmViolation | eSFMotion;
         }
         // A stick middle click held on the pad must not move the pointer either.
-        else if (palm->IsStrokeViolation() || (CPointingDevice::m_sPDWMSwitcher.GetNubletButtons() & 0x2))
+        else if (palm->IsStrokeViolation() || (m_pDevice->GetPDWMSwitcher().GetNubletButtons() & 0x2))
         {
             packet->ExtendedState |= eESMotionSuppressed;
             packet->SuppressFlags |= eSFMotion;
@@ -949,10 +948,10 @@ void CTPFilter::PalmUpdateFromProcessedPacket(SProcessedPacket* packet, uint32_t
 }
 
 // A disabled pad cannot be the working device.
-void CTPFilter::SwitcherStickWorking() { CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingStick); }
+void CTPFilter::SwitcherStickWorking() { m_pDevice->GetPDWMSwitcher().SetWorkingState(eWorkingStick); }
 
 void CTPFilter::SwitcherProcessPacket(SProcessedPacket* packet)
 {
     EWorkingDeviceState state = eWorkingTouchPad;
-    CPointingDevice::m_sPDWMSwitcher.ProcessPacket(packet, edtTouchPad, &state);
+    m_pDevice->GetPDWMSwitcher().ProcessPacket(packet, edtTouchPad, &state);
 }

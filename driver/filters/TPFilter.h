@@ -16,7 +16,7 @@
 
 #include "AxisInformation.h"
 #include "Int64.h"
-#include "OsDriver.h"
+#include "KeyboardHook.h"
 #include "OsThread.h"
 #include "PDFilter.h"
 #include "ZoneManager.h"
@@ -300,7 +300,7 @@ public:
     // Border exit lines lie this far inside their border lines.
     static constexpr int32_t kBorderExitDistance = 160;
 
-    CTPFilter(CTPDriver* driver, CPointingDevice* device);
+    CTPFilter(CFilterDriver* driver, CFilterDevice* device);
     // The last touchpad filter unregisters the keyboard hook.
     ~CTPFilter() override;
 
@@ -1223,5 +1223,5 @@ protected:
     static std::atomic<int32_t> s_lRefCount;
     static HKEYBOARDHOOK s_hKeyboardHook;
     // The driver the hook is registered with.
-    static CTPDriver* s_pHookDriver;
+    static CFilterDriver* s_pHookDriver;
 };

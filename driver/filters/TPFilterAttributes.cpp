@@ -4,7 +4,7 @@
 #include "TPFilter.h"
 
 #include "PalmDetect.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -230,7 +230,7 @@ uint32_t CTPFilter::SetAttributes(uint32_t item, uint32_t value)
     case eTPKnapdeckButtonMode:
         // A pad whose buttons sit elsewhere shares them with a stick: the switcher arbitrates.
         if (m_pDevice)
-            CPointingDevice::m_sPDWMSwitcher.SetEnabled(m_pDevice->IsNonStdLocKnapdeck());
+            m_pDevice->GetPDWMSwitcher().SetEnabled(m_pDevice->IsNonStdLocKnapdeck());
         break;
     default:
         break;

@@ -4,7 +4,7 @@
 // be written, which stores the field alone until the next load scales the axes again.
 #include "TPFilter.h"
 
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -101,7 +101,7 @@ uint32_t CTPFilter::DotsPerInchToCountsPerMeter(uint32_t dotsPerInch) { return (
 
 uint32_t CTPFilter::ModelWord() const
 {
-    const CPointingDevice* d = m_pDevice;
+    const CFilterDevice* d = m_pDevice;
     if (!d)
         return 0;
     return (d->m_ulSensorType & 0x3F) | Flag(d->m_ulPortrait, 6) | Flag(d->m_ulRotated, 7) |
@@ -113,7 +113,7 @@ uint32_t CTPFilter::ModelWord() const
 uint32_t CTPFilter::KindWord(uint32_t* word) const
 {
     *word = 0;
-    const CPointingDevice* d = m_pDevice;
+    const CFilterDevice* d = m_pDevice;
     if (!d)
         return API_E_FAILED;
     uint32_t kind;
@@ -142,7 +142,7 @@ uint32_t CTPFilter::KindWord(uint32_t* word) const
 uint32_t CTPFilter::CapabilityWord() const
 {
     uint32_t word = 0x3;
-    const CPointingDevice* d = m_pDevice;
+    const CFilterDevice* d = m_pDevice;
     if (!d)
         return word;
     const uint32_t caps = d->m_ulCapabilities;
@@ -189,7 +189,7 @@ uint32_t CTPFilter::CapabilityWord() const
 uint32_t CTPFilter::GetDeviceItemAttributes(uint32_t item, uint32_t* value)
 {
     *value = 0;
-    CPointingDevice* d = m_pDevice;
+    CFilterDevice* d = m_pDevice;
     switch (item)
     {
     case kItemModelWord:

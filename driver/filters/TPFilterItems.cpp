@@ -8,7 +8,7 @@
 #include "TPFilter.h"
 
 #include "PalmDetect.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {

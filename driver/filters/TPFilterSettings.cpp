@@ -2,8 +2,7 @@
 // from the settings and the device, and the settings' load and save.
 #include "TPFilter.h"
 
-#include "PointingDevice.h"
-#include "TPDriver.h"
+#include "FilterDevice.h"
 
 #include <initializer_list>
 
@@ -143,7 +142,7 @@ void FillAxis(CAxisInformation& axis, const SAxisSource& source, uint32_t scaleC
 
 std::atomic<int32_t> CTPFilter::s_lRefCount{0};
 HKEYBOARDHOOK CTPFilter::s_hKeyboardHook = nullptr;
-CTPDriver* CTPFilter::s_pHookDriver = nullptr;
+CFilterDriver* CTPFilter::s_pHookDriver = nullptr;
 
 // Name, default (without the device's conditions), access class, item.
 const CTPFilter::SParameterDefinition CTPFilter::s_ParameterDefinitions[eTPParamCount] = {
@@ -332,7 +331,7 @@ const CTPFilter::SParameterDefinition CTPFilter::s_ParameterDefinitions[eTPParam
 
 // --- Construction ---
 
-CTPFilter::CTPFilter(CTPDriver* driver, CPointingDevice* device) : CPDFilter(driver, device)
+CTPFilter::CTPFilter(CFilterDriver* driver, CFilterDevice* device) : CPDFilter(driver, device)
 {
     m_XHistory.Clear(kHistorySlots);
     m_YHistory.Clear(kHistorySlots);
@@ -602,7 +601,7 @@ void CTPFilter::SetDeviceEnableByStrokesConfigurableDefaults()
 
 void CTPFilter::SetDerivedMembers()
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
 
     // Axis sources: X takes the wide axis (the narrow one on a portrait pad), Y the other; a pad
     // turned by 90 or 270 degrees swaps them. The axis the Y source fills is done first.

@@ -5,7 +5,7 @@
 
 #include "IntegerHelpers.h"
 #include "PalmDetect.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -40,7 +40,7 @@ int CTPFilter::IsInLandingArea(SProcessedPacket* packet)
 
 void CTPFilter::FingerDownProcessing(SProcessedPacket* packet, uint32_t fingerCount)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const bool touchDown = m_ulDownPackets == 0 || m_bHoldoffPending || IsScrollPacketTransition(packet);
     m_bFingerDown = 1;
 

@@ -5,7 +5,7 @@
 
 #include "IntegerHelpers.h"
 #include "PalmDetect.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 #include <cstring>
 
@@ -109,7 +109,7 @@ int CTPFilter::ProcessSecondaryFingerPacket(SSecondaryFingerPacket* raw, SProces
 {
     if (!raw || !packet)
         return 0;
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
 
     // Normalised already; the second finger gets no filtering and moves no pointer.
     packet->FingerIndex = raw->FingerIndex;
@@ -176,7 +176,7 @@ int CTPFilter::ProcessSecondaryFingerPacket(SSecondaryFingerPacket* raw, SProces
 
 SProcessedPacket* CTPFilter::LatestFingerPacket(uint32_t newest, int32_t finger)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!device || newest <= 3)
         return nullptr;
     SProcessedPacket* entry = nullptr;
@@ -209,7 +209,7 @@ void CTPFilter::SwapPrimaryAndSecondaryFingerPacket(SRawPacket* raw)
         m_bSwapped = 0;
         return;
     }
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!device || !IsClickPad() || !(m_ulKnapdeckButtonMode & kSwapModes))
         return;
 
@@ -334,7 +334,7 @@ void CTPFilter::ExchangeFingerPacket(SRawPacket* raw)
 
 int CTPFilter::CalculateInterpolatedPacket(SRawPacket* raw, SRawPacket* interpolated)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!raw || !interpolated || !device || device->m_ulPacketGroups || device->m_eDeviceType != edtTouchPad)
         return 0;
     const bool absolute = raw->PacketType == ePacketAbsolute;

@@ -6,7 +6,7 @@
 #include "FixedPoint.h"
 #include "IntegerHelpers.h"
 #include "MillisecondClock.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 #include <cstring>
 
@@ -74,7 +74,7 @@ int32_t CTPFilter::MomentumMotionInput(CAxisInformation& axis) { return axis.Mot
 
 void CTPFilter::DoMomentum()
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     CPDFilter* top = device ? device->GetFilter() : nullptr;
     if (top ? top->IsMomentumActive() : IsMomentumActive())
         return;
@@ -136,7 +136,7 @@ void CTPFilter::DoMomentum()
 
 void CTPFilter::OnMomentumMotionTimerTick()
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!m_bMomentumTimerRunning)
         return;
     if (!m_ulMomentumMotion || (device && device->m_bBlockMomentum))
@@ -325,7 +325,7 @@ uint32_t CTPFilter::EdgeModeNow() const
 
 void CTPFilter::EdgeMotionSpeedAndMode(int roundPad)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const bool forceSensors = device && (device->m_ulForceCapabilities & 0xF);
     uint32_t pressure = m_ulSmoothedZ;
     if (forceSensors && device->GetFilter())

@@ -4,7 +4,7 @@
 #include "TPFilter.h"
 
 #include "IntegerHelpers.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 #include <cstdlib>
 
@@ -78,7 +78,7 @@ int CTPFilter::IsInLeftOrRightArea(SProcessedPacket* packet)
 
 int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCount)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const bool groupMode = device && device->IsPacketGroupMode();
     const uint32_t jumps = m_ulSuppressPossibleJumps;
 
@@ -217,7 +217,7 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
 
 int CTPFilter::ShouldSuppressMotionByMultiplePacketsCheck(SProcessedPacket* packet, uint32_t fingerCount, int afterLift)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (!device || !device->GetPacketQueue().GetCapacity())
         return 0;
     const bool groupMode = device->IsPacketGroupMode() != 0;
@@ -313,7 +313,7 @@ int CTPFilter::ShouldSuppressMotionByMultiplePacketsCheck(SProcessedPacket* pack
 
 void CTPFilter::SuppressMotionOnCurrentPacket(SProcessedPacket* packet)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     CPDFilter* top = device ? device->GetFilter() : nullptr;
     if (!(top && top->IsMultiFingerFilter()) && packet->FingerIndex != 0)
         return;
@@ -349,7 +349,7 @@ void CTPFilter::SuppressMotionOnCurrentPacket(SProcessedPacket* packet)
 
 void CTPFilter::SmoothAndScaleMotion(SProcessedPacket* packet, uint32_t fingerCount)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const bool groupMode = device && device->IsPacketGroupMode();
     const bool fast = device && device->m_ulReportRateHigh && m_bFullRate;
 

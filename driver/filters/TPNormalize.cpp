@@ -4,7 +4,7 @@
 #include "TPFilter.h"
 
 #include "FixedPoint.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -103,7 +103,7 @@ void CTPFilter::NormalizeSecondaryFingerPacket(SSecondaryFingerPacket* raw)
 
 void CTPFilter::NormalizePacketData(int32_t& x, int32_t& y, uint8_t& z)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     if (device && device->m_ulHalfZ)
         z = static_cast<uint8_t>(z / 2);
 

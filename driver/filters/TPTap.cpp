@@ -5,7 +5,7 @@
 
 #include "IntegerHelpers.h"
 #include "PalmDetect.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -79,7 +79,7 @@ bool CTPFilter::JudgeTapAtLift(SProcessedPacket* packet, uint32_t upPackets)
 
 void CTPFilter::JudgeTap(SProcessedPacket* packet, uint32_t n)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     CPalmDetect* palm = GetPalmDetect();
     const bool multiFingerTouch = m_ulMaxFingers > 1;
     const bool perFingerDevice = device && device->m_ulPacketGroups;
@@ -122,7 +122,7 @@ void CTPFilter::JudgeTap(SProcessedPacket* packet, uint32_t n)
             placeOk = false;
     }
     if (IsClickPad() && device && device->IsNonStdLocKnapdeck() &&
-        CPointingDevice::m_sPDWMSwitcher.CurrentWorkingState() == eWorkingStick && !m_ulEnableTapFor5BCPPegletModeState)
+        m_pDevice->GetPDWMSwitcher().CurrentWorkingState() == eWorkingStick && !m_ulEnableTapFor5BCPPegletModeState)
         placeOk = false;
 
     if ((m_bGestureTapping || m_ulDoubleTapOnOffDeviceWhenTapDisabled) && n <= MsToPackets(m_ulTappingSpeed) &&
@@ -164,7 +164,7 @@ void CTPFilter::JudgeTap(SProcessedPacket* packet, uint32_t n)
 
 uint32_t CTPFilter::AllowedTapDistance(SProcessedPacket* packet)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const bool multiFingerPad = device && device->m_eDeviceType == edtTouchPad && (device->m_ulCapabilities & 0x20);
     if (m_ulMaxFingers <= 1 || !multiFingerPad)
         return m_ulTapAbsDelta;
@@ -301,7 +301,7 @@ void CTPFilter::DecodeTap(SProcessedPacket* packet)
 
 uint32_t CTPFilter::MultiFingerTapDelay(SProcessedPacket* packet, uint32_t n)
 {
-    CPointingDevice* device = m_pDevice;
+    CFilterDevice* device = m_pDevice;
     const bool groupMode = device && device->IsPacketGroupMode();
     const uint32_t delay = (groupMode ? m_ulMaxFingers : 2) * MsToPackets(kTapDelayMs);
     if (groupMode || !device)

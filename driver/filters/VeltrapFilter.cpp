@@ -1,7 +1,7 @@
 #include "VeltrapFilter.h"
 
 #include "PDFilter.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 #include <cstring>
 
@@ -113,11 +113,11 @@ void CVeltrapFilter::SetCurrentPacket(SProcessedPacket* packet)
 
 void CVeltrapFilter::Init(CPDFilter* owner) { m_pOwner = owner; }
 
-CPointingDevice* CVeltrapFilter::Device() const { return m_pOwner ? m_pOwner->GetPointingDevice() : nullptr; }
+CFilterDevice* CVeltrapFilter::Device() const { return m_pOwner ? m_pOwner->GetPointingDevice() : nullptr; }
 
 int CVeltrapFilter::IsOnStick() const
 {
-    const CPointingDevice* device = Device();
+    const CFilterDevice* device = Device();
     return device && (device->m_eDeviceType == edtOrvaneStick || device->m_eDeviceType == edtNublet) ? 1 : 0;
 }
 
@@ -511,7 +511,7 @@ int COriginationFilter::IsAnyFingerDown() const
         return 0;
     if (packet->FingerState & eFSFingerDown)
         return 1;
-    CPointingDevice* device = Device();
+    CFilterDevice* device = Device();
     if (!device)
         return 0;
 

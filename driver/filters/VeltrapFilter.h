@@ -19,7 +19,7 @@
 #include <string>
 
 class CPDFilter;
-class CPointingDevice;
+class CFilterDevice;
 
 // Registry subkeys: the zone tree under the device key, and one subkey per kind.
 extern const char* const pcszPALMZONE_TREE_KEY;
@@ -168,7 +168,7 @@ protected:
     EItemKind OwnItem(uint32_t item, uint32_t* circleWord) const;
 
     // The owner's pointing device; none without an owner.
-    CPointingDevice* Device() const;
+    CFilterDevice* Device() const;
     int IsOnStick() const;
     // A DWORD setting under the configuration key: the user value for state 0, the driver's for
     // state 1, 0 for any other state.

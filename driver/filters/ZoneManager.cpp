@@ -2,7 +2,7 @@
 
 #include "PDFilter.h"
 #include "Parameter.h"
-#include "PointingDevice.h"
+#include "FilterDevice.h"
 
 namespace
 {
@@ -99,7 +99,7 @@ CRestingFingerZone* CRestingFingerZoneManager::FindZoneUnderFinger(const SProces
     return nullptr;
 }
 
-int CRestingFingerZoneManager::IsInZones(CPointingDevice* device, const SProcessedPacket* packet, uint32_t id)
+int CRestingFingerZoneManager::IsInZones(CFilterDevice* device, const SProcessedPacket* packet, uint32_t id)
 {
     if (!packet)
         return 0;

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-class CPointingDevice;
+class CFilterDevice;
 
 class CZoneManager : public CQelList<CKernelZone>
 {
@@ -58,7 +58,7 @@ public:
     // device that reports fingers in their own packets or in groups the other fingers are the last
     // packets of the device filter's other per-finger filters in this or the previous group; on a
     // single stream, the queued packet before this one when this one is the newest.
-    int IsInZones(CPointingDevice* device, const SProcessedPacket* packet, uint32_t id);
+    int IsInZones(CFilterDevice* device, const SProcessedPacket* packet, uint32_t id);
     // 1 when the packet's finger lies in a zone of id that suppresses motion (ConfigFlags bit 1).
     int HasMotionSuppressInZone(const SProcessedPacket* packet, uint32_t id);
 

@@ -4,7 +4,7 @@
 #include "PS2PDPort.h"
 #include "Parameter.h"
 #include "Paths.h"
-#include "TPDriver.h"
+#include "PortDevice.h"
 
 #include <cerrno>
 #include <climits>
@@ -406,7 +406,7 @@ int CosPS2Port::GetStatusRequestRegistryValue(uint32_t cacheKey, uint8_t query, 
 
 void CosPS2Port::SetStatusRequestRegistryValue(uint32_t cacheKey, uint8_t query, uint32_t value)
 {
-    CTPDriver* driver = dynamic_cast<CTPDriver*>(CosDriver::GetInstance());
+    CPortDriver* driver = CPortDriver::Current();
     if (!driver || !driver->GetReadDeviceInfoFromRegistry() || cacheKey == PS2_NO_CACHE_KEY || query >= PS2_CACHED_QUERIES)
         return;
     if (ReadCachedReply(cacheKey, query) != PS2_NO_CACHE_KEY)

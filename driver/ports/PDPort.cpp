@@ -1,12 +1,11 @@
 #include "PDPort.h"
 
 #include "MillisecondClock.h"
-#include "PointingDevice.h"
-#include "TPDriver.h"
+#include "PortDevice.h"
 
 #include <cstring>
 
-CPDPort::CPDPort(CTPDriver* driver, CPointingDevice* device)
+CPDPort::CPDPort(CPortDriver* driver, CPortDevice* device)
     : m_bRedetectPassThru(1),
       m_ulDetectionRetries(0),
       m_pDriver(driver),
@@ -45,9 +44,9 @@ void CPDPort::SynchronizeExecution() {}
 
 void CPDPort::DeSynchronizeExecution() {}
 
-void CPDPort::ConnectSlavePointingDevice(CPointingDevice* /*device*/) {}
+void CPDPort::ConnectSlavePointingDevice(CPortDevice* /*device*/) {}
 
-int CPDPort::IdleDevice(CPointingDevice* /*device*/, int /*argument*/, int /*started*/) { return 0; }
+int CPDPort::IdleDevice(CPortDevice* /*device*/, int /*argument*/, int /*started*/) { return 0; }
 
 void CPDPort::PowerDownDevice() { m_PortInfo.Active = 0; }
 
@@ -213,27 +212,27 @@ int CPDPort::IgnoreModifierFromHotkey() { return 0; }
 
 int CPDPort::NotifyKBCOfDisableStateAfterHotkeyReceived() { return 0; }
 
-int CPDPort::QuickSendDeluxeModeBytes(CPointingDevice* /*device*/, uint32_t /*value*/) { return 0; }
+int CPDPort::QuickSendDeluxeModeBytes(CPortDevice* /*device*/, uint32_t /*value*/) { return 0; }
 
-int CPDPort::CacheManufacturerCommand(CPointingDevice* /*device*/, uint32_t /*value*/) { return 0; }
+int CPDPort::CacheManufacturerCommand(CPortDevice* /*device*/, uint32_t /*value*/) { return 0; }
 
-int CPDPort::CommitManufacturerCommands(CPointingDevice* /*device*/) { return 0; }
+int CPDPort::CommitManufacturerCommands(CPortDevice* /*device*/) { return 0; }
 
-int CPDPort::FullRMIBackdoor(CPointingDevice* /*device*/) { return 0; }
+int CPDPort::FullRMIBackdoor(CPortDevice* /*device*/) { return 0; }
 
-int CPDPort::TurboRMIBackdoor(CPointingDevice* /*device*/) { return 0; }
+int CPDPort::TurboRMIBackdoor(CPortDevice* /*device*/) { return 0; }
 
 int CPDPort::EnableFWLEDControl(int /*on*/, uint32_t /*allow*/) { return 0; }
 
-int CPDPort::ReadModeByte(CPointingDevice* /*device*/) { return 0; }
+int CPDPort::ReadModeByte(CPortDevice* /*device*/) { return 0; }
 
-int CPDPort::ReadTouchPadBoardNumber(CPointingDevice* /*device*/) { return 0; }
+int CPDPort::ReadTouchPadBoardNumber(CPortDevice* /*device*/) { return 0; }
 
 int CPDPort::CheckDeviceDisabledByGpio(int& /*disabled*/, int /*argument*/) { return 0; }
 
 int CPDPort::OnConfigurePortDisable(int /*rmiActive*/) { return 0; }
 
-int CPDPort::OnDetectDevice(CPointingDevice* device, int /*option1*/, int /*option2*/)
+int CPDPort::OnDetectDevice(CPortDevice* device, int /*option1*/, int /*option2*/)
 {
     if (!device)
         return 0;
@@ -272,7 +271,7 @@ int CPDPort::OnDetectDevice(CPointingDevice* device, int /*option1*/, int /*opti
 
 int CPDPort::OnDeviceReset() { return 1; }
 
-int CPDPort::SetDefaultsRaw(CPointingDevice* /*device*/) { return 1; }
+int CPDPort::SetDefaultsRaw(CPortDevice* /*device*/) { return 1; }
 
 CKbcTransactionLogger* CPDPort::GetControlLogger() { return nullptr; }
 
@@ -311,7 +310,7 @@ int CPDPort::ConfigurePort(EPortState state)
     return result ? 1 : 0;
 }
 
-int CPDPort::DetectDevice(CPointingDevice* device, int option1, int option2)
+int CPDPort::DetectDevice(CPortDevice* device, int option1, int option2)
 {
     const int commands = ConfigurePort(ePortStateCommands);
 
@@ -349,7 +348,7 @@ int CPDPort::DetectDevice(CPointingDevice* device, int option1, int option2)
 
 int CPDPort::DeviceReset() { return OnDeviceReset(); }
 
-int CPDPort::ResetDevice(CPointingDevice* device)
+int CPDPort::ResetDevice(CPortDevice* device)
 {
     int result = 0;
     if (ConfigurePort(ePortStateCommands))
@@ -358,7 +357,7 @@ int CPDPort::ResetDevice(CPointingDevice* device)
     return result;
 }
 
-int CPDPort::RecalibrateDevice(CPointingDevice* device)
+int CPDPort::RecalibrateDevice(CPortDevice* device)
 {
     int result = 0;
     if (ConfigurePort(ePortStateCommands))
@@ -367,7 +366,7 @@ int CPDPort::RecalibrateDevice(CPointingDevice* device)
     return result;
 }
 
-int CPDPort::SendDeviceState(CPointingDevice* device)
+int CPDPort::SendDeviceState(CPortDevice* device)
 {
     // An active port is sent the state even when the switch to the commands state failed.
     if (!ConfigurePort(ePortStateCommands) && !m_PortInfo.Active)
@@ -377,7 +376,7 @@ int CPDPort::SendDeviceState(CPointingDevice* device)
     return result;
 }
 
-EDeviceType CPDPort::CheckForWheelMice(CPointingDevice* device)
+EDeviceType CPDPort::CheckForWheelMice(CPortDevice* device)
 {
     if (!OnDetectDeviceWheelmouse(device))
         return edtStandard;

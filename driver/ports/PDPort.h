@@ -17,8 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
-class CTPDriver;
-class CPointingDevice;
+class CPortDriver;
+class CPortDevice;
 struct CosControlInfo;
 
 // The port's own driver items.
@@ -55,7 +55,7 @@ public:
 
     // Records the driver and the device that made the port; everything else starts cleared, but
     // the redetect-pass-through flag, which starts set.
-    CPDPort(CTPDriver* driver, CPointingDevice* device);
+    CPDPort(CPortDriver* driver, CPortDevice* device);
     ~CPDPort() override;
     CPDPort(const CPDPort&) = delete;
     CPDPort& operator=(const CPDPort&) = delete;
@@ -72,9 +72,9 @@ public:
     virtual int IsVirtual();
     virtual void SynchronizeExecution();
     virtual void DeSynchronizeExecution();
-    virtual void ConnectSlavePointingDevice(CPointingDevice* device);
+    virtual void ConnectSlavePointingDevice(CPortDevice* device);
     // The device's started flag comes third; ports that do not need it may leave it out.
-    virtual int IdleDevice(CPointingDevice* device, int argument, int started = 0);
+    virtual int IdleDevice(CPortDevice* device, int argument, int started = 0);
     // Marks the port inactive.
     virtual void PowerDownDevice();
     virtual void StandbyDevice();
@@ -124,15 +124,15 @@ public:
     virtual void NotifyKBCOfDeviceStateChange(uint32_t state);
     virtual int IgnoreModifierFromHotkey();
     virtual int NotifyKBCOfDisableStateAfterHotkeyReceived();
-    virtual int QuickSendDeluxeModeBytes(CPointingDevice* device, uint32_t value);
-    virtual int CacheManufacturerCommand(CPointingDevice* device, uint32_t value);
-    virtual int CommitManufacturerCommands(CPointingDevice* device);
-    virtual int FullRMIBackdoor(CPointingDevice* device);
-    virtual int TurboRMIBackdoor(CPointingDevice* device);
+    virtual int QuickSendDeluxeModeBytes(CPortDevice* device, uint32_t value);
+    virtual int CacheManufacturerCommand(CPortDevice* device, uint32_t value);
+    virtual int CommitManufacturerCommands(CPortDevice* device);
+    virtual int FullRMIBackdoor(CPortDevice* device);
+    virtual int TurboRMIBackdoor(CPortDevice* device);
     // allow: the device's "AllowFWLEDEnable" value.
     virtual int EnableFWLEDControl(int on, uint32_t allow = 0);
-    virtual int ReadModeByte(CPointingDevice* device);
-    virtual int ReadTouchPadBoardNumber(CPointingDevice* device);
+    virtual int ReadModeByte(CPortDevice* device);
+    virtual int ReadTouchPadBoardNumber(CPortDevice* device);
     virtual int CheckDeviceDisabledByGpio(int& disabled, int argument);
     // The port-state switches that ConfigurePort calls.
     virtual int OnConfigurePortForCommands() = 0;
@@ -141,22 +141,22 @@ public:
     virtual int OnConfigurePortForDiag() = 0;
     virtual int OnConfigurePortDisable(int rmiActive);
     // Decides the device type (stored in the device's information); non-zero when found.
-    virtual int OnDetectDevice(CPointingDevice* device, int option1, int option2);
-    virtual int OnDetectDeviceStandard(CPointingDevice* device) = 0;
-    virtual int OnDetectDeviceWheelmouse(CPointingDevice* device) = 0;
-    virtual int OnDetectDeviceStick(CPointingDevice* device) = 0;
+    virtual int OnDetectDevice(CPortDevice* device, int option1, int option2);
+    virtual int OnDetectDeviceStandard(CPortDevice* device) = 0;
+    virtual int OnDetectDeviceWheelmouse(CPortDevice* device) = 0;
+    virtual int OnDetectDeviceStick(CPortDevice* device) = 0;
     // The maker's device kind (edtTouchPad, edtNublet, edtControlBar, edtRGBControlBar), or any
     // other value for none.
-    virtual EDeviceType OnDetectDeviceQelvaro(CPointingDevice* device) = 0;
-    virtual int ReadDeviceInfoTouchPad(CPointingDevice* device) = 0;
-    virtual int ReadDeviceInfoNublet(CPointingDevice* device) = 0;
-    virtual int ReadDeviceInfoControlBar(CPointingDevice* device) = 0;
-    virtual int OnDetectDevice5BtnWheelmouse(CPointingDevice* device) = 0;
+    virtual EDeviceType OnDetectDeviceQelvaro(CPortDevice* device) = 0;
+    virtual int ReadDeviceInfoTouchPad(CPortDevice* device) = 0;
+    virtual int ReadDeviceInfoNublet(CPortDevice* device) = 0;
+    virtual int ReadDeviceInfoControlBar(CPortDevice* device) = 0;
+    virtual int OnDetectDevice5BtnWheelmouse(CPortDevice* device) = 0;
     virtual int OnDeviceReset();
-    virtual int OnResetDevice(CPointingDevice* device) = 0;
-    virtual int OnRecalibrateDevice(CPointingDevice* device) = 0;
-    virtual int OnSendDeviceState(CPointingDevice* device) = 0;
-    virtual int SetDefaultsRaw(CPointingDevice* device);
+    virtual int OnResetDevice(CPortDevice* device) = 0;
+    virtual int OnRecalibrateDevice(CPortDevice* device) = 0;
+    virtual int OnSendDeviceState(CPortDevice* device) = 0;
+    virtual int SetDefaultsRaw(CPortDevice* device);
     // The port's control log; none in the base.
     virtual CKbcTransactionLogger* GetControlLogger();
 
@@ -166,14 +166,14 @@ public:
     int ConfigurePort(EPortState state);
     // Detection in the commands state, with the retries; the non-zero result of OnDetectDevice, or
     // 0 when skipped or not found. The port is left in a data state.
-    int DetectDevice(CPointingDevice* device, int option1, int option2);
+    int DetectDevice(CPortDevice* device, int option1, int option2);
     int DeviceReset();
     // Each brackets the device operation between the commands state and the data state.
-    int ResetDevice(CPointingDevice* device);
-    int RecalibrateDevice(CPointingDevice* device);
-    int SendDeviceState(CPointingDevice* device);
+    int ResetDevice(CPortDevice* device);
+    int RecalibrateDevice(CPortDevice* device);
+    int SendDeviceState(CPortDevice* device);
     // Standard, wheel mouse or five-button wheel mouse.
-    EDeviceType CheckForWheelMice(CPointingDevice* device);
+    EDeviceType CheckForWheelMice(CPortDevice* device);
     // The owning device's configuration key name; empty without a device.
     const char* GetConfigKey();
     // The low byte and then the second byte of the scan code into the control log.
@@ -188,8 +188,8 @@ public:
 protected:
     int32_t m_bRedetectPassThru;
     uint32_t m_ulDetectionRetries;
-    CTPDriver* m_pDriver;
-    CPointingDevice* m_pDevice;
+    CPortDriver* m_pDriver;
+    CPortDevice* m_pDevice;
     _SosPortInfo m_PortInfo;
     uint64_t m_ullReserved;
 

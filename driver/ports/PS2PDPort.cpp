@@ -2,7 +2,7 @@
 // switches that bracket every command exchange.
 #include "PS2PDPort.h"
 
-#include "PointingDevice.h"
+#include "PortDevice.h"
 
 #include <ctime>
 #include <cerrno>
@@ -27,7 +27,7 @@ int ChwPS2PDPort::IsVirtual() { return m_pPS2Port ? m_pPS2Port->IsVirtual() : 0;
 
 int ChwPS2PDPort::IsKBCinMuxMode() { return m_pPS2Port ? m_pPS2Port->IsKBCinMuxMode() : 0; }
 
-void ChwPS2PDPort::ConnectSlavePointingDevice(CPointingDevice* device) { m_pGuest = device; }
+void ChwPS2PDPort::ConnectSlavePointingDevice(CPortDevice* device) { m_pGuest = device; }
 
 int ChwPS2PDPort::IsRMIActive() { return m_pPS2Port ? m_pPS2Port->IsWriteDisabled(m_ulAuxPort) : 0; }
 

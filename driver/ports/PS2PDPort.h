@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <memory>
 
-class CPointingDevice;
+class CPortDevice;
 
 // Control-log event marks of the device port. The detection mark gets the byte port's selected
 // auxiliary device added.
@@ -156,7 +156,7 @@ public:
     // creating device's when the owner was made by another device, a new one when the owner has no
     // pass-through host or a host that is no RMI device, none behind an RMI host (the port is then
     // not valid). Allocation failure of the byte port throws std::bad_alloc.
-    ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device);
+    ChwPS2PDPort(CPortDriver* driver, CPortDevice* device);
     // Drops this port's share of the byte port; the last user destroys it.
     ~ChwPS2PDPort() override;
 
@@ -173,7 +173,7 @@ public:
     int IsVirtual() override;
     int IsKBCinMuxMode() override;
     // Remembers the guest behind the pass-through port (none to forget it).
-    void ConnectSlavePointingDevice(CPointingDevice* device) override;
+    void ConnectSlavePointingDevice(CPortDevice* device) override;
     uint32_t GetPortStatus() override;
     // The byte port's transfer blocked for the own auxiliary port; 0 without a byte port.
     int IsRMIActive() override;
@@ -186,21 +186,21 @@ public:
     int OnConfigurePortDisable(int rmiActive) override;
     // The detection pass: status, the controller's step, glass pass for a guest, the identifier and
     // the reply cache around the base's type decision, then the companion and the 20-ms pause.
-    int OnDetectDevice(CPointingDevice* device, int redetect, int statusFlag) override;
-    int OnDetectDeviceStandard(CPointingDevice* device) override;
-    int OnDetectDeviceWheelmouse(CPointingDevice* device) override;
-    int OnDetectDeviceStick(CPointingDevice* device) override;
-    EDeviceType OnDetectDeviceQelvaro(CPointingDevice* device) override;
-    int ReadDeviceInfoTouchPad(CPointingDevice* device) override;
-    int ReadDeviceInfoNublet(CPointingDevice* device) override;
-    int ReadDeviceInfoControlBar(CPointingDevice* device) override;
-    int OnDetectDevice5BtnWheelmouse(CPointingDevice* device) override;
+    int OnDetectDevice(CPortDevice* device, int redetect, int statusFlag) override;
+    int OnDetectDeviceStandard(CPortDevice* device) override;
+    int OnDetectDeviceWheelmouse(CPortDevice* device) override;
+    int OnDetectDeviceStick(CPortDevice* device) override;
+    EDeviceType OnDetectDeviceQelvaro(CPortDevice* device) override;
+    int ReadDeviceInfoTouchPad(CPortDevice* device) override;
+    int ReadDeviceInfoNublet(CPortDevice* device) override;
+    int ReadDeviceInfoControlBar(CPortDevice* device) override;
+    int OnDetectDevice5BtnWheelmouse(CPortDevice* device) override;
     // Success without traffic while RMI is active; else the polled reset.
-    int OnResetDevice(CPointingDevice* device) override;
-    int OnRecalibrateDevice(CPointingDevice* device) override;
-    int OnSendDeviceState(CPointingDevice* device) override;
+    int OnResetDevice(CPortDevice* device) override;
+    int OnRecalibrateDevice(CPortDevice* device) override;
+    int OnSendDeviceState(CPortDevice* device) override;
     // Set Resolution with argument 3.
-    int SetDefaultsRaw(CPointingDevice* device) override;
+    int SetDefaultsRaw(CPortDevice* device) override;
     // The byte port's control log; none without a byte port.
     CKbcTransactionLogger* GetControlLogger() override;
 
@@ -246,16 +246,16 @@ public:
     // The write block of the own auxiliary port, or of all four with allPorts.
     void SetRMIActive(int active, int allPorts) override;
     // Disable, then the mode byte that opens the back door; the channel stays in the command state.
-    int FullRMIBackdoor(CPointingDevice* device) override;
+    int FullRMIBackdoor(CPortDevice* device) override;
     // Disable, then the turbo byte; the channel returns to data.
-    int TurboRMIBackdoor(CPointingDevice* device) override;
+    int TurboRMIBackdoor(CPortDevice* device) override;
     // The port's own slot after the base's: the slow-form write, then the full back door for the
     // owner device.
     virtual int WriteRMIRegisterThenBackdoor(uint32_t reg, uint32_t value, int argument);
 
     // --- Packetizer hooks ---
 
-    CPointingDevice* GetPointingDevice() override { return m_pDevice; }
+    CPortDevice* GetPointingDevice() override { return m_pDevice; }
     void SynchronizeExecution() override;
     void DeSynchronizeExecution() override;
     // Straight to SendPacketDeferred (0 without a byte port).
@@ -269,51 +269,51 @@ public:
     // --- Identification ---
 
     // Query 0: the device type it names (firmware revision and model code stored), or -1.
-    EDeviceType IdentifyQelvaro(CPointingDevice* device);
+    EDeviceType IdentifyQelvaro(CPortDevice* device);
     // Query 3 into the model fields.
-    int ReadModelId(CPointingDevice* device);
+    int ReadModelId(CPortDevice* device);
     // Query 4: the reply, 0 when the query fails.
-    uint32_t ReadCompilationDate(CPointingDevice* device);
+    uint32_t ReadCompilationDate(CPortDevice* device);
     // Queries 6 and 7 into the serial number; none for a touchpad before firmware 4.0.
-    int ReadSerialNumber(CPointingDevice* device);
+    int ReadSerialNumber(CPortDevice* device);
     // Query 10, never from the reply cache, into the device's identifier; -1 on failure.
-    int QelDevReadHoardexID(CPointingDevice* device);
+    int QelDevReadHoardexID(CPortDevice* device);
     // The identifier, when the driver caches replies or the device keys its configuration by it,
     // and the device is one of the maker's.
-    int ReadHoardexID(CPointingDevice* device);
+    int ReadHoardexID(CPortDevice* device);
     // Reset and self-test, with the retries the parameters ask for.
-    int ResetDevicePolled(CPointingDevice* device);
+    int ResetDevicePolled(CPortDevice* device);
     // 0 unknown, 1 or 2: the chip family of a firmware 3.1 touchpad, from its channels.
-    uint32_t DeduceASICType(CPointingDevice* device);
+    uint32_t DeduceASICType(CPortDevice* device);
     // A channel's 16-bit value, first byte high.
-    int ReadChannel(CPointingDevice* device, uint8_t channel, uint16_t& value);
+    int ReadChannel(CPortDevice* device, uint8_t channel, uint16_t& value);
     // The device registers that "ForceGearShift" asks for.
-    int NukeGearShifting(CPointingDevice* device);
+    int NukeGearShifting(CPortDevice* device);
     // A guest is reached through its host's tunnel unless glass pass is on.
-    int UsePassThroughTunnel(CPointingDevice* device);
+    int UsePassThroughTunnel(CPortDevice* device);
     // Runs the owner's detection with the byte port's deferred processing held off.
     int Detect(int option1, int option2);
 
     // --- Capabilities, mode bytes and the device state ---
 
     // Queries 2, 9 and 12 into the capability words; none for a touchpad before firmware 4.0.
-    int ReadCapabilities(CPointingDevice* device);
+    int ReadCapabilities(CPortDevice* device);
     // Query 8 into the resolutions (touchpads from 4.0) or the RGB control bar's capability byte;
     // three invalid replies keep what was there.
-    int ReadResolutions(CPointingDevice* device);
+    int ReadResolutions(CPortDevice* device);
     // Queries 13 and 15 into the reported coordinate range.
-    int ReadCoordinates(CPointingDevice* device);
+    int ReadCoordinates(CPortDevice* device);
     // Query 1: the RGB control bar's command limits, or the board number of a touchpad from 8.0.
-    int ReadModeByte(CPointingDevice* device) override;
+    int ReadModeByte(CPortDevice* device) override;
     // The mode query between the switches to commands and to data with Enable.
-    int ReadTouchPadBoardNumber(CPointingDevice* device) override;
-    uint8_t CalculateModeByte2(CPointingDevice* device);
+    int ReadTouchPadBoardNumber(CPortDevice* device) override;
+    uint8_t CalculateModeByte2(CPortDevice* device);
     // The mode byte (bit 31; bit 30 adds 0x20) and up to three further bytes by their selectors in
     // bits 24-29, each 1 rate 0x0A, 2 rate 0x3C, 3 rate 0xC8, between Disable and Enable.
-    int QuickSendDeluxeModeBytes(CPointingDevice* device, uint32_t word) override;
+    int QuickSendDeluxeModeBytes(CPortDevice* device, uint32_t word) override;
     // Keeps a manufacturer command (opcode in bits 24-31, argument in bits 0-7) for the next commit.
-    int CacheManufacturerCommand(CPointingDevice* device, uint32_t word) override;
-    int CommitManufacturerCommands(CPointingDevice* device) override;
+    int CacheManufacturerCommand(CPortDevice* device, uint32_t word) override;
+    int CommitManufacturerCommands(CPortDevice* device) override;
     // The bytes of the test command, each acknowledged.
     int RecalibrateUsingTestCommand();
     int EnableFWLEDControl(int on, uint32_t allow = 0) override;
@@ -333,7 +333,7 @@ public:
     // The LED byte through the RMI back door.
     int SetLEDThruRMIBackdoor(uint32_t led);
     // The OEM stick's settings that changed.
-    int SendStickRAMSettings(CPointingDevice* device);
+    int SendStickRAMSettings(CPortDevice* device);
 
     // --- RMI over PS/2, the companion and the OEM stick ---
 
@@ -365,7 +365,7 @@ public:
     void RemoveDevice() override;
     // Leaves command mode, resets and sends the device state by type, then idles the channel and
     // makes the device's type unknown; the idle switch's result.
-    int IdleDevice(CPointingDevice* device, int sendDisable, int started = 0) override;
+    int IdleDevice(CPortDevice* device, int sendDisable, int started = 0) override;
     // Runs the thread request in the work code (EPS2PortRequest); the code returns to 0.
     void ThreadFunction() override;
     // Packetizer alerts as thread requests: alert 0 asks for a delayed detection, 1 to 4 and 6 for
@@ -381,7 +381,7 @@ public:
     // a repeat was due.
     int HandlePacketInterleaving(SRawPacket* packet, int fromGuest);
     // The no-finger packets a pending gesture timer of the filter needs after an LED change.
-    int SendDribblePacketsWorkaroundDualModeTPIssue(CPointingDevice* device, int enable);
+    int SendDribblePacketsWorkaroundDualModeTPIssue(CPortDevice* device, int enable);
 
     // --- Items, state and diagnostics ---
 
@@ -425,8 +425,8 @@ public:
     // The byte port with its shared ownership.
     const std::shared_ptr<CosPS2Port>& GetSharedPS2Port() const { return m_pPS2Port; }
     uint32_t GetAuxPortNumber() const { return m_ulAuxPort; }
-    CPointingDevice* GetGuest() const { return m_pGuest; }
-    CPointingDevice* GetRMICompanion() const { return m_pRMICompanion; }
+    CPortDevice* GetGuest() const { return m_pGuest; }
+    CPortDevice* GetRMICompanion() const { return m_pRMICompanion; }
     int GetEnableAfterConfigure() const { return m_bEnableAfterConfigure; }
     int Get20msFlag() const { return m_b20ms; }
     int GetGlassPass() const { return m_bGlassPass; }
@@ -457,7 +457,7 @@ public:
 
 protected:
     // A port on the byte port given (none: not valid), for a byte port of the caller's kind.
-    ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device, std::shared_ptr<CosPS2Port> ps2Port);
+    ChwPS2PDPort(CPortDriver* driver, CPortDevice* device, std::shared_ptr<CosPS2Port> ps2Port);
 
     // Pauses of the reset; tests pass them at once.
     virtual void WaitMilliseconds(uint32_t milliseconds);
@@ -465,7 +465,7 @@ protected:
 
     // A setting byte with its rate, tunnelled as the device needs, with the scaling prefix on the
     // first attempt.
-    int SendSetting(CPointingDevice* device, uint8_t rate, uint8_t value);
+    int SendSetting(CPortDevice* device, uint8_t rate, uint8_t value);
     // The command bracket of the quick mode bytes and manufacturer commands: the port mutex, the
     // command state on the own auxiliary device and the device-interrupt response; the end flushes
     // the packetizer and sends Enable when asked, then returns to data.
@@ -475,7 +475,7 @@ protected:
     void ForgetLEDRegisters();
     // The RMI companion of a touchpad that can also be driven over its bus: made once, then
     // started on every detection.
-    void HandleRMICompanion(CPointingDevice* device);
+    void HandleRMICompanion(CPortDevice* device);
     // One register byte through the escape, not tunnelled; a register write with its result.
     int ReadRMIByte(uint32_t reg, uint8_t& value);
     int WriteRMIByte(uint32_t reg, uint32_t value, int tunnel = 0);
@@ -483,9 +483,9 @@ protected:
     int FindLEDRegisters(uint32_t& page);
 
     // A status request keyed by the device's identifier and tunnelled as the device needs.
-    int Query(CPointingDevice* device, uint8_t query, uint32_t& reply);
+    int Query(CPortDevice* device, uint8_t query, uint32_t& reply);
     // Each byte acknowledged in turn; stops at the first that is not.
-    int SendBytes(CPointingDevice* device, const uint8_t* bytes, size_t count, int tunnel);
+    int SendBytes(CPortDevice* device, const uint8_t* bytes, size_t count, int tunnel);
     // The reply-cache mode of the byte port.
     int IsReplyCacheMode() const;
     void SetReplyCacheMode(int on);
@@ -496,7 +496,7 @@ protected:
     void PrepareControllerForDetection();
     // A wheel-mouse probe that found none: with an external device on a controller that can, the
     // device is reset once more with the internal one switched off. True when that happened.
-    int SwitchInternalDeviceForExternalMouse(CPointingDevice* device);
+    int SwitchInternalDeviceForExternalMouse(CPortDevice* device);
     // The notification's high nibble: the auxiliary port, plus 4 behind a host.
     uint8_t KBCNotificationPort() const;
     // The notification command and its data byte; the data byte only when the command was taken.
@@ -505,12 +505,12 @@ protected:
     // Index, command, one byte read, index restored.
     int MultiKeyRead(uint8_t command, uint8_t index, uint8_t& value);
     // The host the device is reached through; none for a device of its own.
-    static CPointingDevice* Host(CPointingDevice* device);
+    static CPortDevice* Host(CPortDevice* device);
 
     std::shared_ptr<CosPS2Port> m_pPS2Port;
     uint32_t m_ulAuxPort;
-    CPointingDevice* m_pGuest;
-    CPointingDevice* m_pRMICompanion;
+    CPortDevice* m_pGuest;
+    CPortDevice* m_pRMICompanion;
     // Set after construction; cleared when a reset cannot even be sent: the data switch then sends
     // no Enable.
     int32_t m_bEnableAfterConfigure;

@@ -4,7 +4,7 @@
 #include "PS2PDPort.h"
 
 #include "Parameter.h"
-#include "PointingDevice.h"
+#include "PortDevice.h"
 
 #include <algorithm>
 
@@ -76,13 +76,13 @@ bool IsGuestWithMode(EDeviceType type)
     return type == edtWheelmouse || type == edtNublet || type == edt5BtnWheelmouse;
 }
 
-const char* ConfigName(CPointingDevice* device)
+const char* ConfigName(CPortDevice* device)
 {
     const char* name = device->GetConfigKeyName();
     return name && name[0] ? name : nullptr;
 }
 
-uint32_t ReadDeviceParameter(CPointingDevice* device, const char* name, uint32_t defaultValue)
+uint32_t ReadDeviceParameter(CPortDevice* device, const char* name, uint32_t defaultValue)
 {
     CParameter parameter(name, defaultValue);
     SParameterValue value;
@@ -100,7 +100,7 @@ void CoordinatePair(uint32_t reply, uint32_t& a, uint32_t& b)
 
 // --- Readers ---
 
-int ChwPS2PDPort::ReadCapabilities(CPointingDevice* device)
+int ChwPS2PDPort::ReadCapabilities(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadCapabilities);
     if (!device)
@@ -146,7 +146,7 @@ int ChwPS2PDPort::ReadCapabilities(CPointingDevice* device)
     return 1;
 }
 
-int ChwPS2PDPort::ReadResolutions(CPointingDevice* device)
+int ChwPS2PDPort::ReadResolutions(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadResolutions);
     if (!device)
@@ -176,7 +176,7 @@ int ChwPS2PDPort::ReadResolutions(CPointingDevice* device)
     return 1;
 }
 
-int ChwPS2PDPort::ReadCoordinates(CPointingDevice* device)
+int ChwPS2PDPort::ReadCoordinates(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadCoordinates);
     if (!device)
@@ -207,7 +207,7 @@ int ChwPS2PDPort::ReadCoordinates(CPointingDevice* device)
     return 1;
 }
 
-int ChwPS2PDPort::ReadModeByte(CPointingDevice* device)
+int ChwPS2PDPort::ReadModeByte(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadModeByte);
     if (!device)
@@ -229,7 +229,7 @@ int ChwPS2PDPort::ReadModeByte(CPointingDevice* device)
     return 1;
 }
 
-int ChwPS2PDPort::ReadTouchPadBoardNumber(CPointingDevice* device)
+int ChwPS2PDPort::ReadTouchPadBoardNumber(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), static_cast<EEvent>(eEventReadTouchPadBoardNumber + m_ulAuxPort));
     if (!device || device->m_eDeviceType != edtTouchPad || device->FWRevisionCheck(eFWOlder, kFirmware80))
@@ -242,7 +242,7 @@ int ChwPS2PDPort::ReadTouchPadBoardNumber(CPointingDevice* device)
 
 // --- Mode byte and device state ---
 
-uint8_t ChwPS2PDPort::CalculateModeByte2(CPointingDevice* device)
+uint8_t ChwPS2PDPort::CalculateModeByte2(CPortDevice* device)
 {
     if (!device)
         return 0;
@@ -256,7 +256,7 @@ uint8_t ChwPS2PDPort::CalculateModeByte2(CPointingDevice* device)
         mode |= kModeSleep;
     if ((absolute && (device->m_ulExtCapabilities1 & kExtCaps1ExtendedWMode)) || device->m_ulModeByteBit2)
         mode |= kModeExtendedW;
-    CPointingDevice* guest = device->GetPassThruDevice();
+    CPortDevice* guest = device->GetPassThruDevice();
     if (device->m_ulModeByteBit1 || (device->HasPassThruPort() && guest && IsGuestWithMode(guest->m_eDeviceType)))
         mode |= kModeGuest;
     if (device->m_eDeviceType == edtTouchPad ? device->m_ulF8 || device->m_ulF9
@@ -265,19 +265,19 @@ uint8_t ChwPS2PDPort::CalculateModeByte2(CPointingDevice* device)
     return mode;
 }
 
-int ChwPS2PDPort::SendSetting(CPointingDevice* device, uint8_t rate, uint8_t value)
+int ChwPS2PDPort::SendSetting(CPortDevice* device, uint8_t rate, uint8_t value)
 {
     return m_pPS2Port && m_pPS2Port->SampleRateSequence(rate, value, UsePassThroughTunnel(device), 1);
 }
 
-int ChwPS2PDPort::OnSendDeviceState(CPointingDevice* device)
+int ChwPS2PDPort::OnSendDeviceState(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventSendDeviceState);
     if (!device || !m_pPS2Port)
         return 0;
     if (IsRMIActive())
         return 1;
-    CPointingDevice* host = Host(device);
+    CPortDevice* host = Host(device);
     if (!host)
     {
         uint32_t answer = 0;
@@ -364,7 +364,7 @@ int ChwPS2PDPort::OnSendDeviceState(CPointingDevice* device)
     if (buttonByte && !SendSetting(device, ePS2RateButtons, buttons))
         return 0;
 
-    CPointingDevice* owner = m_pDevice;
+    CPortDevice* owner = m_pDevice;
     if (device->m_eDeviceType == edtNublet && owner && Host(owner) && Host(owner)->IsRMI())
         owner->m_ulPacketFormat = kPacketFormatStick4Byte;
     if (host)
@@ -396,7 +396,7 @@ int ChwPS2PDPort::EndCommandRun(int enable)
     return result;
 }
 
-int ChwPS2PDPort::QuickSendDeluxeModeBytes(CPointingDevice* device, uint32_t word)
+int ChwPS2PDPort::QuickSendDeluxeModeBytes(CPortDevice* device, uint32_t word)
 {
     CEventLogger scope(GetControlLogger(), static_cast<EEvent>(eEventQuickSendModeBytes + m_ulAuxPort));
     if (!m_pPS2Port || !device)
@@ -431,7 +431,7 @@ uint32_t ChwPS2PDPort::GetPendingManufacturerCommands() const
     return (m_ulManufacturerWrite + kManufacturerSlots - m_ulManufacturerRead) % kManufacturerSlots;
 }
 
-int ChwPS2PDPort::CacheManufacturerCommand(CPointingDevice* device, uint32_t word)
+int ChwPS2PDPort::CacheManufacturerCommand(CPortDevice* device, uint32_t word)
 {
     if (!m_pManufacturerRing)
     {
@@ -449,7 +449,7 @@ int ChwPS2PDPort::CacheManufacturerCommand(CPointingDevice* device, uint32_t wor
     return 1;
 }
 
-int ChwPS2PDPort::CommitManufacturerCommands(CPointingDevice* device)
+int ChwPS2PDPort::CommitManufacturerCommands(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), static_cast<EEvent>(eEventCommitManufacturerCommands + m_ulAuxPort));
     if (!device || device->IsParked() || !device->IsPresent())
@@ -490,7 +490,7 @@ int ChwPS2PDPort::CommitManufacturerCommands(CPointingDevice* device)
 
 // --- Recalibration and firmware commands ---
 
-int ChwPS2PDPort::OnRecalibrateDevice(CPointingDevice* device)
+int ChwPS2PDPort::OnRecalibrateDevice(CPortDevice* device)
 {
     if (!device)
         return 0;

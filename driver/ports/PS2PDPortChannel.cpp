@@ -6,8 +6,7 @@
 
 #include "MillisecondClock.h"
 #include "Parameter.h"
-#include "PointingDevice.h"
-#include "TPDriver.h"
+#include "PortDevice.h"
 
 #include <cstring>
 
@@ -354,7 +353,7 @@ void ChwPS2PDPort::StandbyDevice() { CEventLogger scope(GetControlLogger(), eEve
 
 void ChwPS2PDPort::RemoveDevice() { CEventLogger scope(GetControlLogger(), eEventRemoveDevice); }
 
-int ChwPS2PDPort::IdleDevice(CPointingDevice* device, int sendDisable, int /*started*/)
+int ChwPS2PDPort::IdleDevice(CPortDevice* device, int sendDisable, int /*started*/)
 {
     if (!m_pPS2Port)
         return 0;
@@ -590,7 +589,7 @@ int ChwPS2PDPort::HandlePacketInterleaving(SRawPacket* packet, int fromGuest)
     return repeated;
 }
 
-int ChwPS2PDPort::SendDribblePacketsWorkaroundDualModeTPIssue(CPointingDevice* device, int enable)
+int ChwPS2PDPort::SendDribblePacketsWorkaroundDualModeTPIssue(CPortDevice* device, int enable)
 {
     const uint32_t count = device ? device->GetFilterGestureTimerCounter() : 0;
     if (count == 0)
@@ -651,7 +650,7 @@ int ChwPS2PDPort::EditConfigKey(char* key, uint32_t size)
 const char* ChwPS2PDPort::GetPortName()
 {
     // The other device's port may be this one: a guest shares its host's port.
-    CPointingDevice* other = m_pDevice ? m_pDevice->GetParent() : nullptr;
+    CPortDevice* other = m_pDevice ? m_pDevice->GetParent() : nullptr;
     if (!other && m_pDevice)
         other = m_pDevice->GetPS2Companion();
     CPDPort* port = other ? other->GetPort() : nullptr;

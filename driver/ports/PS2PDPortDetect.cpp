@@ -4,8 +4,7 @@
 
 #include "MillisecondClock.h"
 #include "Parameter.h"
-#include "PointingDevice.h"
-#include "TPDriver.h"
+#include "PortDevice.h"
 
 #include <utility>
 
@@ -79,13 +78,13 @@ uint32_t Bit(uint32_t word, unsigned bit) { return word >> bit & 1; }
 
 // --- Construction ---
 
-ChwPS2PDPort::ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device) : ChwPS2PDPort(driver, device, nullptr)
+ChwPS2PDPort::ChwPS2PDPort(CPortDriver* driver, CPortDevice* device) : ChwPS2PDPort(driver, device, nullptr)
 {
     // A device made by another device (the RMI companion of a PS/2 touchpad) talks over its
     // creator's channel; a guest behind an RMI host has no PS/2 channel of its own.
-    CPointingDevice* creator = device ? device->GetPS2Companion() : nullptr;
+    CPortDevice* creator = device ? device->GetPS2Companion() : nullptr;
     ChwPS2PDPort* creatorPort = creator ? dynamic_cast<ChwPS2PDPort*>(creator->GetPort()) : nullptr;
-    CPointingDevice* host = device ? device->GetParent() : nullptr;
+    CPortDevice* host = device ? device->GetParent() : nullptr;
     if (creatorPort && creatorPort->m_pPS2Port)
     {
         m_pPS2Port = creatorPort->m_pPS2Port;
@@ -97,7 +96,7 @@ ChwPS2PDPort::ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device) : ChwPS2P
         m_ulAuxPort = static_cast<uint32_t>(m_pPS2Port->ConnectPDPort(this));
 }
 
-ChwPS2PDPort::ChwPS2PDPort(CTPDriver* driver, CPointingDevice* device, std::shared_ptr<CosPS2Port> ps2Port)
+ChwPS2PDPort::ChwPS2PDPort(CPortDriver* driver, CPortDevice* device, std::shared_ptr<CosPS2Port> ps2Port)
     : CPDPort(driver, device),
       ChwPS2Packetizer(),
       m_pPS2Port(std::move(ps2Port)),
@@ -154,9 +153,9 @@ ChwPS2PDPort::~ChwPS2PDPort()
 
 // --- Helpers ---
 
-CPointingDevice* ChwPS2PDPort::Host(CPointingDevice* device) { return device ? device->GetParent() : nullptr; }
+CPortDevice* ChwPS2PDPort::Host(CPortDevice* device) { return device ? device->GetParent() : nullptr; }
 
-int ChwPS2PDPort::UsePassThroughTunnel(CPointingDevice* device) { return Host(device) && !m_bGlassPass ? 1 : 0; }
+int ChwPS2PDPort::UsePassThroughTunnel(CPortDevice* device) { return Host(device) && !m_bGlassPass ? 1 : 0; }
 
 int ChwPS2PDPort::IsReplyCacheMode() const { return m_pPS2Port && m_pPS2Port->GetStatusCacheEnabled(); }
 
@@ -166,7 +165,7 @@ void ChwPS2PDPort::SetReplyCacheMode(int on)
         m_pPS2Port->SetStatusCacheEnabled(on);
 }
 
-int ChwPS2PDPort::Query(CPointingDevice* device, uint8_t query, uint32_t& reply)
+int ChwPS2PDPort::Query(CPortDevice* device, uint8_t query, uint32_t& reply)
 {
     if (!m_pPS2Port || !device)
         return 0;
@@ -174,7 +173,7 @@ int ChwPS2PDPort::Query(CPointingDevice* device, uint8_t query, uint32_t& reply)
     return m_pPS2Port->StatusRequestSequence(query, reply, key, UsePassThroughTunnel(device));
 }
 
-int ChwPS2PDPort::SendBytes(CPointingDevice* /*device*/, const uint8_t* bytes, size_t count, int tunnel)
+int ChwPS2PDPort::SendBytes(CPortDevice* /*device*/, const uint8_t* bytes, size_t count, int tunnel)
 {
     for (size_t i = 0; i < count; ++i)
         if (!SendAuxDeviceByte(bytes[i], tunnel, 0))
@@ -184,7 +183,7 @@ int ChwPS2PDPort::SendBytes(CPointingDevice* /*device*/, const uint8_t* bytes, s
 
 // --- The detection pass ---
 
-int ChwPS2PDPort::OnDetectDevice(CPointingDevice* device, int redetect, int statusFlag)
+int ChwPS2PDPort::OnDetectDevice(CPortDevice* device, int redetect, int statusFlag)
 {
     if (!device || !m_pPS2Port)
         return 0;
@@ -201,13 +200,13 @@ int ChwPS2PDPort::OnDetectDevice(CPointingDevice* device, int redetect, int stat
 
     PrepareControllerForDetection();
 
-    CPointingDevice* host = Host(device);
+    CPortDevice* host = Host(device);
     if (host && (host->m_ulExtCapabilities1 & kExtCaps1GlassPass))
         SetPS2GlassPassMode(1);
 
     const int identified = ReadHoardexID(device);
 
-    CTPDriver* driver = m_pDriver ? m_pDriver : dynamic_cast<CTPDriver*>(CosDriver::GetInstance());
+    CPortDriver* driver = m_pDriver ? m_pDriver : CPortDriver::Current();
     const uint32_t request = GetWorkCode();
     if (driver && driver->GetReadDeviceInfoFromRegistry() && !redetect && request != kRequestRecover &&
         request != kRequestRedetect && request != kRequestRedetectAgain && identified)
@@ -235,10 +234,10 @@ int ChwPS2PDPort::OnDetectDevice(CPointingDevice* device, int redetect, int stat
     return result;
 }
 
-int ChwPS2PDPort::OnDetectDeviceStandard(CPointingDevice* device)
+int ChwPS2PDPort::OnDetectDeviceStandard(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventDetectStandard);
-    CPointingDevice* host = Host(device);
+    CPortDevice* host = Host(device);
     if (!host)
         m_bEnableAfterConfigure = 1;
     if (IsReplyCacheMode())
@@ -252,7 +251,7 @@ int ChwPS2PDPort::OnDetectDeviceStandard(CPointingDevice* device)
     return ResetDevicePolled(device);
 }
 
-EDeviceType ChwPS2PDPort::OnDetectDeviceQelvaro(CPointingDevice* device)
+EDeviceType ChwPS2PDPort::OnDetectDeviceQelvaro(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventDetectQelvaro);
     if (GetPortStatus() == ePortStatusMousePresent || !device)
@@ -261,7 +260,7 @@ EDeviceType ChwPS2PDPort::OnDetectDeviceQelvaro(CPointingDevice* device)
     return device->m_eDeviceType;
 }
 
-EDeviceType ChwPS2PDPort::IdentifyQelvaro(CPointingDevice* device)
+EDeviceType ChwPS2PDPort::IdentifyQelvaro(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventIdentifyQelvaro);
     uint32_t reply = 0;
@@ -293,7 +292,7 @@ EDeviceType ChwPS2PDPort::IdentifyQelvaro(CPointingDevice* device)
 
 // --- Reset ---
 
-int ChwPS2PDPort::OnResetDevice(CPointingDevice* device)
+int ChwPS2PDPort::OnResetDevice(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventResetDevice);
     if (IsRMIActive())
@@ -301,12 +300,12 @@ int ChwPS2PDPort::OnResetDevice(CPointingDevice* device)
     return ResetDevicePolled(device);
 }
 
-int ChwPS2PDPort::ResetDevicePolled(CPointingDevice* device)
+int ChwPS2PDPort::ResetDevicePolled(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventResetDevicePolled);
     if (!m_pPS2Port)
         return 0;
-    CPointingDevice* host = Host(device);
+    CPortDevice* host = Host(device);
     // A guest's Reset asks for the tunnel and lets the byte functions weigh glass pass: in glass
     // pass the touchpad would take a plain Reset for itself, so it must go escaped.
     const int tunnel = host ? 1 : 0;
@@ -371,7 +370,7 @@ int ChwPS2PDPort::AwaitSelfTest(int tunnel)
 
 // --- Identification ---
 
-int ChwPS2PDPort::ReadModelId(CPointingDevice* device)
+int ChwPS2PDPort::ReadModelId(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadModelId);
     uint32_t reply = 0;
@@ -403,14 +402,14 @@ int ChwPS2PDPort::ReadModelId(CPointingDevice* device)
     return 1;
 }
 
-uint32_t ChwPS2PDPort::ReadCompilationDate(CPointingDevice* device)
+uint32_t ChwPS2PDPort::ReadCompilationDate(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadCompilationDate);
     uint32_t reply = 0;
     return Query(device, ePS2QueryCompilationDate, reply) ? reply : 0;
 }
 
-int ChwPS2PDPort::ReadSerialNumber(CPointingDevice* device)
+int ChwPS2PDPort::ReadSerialNumber(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadSerialNumber);
     if (!device)
@@ -430,7 +429,7 @@ int ChwPS2PDPort::ReadSerialNumber(CPointingDevice* device)
     return 1;
 }
 
-int ChwPS2PDPort::QelDevReadHoardexID(CPointingDevice* device)
+int ChwPS2PDPort::QelDevReadHoardexID(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadHoardexID);
     if (!device)
@@ -446,12 +445,12 @@ int ChwPS2PDPort::QelDevReadHoardexID(CPointingDevice* device)
     return 1;
 }
 
-int ChwPS2PDPort::ReadHoardexID(CPointingDevice* device)
+int ChwPS2PDPort::ReadHoardexID(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadHoardexID);
     if (!device)
         return 0;
-    CTPDriver* driver = m_pDriver ? m_pDriver : dynamic_cast<CTPDriver*>(CosDriver::GetInstance());
+    CPortDriver* driver = m_pDriver ? m_pDriver : CPortDriver::Current();
     const int fromRegistry = driver && driver->GetReadDeviceInfoFromRegistry();
     if (!fromRegistry && !device->GetUseHoardexIDAsConfigKey())
         return 0;
@@ -462,19 +461,19 @@ int ChwPS2PDPort::ReadHoardexID(CPointingDevice* device)
 
 // --- Device information readers ---
 
-int ChwPS2PDPort::ReadDeviceInfoNublet(CPointingDevice* device)
+int ChwPS2PDPort::ReadDeviceInfoNublet(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadDeviceInfoNublet);
     return ReadModelId(device) && ReadCapabilities(device);
 }
 
-int ChwPS2PDPort::ReadDeviceInfoControlBar(CPointingDevice* device)
+int ChwPS2PDPort::ReadDeviceInfoControlBar(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadDeviceInfoControlBar);
     return ReadModelId(device) && ReadCapabilities(device) && ReadResolutions(device) && ReadModeByte(device);
 }
 
-int ChwPS2PDPort::ReadDeviceInfoTouchPad(CPointingDevice* device)
+int ChwPS2PDPort::ReadDeviceInfoTouchPad(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventReadDeviceInfoTouchPad);
     if (!ReadModelId(device) || !ReadCapabilities(device) || !ReadResolutions(device) || !ReadCoordinates(device))
@@ -495,7 +494,7 @@ int ChwPS2PDPort::ReadDeviceInfoTouchPad(CPointingDevice* device)
     return 1;
 }
 
-uint32_t ChwPS2PDPort::DeduceASICType(CPointingDevice* device)
+uint32_t ChwPS2PDPort::DeduceASICType(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventDeduceASICType);
     uint32_t type = 0;
@@ -520,7 +519,7 @@ uint32_t ChwPS2PDPort::DeduceASICType(CPointingDevice* device)
     return type;
 }
 
-int ChwPS2PDPort::ReadChannel(CPointingDevice* /*device*/, uint8_t channel, uint16_t& value)
+int ChwPS2PDPort::ReadChannel(CPortDevice* /*device*/, uint8_t channel, uint16_t& value)
 {
     uint8_t high = 0;
     uint8_t low = 0;
@@ -531,7 +530,7 @@ int ChwPS2PDPort::ReadChannel(CPointingDevice* /*device*/, uint8_t channel, uint
     return 1;
 }
 
-int ChwPS2PDPort::NukeGearShifting(CPointingDevice* device)
+int ChwPS2PDPort::NukeGearShifting(CPortDevice* device)
 {
     const uint32_t force = m_ulForceGearShift;
     if (force > 7 || force == 4 || force == 5)
@@ -558,7 +557,7 @@ int ChwPS2PDPort::NukeGearShifting(CPointingDevice* device)
 
 // --- Probes ---
 
-int ChwPS2PDPort::OnDetectDeviceStick(CPointingDevice* device)
+int ChwPS2PDPort::OnDetectDeviceStick(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventDetectStick);
     if (GetPortStatus() == ePortStatusMousePresent)
@@ -579,7 +578,7 @@ int ChwPS2PDPort::OnDetectDeviceStick(CPointingDevice* device)
     return identity == kStickIdentity ? 1 : 0;
 }
 
-int ChwPS2PDPort::OnDetectDeviceWheelmouse(CPointingDevice* device)
+int ChwPS2PDPort::OnDetectDeviceWheelmouse(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventDetectWheelmouse);
     if (!ReadParameter("DetectWheelmouse", 1))
@@ -598,7 +597,7 @@ int ChwPS2PDPort::OnDetectDeviceWheelmouse(CPointingDevice* device)
     return 0;
 }
 
-int ChwPS2PDPort::OnDetectDevice5BtnWheelmouse(CPointingDevice* device)
+int ChwPS2PDPort::OnDetectDevice5BtnWheelmouse(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventDetect5BtnWheelmouse);
     if (!m_pPS2Port || m_pPS2Port->GetKBC() == kKBCMultiKey6)
@@ -619,7 +618,7 @@ int ChwPS2PDPort::OnDetectDevice5BtnWheelmouse(CPointingDevice* device)
     return 0;
 }
 
-int ChwPS2PDPort::SetDefaultsRaw(CPointingDevice* device)
+int ChwPS2PDPort::SetDefaultsRaw(CPortDevice* device)
 {
     CEventLogger scope(GetControlLogger(), eEventSetDefaultsRaw);
     const uint8_t defaults[] = {PS2_CMD_SET_RESOLUTION, kDefaultsResolution};

@@ -3,7 +3,7 @@
 #include "PS2PDPort.h"
 
 #include "Parameter.h"
-#include "PointingDevice.h"
+#include "PortDevice.h"
 
 #include <cstdio>
 #include <cstring>

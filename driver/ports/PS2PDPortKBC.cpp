@@ -6,8 +6,7 @@
 
 #include "MillisecondClock.h"
 #include "Parameter.h"
-#include "PointingDevice.h"
-#include "TPDriver.h"
+#include "PortDevice.h"
 
 namespace
 {
@@ -363,7 +362,7 @@ uint32_t ChwPS2PDPort::SetPortStatus(uint32_t status, int argument, int redetect
     case ePortStatusTouchPadDisabled:
     {
         // Only a controller that reports the external mouse can tell when it is gone again.
-        CTPDriver* driver = m_pDriver ? m_pDriver : dynamic_cast<CTPDriver*>(CosDriver::GetInstance());
+        CPortDriver* driver = m_pDriver ? m_pDriver : CPortDriver::Current();
         if (driver && ShouldPollForExternalDeviceRemoval())
             driver->StartPolling();
         const bool mouse = status == ePortStatusMousePresent;
@@ -408,7 +407,7 @@ void ChwPS2PDPort::PrepareControllerForDetection()
     MultiKeyEnableInternalAux(0);
 }
 
-int ChwPS2PDPort::SwitchInternalDeviceForExternalMouse(CPointingDevice* device)
+int ChwPS2PDPort::SwitchInternalDeviceForExternalMouse(CPortDevice* device)
 {
     if (!m_pPS2Port || !KBCCanDisableInternalTPIfMousePresent(GetKBCType()) || !MultiKeyIsExternalDevicePresent() ||
         !MultiKeyIsInternalDeviceEnabled())

@@ -5,8 +5,7 @@
 #include "PS2PDPort.h"
 
 #include "Parameter.h"
-#include "PointingDevice.h"
-#include "TPDriver.h"
+#include "PortDevice.h"
 
 #include <cstring>
 #include <functional>
@@ -92,7 +91,7 @@ uint32_t ReadDriverParameter(const char* name, uint32_t defaultValue)
     return parameter.GetDriverParameter(nullptr, value, eDriverKeyParameters);
 }
 
-uint32_t ReadDeviceParameter(CPointingDevice* device, const char* name, uint32_t defaultValue)
+uint32_t ReadDeviceParameter(CPortDevice* device, const char* name, uint32_t defaultValue)
 {
     const char* config = device->GetConfigKeyName();
     CParameter parameter(name, defaultValue);
@@ -200,7 +199,7 @@ int ChwPS2PDPort::WriteRMIRegisterThenBackdoor(uint32_t reg, uint32_t value, int
 
 // --- The back doors ---
 
-int ChwPS2PDPort::FullRMIBackdoor(CPointingDevice* /*device*/)
+int ChwPS2PDPort::FullRMIBackdoor(CPortDevice* /*device*/)
 {
     CEventLogger scope(GetControlLogger(), static_cast<EEvent>(eEventFullRMIBackdoor + m_ulAuxPort));
     if (!m_pPS2Port)
@@ -214,7 +213,7 @@ int ChwPS2PDPort::FullRMIBackdoor(CPointingDevice* /*device*/)
     return result;
 }
 
-int ChwPS2PDPort::TurboRMIBackdoor(CPointingDevice* /*device*/)
+int ChwPS2PDPort::TurboRMIBackdoor(CPortDevice* /*device*/)
 {
     CEventLogger scope(GetControlLogger(), static_cast<EEvent>(eEventTurboRMIBackdoor + m_ulAuxPort));
     if (!m_pPS2Port)
@@ -375,7 +374,7 @@ const char* ChwPS2PDPort::RMIAuxPortName(uint32_t portType)
     return portType >= 1 && portType <= count ? kRMIAuxPortNames[portType - 1] : "Unknown";
 }
 
-void ChwPS2PDPort::HandleRMICompanion(CPointingDevice* device)
+void ChwPS2PDPort::HandleRMICompanion(CPortDevice* device)
 {
     // A companion on its creator's channel sees the creator's touchpad and would make a companion
     // of its own, and that one another, until the driver's slots ran out.
@@ -400,7 +399,7 @@ void ChwPS2PDPort::HandleRMICompanion(CPointingDevice* device)
     }
 
     const uint32_t portType = ReadDriverParameter("PS2RMIAuxPortType", 0);
-    CTPDriver* driver = m_pDriver ? m_pDriver : dynamic_cast<CTPDriver*>(CosDriver::GetInstance());
+    CPortDriver* driver = m_pDriver ? m_pDriver : CPortDriver::Current();
     if (!portType || !driver)
         return;
     CosHardwareInfo info{};
@@ -408,11 +407,10 @@ void ChwPS2PDPort::HandleRMICompanion(CPointingDevice* device)
     info.Fd = m_pPS2Port ? m_pPS2Port->GetFd() : -1;
     info.PortInfo.PortType = info.PortType;
     std::strncpy(info.PortInfo.PortName, RMIAuxPortName(portType), sizeof(info.PortInfo.PortName) - 1);
-    CPointingDevice* companion = driver->CreatePointingDevice(&info, nullptr, nullptr, device);
+    CPortDevice* companion = driver->CreatePointingDevice(&info, device);
     if (!companion)
         return;
     m_pRMICompanion = companion;
-    CPointingDevice::LinkCompanions(device, companion);
 }
 
 // --- The OEM stick's RAM ---
@@ -487,7 +485,7 @@ int ChwPS2PDPort::SendPSPressToSelect(int on, int tunnel)
     return !m_ulInvertZOnStick || SetOrvanePSRAMBit(kStickPressToSelect, kStickInvertZBit, 0, tunnel);
 }
 
-int ChwPS2PDPort::SendStickRAMSettings(CPointingDevice* device)
+int ChwPS2PDPort::SendStickRAMSettings(CPortDevice* device)
 {
     if (!device)
         return 1;

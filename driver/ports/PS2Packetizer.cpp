@@ -3,7 +3,7 @@
 #include "DeviceInfo.h"
 #include "MillisecondClock.h"
 #include "OsPS2Port.h"
-#include "PointingDevice.h"
+#include "PortDevice.h"
 
 #include <cstring>
 
@@ -86,7 +86,7 @@ struct ChwPS2Packetizer::SDevice
     bool hasGuest = false;
     EDeviceType guestKind = edtNone;
 
-    explicit SDevice(CPointingDevice* device)
+    explicit SDevice(CPortDevice* device)
     {
         if (!device)
             return;
@@ -101,7 +101,7 @@ struct ChwPS2Packetizer::SDevice
         f11 = device->m_ulF11 != 0;
         pen = device->m_ulPenFlag != 0;
         multiFinger = device->HasMultiFingerGestures();
-        if (CPointingDevice* guest = device->GetPassThruDevice())
+        if (CPortDevice* guest = device->GetPassThruDevice())
         {
             hasGuest = true;
             guestKind = guest->m_eDeviceType;
@@ -180,14 +180,14 @@ void ChwPS2Packetizer::FlushPacketizer()
 
 CKbcTransactionLogger* ChwPS2Packetizer::GetPacketLogger()
 {
-    CPointingDevice* device = GetPointingDevice();
+    CPortDevice* device = GetPointingDevice();
     CosPS2Port* port = device ? device->GetPS2Port() : nullptr;
     return port ? port->GetPacketLogger() : nullptr;
 }
 
 uint32_t ChwPS2Packetizer::GetPortNumber()
 {
-    CPointingDevice* device = GetPointingDevice();
+    CPortDevice* device = GetPointingDevice();
     return device ? device->GetPortNum() : 0;
 }
 

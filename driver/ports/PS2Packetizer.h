@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-class CPointingDevice;
+class CPortDevice;
 
 // Event marks of the packetizer in the packet log. The packet marks get the port number added.
 constexpr EEvent eEventPacketAbsolute = static_cast<EEvent>(9);
@@ -60,7 +60,7 @@ public:
 
     // --- Hooks of the device port ---
 
-    virtual CPointingDevice* GetPointingDevice() = 0;
+    virtual CPortDevice* GetPointingDevice() = 0;
     virtual void SynchronizeExecution() = 0;
     virtual void DeSynchronizeExecution() = 0;
     virtual int SendPacket(SRawPacket* packet, int passThrough) = 0;

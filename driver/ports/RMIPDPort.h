@@ -120,7 +120,7 @@ public:
     // the bus port for port type 6 (SMBus) or 7 (I2C), and reads the remaining parameters. With
     // bus address 0 on any port type but 8 construction ends without a bus port and without the
     // remaining parameters.
-    ChwRMIPDPort(CTPDriver* driver, CPointingDevice* device, EPortType portType);
+    ChwRMIPDPort(CPortDriver* driver, CPortDevice* device, EPortType portType);
     // Deletes the bus port, then the bases go.
     ~ChwRMIPDPort() override;
 
@@ -128,7 +128,7 @@ public:
     CKbcTransactionLogger* GetControlLogger() override;
 
     // The packetizer's way to the pointing device: packets go to it without processed packets.
-    CPointingDevice* GetPointingDevice() override { return m_pDevice; }
+    CPortDevice* GetPointingDevice() override { return m_pDevice; }
     int SendPacket(SRawPacket* packets, uint32_t count) override;
     // The bus port's (which does nothing).
     virtual void OnSurpriseRemoval();
@@ -145,9 +145,9 @@ public:
     int StartDevice(CosHardwareInfo* info) override;
     int SendOSControl(CosControlInfo* info) override;
     int GetTargetGUID() override;
-    void ConnectSlavePointingDevice(CPointingDevice* device) override;
+    void ConnectSlavePointingDevice(CPortDevice* device) override;
     // Leaves the enable registers but ignores interrupts from now on; 0 without a bus port.
-    int IdleDevice(CPointingDevice* device, int argument, int started = 0) override;
+    int IdleDevice(CPortDevice* device, int argument, int started = 0) override;
     void ReconnectDevice(CosHardwareInfo* info) override;
     int QueryRemoveDevice() override;
     uint32_t APIValidateItem(CAPI* api, uint32_t item, uint32_t& attributes, uint32_t requestCode) override;
@@ -169,10 +169,10 @@ public:
     // Bits 3 and 4 of "KBCNotifyConfig".
     int IgnoreModifierFromHotkey() override;
     int NotifyKBCOfDisableStateAfterHotkeyReceived() override;
-    int FullRMIBackdoor(CPointingDevice* device) override;
-    int TurboRMIBackdoor(CPointingDevice* device) override;
+    int FullRMIBackdoor(CPortDevice* device) override;
+    int TurboRMIBackdoor(CPortDevice* device) override;
     // The digits of the F01 product identifier, and the number after its dash.
-    int ReadTouchPadBoardNumber(CPointingDevice* device) override;
+    int ReadTouchPadBoardNumber(CPortDevice* device) override;
     // 0 unless "RMIDisableDeviceViaGpio"; else 1, disabled when F30's data meets the touchpad's
     // mask (or, for the pass-through device, its own mask).
     int CheckDeviceDisabledByGpio(int& disabled, int passThrough) override;
@@ -183,21 +183,21 @@ public:
     int OnConfigurePortForIdle(int sendDisable) override;
     int OnConfigurePortForDiag() override;
     // Whether the F01 query base register answers.
-    int OnDetectDeviceStandard(CPointingDevice* device) override;
-    int OnDetectDeviceWheelmouse(CPointingDevice* device) override;
-    int OnDetectDeviceStick(CPointingDevice* device) override;
+    int OnDetectDeviceStandard(CPortDevice* device) override;
+    int OnDetectDeviceWheelmouse(CPortDevice* device) override;
+    int OnDetectDeviceStick(CPortDevice* device) override;
     // A touchpad for manufacturer byte 1, else edtUnknown.
-    EDeviceType OnDetectDeviceQelvaro(CPointingDevice* device) override;
-    int ReadDeviceInfoNublet(CPointingDevice* device) override;
-    int ReadDeviceInfoControlBar(CPointingDevice* device) override;
-    int OnDetectDevice5BtnWheelmouse(CPointingDevice* device) override;
+    EDeviceType OnDetectDeviceQelvaro(CPortDevice* device) override;
+    int ReadDeviceInfoNublet(CPortDevice* device) override;
+    int ReadDeviceInfoControlBar(CPortDevice* device) override;
+    int OnDetectDevice5BtnWheelmouse(CPortDevice* device) override;
     // The packetizer starts over; a PS/2 partner takes over again.
     int OnDeviceReset() override;
     // Writes 1 to the F01 command register.
-    int OnResetDevice(CPointingDevice* device) override;
-    int OnRecalibrateDevice(CPointingDevice* device) override;
+    int OnResetDevice(CPortDevice* device) override;
+    int OnRecalibrateDevice(CPortDevice* device) override;
     // The LED of F30 by the device's illumination flags.
-    int OnSendDeviceState(CPointingDevice* device) override;
+    int OnSendDeviceState(CPortDevice* device) override;
 
     // --- Interrupts ---
 
@@ -235,7 +235,7 @@ public:
     // information, sets up a few control registers, the GPIO buttons and the LED registers, and
     // runs the prepare operations. 1 on success, 0 when a register access fails (what was stored
     // before stays stored).
-    int ReadDeviceInfoTouchPad(CPointingDevice* device) override;
+    int ReadDeviceInfoTouchPad(CPortDevice* device) override;
     // Writes the interrupt enable registers of F01, a byte per eight interrupt sources. 0 at the
     // first failed write.
     int WriteRMIInterruptEnableMask(uint32_t mask);
@@ -291,7 +291,7 @@ protected:
     // Pauses of the start; tests pass them at once.
     virtual void WaitMilliseconds(uint32_t milliseconds);
     // The partner device and, when it is a PS/2 device with a port, that port.
-    CPointingDevice* Partner() const;
+    CPortDevice* Partner() const;
     CPDPort* PS2PartnerPort() const;
     // The next step of the interrupt chain: the next pending function's read, or the processing.
     void ContinueInterruptChain();
@@ -307,11 +307,11 @@ protected:
 
     // The device-information read, one function at a time; each 0 at a failed register access.
     struct SSensorGeometry;
-    int ReadF01Info(CPointingDevice* device);
+    int ReadF01Info(CPortDevice* device);
     int ReadF03Info(uint8_t& passThroughKind, int& passThroughBit6);
     int ReadF11Info(SSensorGeometry& sensor);
     int ReadF12Info(SSensorGeometry& sensor);
-    int ReadF21Info(CPointingDevice* device);
+    int ReadF21Info(CPortDevice* device);
     int ReadF30Buttons(int hasLEDs, int hasGPIO, uint32_t lines);
     // Reads a function's query or control block and logs it with the function number first.
     int ReadFunctionBlock(const RMIFuncDesc& descriptor, int control, uint32_t offset, uint8_t* buffer, uint32_t count);
@@ -346,7 +346,7 @@ protected:
     uint32_t m_ulPS2WritePosition;
     uint32_t m_ulPS2FIFOSize;  // the "RMIPS2FIFOSize" parameter
     int32_t m_iFIFOMode;
-    CPointingDevice* m_pPassThruDevice;
+    CPortDevice* m_pPassThruDevice;
     // The slots whose data the current chain has read in its scan: each is read once at most, so
     // that a device holding its status bits cannot nest reads without end.
     uint32_t m_ulChainReads;

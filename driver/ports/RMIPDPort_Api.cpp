@@ -4,9 +4,8 @@
 #include "RMIPDPort.h"
 
 #include "Paths.h"
-#include "PointingDevice.h"
+#include "PortDevice.h"
 #include "RMIPort.h"
-#include "TPDriver.h"
 
 #include <cctype>
 #include <cstdio>
@@ -133,7 +132,7 @@ uint32_t ChwRMIPDPort::APIGetItem(CAPI* api, uint32_t item, _EDefaultState state
     {
         if (!api->GetULong(&input))
             return API_E_MISSING_VALUE;
-        CPointingDevice* source = Partner() ? Partner() : m_pDevice;
+        CPortDevice* source = Partner() ? Partner() : m_pDevice;
         if (source && input == kQueryCapabilities)
             return api->PutULong(source->m_ulCapabilities);
         if (source && input == kQueryBuildId)
@@ -256,7 +255,7 @@ int ChwRMIPDPort::EditConfigKey(char* key, uint32_t size)
     return result;
 }
 
-int ChwRMIPDPort::ReadTouchPadBoardNumber(CPointingDevice* device)
+int ChwRMIPDPort::ReadTouchPadBoardNumber(CPortDevice* device)
 {
     if (!device)
         return 0;

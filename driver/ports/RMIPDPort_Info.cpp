@@ -4,7 +4,7 @@
 #include "RMIPDPort.h"
 
 #include "MillisecondClock.h"
-#include "PointingDevice.h"
+#include "PortDevice.h"
 #include "RMIPort.h"
 
 #include <cstring>
@@ -132,7 +132,7 @@ int ChwRMIPDPort::WriteRMIInterruptEnableMask(uint32_t mask)
 
 // --- The functions ---
 
-int ChwRMIPDPort::ReadF01Info(CPointingDevice* device)
+int ChwRMIPDPort::ReadF01Info(CPortDevice* device)
 {
     const RMIFuncDesc& f01 = m_FuncDesc[eSlotF01];
     uint8_t q[kF01QueryBytes];
@@ -362,7 +362,7 @@ int ChwRMIPDPort::ReadF12Info(SSensorGeometry& sensor)
     return 1;
 }
 
-int ChwRMIPDPort::ReadF21Info(CPointingDevice* device)
+int ChwRMIPDPort::ReadF21Info(CPortDevice* device)
 {
     const RMIFuncDesc& f21 = m_FuncDesc[eSlotF21];
     uint8_t q = 0;
@@ -454,7 +454,7 @@ int ChwRMIPDPort::ReadF30Buttons(int hasLEDs, int hasGPIO, uint32_t lines)
 
 // --- The read ---
 
-int ChwRMIPDPort::ReadDeviceInfoTouchPad(CPointingDevice* device)
+int ChwRMIPDPort::ReadDeviceInfoTouchPad(CPortDevice* device)
 {
     if (!device)
         return 0;

@@ -2,9 +2,8 @@
 // the page description table scan, register access through the bus port and the prepare step.
 #include "RMIPDPort.h"
 
-#include "PointingDevice.h"
+#include "PortDevice.h"
 #include "RMIPort.h"
-#include "TPDriver.h"
 
 #include <cstring>
 
@@ -54,7 +53,7 @@ const SFunctionEntry kFunctionTable[ChwRMIPDPort::kFunctions] = {
 
 // --- Construction ---
 
-ChwRMIPDPort::ChwRMIPDPort(CTPDriver* driver, CPointingDevice* device, EPortType portType)
+ChwRMIPDPort::ChwRMIPDPort(CPortDriver* driver, CPortDevice* device, EPortType portType)
     : CPDPort(driver, device),
       ChwRMIPacketizer(),
       m_ePortType(portType),

@@ -6,9 +6,8 @@
 
 #include "MillisecondClock.h"
 #include "PS2PDPort.h"
-#include "PointingDevice.h"
+#include "PortDevice.h"
 #include "RMIPort.h"
-#include "TPDriver.h"
 
 #include <cerrno>
 #include <ctime>
@@ -90,9 +89,9 @@ int ChwRMIPDPort::SendOSControl(CosControlInfo* info) { return m_pRMIPort ? m_pR
 
 int ChwRMIPDPort::GetTargetGUID() { return m_pRMIPort ? m_pRMIPort->GetTargetGUID() : 0; }
 
-void ChwRMIPDPort::ConnectSlavePointingDevice(CPointingDevice* device) { m_pPassThruDevice = device; }
+void ChwRMIPDPort::ConnectSlavePointingDevice(CPortDevice* device) { m_pPassThruDevice = device; }
 
-int ChwRMIPDPort::IdleDevice(CPointingDevice* device, int argument, int /*started*/)
+int ChwRMIPDPort::IdleDevice(CPortDevice* device, int argument, int /*started*/)
 {
     if (m_pRMIPort)
         m_pRMIPort->IdleDevice(device, argument);
@@ -114,7 +113,7 @@ EPortType ChwRMIPDPort::GetPortType() { return m_ePortType; }
 
 uint32_t ChwRMIPDPort::GetPortNum()
 {
-    CPointingDevice* partner = Partner();
+    CPortDevice* partner = Partner();
     if (m_ePortType == ePortRMISMBus && partner)
         return partner->GetPortNum();
     return CPDPort::GetPortNum();
@@ -124,23 +123,23 @@ int ChwRMIPDPort::IgnoreModifierFromHotkey() { return m_ulKBCNotifyConfig >> 3 &
 
 int ChwRMIPDPort::NotifyKBCOfDisableStateAfterHotkeyReceived() { return m_ulKBCNotifyConfig >> 4 & 1; }
 
-int ChwRMIPDPort::FullRMIBackdoor(CPointingDevice* /*device*/) { return 1; }
+int ChwRMIPDPort::FullRMIBackdoor(CPortDevice* /*device*/) { return 1; }
 
-int ChwRMIPDPort::TurboRMIBackdoor(CPointingDevice* /*device*/) { return 1; }
+int ChwRMIPDPort::TurboRMIBackdoor(CPortDevice* /*device*/) { return 1; }
 
 int ChwRMIPDPort::OnConfigurePortForIdle(int /*sendDisable*/) { return 1; }
 
 int ChwRMIPDPort::OnConfigurePortForDiag() { return 1; }
 
-int ChwRMIPDPort::OnDetectDeviceWheelmouse(CPointingDevice* /*device*/) { return 0; }
+int ChwRMIPDPort::OnDetectDeviceWheelmouse(CPortDevice* /*device*/) { return 0; }
 
-int ChwRMIPDPort::OnDetectDeviceStick(CPointingDevice* /*device*/) { return 0; }
+int ChwRMIPDPort::OnDetectDeviceStick(CPortDevice* /*device*/) { return 0; }
 
-int ChwRMIPDPort::ReadDeviceInfoNublet(CPointingDevice* /*device*/) { return 0; }
+int ChwRMIPDPort::ReadDeviceInfoNublet(CPortDevice* /*device*/) { return 0; }
 
-int ChwRMIPDPort::ReadDeviceInfoControlBar(CPointingDevice* /*device*/) { return 0; }
+int ChwRMIPDPort::ReadDeviceInfoControlBar(CPortDevice* /*device*/) { return 0; }
 
-int ChwRMIPDPort::OnDetectDevice5BtnWheelmouse(CPointingDevice* /*device*/) { return 0; }
+int ChwRMIPDPort::OnDetectDevice5BtnWheelmouse(CPortDevice* /*device*/) { return 0; }
 
 void ChwRMIPDPort::WaitMilliseconds(uint32_t milliseconds)
 {
@@ -150,11 +149,11 @@ void ChwRMIPDPort::WaitMilliseconds(uint32_t milliseconds)
     }
 }
 
-CPointingDevice* ChwRMIPDPort::Partner() const { return m_pDevice ? m_pDevice->GetPS2Companion() : nullptr; }
+CPortDevice* ChwRMIPDPort::Partner() const { return m_pDevice ? m_pDevice->GetPS2Companion() : nullptr; }
 
 CPDPort* ChwRMIPDPort::PS2PartnerPort() const
 {
-    CPointingDevice* partner = Partner();
+    CPortDevice* partner = Partner();
     return partner && partner->GetPortType() == ePortPS2 ? partner->GetPort() : nullptr;
 }
 
@@ -177,7 +176,7 @@ int ChwRMIPDPort::StartDevice(CosHardwareInfo* info)
     if (!m_pRMIPort->IsValid())
         return 0;
 
-    CPointingDevice* partner = Partner();
+    CPortDevice* partner = Partner();
     CPDPort* partnerPort = PS2PartnerPort();
     if (partnerPort)
     {
@@ -208,11 +207,7 @@ int ChwRMIPDPort::StartDevice(CosHardwareInfo* info)
                 m_pDriver->UnRegisterKeyboardHook(hook);
             partner->SetKeyboardHook(nullptr);
             if (m_pDriver && m_pDevice)
-            {
-                if (HKEYBOARDHOOK own = m_pDevice->GetKeyboardHook())
-                    m_pDriver->UnRegisterKeyboardHook(own);
-                m_pDevice->SetKeyboardHook(m_pDriver->RegisterKeyboardHook(&CPointingDevice::KeyboardHookCallback, m_pDevice));
-            }
+                m_pDevice->RegisterDeviceKeyboardHook(m_pDriver);
         }
     }
 
@@ -515,7 +510,7 @@ int ChwRMIPDPort::CheckDeviceDisabledByGpio(int& disabled, int passThrough)
     return 1;
 }
 
-int ChwRMIPDPort::OnSendDeviceState(CPointingDevice* device)
+int ChwRMIPDPort::OnSendDeviceState(CPortDevice* device)
 {
     if (!device || !(device->m_ulExtCapabilities1 & kExtCaps1LEDs))
         return 1;
@@ -554,13 +549,13 @@ int ChwRMIPDPort::OnDeviceReset()
     return 1;
 }
 
-int ChwRMIPDPort::OnResetDevice(CPointingDevice* /*device*/)
+int ChwRMIPDPort::OnResetDevice(CPortDevice* /*device*/)
 {
     const RMIFuncDesc& f01 = m_FuncDesc[eSlotF01];
     return WriteRMIRegister(F01Address(f01.CommandBase, 0), kF01Reset);
 }
 
-int ChwRMIPDPort::OnRecalibrateDevice(CPointingDevice* device)
+int ChwRMIPDPort::OnRecalibrateDevice(CPortDevice* device)
 {
     const uint32_t method = device ? device->m_ulRecalibrationMethod : 0;
     if (method == 0)
@@ -570,13 +565,13 @@ int ChwRMIPDPort::OnRecalibrateDevice(CPointingDevice* device)
     return 1;
 }
 
-int ChwRMIPDPort::OnDetectDeviceStandard(CPointingDevice* /*device*/)
+int ChwRMIPDPort::OnDetectDeviceStandard(CPortDevice* /*device*/)
 {
     uint8_t manufacturer = 0;
     return ReadRMIRegister(F01Address(m_FuncDesc[eSlotF01].QueryBase, 0), manufacturer);
 }
 
-EDeviceType ChwRMIPDPort::OnDetectDeviceQelvaro(CPointingDevice* /*device*/)
+EDeviceType ChwRMIPDPort::OnDetectDeviceQelvaro(CPortDevice* /*device*/)
 {
     uint8_t manufacturer = 0;
     if (!ReadRMIRegister(F01Address(m_FuncDesc[eSlotF01].QueryBase, 0), manufacturer) ||

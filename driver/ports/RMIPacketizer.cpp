@@ -4,7 +4,7 @@
 
 #include "IntegerHelpers.h"
 #include "MillisecondClock.h"
-#include "PointingDevice.h"
+#include "PortDevice.h"
 
 #include <cstddef>
 #include <cstring>
@@ -72,7 +72,7 @@ ChwRMIPacketizer::~ChwRMIPacketizer()
 
 uint32_t ChwRMIPacketizer::SensorFingers()
 {
-    CPointingDevice* device = GetPointingDevice();
+    CPortDevice* device = GetPointingDevice();
     const uint32_t fingers = device ? device->m_ulFingerCount : 0;
     return fingers < kMaxFingers ? fingers : kMaxFingers;
 }
@@ -106,7 +106,7 @@ int ChwRMIPacketizer::FillRawPacketF11Data(SRawPacket* packet, const uint8_t*& c
     const uint32_t low = b[3] & 0x0F;
     const uint32_t high = b[3] >> 4;
     uint32_t w = low > high ? low : high;
-    CPointingDevice* device = GetPointingDevice();
+    CPortDevice* device = GetPointingDevice();
     if (device && device->GetPortType() == ePortRMISMBus)
         w = kSMBusWidth[w];
     absolute.W = w;
@@ -134,7 +134,7 @@ int ChwRMIPacketizer::FillRawPacketF12Data(SRawPacket* packet, const uint8_t*& c
 
 int ChwRMIPacketizer::ProcessSensorData(uint32_t functionNumber, const uint8_t* data, uint32_t length)
 {
-    CPointingDevice* device = GetPointingDevice();
+    CPortDevice* device = GetPointingDevice();
     if (!device)
         return 0;
     if (!data)
@@ -318,7 +318,7 @@ int ChwRMIPacketizer::ProcessF30Data(const uint8_t* data, uint32_t length, int s
 
 int ChwRMIPacketizer::SendPacketsWithButtonBit()
 {
-    CPointingDevice* device = GetPointingDevice();
+    CPortDevice* device = GetPointingDevice();
     const uint32_t fingers = device ? device->m_ulFingerCount : 0;
     const uint32_t limit = static_cast<uint32_t>(m_lMaxFingerReport);
     const uint32_t count = limit < fingers ? limit : fingers;
@@ -351,7 +351,7 @@ int ChwRMIPacketizer::SendPacketsWithButtonBit()
 
 int ChwRMIPacketizer::ProcessF21Data(const uint8_t* data, uint32_t length)
 {
-    CPointingDevice* device = GetPointingDevice();
+    CPortDevice* device = GetPointingDevice();
     if (!data)
         length = 0;
     const uint32_t sensors = device ? device->m_ulForceCapabilities & 0x0F : 0;

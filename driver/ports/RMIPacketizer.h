@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-class CPointingDevice;
+class CPortDevice;
 
 // Marks in the packet log.
 constexpr EEvent eEventRMIF11Data = static_cast<EEvent>(202);
@@ -42,7 +42,7 @@ public:
     ChwRMIPacketizer& operator=(const ChwRMIPacketizer&) = delete;
 
     // The pointing device the port serves, and the way out for packets.
-    virtual CPointingDevice* GetPointingDevice() = 0;
+    virtual CPortDevice* GetPointingDevice() = 0;
     virtual int SendPacket(SRawPacket* packets, uint32_t count) = 0;
 
     // Decodes one F11 (function number 0x11) or F12 (any other number) data block and sends its

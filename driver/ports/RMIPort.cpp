@@ -89,7 +89,7 @@ int CRMIPort::TransferBlock(int fd, uint32_t request, SRMIBusRecord& record, con
 int CRMIPort::GetTargetGUID() { return 0; }
 int CRMIPort::OSControl(CosControlInfo*) { return 1; }
 int CRMIPort::StartDevice(CosHardwareInfo*) { return 1; }
-void CRMIPort::IdleDevice(CPointingDevice*, int) {}
+void CRMIPort::IdleDevice(CPortDevice*, int) {}
 void CRMIPort::ProcessAttention(uint16_t) {}
 int CRMIPort::QueryRemoveDevice() { return 1; }
 void CRMIPort::OnSurpriseRemoval() {}

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 class CPDPort;
-class CPointingDevice;
+class CPortDevice;
 struct CosControlInfo;
 struct CosHardwareInfo;
 struct RMIFuncDesc;
@@ -91,7 +91,7 @@ public:
     virtual int GetTargetGUID();
     virtual int OSControl(CosControlInfo* info);
     virtual int StartDevice(CosHardwareInfo* info);
-    virtual void IdleDevice(CPointingDevice* device, int argument);
+    virtual void IdleDevice(CPortDevice* device, int argument);
     virtual void ProcessAttention(uint16_t value);
     virtual int QueryRemoveDevice();
     virtual void OnSurpriseRemoval();

@@ -50,14 +50,14 @@ public:
         m_Controls.push_back(info ? info->Control : 0);
         return CTestPort::SendOSControl(info);
     }
-    int OnDetectDevice(CPointingDevice* device, int option1, int option2) override
+    int OnDetectDevice(CPortDevice* device, int option1, int option2) override
     {
         if (!m_Identify)
             return CTestPort::OnDetectDevice(device, option1, option2);
         CTestPort::OnDetectDevice(device, option1, option2);
-        return m_Identify(device);
+        return m_Identify(dynamic_cast<CPointingDevice*>(device));
     }
-    int ReadTouchPadBoardNumber(CPointingDevice* device) override
+    int ReadTouchPadBoardNumber(CPortDevice* device) override
     {
         if (device && m_ulBoardNumber)
             device->m_ulBoardNumber = m_ulBoardNumber;

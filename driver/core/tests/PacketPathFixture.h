@@ -64,7 +64,7 @@ public:
     // filter) the filter number.
     int ProcessPacket(SRawPacket* raw, SProcessedPacket* packet) override
     {
-        CPointingDevice* device = m_pDevice;
+        CPointingDevice* device = static_cast<CPointingDevice*>(m_pDevice);
         m_Seen.push_back(SFillSeen{packet->SequenceNumber, device->GetPacketQueue().GetNewestSequence(),
                                    device->GetNewestSequenceNumber(), packet->GroupSequenceNumber, packet->PacketKind,
                                    device->FindQPrimaryPacket(0), packet});

@@ -23,7 +23,7 @@ CPointingDevice* ConnectedDevice(CStatesPort& port)
 {
     for (size_t i = port.Calls().size(); i-- > 0;)
         if (port.Calls()[i] == "ConnectSlavePointingDevice")
-            return port.CallDevices()[i];
+            return dynamic_cast<CPointingDevice*>(port.CallDevices()[i]);
     return nullptr;
 }
 
@@ -559,7 +559,7 @@ TEST_P(FilterChoiceTest, FollowsTheDeviceTypeAndTheMultiFingerSettings)
     {
         ASSERT_NE(nullptr, filter);
         EXPECT_TRUE(typeid(*filter) == *c.filter) << typeid(*filter).name();
-        EXPECT_EQ(filter, CPointingDevice::m_sPDWMSwitcher.GetFilter());
+        EXPECT_EQ(filter, Driver().GetPDWMSwitcher().GetFilter());
     }
     EXPECT_EQ(c.groupMode, device->IsPacketGroupMode());
     EXPECT_EQ(c.groupMode ? 4u : 0u, device->GetGroupSlotCount());
@@ -595,18 +595,18 @@ TEST_F(DeviceStatesTest, TheSwitcherKeepsAnotherDevicesFilterButForgetsAFilterTh
     CStatesDevice* pad = Create(Info(ePortPS2));
     ASSERT_NE(nullptr, pad);
     CPDFilter* padFilter = pad->GetFilter();
-    ASSERT_EQ(padFilter, CPointingDevice::m_sPDWMSwitcher.GetFilter());
+    ASSERT_EQ(padFilter, Driver().GetPDWMSwitcher().GetFilter());
 
     // A device that gets no filter leaves the switcher with the touchpad's.
     other->m_eDeviceType = edtNGIPS2Legacy;
     other->RecalculateDeviceInfo(ePortPS2);
-    EXPECT_EQ(padFilter, CPointingDevice::m_sPDWMSwitcher.GetFilter());
+    EXPECT_EQ(padFilter, Driver().GetPDWMSwitcher().GetFilter());
 
     // The touchpad becoming a legacy device drops its filter: the switcher must not keep it.
     pad->m_eDeviceType = edtNGIPS2Legacy;
     pad->RecalculateDeviceInfo(ePortPS2);
     EXPECT_EQ(nullptr, pad->GetFilter());
-    EXPECT_EQ(nullptr, CPointingDevice::m_sPDWMSwitcher.GetFilter());
+    EXPECT_EQ(nullptr, Driver().GetPDWMSwitcher().GetFilter());
 }
 
 // --- Ranges and scaling ---

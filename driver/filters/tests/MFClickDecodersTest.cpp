@@ -36,7 +36,7 @@ class MFClickDecodersTest : public MFFilterTest
 protected:
     void TearDown() override
     {
-        CPointingDevice::m_sPDWMSwitcher.RemoveNubletButtons(0xFFFFFFFF);
+        m_pDriver->GetPDWMSwitcher().RemoveNubletButtons(0xFFFFFFFF);
         if (m_pStick)
         {
             m_pDevice->SetPassThruLink(nullptr);
@@ -196,27 +196,27 @@ TEST_F(MFClickDecodersTest, RozoVodoDecidesByFingerCountWithTheRightCornerAndIts
         if (c.nonStandardStickWorking)
         {
             m_pDevice->SetNonStandardKnapdeck(1);
-            CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingStick);
+            m_pDriver->GetPDWMSwitcher().SetWorkingState(eWorkingStick);
         }
-        CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher) = 7;
+        CSwitcherSums::SumX(m_pDriver->GetPDWMSwitcher()) = 7;
         SProcessedPacket p = At(c.x, c.y);
         p.SuppressFlags = c.suppress;
         EXPECT_EQ(c.expected, RozoVodo(eRawMiddleButton, p, c.count));
         EXPECT_EQ(c.expected, mf.m_uLastClickAction);
         // A decided press clears the pad's motion toward winning the pointer back.
-        EXPECT_EQ(c.expected ? 0 : 7, CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher));
+        EXPECT_EQ(c.expected ? 0 : 7, CSwitcherSums::SumX(m_pDriver->GetPDWMSwitcher()));
         if (c.expected & 0x1)
         {
             EXPECT_EQ(6u, mf.GetKnapdeckState());
         }
-        CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingTouchPad);
+        m_pDriver->GetPDWMSwitcher().SetWorkingState(eWorkingTouchPad);
     }
 }
 
 TEST_F(MFClickDecodersTest, RozoVodoRepeatsTheLastActionWhileHoveringAndForgetsItAtTheRelease)
 {
     CMFProbe& mf = MakeDecoderPad(kRozoVodo);
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+    CPDWMSwitcher& switcher = m_pDriver->GetPDWMSwitcher();
     EXPECT_EQ(0x2u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 2), 2));
 
     // No proximity: the last action while a finger is down, nothing otherwise.
@@ -513,13 +513,13 @@ TEST_F(MFClickDecodersTest, RozoVodoGivesTheStickButtonsOnTheirZonesWhileTheStic
         SetZone(*z[0], *z[1], *z[2], *z[3], kOpen, kOpen, kOpen, 4000);
         if (c.working == eWorkingTouchPad)
             CStickPresence::Active(*m_pStick) = 1;
-        CPointingDevice::m_sPDWMSwitcher.SetWorkingState(c.working);
+        m_pDriver->GetPDWMSwitcher().SetWorkingState(c.working);
         EXPECT_EQ(c.expected, RozoVodo(eRawMiddleButton, At(kActiveX, 4500), 1));
-        EXPECT_EQ(c.lends ? kLentStickMiddle : 0u, CPointingDevice::m_sPDWMSwitcher.GetNubletButtons());
+        EXPECT_EQ(c.lends ? kLentStickMiddle : 0u, m_pDriver->GetPDWMSwitcher().GetNubletButtons());
         // The release gives the lent button back.
         RozoVodo(0, At(kActiveX, 4500), 1);
-        EXPECT_EQ(0u, CPointingDevice::m_sPDWMSwitcher.GetNubletButtons());
-        CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingTouchPad);
+        EXPECT_EQ(0u, m_pDriver->GetPDWMSwitcher().GetNubletButtons());
+        m_pDriver->GetPDWMSwitcher().SetWorkingState(eWorkingTouchPad);
         m_pDevice->SetPassThruLink(nullptr);
         m_pDriver->DeletePointingDevice(m_pStick);
         m_pStick = nullptr;
@@ -532,10 +532,10 @@ TEST_F(MFClickDecodersTest, RozoVodoOnANonStandardPadTurnsRightIntoLeftWhileTheS
     mf.m_ulZoneFlags[1] = 0;
     m_pDevice->SetNonStandardKnapdeck(1);
     EXPECT_EQ(0x2u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 2), 2));
-    CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingStick);
+    m_pDriver->GetPDWMSwitcher().SetWorkingState(eWorkingStick);
     mf.SetKnapdeckState(0);
     EXPECT_EQ(0x1u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 2), 2));
-    CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingTouchPad);
+    m_pDriver->GetPDWMSwitcher().SetWorkingState(eWorkingTouchPad);
     m_pDevice->SetDisableState(0x1);
     mf.SetKnapdeckState(0);
     EXPECT_EQ(0x1u, RozoVodo(eRawMiddleButton, At(kActiveX, kActiveY, 2), 2));
@@ -596,11 +596,11 @@ TEST_F(MFClickDecodersTest, TapfieldDecidesByTheZoneUnderTheFinger)
                 f0.m_ulSlaveMiddleButtonZoneB, kOpen, kOpen, kOpen, 4000);
         if (c.y == kAreaY && c.stick)
             f0.m_ulRightButtonZoneL = 0;
-        CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher) = 7;
+        CSwitcherSums::SumX(m_pDriver->GetPDWMSwitcher()) = 7;
         EXPECT_EQ(c.expected, Tapfield(c.status, At(c.x, c.y)));
         EXPECT_EQ(c.expected, mf.m_uLastClickAction);
         // Tapfield leaves the switcher's sums alone.
-        EXPECT_EQ(7, CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher));
+        EXPECT_EQ(7, CSwitcherSums::SumX(m_pDriver->GetPDWMSwitcher()));
         if (m_pStick)
         {
             m_pDevice->SetPassThruLink(nullptr);
@@ -638,9 +638,9 @@ TEST_F(MFClickDecodersTest, PresswiseReportsAShortPressAtItsReleaseAndALongOneFr
     // A long press: nothing for four packets, then the stored decision; the release adds nothing.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(0u, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
-    CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher) = 7;
+    CSwitcherSums::SumX(m_pDriver->GetPDWMSwitcher()) = 7;
     EXPECT_EQ(0x1u, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
-    EXPECT_EQ(0, CSwitcherSums::SumX(CPointingDevice::m_sPDWMSwitcher));
+    EXPECT_EQ(0, CSwitcherSums::SumX(m_pDriver->GetPDWMSwitcher()));
     // Past the fifth packet the decision holds, whatever the fingers do now.
     Landed(1, kActiveX, kActiveY);
     EXPECT_EQ(0x1u, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
@@ -797,7 +797,7 @@ TEST_F(MFClickDecodersTest, PresswiseWhileTheStickIsInUseGivesTheStickButtons)
         else
             SetZone(f0.m_ulSlaveRightButtonZoneL, f0.m_ulSlaveRightButtonZoneR, f0.m_ulSlaveRightButtonZoneT,
                     f0.m_ulSlaveRightButtonZoneB, kOpen, kOpen, kOpen, 4000);
-        CPointingDevice::m_sPDWMSwitcher.SetWorkingState(c.working);
+        m_pDriver->GetPDWMSwitcher().SetWorkingState(c.working);
         Landed(0, kActiveX, kActiveY, 0, m_ulTime - 50);
         Landed(1, kActiveX, c.y, 0, m_ulTime - 10);
         Finger(1).m_LastProcessedPacket.SuppressFlags = c.suppress;
@@ -806,10 +806,10 @@ TEST_F(MFClickDecodersTest, PresswiseWhileTheStickIsInUseGivesTheStickButtons)
             Presswise(eRawMiddleButton, At(kActiveX, kActiveY));
         const uint32_t expected = c.working == eWorkingTouchPad ? 0x2 : c.expected;
         EXPECT_EQ(expected, Presswise(eRawMiddleButton, At(kActiveX, kActiveY)));
-        EXPECT_EQ(c.lends ? kLentStickMiddle : 0u, CPointingDevice::m_sPDWMSwitcher.GetNubletButtons());
+        EXPECT_EQ(c.lends ? kLentStickMiddle : 0u, m_pDriver->GetPDWMSwitcher().GetNubletButtons());
         Presswise(0, At(kActiveX, kActiveY));
-        EXPECT_EQ(0u, CPointingDevice::m_sPDWMSwitcher.GetNubletButtons());
-        CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingTouchPad);
+        EXPECT_EQ(0u, m_pDriver->GetPDWMSwitcher().GetNubletButtons());
+        m_pDriver->GetPDWMSwitcher().SetWorkingState(eWorkingTouchPad);
         m_pDevice->SetPassThruLink(nullptr);
         m_pDriver->DeletePointingDevice(m_pStick);
         m_pStick = nullptr;
@@ -867,7 +867,7 @@ TEST_F(MFClickDecodersTest, AnyStatusCountZoneAndForceGivesOnlyActionBits)
             for (uint32_t i = 0; i < 6; ++i)
                 mf.m_ulZoneFlags[i] = random();
             m_pDevice->SetNonStandardKnapdeck(random() & 1);
-            CPointingDevice::m_sPDWMSwitcher.SetWorkingState(static_cast<EWorkingDeviceState>(random() % 3));
+            m_pDriver->GetPDWMSwitcher().SetWorkingState(static_cast<EWorkingDeviceState>(random() % 3));
             for (uint32_t i = 0; i < 3; ++i)
             {
                 Finger(i).m_bLanded = random() & 1;
@@ -898,9 +898,9 @@ TEST_F(MFClickDecodersTest, AnyStatusCountZoneAndForceGivesOnlyActionBits)
                 mf.DecodeRozoVodoClicking(status, &p, action);
             // The count actions and the two-finger actions are the pad's defaults, all within 0xFF.
             ASSERT_EQ(0u, action & ~0xFFu) << k;
-            ASSERT_EQ(0u, CPointingDevice::m_sPDWMSwitcher.GetNubletButtons() & ~kLentStickMiddle);
+            ASSERT_EQ(0u, m_pDriver->GetPDWMSwitcher().GetNubletButtons() & ~kLentStickMiddle);
             m_ulTime += random() % 50;
         }
-        CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingTouchPad);
+        m_pDriver->GetPDWMSwitcher().SetWorkingState(eWorkingTouchPad);
     }
 }

@@ -227,7 +227,7 @@ class MFFilterTest : public TPPipelineTest
 protected:
     void TearDown() override
     {
-        CPointingDevice::m_sPDWMSwitcher.SetWorkingState(eWorkingTouchPad);
+        m_pDriver->GetPDWMSwitcher().SetWorkingState(eWorkingTouchPad);
         TPPipelineTest::TearDown();
     }
 

@@ -723,7 +723,7 @@ TEST_F(MFFilterTest, OnANonStandardKnapdeckTheStateBitFollowsTheSwitcher)
         device.SetNonStandardKnapdeck(1);
     });
     (void)mf;
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+    CPDWMSwitcher& switcher = m_pDriver->GetPDWMSwitcher();
     const struct
     {
         EWorkingDeviceState state;

@@ -325,7 +325,7 @@ protected:
         TPPipelineTest::TearDown();
     }
 
-    static CPDWMSwitcher& Switcher() { return CPointingDevice::m_sPDWMSwitcher; }
+    CPDWMSwitcher& Switcher() { return m_pDriver->GetPDWMSwitcher(); }
 
     // A clickable pad whose buttons sit elsewhere, with its origination zone from the user's hive;
     // its "KnapdeckButtonMode" turns the switcher on and the switcher knows its filter, as the

@@ -220,7 +220,7 @@ TEST_F(PSFilterTest, TheStickRecordTellsTheTouchpadOfButtonsAndMotion)
 
 TEST_F(PSFilterTest, EveryPacketReachesTheSwitcherAndADisabledStickKeepsTheStickWorking)
 {
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+    CPDWMSwitcher& switcher = m_pDriver->GetPDWMSwitcher();
     ASSERT_EQ(API_SUCCESS, LoadState());
     switcher.SetEnabled(1);
     switcher.ReInitParameters();

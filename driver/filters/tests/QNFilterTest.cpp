@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        CPointingDevice::m_sPDWMSwitcher.SetEnabled(0);
+        m_pDriver->GetPDWMSwitcher().SetEnabled(0);
         TPPipelineTest::TearDown();
     }
 
@@ -168,7 +168,7 @@ TEST_F(QNFilterTest, PacketKindsGoTheirWaysAndTheWheelCarriesItsRemainder)
 TEST_F(QNFilterTest, StickMotionReachesTheSwitcherAndAKind5PacketDoesNot)
 {
     MakeStick();
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+    CPDWMSwitcher& switcher = m_pDriver->GetPDWMSwitcher();
     switcher.SetEnabled(1);
     switcher.SetWorkingState(eWorkingTouchPad);
     SRawPacket raw = Trundix(100);

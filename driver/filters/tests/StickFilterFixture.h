@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         // The switcher is shared by every device of the process.
-        CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+        CPDWMSwitcher& switcher = m_pDriver->GetPDWMSwitcher();
         switcher.RemoveNubletButtons(0xFFFFFFFF);
         switcher.ReInitParameters();
         switcher.SetEnabled(0);

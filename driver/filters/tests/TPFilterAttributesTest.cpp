@@ -272,7 +272,7 @@ TEST_F(TPFilterAttributesTest, BorderAndCornerSizesMoveTheirLinesAtOnce)
 
 TEST_F(TPFilterAttributesTest, KnapdeckButtonModeTurnsTheSwitcherOnForAPadWhoseButtonsSitElsewhere)
 {
-    CPDWMSwitcher& switcher = CPointingDevice::m_sPDWMSwitcher;
+    CPDWMSwitcher& switcher = m_pDriver->GetPDWMSwitcher();
     Probe& filter = MakeFilter();
     LastDevice().m_ulNonStandardKnapdeck = 1;
     ASSERT_EQ(API_SUCCESS, filter.SetAttributes(0x1000241, 5));

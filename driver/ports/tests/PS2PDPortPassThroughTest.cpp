@@ -624,7 +624,7 @@ TEST_F(PS2PassThroughTest, CompanionMadeByTheDriverThenStartedOnEachDetection)
     CTestPS2PDPort& port = MakePort();
     CTestPointingDevice* owner = m_pDevice;
     EXPECT_NE(0, port.OnDetectDevice(owner, 0, 0));
-    CPointingDevice* companion = port.GetRMICompanion();
+    CPointingDevice* companion = dynamic_cast<CPointingDevice*>(port.GetRMICompanion());
     ASSERT_NE(nullptr, companion);
     EXPECT_LE(0, m_pDriver->GetDeviceHandle(companion));
     EXPECT_EQ(companion, owner->GetRMICompanion());
@@ -679,7 +679,7 @@ TEST_F(PS2PassThroughTest, PS2CompanionSharesItsCreatorsBytePort)
     SetParameter("", "PS2RMIAuxPortType", 1);
     CTestPS2PDPort& port = MakePort();
     EXPECT_NE(0, port.OnDetectDevice(m_pDevice, 0, 0));
-    CPointingDevice* companion = port.GetRMICompanion();
+    CPointingDevice* companion = dynamic_cast<CPointingDevice*>(port.GetRMICompanion());
     ASSERT_NE(nullptr, companion);
     EXPECT_EQ(ePortPS2, companion->GetPortType());
     EXPECT_STREQ("PS2", companion->GetPort()->GetPortName());

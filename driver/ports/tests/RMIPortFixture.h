@@ -57,16 +57,16 @@ public:
     int OnConfigurePortForData(int) override { return 1; }
     int OnConfigurePortForIdle(int) override { return 1; }
     int OnConfigurePortForDiag() override { return 1; }
-    int OnDetectDeviceStandard(CPointingDevice*) override { return 0; }
-    int OnDetectDeviceWheelmouse(CPointingDevice*) override { return 0; }
-    int OnDetectDeviceStick(CPointingDevice*) override { return 0; }
-    EDeviceType OnDetectDeviceQelvaro(CPointingDevice*) override { return edtUnknown; }
-    int ReadDeviceInfoNublet(CPointingDevice*) override { return 0; }
-    int ReadDeviceInfoControlBar(CPointingDevice*) override { return 0; }
-    int OnDetectDevice5BtnWheelmouse(CPointingDevice*) override { return 0; }
-    int OnResetDevice(CPointingDevice*) override { return 0; }
-    int OnRecalibrateDevice(CPointingDevice*) override { return 0; }
-    int OnSendDeviceState(CPointingDevice*) override { return 0; }
+    int OnDetectDeviceStandard(CPortDevice*) override { return 0; }
+    int OnDetectDeviceWheelmouse(CPortDevice*) override { return 0; }
+    int OnDetectDeviceStick(CPortDevice*) override { return 0; }
+    EDeviceType OnDetectDeviceQelvaro(CPortDevice*) override { return edtUnknown; }
+    int ReadDeviceInfoNublet(CPortDevice*) override { return 0; }
+    int ReadDeviceInfoControlBar(CPortDevice*) override { return 0; }
+    int OnDetectDevice5BtnWheelmouse(CPortDevice*) override { return 0; }
+    int OnResetDevice(CPortDevice*) override { return 0; }
+    int OnRecalibrateDevice(CPortDevice*) override { return 0; }
+    int OnSendDeviceState(CPortDevice*) override { return 0; }
 
     RMIFuncDesc& Desc(int slot) { return m_FuncDesc[slot]; }
     std::vector<uint8_t> Found() const { return {m_ucFoundFunctions, m_ucFoundFunctions + m_ulFoundFunctionCount}; }

@@ -10,6 +10,8 @@
 #pragma once
 
 #include "PDPort.h"
+#include "PointingDevice.h"
+#include "TPDriver.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,7 +47,7 @@ public:
     // "Op", or "Op(a,b)" with the integer arguments in decimal, in call order.
     const std::vector<std::string>& Calls() const { return m_Calls; }
     // The device argument of each recorded call; none for calls without one.
-    const std::vector<CPointingDevice*>& CallDevices() const { return m_CallDevices; }
+    const std::vector<CPortDevice*>& CallDevices() const { return m_CallDevices; }
     int CountCalls(const std::string& op) const
     {
         return static_cast<int>(std::count_if(m_Calls.begin(), m_Calls.end(), [&](const std::string& call) {
@@ -63,8 +65,8 @@ public:
     CosHardwareInfo m_LastStartInfo{};
 
     // What the base recorded at construction.
-    CTPDriver* Driver() const { return m_pDriver; }
-    CPointingDevice* Device() const { return m_pDevice; }
+    CTPDriver* Driver() const { return dynamic_cast<CTPDriver*>(m_pDriver); }
+    CPointingDevice* Device() const { return dynamic_cast<CPointingDevice*>(m_pDevice); }
     uint64_t Reserved() const { return m_ullReserved; }
 
     // --- The port's operations ---
@@ -87,8 +89,8 @@ public:
     int IsVirtual() override { return Answer("IsVirtual", "", nullptr, [&] { return CPDPort::IsVirtual(); }); }
     void SynchronizeExecution() override { Record("SynchronizeExecution", "", nullptr); }
     void DeSynchronizeExecution() override { Record("DeSynchronizeExecution", "", nullptr); }
-    void ConnectSlavePointingDevice(CPointingDevice* device) override { Record("ConnectSlavePointingDevice", "", device); }
-    int IdleDevice(CPointingDevice* device, int argument, int started = 0) override
+    void ConnectSlavePointingDevice(CPortDevice* device) override { Record("ConnectSlavePointingDevice", "", device); }
+    int IdleDevice(CPortDevice* device, int argument, int started = 0) override
     {
         return Answer("IdleDevice", Args({argument, started}), device,
                       [&] { return CPDPort::IdleDevice(device, argument, started); });
@@ -218,25 +220,25 @@ public:
         return Answer("NotifyKBCOfDisableStateAfterHotkeyReceived", "", nullptr,
                       [&] { return CPDPort::NotifyKBCOfDisableStateAfterHotkeyReceived(); });
     }
-    int QuickSendDeluxeModeBytes(CPointingDevice* device, uint32_t value) override
+    int QuickSendDeluxeModeBytes(CPortDevice* device, uint32_t value) override
     {
         return Answer("QuickSendDeluxeModeBytes", Args({value}), device,
                       [&] { return CPDPort::QuickSendDeluxeModeBytes(device, value); });
     }
-    int CacheManufacturerCommand(CPointingDevice* device, uint32_t value) override
+    int CacheManufacturerCommand(CPortDevice* device, uint32_t value) override
     {
         return Answer("CacheManufacturerCommand", Args({value}), device,
                       [&] { return CPDPort::CacheManufacturerCommand(device, value); });
     }
-    int CommitManufacturerCommands(CPointingDevice* device) override
+    int CommitManufacturerCommands(CPortDevice* device) override
     {
         return Answer("CommitManufacturerCommands", "", device, [&] { return CPDPort::CommitManufacturerCommands(device); });
     }
-    int FullRMIBackdoor(CPointingDevice* device) override
+    int FullRMIBackdoor(CPortDevice* device) override
     {
         return Answer("FullRMIBackdoor", "", device, [&] { return CPDPort::FullRMIBackdoor(device); });
     }
-    int TurboRMIBackdoor(CPointingDevice* device) override
+    int TurboRMIBackdoor(CPortDevice* device) override
     {
         return Answer("TurboRMIBackdoor", "", device, [&] { return CPDPort::TurboRMIBackdoor(device); });
     }
@@ -245,11 +247,11 @@ public:
         return Answer("EnableFWLEDControl", Args({on, allow}), nullptr,
                       [&] { return CPDPort::EnableFWLEDControl(on, allow); });
     }
-    int ReadModeByte(CPointingDevice* device) override
+    int ReadModeByte(CPortDevice* device) override
     {
         return Answer("ReadModeByte", "", device, [&] { return CPDPort::ReadModeByte(device); });
     }
-    int ReadTouchPadBoardNumber(CPointingDevice* device) override
+    int ReadTouchPadBoardNumber(CPortDevice* device) override
     {
         return Answer("ReadTouchPadBoardNumber", "", device, [&] { return CPDPort::ReadTouchPadBoardNumber(device); });
     }
@@ -281,45 +283,45 @@ public:
         return Switch("OnConfigurePortDisable", Args({rmiActive}), rmiActive ? ePortStateDisableOn : ePortStateDisableOff,
                       [&] { return CPDPort::OnConfigurePortDisable(rmiActive); });
     }
-    int OnDetectDevice(CPointingDevice* device, int option1, int option2) override
+    int OnDetectDevice(CPortDevice* device, int option1, int option2) override
     {
         return Answer("OnDetectDevice", Args({option1, option2}), device,
                       [&] { return CPDPort::OnDetectDevice(device, option1, option2); });
     }
-    int OnDetectDeviceStandard(CPointingDevice* device) override
+    int OnDetectDeviceStandard(CPortDevice* device) override
     {
         return Answer("OnDetectDeviceStandard", "", device, [] { return 1; });
     }
-    int OnDetectDeviceWheelmouse(CPointingDevice* device) override
+    int OnDetectDeviceWheelmouse(CPortDevice* device) override
     {
         return Answer("OnDetectDeviceWheelmouse", "", device, [] { return 0; });
     }
-    int OnDetectDeviceStick(CPointingDevice* device) override { return Answer("OnDetectDeviceStick", "", device, [] { return 0; }); }
-    EDeviceType OnDetectDeviceQelvaro(CPointingDevice* device) override
+    int OnDetectDeviceStick(CPortDevice* device) override { return Answer("OnDetectDeviceStick", "", device, [] { return 0; }); }
+    EDeviceType OnDetectDeviceQelvaro(CPortDevice* device) override
     {
         return static_cast<EDeviceType>(Answer("OnDetectDeviceQelvaro", "", device, [] { return 0; }));
     }
-    int ReadDeviceInfoTouchPad(CPointingDevice* device) override
+    int ReadDeviceInfoTouchPad(CPortDevice* device) override
     {
         return Answer("ReadDeviceInfoTouchPad", "", device, [] { return 1; });
     }
-    int ReadDeviceInfoNublet(CPointingDevice* device) override { return Answer("ReadDeviceInfoNublet", "", device, [] { return 1; }); }
-    int ReadDeviceInfoControlBar(CPointingDevice* device) override
+    int ReadDeviceInfoNublet(CPortDevice* device) override { return Answer("ReadDeviceInfoNublet", "", device, [] { return 1; }); }
+    int ReadDeviceInfoControlBar(CPortDevice* device) override
     {
         return Answer("ReadDeviceInfoControlBar", "", device, [] { return 1; });
     }
-    int OnDetectDevice5BtnWheelmouse(CPointingDevice* device) override
+    int OnDetectDevice5BtnWheelmouse(CPortDevice* device) override
     {
         return Answer("OnDetectDevice5BtnWheelmouse", "", device, [] { return 0; });
     }
     int OnDeviceReset() override { return Answer("OnDeviceReset", "", nullptr, [&] { return CPDPort::OnDeviceReset(); }); }
-    int OnResetDevice(CPointingDevice* device) override { return Answer("OnResetDevice", "", device, [] { return 1; }); }
-    int OnRecalibrateDevice(CPointingDevice* device) override
+    int OnResetDevice(CPortDevice* device) override { return Answer("OnResetDevice", "", device, [] { return 1; }); }
+    int OnRecalibrateDevice(CPortDevice* device) override
     {
         return Answer("OnRecalibrateDevice", "", device, [] { return 1; });
     }
-    int OnSendDeviceState(CPointingDevice* device) override { return Answer("OnSendDeviceState", "", device, [] { return 1; }); }
-    int SetDefaultsRaw(CPointingDevice* device) override
+    int OnSendDeviceState(CPortDevice* device) override { return Answer("OnSendDeviceState", "", device, [] { return 1; }); }
+    int SetDefaultsRaw(CPortDevice* device) override
     {
         return Answer("SetDefaultsRaw", "", device, [&] { return CPDPort::SetDefaultsRaw(device); });
     }
@@ -339,13 +341,13 @@ private:
             answers.pop_front();
         return answer;
     }
-    void Record(const char* op, const std::string& args, CPointingDevice* device)
+    void Record(const char* op, const std::string& args, CPortDevice* device)
     {
         m_Calls.push_back(op + args);
         m_CallDevices.push_back(device);
     }
     template <class Base>
-    int Answer(const char* op, const std::string& args, CPointingDevice* device, Base base)
+    int Answer(const char* op, const std::string& args, CPortDevice* device, Base base)
     {
         Record(op, args, device);
         auto found = m_Scripts.find(op);
@@ -380,7 +382,7 @@ private:
     std::map<std::string, std::deque<int64_t>> m_Scripts;
     std::map<std::string, uint32_t> m_Outs;
     std::vector<std::string> m_Calls;
-    std::vector<CPointingDevice*> m_CallDevices;
+    std::vector<CPortDevice*> m_CallDevices;
     CKbcTransactionLogger* m_pControlLogger = nullptr;
     int m_iState = 0;
 };
