@@ -1,10 +1,12 @@
 // An action for the zone tests: it records each event a zone raises ("OnExtendedDown",
 // "OnContactUp", ...), each Stop and each Execute, in order, with the zone that called, and answers
-// OnPacket with what the test sets.
+// OnPacket and Execute (by kind) with what the test sets; it names the target window the test sets
+// and counts the scroll steps.
 #pragma once
 
 #include "Action.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,18 @@ public:
     int Execute(CZone* zone, int kind, int32_t amount, IQelPacket* packet, int vertical, int32_t extra,
                 int morePending) override
     {
-        (void)vertical, (void)extra, (void)morePending;
-        return Record("Execute " + std::to_string(kind) + " " + std::to_string(amount), zone, packet);
+        (void)extra;
+        Record("Execute " + std::to_string(kind) + " " + std::to_string(amount), zone, packet);
+        m_Events.back().vertical = vertical;
+        m_Events.back().morePending = morePending;
+        const auto answer = m_ExecuteAnswers.find(kind);
+        return answer == m_ExecuteAnswers.end() ? 1 : answer->second;
+    }
+    uint64_t GetTargetWindow() override { return m_ullTargetWindow; }
+    void OnScrollContinue(CZone* zone, int vertical, IQelPacket* packet) override
+    {
+        (void)zone, (void)vertical, (void)packet;
+        ++m_lScrollSteps;
     }
 
     struct SEvent
@@ -35,9 +47,26 @@ public:
         std::string name;
         CZone* zone;
         IQelPacket* packet;
+        // Of an Execute: the output axis and the more-pending flag.
+        int vertical = 0;
+        int morePending = 0;
     };
     std::vector<SEvent> m_Events;
     int m_lPacketAnswer = 1;
+    // Execute's answer by kind; 1 for kinds not listed.
+    std::map<int, int> m_ExecuteAnswers;
+    uint64_t m_ullTargetWindow = 0;
+    int m_lScrollSteps = 0;
+
+    // The names of the Execute events only.
+    std::vector<std::string> Executes() const
+    {
+        std::vector<std::string> names;
+        for (const SEvent& event : m_Events)
+            if (event.name.compare(0, 8, "Execute ") == 0)
+                names.push_back(event.name);
+        return names;
+    }
 
     // The event names in order.
     std::vector<std::string> Names() const
