@@ -773,3 +773,23 @@ TEST_F(SlideLinearTest, ControlShiftOrSpaceStopACoast)
         EXPECT_EQ(row.suppresses, m_Engine.IsInputSuppressed()) << (row.key ? row.key : "none");
     }
 }
+
+TEST_F(SlideLinearTest, ASlideThroughTheZonesOwnGates)
+{
+    // The slider zone's own packet handling, gates and all, hands the packet to the engine.
+    SZoneFlags flags;
+    flags.UserZoneFlags = CZone::kUserFlagEnabled;
+    auto* zone = new CObservedZone<CSliderZone>(m_pDevice.get(), L"Vertical Scrolling", kActionType);
+    ASSERT_TRUE(zone->Configure(1000, 1, 5000, 1, 1000, flags, 1, 5000, 1, kVertical, 0, 0, kActionType, nullptr,
+                                CRegionZone::kRectangle, 0, 128));
+    zone->SetZoneType(1);
+    zone->Validate();
+    Device().Add(zone);
+    Play({Row(0, 3000, 3000, 1, 10000)});
+    for (int i = 1; i <= 6; ++i)
+        Play({Row(0, 3000, 3000 + 60 * i, 1, 10000 + 10 * i, 10)});
+    EXPECT_EQ(std::vector<std::string>({"Execute 0 0", "Execute 1 1"}), m_pAction->Executes());
+    Play({Lift(0, 10100)});
+    EXPECT_EQ(CZone::kIdleGestureState, zone->GetGestureState());
+    EXPECT_EQ("Execute 4 0", m_pAction->Executes().back());
+}
