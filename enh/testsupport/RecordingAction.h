@@ -1,7 +1,7 @@
 // An action for the zone tests: it records each event a zone raises ("OnExtendedDown",
-// "OnContactUp", ...), each Stop and each Execute, in order, with the zone that called, and answers
-// OnPacket and Execute (by kind) with what the test sets; it names the target window the test sets
-// and counts the scroll steps.
+// "OnContactUp", ...), each Stop, each Execute and each scroll step, in order, with the zone that
+// called, and answers OnPacket and Execute (by kind) with what the test sets; it names the target
+// window the test sets.
 #pragma once
 
 #include "Action.h"
@@ -33,12 +33,13 @@ public:
         m_Events.back().vertical = vertical;
         m_Events.back().morePending = morePending;
         const auto answer = m_ExecuteAnswers.find(kind);
-        return answer == m_ExecuteAnswers.end() ? 1 : answer->second;
+        return answer == m_ExecuteAnswers.end() ? m_lExecuteAnswer : answer->second;
     }
     uint64_t GetTargetWindow() override { return m_ullTargetWindow; }
     void OnScrollContinue(CZone* zone, int vertical, IQelPacket* packet) override
     {
-        (void)zone, (void)vertical, (void)packet;
+        Record("Scroll " + std::to_string(vertical), zone, packet);
+        m_Events.back().vertical = vertical;
         ++m_lScrollSteps;
     }
 
@@ -47,13 +48,14 @@ public:
         std::string name;
         CZone* zone;
         IQelPacket* packet;
-        // Of an Execute: the output axis and the more-pending flag.
+        // Of an Execute: the output axis and the more-pending flag; of a scroll step its axis.
         int vertical = 0;
         int morePending = 0;
     };
     std::vector<SEvent> m_Events;
     int m_lPacketAnswer = 1;
-    // Execute's answer by kind; 1 for kinds not listed.
+    // Execute's answer: by kind for the kinds listed, else m_lExecuteAnswer.
+    int m_lExecuteAnswer = 1;
     std::map<int, int> m_ExecuteAnswers;
     uint64_t m_ullTargetWindow = 0;
     int m_lScrollSteps = 0;

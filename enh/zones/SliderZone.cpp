@@ -34,22 +34,25 @@ constexpr int kOuterHiYItem = 0x1000206;
 constexpr int kLedCommandItem = 0x100029D;
 constexpr int kLedCommitItem = 0x100029E;
 constexpr int32_t kLedRawCommand = 0x0B000000;
-// Stroke states the gates name.
-enum EStrokeState : int32_t
+// Stroke states the gates name, as the stroke state machine numbers them.
+enum : int32_t
 {
-    eIdle = 0,
-    eOneFinger = 1,
-    eTwoFingerStates = 2,
-    eTwoFingersEnd = 5,
-    eThreeFingerFirst = 8,
-    eThreeFingerOther = 10,
-    eThreeFingerLast = 11,
-    eFourFingerFirst = 12,
-    eFourFingerLast = 14,
-    eZoneGesture = 16,
-    eEdgePull = 18,
-    eTwoFingerButtonArea = 21,
-    eButtonZoneGesture = 22,
+    kIdle = 0,
+    kOneFinger = 1,
+    kTwoFingersDown = 3,
+    kTwoFingers = 4,
+    kTwoFingersTogether = 5,
+    kThreeFingersDown = 8,
+    kThreeFingers = 9,
+    kThreeFingerPress = 10,
+    kThreeFingersMoved = 11,
+    kFourFingersDown = 12,
+    kFourFingers = 13,
+    kFourFingersEnded = 14,
+    kZoneGesture = 16,
+    kEdgePull = 18,
+    kTwoFingersAsOne = 21,
+    kButtonAreaZone = 22,
 };
 constexpr uint32_t kFingerPresent = 0x2000;
 constexpr uint32_t kBarTouch = 0x400;
@@ -566,6 +569,7 @@ void CSliderZone::OnVortanEnd(IQelPacket* packet)
         m_pAction->Stop(this, packet);
     m_ulGestureState = kIdleGestureState;
     m_pDevice->AcquireDevice(0, 1, 0);
+    m_pDevice->NotifyZone(m_Name.c_str(), 0, 0, 0, nullptr);
 }
 
 void CSliderZone::WidenRegionForSlide()
@@ -750,8 +754,8 @@ void CSliderZone::CircularStep(IQelPacket* packet, int morePending)
         }
         else
             m_lDivisorInUse = m_lStepDivisor;
-        const int kind =
-            GetOutputCount() == 1 ? CAction::kExecuteCircularVertical : CAction::kExecuteCircularHorizontal;
+        // The first output of a circle and the ones after it (kinds 5 and 6).
+        const int kind = GetOutputCount() == 1 ? 5 : 6;
         if (m_pAction && m_pAction->Execute(this, kind, amount, packet, output, 0, morePending) == CAction::kNotActed)
             Stop(packet);
     }
@@ -799,7 +803,7 @@ int CSliderZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int moreP
             return 0;
         if (fingers < 2 && (PacketFingerCount(own) == 2 || PacketFingerCount(otherLast) == 2))
             return StopScrolling(p), 0;
-        if (device.GetStrokeState() == eButtonZoneGesture && fingers == 2 &&
+        if (device.GetStrokeState() == kButtonAreaZone && fingers == 2 &&
             !(PacketFingerCount(own) >= 2 && PacketFingerCount(otherLast) >= 2) && circular)
             TwoFingerNotice(p);
     }
@@ -827,28 +831,30 @@ int CSliderZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int moreP
     }
 
     const int32_t state = device.GetStrokeState();
-    if (circular && fingerClass == 2 && fingers == 2 && PacketFingerCount(q) < 2 && state != eButtonZoneGesture)
+    if (circular && fingerClass == 2 && fingers == 2 && PacketFingerCount(q) < 2 && state != kButtonAreaZone)
         TwoFingerNotice(p);
 
     const bool ignoreOthers = device.m_bIgnoreOtherFingersWhen2FScroll != 0;
     bool goOn = false;
     switch (state)
     {
-    case eIdle:
-    case eOneFinger:
-    case eTwoFingerStates: goOn = true; break;
-    case 3:
-    case 4:
-    case eTwoFingersEnd:
-    case eTwoFingerButtonArea: goOn = fingerClass == 2; break;
-    case eThreeFingerFirst:
-    case 9:
-    case eThreeFingerLast: goOn = fingerClass == 3 || ignoreOthers; break;
-    case eThreeFingerOther: goOn = ignoreOthers && fingers >= 3; break;
-    case eFourFingerFirst:
-    case 13:
-    case eFourFingerLast: goOn = fingerClass == 4; break;
-    case eZoneGesture:
+    case kIdle:
+    case kOneFinger:
+    case 2:  // not a state of the machine; passes as it always has
+        goOn = true;
+        break;
+    case kTwoFingersDown:
+    case kTwoFingers:
+    case kTwoFingersTogether:
+    case kTwoFingersAsOne: goOn = fingerClass == 2; break;
+    case kThreeFingersDown:
+    case kThreeFingers:
+    case kThreeFingersMoved: goOn = fingerClass == 3 || ignoreOthers; break;
+    case kThreeFingerPress: goOn = ignoreOthers && fingers >= 3; break;
+    case kFourFingersDown:
+    case kFourFingers:
+    case kFourFingersEnded: goOn = fingerClass == 4; break;
+    case kZoneGesture:
     {
         const int owner = OwnerTest(p, q);
         if (owner == 0)
@@ -856,8 +862,8 @@ int CSliderZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int moreP
         goOn = owner > 0;
         break;
     }
-    case eEdgePull: goOn = QuerySystemGatedUserFlag() != 0; break;
-    case eButtonZoneGesture: goOn = (buttonZoneBits & (IsVertical() ? 0x20u : 0x40u)) != 0; break;
+    case kEdgePull: goOn = QuerySystemGatedUserFlag() != 0; break;
+    case kButtonAreaZone: goOn = (buttonZoneBits & (IsVertical() ? 0x20u : 0x40u)) != 0; break;
     default: break;
     }
     if (!goOn)
@@ -866,7 +872,7 @@ int CSliderZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int moreP
     if ((m_ulUserZoneFlags & kUserCircular) && !IsOnControlBar())
         return CircularStep(p, morePending), 0;
 
-    if (state == eZoneGesture || state == eFourFingerLast)
+    if (state == kZoneGesture || state == kFourFingersEnded)
         SetGestureClickSuppression(1);
     if (m_bOemMode && m_ulActionType == kScrollActionType)
         return SlideOem(p, q, morePending), 0;
