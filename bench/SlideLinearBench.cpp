@@ -97,11 +97,6 @@ std::vector<IQelPacket*> Stroke(int fingers)
     return packets;
 }
 
-void ReportPerItem(benchmark::State& state, uint64_t items, const char* name)
-{
-    state.counters[name] =
-        benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 void RunSlides(benchmark::State& state, int fingers, bool slide)
 {
