@@ -59,3 +59,12 @@ void ForgetRegistryHives()
     CRegistryHive::s_pcPrevRegistryHive = nullptr;
     CRegistryHive::s_pcRegistryHive = nullptr;
 }
+
+bool WriteUserHiveFile(const std::string& path, const std::vector<std::pair<std::string, uint32_t>>& values)
+{
+    CRegistryHive hive(nullptr, nullptr, path.c_str(), nullptr);
+    for (const auto& value : values)
+        if (!hive.SetDWORD(HKEY_CURRENT_USER, value.first, value.second))
+            return false;
+    return hive.StoreToDisk(CRegistryHive::eSaveHiveHKCU) == 1;
+}

@@ -4,7 +4,10 @@
 // settings) and the demo call it once their root is set.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // True when infreg wrote every hive file; otherwise *error holds what it printed.
 bool GenerateMachineHives(std::string* error = nullptr);
@@ -17,3 +20,8 @@ const char* ShippedInfPath();
 bool LoadEnhancementHive();
 // Deletes the process's current and previous hives, so that the next test starts without one.
 void ForgetRegistryHives();
+
+// Writes a per-user hive file through the store, as the daemon or the driver saves one: the DWORD
+// values given as a key path and value name ("SOFTWARE\\QELVARO\\RAVLINENH\\SHOWTIPS", upper case)
+// with their numbers. False when the store refuses a value or cannot write the file.
+bool WriteUserHiveFile(const std::string& path, const std::vector<std::pair<std::string, uint32_t>>& values);

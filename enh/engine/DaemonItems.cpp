@@ -101,9 +101,9 @@ int32_t CRavlinEnh::GetDaemonItem(int32_t handle, int64_t itemWord)
     case kIlluminationActive:
         return device ? device->QueryIlluminationState(false) : -1;
     case kProfileModified:
-        return CProfileManager::GetInstance()->m_bModified;
+        return CProfileManager::GetInstance()->GetSettingsChanged();
     case kMultipleProfiles:
-        return static_cast<int32_t>(CProfileManager::GetInstance()->m_ulMultipleProfiles);
+        return static_cast<int32_t>(CProfileManager::GetInstance()->GetMultipleProfiles());
     case kItem124:
         return static_cast<int32_t>(m_ulItem124);
     default:
@@ -152,7 +152,7 @@ int32_t CRavlinEnh::SetDaemonItem(int32_t handle, int64_t itemWord, int16_t valu
     case kOtherAcceptedItem:
         return 1;
     case kProfileModified:
-        CProfileManager::GetInstance()->m_bModified = value != 0 ? 1 : 0;
+        CProfileManager::GetInstance()->SetSettingsChanged(value != 0 ? 1 : 0);
         return 1;
     case kLEDControl:
         if (!device)

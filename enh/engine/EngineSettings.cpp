@@ -80,7 +80,7 @@ int CRavlinEnh::PersistState()
     const bool stored = CRegistryHive::s_pcRegistryHive && CRegistryHive::s_pcRegistryHive->StoreToDisk(1) != 0;
     if (!stored || !devicesSaved || !ok)
         return 0;
-    CProfileManager::GetInstance()->m_bModified = 1;
+    CProfileManager::GetInstance()->SetSettingsChanged(1);
     return 1;
 }
 

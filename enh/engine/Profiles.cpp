@@ -54,7 +54,7 @@ int CRavlinEnh::LoadProfile(CProfile* profile, bool notify)
         profiles->SetCurrentProfile(profile);
         // The daemon's settings are read again once this has returned.
         PostEngineMessage(kRestoreStateMessage, 0, 0);
-        profiles->m_bModified = 0;
+        profiles->SetSettingsChanged(0);
         result = 1;
     }
     else

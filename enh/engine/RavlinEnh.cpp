@@ -238,7 +238,7 @@ int CRavlinEnh::Initialize()
     m_DeviceList.SetReadyItem();
     RestoreDriverState(true);
     CProfileManager* profiles = CProfileManager::GetInstance();
-    if (profiles->m_ulMultipleProfiles)
+    if (profiles->GetMultipleProfiles())
         profiles->Reload();
     m_pTrayAction->BuildPopupMenu();
     return 1;

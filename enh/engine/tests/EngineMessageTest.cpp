@@ -12,6 +12,8 @@
 #include "RecordingDevice.h"
 #include "ScopedDisplay.h"
 #include "StringMgr.h"
+#include "StringUtil.h"
+#include "UserFiles.h"
 
 #include <dbus-c++/dbus.h>
 
@@ -137,7 +139,7 @@ class CTestProfile : public CProfile
 {
 public:
     explicit CTestProfile(bool applies, const CManagedPointingDevice* watched = nullptr)
-        : CProfile(L"Travel", L"For the train"), m_bApplies(applies), m_pWatched(watched)
+        : CProfile(CProfile::kUser, L"For the train", L"/nowhere/Travel"), m_bApplies(applies), m_pWatched(watched)
     {
     }
     int Apply() override
@@ -202,8 +204,7 @@ protected:
         g_pfnEnhWndProcReplacement = nullptr;
         CRavlinEnhApp::s_bExit = false;
         m_pEngine.reset(new CMessageEngine);
-        CProfileManager::GetInstance()->m_bModified = 0;
-        CProfileManager::GetInstance()->m_ulMultipleProfiles = 0;
+        ForgetProfileManager();
     }
     void TearDown() override
     {
@@ -212,6 +213,12 @@ protected:
     }
 
     CMessageEngine& E() { return static_cast<CMessageEngine&>(Engine()); }
+    // The next use makes a manager of the hive as it is now.
+    static void ForgetProfileManager()
+    {
+        delete CProfileManager::s_pInstance;
+        CProfileManager::s_pInstance = nullptr;
+    }
     // A started engine with a touchpad, a stick and a control bar.
     void StartWithDevices()
     {
@@ -491,7 +498,10 @@ TEST_F(EngineMessageTest, TheTrayIconOfItem23IsStoredAtOnceThatOfItem8AtTheNextP
 TEST_F(EngineMessageTest, TheProfileItemsFollowTheManagerAndOpenTheDialogAfterTheAnswer)
 {
     StartWithDevices();
-    CProfileManager::GetInstance()->m_ulMultipleProfiles = 1;
+    EXPECT_EQ(0, Send(0x8006, kTouchPadHandle, Item(119)));
+    // The manager reads the switch from the machine hive.
+    SetMachineValue(kEnhKey, "MultipleProfiles", 1);
+    ForgetProfileManager();
     EXPECT_EQ(1, Send(0x8006, kTouchPadHandle, Item(119)));
     // The dialog is posted, to run once the answer has gone.
     EXPECT_EQ(1, Send(0x8007, kTouchPadHandle, Item(119, 1)));
@@ -722,7 +732,7 @@ TEST_F(EngineMessageTest, LoadingAProfileAppliesItReloadsAndClosesThePanelsDialo
     // Zone values of an older hive are converted once the profile is in place.
     SetUserValue("Software\\Qelvaro\\RavlinEnh\\ZoneConfig\\Pad", "ConfigFlags", 0xFFFF);
     EXPECT_EQ(1, Send(0x8018, 0x1234, kTouchPadHandle));
-    CProfileManager::GetInstance()->m_bModified = 1;
+    CProfileManager::GetInstance()->SetSettingsChanged(1);
     CTestProfile profile(true, m_pTouchPad);
     CTrace::Clear();
     EXPECT_EQ(1, E().LoadProfile(&profile, true));
@@ -734,8 +744,9 @@ TEST_F(EngineMessageTest, LoadingAProfileAppliesItReloadsAndClosesThePanelsDialo
     EXPECT_EQ((std::vector<std::string>{"ReInitZones"}), ListRequests());
     using SNote = std::tuple<uint32_t, uint32_t, std::wstring>;
     EXPECT_EQ((std::vector<SNote>{SNote{7, 10, L"For the train"}}), E().GetTrayAction()->m_Notifications);
-    EXPECT_EQ(L"Travel", CProfileManager::GetInstance()->GetCurrentProfile());
-    EXPECT_EQ(0, CProfileManager::GetInstance()->m_bModified);
+    ASSERT_NE(nullptr, CProfileManager::GetInstance()->GetCurrentProfile());
+    EXPECT_EQ(L"Travel", CProfileManager::GetInstance()->GetCurrentProfile()->GetName());
+    EXPECT_EQ(0, CProfileManager::GetInstance()->GetSettingsChanged());
     EXPECT_EQ(nullptr, E().GetControlPanelDialog());
     EXPECT_EQ((std::vector<SMessageStubCall>{SendMessageCall(16, 0x1234, 0)}), panel.Calls());
     EXPECT_FALSE(m_pTouchPad->IsSuspended());
@@ -748,6 +759,36 @@ TEST_F(EngineMessageTest, LoadingAProfileAppliesItReloadsAndClosesThePanelsDialo
     EXPECT_EQ(1u, E().m_ulShowTips);
 }
 
+TEST_F(EngineMessageTest, ASavedProfileLoadsItsCopiesOverTheUsersHiveFilesAndBecomesCurrent)
+{
+    SetMachineValue(kEnhKey, "MultipleProfiles", 1);
+    ForgetProfileManager();
+    StartWithDevices();
+    SUserAccount account;
+    ASSERT_TRUE(LookupEffectiveUser(account));
+    std::string enhance;
+    std::string kernel;
+    ASSERT_TRUE(GenerateUserRegistryFilename(account.name.c_str(), eRegistryEnhance, enhance));
+    ASSERT_TRUE(GenerateUserRegistryFilename(account.name.c_str(), eRegistryKernel, kernel));
+    std::filesystem::create_directories(std::filesystem::path(enhance).parent_path());
+    ASSERT_TRUE(WriteUserHiveFile(enhance, {{"SOFTWARE\\QELVARO\\RAVLINENH\\SHOWTIPS", 1}}));
+    ASSERT_TRUE(WriteUserHiveFile(kernel, {{"SOFTWARE\\QELVARO\\RAVLIN\\TOUCHPAD\\TAPENABLE", 1}}));
+    CProfileManager* profiles = CProfileManager::GetInstance();
+    CProfile* profile = profiles->CreateProfile(L"Saved", CProfile::kUser, false);
+    ASSERT_EQ(1, profile->Save());
+    const std::string saved = ReadWholeFile(enhance);
+    ASSERT_TRUE(WriteUserHiveFile(enhance, {{"SOFTWARE\\QELVARO\\RAVLINENH\\SHOWTIPS", 0}}));
+    profiles->SetSettingsChanged(1);
+
+    EXPECT_EQ(1, E().LoadProfile(profile, false));
+    EXPECT_EQ(saved, ReadWholeFile(enhance));
+    EXPECT_EQ(profile, profiles->GetCurrentProfile());
+    EXPECT_EQ(NarrowLow8(profile->GetName()),
+              ReadWholeFile(NarrowLow8(profiles->GetUserProfileDirectory()) + "/CurrentProfileName"));
+    EXPECT_EQ(0, Send(0x8006, kTouchPadHandle, Item(94)));
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(EngineMessageTest, AProfileThatCannotBeAppliedShowsABoxNamingItAndStillClosesAndResumes)
 {
     CStringMgr::GetInstance()->LoadResourceFile(std::string(QEL_UITEXT_STAGING_ENH_DIR) + "/libuitextUS.so");
@@ -756,7 +797,7 @@ TEST_F(EngineMessageTest, AProfileThatCannotBeAppliedShowsABoxNamingItAndStillCl
     ASSERT_TRUE(panel.Start(&error)) << error;
     StartWithDevices();
     EXPECT_EQ(1, Send(0x8018, 0x1234, kTouchPadHandle));
-    CProfileManager::GetInstance()->m_bModified = 1;
+    CProfileManager::GetInstance()->SetSettingsChanged(1);
     CTestProfile profile(false, m_pTouchPad);
     CTrace::Clear();
     EXPECT_EQ(0, E().LoadProfile(&profile, true));
@@ -767,7 +808,7 @@ TEST_F(EngineMessageTest, AProfileThatCannotBeAppliedShowsABoxNamingItAndStillCl
     EXPECT_EQ(L"Profiles", Boxes()[0].caption);
     EXPECT_EQ(std::string::npos, CTrace::Find("restore state"));
     EXPECT_TRUE(E().m_Posts.empty());
-    EXPECT_EQ(1, CProfileManager::GetInstance()->m_bModified);
+    EXPECT_EQ(1, CProfileManager::GetInstance()->GetSettingsChanged());
     EXPECT_EQ(nullptr, E().GetControlPanelDialog());
     EXPECT_FALSE(m_pTouchPad->IsSuspended());
 }

@@ -260,14 +260,14 @@ TEST_F(EngineSettingsTest, SettingsAreReadFromTheUserThenLinuxThenTheMachineLeve
 
 TEST_F(EngineSettingsTest, PersistingWritesTheUsersKeyAndFileAndMarksTheProfileOnlyWhenAllSucceeded)
 {
-    CProfileManager::GetInstance()->m_bModified = 0;
+    CProfileManager::GetInstance()->SetSettingsChanged(0);
     Engine().TakeActions();
     Engine().m_ulShowTips = 1;
     Engine().m_ulShowStrainslateErrors = 0;
     ASSERT_EQ(1, Engine().GetTrayAction()->SetTrayIcon(0x20));
     ASSERT_EQ(1, Engine().GetScrollAction()->SetGlobalScrollingConfig(0x809));
     EXPECT_EQ(1, Engine().PersistState());
-    EXPECT_EQ(1, CProfileManager::GetInstance()->m_bModified);
+    EXPECT_EQ(1, CProfileManager::GetInstance()->GetSettingsChanged());
 
     ReloadHive();
     EXPECT_EQ(1, Value(HKEY_CURRENT_USER, kEnh, "ShowTips"));
@@ -277,16 +277,16 @@ TEST_F(EngineSettingsTest, PersistingWritesTheUsersKeyAndFileAndMarksTheProfileO
     EXPECT_EQ(17, Value(HKEY_CURRENT_USER, kEnh, "DisableIntPDFeature"));
 
     // The user's file cannot be written: 0, and the profile is not marked.
-    CProfileManager::GetInstance()->m_bModified = 0;
+    CProfileManager::GetInstance()->SetSettingsChanged(0);
     std::filesystem::remove(m_sUserHive);
     std::filesystem::create_directory(m_sUserHive);
     EXPECT_EQ(0, Engine().PersistState());
-    EXPECT_EQ(0, CProfileManager::GetInstance()->m_bModified);
+    EXPECT_EQ(0, CProfileManager::GetInstance()->GetSettingsChanged());
     // Without its actions the values written are not all of them.
     std::filesystem::remove(m_sUserHive);
     ForgetEngine();
     EXPECT_EQ(0, Engine().PersistState());
-    EXPECT_EQ(0, CProfileManager::GetInstance()->m_bModified);
+    EXPECT_EQ(0, CProfileManager::GetInstance()->GetSettingsChanged());
 }
 
 TEST_F(EngineSettingsTest, RestoringReadsTheUsersFileAgainAndAFileThatDoesNotReloadChangesNothing)

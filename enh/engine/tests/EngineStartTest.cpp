@@ -405,9 +405,9 @@ TEST_F(EngineDriverTest, PersistingStoresTheBindingsAndRestoringRevertsThem)
     ASSERT_EQ(1, Engine().GetRavlinAPI().SetActivePlugIn(0, TP_ZoneID_RightButton, static_cast<uint32_t>(zoom)));
     EXPECT_EQ(std::string::npos, Upper(ReadWholeFile(m_sUserHive)).find("RIGHTBUTTONPLUGINID"));
     Engine().m_ulShowTips = 1;
-    CProfileManager::GetInstance()->m_bModified = 0;
+    CProfileManager::GetInstance()->SetSettingsChanged(0);
     EXPECT_EQ(1, Engine().PersistState());
-    EXPECT_EQ(1, CProfileManager::GetInstance()->m_bModified);
+    EXPECT_EQ(1, CProfileManager::GetInstance()->GetSettingsChanged());
     EXPECT_NE(std::string::npos, Upper(ReadWholeFile(m_sUserHive)).find("RIGHTBUTTONPLUGINID"));
     ReloadHive();
     EXPECT_EQ(2, Value(HKEY_CURRENT_USER, m_sBindingKey, "RightButtonPlugInActionID"));
