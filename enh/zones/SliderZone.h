@@ -1,7 +1,8 @@
 // The zone kind behind every linear scrolling, slider, circular-scrolling and edge-pull zone: a
 // region zone carrying a circular-scroll detector. It keeps the slider's speed, gains, thresholds
-// and custom-zone identifiers, its edge width and direction bits; the slide engines and coasting
-// that use them come with their own layers.
+// and custom-zone identifiers, its edge width and direction bits, decides which packets concern it
+// and hands them to the detector or to a slide engine; the engines and coasting have files of
+// their own.
 #pragma once
 
 #include "RegionZone.h"
