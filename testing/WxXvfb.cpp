@@ -32,12 +32,16 @@ struct CWxXvfbEnvironment::SState
     std::string programName;
     // The toolkit may keep the arguments it started with.
     char* argv[2] = {nullptr, nullptr};
+    SXvfbOptions screen;
     CXvfb xvfb;
     bool started = false;
 };
 
-CWxXvfbEnvironment::CWxXvfbEnvironment(std::function<wxApp*()> makeApp, const char* programName) : m_pState(new SState)
+CWxXvfbEnvironment::CWxXvfbEnvironment(std::function<wxApp*()> makeApp, const char* programName, int width, int height)
+    : m_pState(new SState)
 {
+    m_pState->screen.width = width;
+    m_pState->screen.height = height;
     m_pState->makeApp = std::move(makeApp);
     m_pState->programName = programName ? programName : "wx_tests";
 }
@@ -47,7 +51,7 @@ CWxXvfbEnvironment::~CWxXvfbEnvironment() = default;
 void CWxXvfbEnvironment::SetUp()
 {
     g_sWhy.clear();
-    if (!CXvfb::CanRun(&g_sWhy) || !m_pState->xvfb.StartAsDisplay(SXvfbOptions(), &g_sWhy))
+    if (!CXvfb::CanRun(&g_sWhy) || !m_pState->xvfb.StartAsDisplay(m_pState->screen, &g_sWhy))
         return;
     g_sDisplay = m_pState->xvfb.DisplayName();
     wxApp::SetInstance(m_pState->makeApp ? m_pState->makeApp() : new wxApp);

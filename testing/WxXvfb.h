@@ -23,8 +23,9 @@ class CWxXvfbEnvironment : public ::testing::Environment
 {
 public:
     // makeApp gives the application object the toolkit starts with (none: a plain wxApp);
-    // programName is the program's name the toolkit is given.
-    explicit CWxXvfbEnvironment(std::function<wxApp*()> makeApp = nullptr, const char* programName = "wx_tests");
+    // programName is the program's name the toolkit is given; the screen is width by height.
+    explicit CWxXvfbEnvironment(std::function<wxApp*()> makeApp = nullptr, const char* programName = "wx_tests",
+                                int width = 1024, int height = 768);
     ~CWxXvfbEnvironment() override;
 
     // Xvfb, DISPLAY naming it, the application object and the toolkit.

@@ -40,20 +40,6 @@ uint32_t Read(CMultiLevelRegistryKey& chain, const wchar_t* name, uint32_t defau
     return GetDWORDWithDefault(chain, name, defaultValue, subkey);
 }
 
-// A value read with the field's own value as the default: a missing value changes nothing.
-void ReadInto(CMultiLevelRegistryKey& chain, const wchar_t* name, int32_t& field)
-{
-    field = static_cast<int32_t>(Read(chain, name, static_cast<uint32_t>(field)));
-}
-
-void ReadInto(CRegistryEx& key, const wchar_t* name, int32_t& field)
-{
-    const uint32_t current = static_cast<uint32_t>(field);
-    uint32_t value = current;
-    key.GetDWORD(name, &value, &current);
-    field = static_cast<int32_t>(value);
-}
-
 uint32_t ReadEngineValue(CRegistryEx& engine, const wchar_t* name, uint32_t defaultValue)
 {
     uint32_t value = defaultValue;

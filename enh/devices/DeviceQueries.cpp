@@ -172,6 +172,19 @@ uint32_t GetDWORDWithDefault(CMultiLevelRegistryKey& key, const wchar_t* name, u
     return value;
 }
 
+void ReadInto(CMultiLevelRegistryKey& chain, const wchar_t* name, int32_t& field)
+{
+    field = static_cast<int32_t>(GetDWORDWithDefault(chain, name, static_cast<uint32_t>(field)));
+}
+
+void ReadInto(CRegistryEx& key, const wchar_t* name, int32_t& field)
+{
+    const uint32_t current = static_cast<uint32_t>(field);
+    uint32_t value = current;
+    key.GetDWORD(name, &value, &current);
+    field = static_cast<int32_t>(value);
+}
+
 int IsPairedZone(CZone* zone)
 {
     return zone && (zone->QueryConfigFlagsEx() & kPairedZoneMark) != 0 ? 1 : 0;

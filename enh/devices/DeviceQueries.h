@@ -8,6 +8,7 @@
 
 class CManagedPointingDevice;
 class CMultiLevelRegistryKey;
+class CRegistryEx;
 class CZone;
 class IQelPacket;
 
@@ -48,6 +49,9 @@ int MicronsToUnitsY(int microns, const CManagedPointingDevice* device);
 // The DWORD the chain holds (under subkey when given), else the default.
 uint32_t GetDWORDWithDefault(CMultiLevelRegistryKey& key, const wchar_t* name, uint32_t defaultValue,
                              const wchar_t* subkey = nullptr);
+// A value read with the field's own value as the default: a missing value changes nothing.
+void ReadInto(CMultiLevelRegistryKey& chain, const wchar_t* name, int32_t& field);
+void ReadInto(CRegistryEx& key, const wchar_t* name, int32_t& field);
 
 // The paired mark of ConfigFlagsEx: the device pairs the zone with another (zone pairs).
 constexpr uint32_t kPairedZoneMark = 0x40;

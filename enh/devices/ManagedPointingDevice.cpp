@@ -107,12 +107,6 @@ int32_t CManagedPointingDevice::GetProperty(int property, int32_t fallback) cons
     return value;
 }
 
-int CManagedPointingDevice::ReloadSettings(bool /*withUserLevel*/)
-{
-    ReadCapabilities();
-    return 1;
-}
-
 void CManagedPointingDevice::ReadCapabilities()
 {
     m_bMultiFingerReport = GetProperty(kMultiFingerReportProperty) != 0;

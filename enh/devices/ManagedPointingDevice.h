@@ -114,12 +114,52 @@ public:
     int32_t GetProperty(int property, int32_t fallback = 0) const;
     int32_t GetDeviceType() const { return GetProperty(kTypeProperty, 0); }
 
-    // The device's user settings: read again (with the user's level, or the machine's alone) and
-    // written to the current hive. 1 when they were. For now the capabilities alone are read.
-    int ReloadSettings(bool withUserLevel);
     // Copies the capability fields from the device (0, and a report rate of 80, without one).
     void ReadCapabilities();
-    int SaveSettings() { return 1; }
+
+    // ---- Feature settings (DeviceSettings.cpp) ----
+
+    // Items and properties the settings read and write.
+    static constexpr int kFeatureSwitchItem = 0x1000335;
+    static constexpr int kStickSpeedItem = 0x1000384;
+    static constexpr int kRotationItem = 0x10000112;
+    static constexpr int kLeftButtonActionItem = 0x10000135;
+    static constexpr int kRightButtonActionItem = 0x10000136;
+    static constexpr int kCompatibilityStateProperty = 0x10000D1;
+    static constexpr int kVistrelProperty = 0x1000016F;
+    static constexpr int kCornerItems[8] = {0x10000129, 0x1000012B, 0x1000012F, 0x1000012D,
+                                            0x1000012A, 0x1000012C, 0x10000130, 0x1000012E};
+    static constexpr uint32_t kIlluminatedPadCapability = 0x400000;
+    // The driver's compatibility-mode connection.
+    static constexpr int kCompatibilityConnection = 2;
+
+    // Reads the feature values again (the user's level with withUserLevel, else the machine's
+    // alone) and every zone's settings; 1 when every zone loaded and notifications started.
+    int ReloadSettings(bool withUserLevel);
+    // Writes the user-changeable values and every zone's to the user's device level, the zones in
+    // their unrotated form; the AND of the zones' results, 0 when the keys could not be built.
+    int SaveSettings();
+    // Gives the driver and the scrolling zones the display's rotation by "AutoRotationFlag";
+    // reassign lets the plug-in zones re-initialise or the two main buttons swap.
+    void OnDisplayRotation(int32_t angle, bool notifyOSD, bool reassign);
+    // Asks the tray for a notification when the driver runs the device in compatibility mode or
+    // disabled it as an internal device; 1 when the driver reported either.
+    virtual int ShowCompatibilityModeMessage();
+    // The sizes of the four tap corners, to the driver and to the user's defaults.
+    void SetCornerSizes(int32_t width, int32_t height);
+    // Whether the device may enter or stay in button mode (onRequest: the user asks for it).
+    int CanEnterButtonMode(int onRequest);
+    // A pointing stick's speed step for a display this many pixels wide (0 to 4).
+    static int32_t StickSpeedForDisplayWidth(int width);
+    // The display's width in pixels; the toolkit's, tests may put their own.
+    static int (*s_pfnDisplayWidth)();
+    // Button mode again after a settings change; the button-mode layer fills it.
+    virtual void SyncButtonMode(int force) { (void)force; }
+    // The illumination steps of a reload; the illumination layer fills them.
+    virtual void ApplyIlluminationScale() {}
+    virtual void ApplyWindowIllumination() {}
+    // A display touchpad whose illumination the daemon controls.
+    bool IsIlluminationDisplayPad() const;
 
     // ---- Zones ----
 
@@ -230,8 +270,6 @@ public:
     virtual void UpdateStickMode() {}
     virtual void NotifyTouchPadToggled(int32_t, int32_t, int32_t) {}
     virtual void OnLEDTimer(uint32_t) {}
-    // Non-zero when it showed its message.
-    virtual int ShowCompatibilityModeMessage() { return 0; }
     virtual void ApplyCustomizedScancodeMapping() {}
     virtual void SetIlluminationPowerState(int32_t) {}
     // 58 when the default is asked.

@@ -1,7 +1,7 @@
 // The engine's list of managed devices; it owns them and guards them with its recursive lock.
-// Here are the first enumeration, the settings of all devices and the driver items the engine
-// sets on all of them; refresh and the other per-device operations come with the managed-device
-// layer.
+// Here are the enumeration that fills it and follows the driver's device changes, the settings of
+// all devices, the one-time copy of an internal device's settings to an external Navella device,
+// and the driver items the engine sets on all of them.
 #pragma once
 
 #include "ManagedPointingDevice.h"
@@ -29,14 +29,45 @@ public:
     // The driver item the daemon clears on every device at a device-thread event.
     static constexpr int32_t kItem32D = 0x100032D;
 
+    // API properties read by the enumeration, and the device type that asks for a notification.
+    static constexpr int32_t kIllegalDeviceType = 10;
+    static constexpr uint32_t kArrivalReason = 4;
+    static constexpr uint32_t kParametersReason = 1;
+    static constexpr uint32_t kDetectionReason = 2;
+    static constexpr uint32_t kOtherMiceReason = 0x100;
+
+    CManagedPointingDeviceList() = default;
+    // Every zone's activity ends before the devices go.
+    ~CManagedPointingDeviceList() override;
+
+    // A new device at the head of the list over a device object of the API (the engine's when none
+    // is given), and its node when asked.
+    CManagedPointingDevice* AddNew(Node** node = nullptr, IQelAPI* api = nullptr);
     // The first enumeration of the API's devices (the engine's, when none is given): one managed
-    // device per device the API can select, each with its settings loaded. False when the devices
-    // cannot be counted or a device's settings did not load.
+    // device per device the API confirms, each with its settings loaded. False when the devices
+    // cannot be counted or a new device's settings did not load (that device is dropped and the
+    // enumeration ends there).
     bool Create(IQelAPI* api = nullptr);
+    // Follows a driver notification of the reason (1, 2, 4 or 256): devices that are gone leave the
+    // list; with reason 4 new and changed devices are built, with the others only the present
+    // ones are checked again. False as Create.
+    bool Refresh(uint32_t reason, IQelAPI* api = nullptr);
     // Every device's user settings written to the current hive, or read again: the AND of the
     // devices' results (true for no device).
     bool SaveSettings();
     bool ReloadSettings(bool withUserLevel);
+    // Whether the listed device is still the one the API has at index: type, sub-kind and version
+    // are those of a device object selected there.
+    int IsSameDevice(CManagedPointingDevice* listed, int index, IQelAPI* api = nullptr);
+    // Prepares an external Navella device's keys from the internal device's, once: the external
+    // device is marked, gets the internal one's configuration keys where it has them, the driver
+    // restores its state and the external device reloads its settings.
+    virtual void CopyInternalSettings(CManagedPointingDevice* internal, CManagedPointingDevice* external,
+                                      IQelAPI* api = nullptr);
+    // Ends every zone's activity on every device.
+    void DeactivateAllZones();
+    // "NavellaCopyInternalSettings" of the machine, as the last Create read it.
+    int32_t GetCopyInternalSettings() const { return m_bCopyInternalSettings; }
     // A device the driver keeps disabled until the session ends is not disabled by its setting.
     void SyncButtonActionItems();
     // Tells the driver on every device that the daemon has taken over (item 0x100037F = 1).
@@ -54,10 +85,9 @@ public:
     int ResumeDevices(int32_t handle);
 
     // What the engine asks of the whole list on driver notifications, daemon-held items and
-    // profiles. The enumeration, the zones and the application profiles come with the device-list
-    // layer; until then these record what they were asked (Requests) and answer as for devices
-    // without zones.
-    bool Refresh(uint32_t reason);
+    // profiles. Each records what it was asked (Requests, the refreshes too); the zone and profile
+    // operations come with the device-list layer and until then answer as for devices without
+    // zones.
     void ReInitZones();
     void ReInitZonesAtDisplayChange(int32_t angle);
     void BroadcastZoneMessage(uint32_t message, uint64_t wParam, int64_t lParam);
@@ -85,6 +115,26 @@ public:
     int IsGamepadDevice();
 
 private:
+    // Roles of the devices found by one enumeration for the internal-settings copy.
+    struct SCopyRoles
+    {
+        CManagedPointingDevice* internalTouchPad = nullptr;
+        CManagedPointingDevice* externalTouchPad = nullptr;
+        CManagedPointingDevice* internalStick = nullptr;
+        CManagedPointingDevice* externalStick = nullptr;
+    };
+    // One pass over the API's handles; rebuild: new and changed devices are built (Create and
+    // reason 4).
+    bool Enumerate(IQelAPI* api, uint32_t reason, bool rebuild);
+    void AssignCopyRole(CManagedPointingDevice* device, SCopyRoles& roles);
+    void CopyByRoles(const SCopyRoles& roles, IQelAPI* api);
+    // The node of the device whose handle is handle; none when no device has it.
+    Node* FindNode(int32_t handle) const;
+    // The device user key is missing or has no "NavellaCopyInternalSettings".
+    static bool IsUncopied(CManagedPointingDevice* device);
+
+    int32_t m_bCopyInternalSettings = 0;
+
     // The first device of type, else of otherType, with the connection kind asked (as FindTouchPad).
     CManagedPointingDevice* FindFirstOfTypes(int32_t type, int32_t otherType, int usbConnection);
     void Record(const std::string& request) { m_Requests.push_back(request); }

@@ -209,7 +209,9 @@ public:
     // Asks the control panel to close its registered dialog: 1 when it confirmed (the dialog is
     // forgotten then), 0 when no dialog is registered or the panel did not confirm (it stays
     // registered, so that callers do not restart the panel over it).
-    int CloseControlPanelDialog();
+    virtual int CloseControlPanelDialog();
+    // Starts the control panel again after its dialog was closed for a display change.
+    int RestartControlPanel() { return StartControlPanel(); }
 
     // ---- Settings and dialogs ----
 
@@ -258,6 +260,8 @@ public:
     // Engine-wide values read at the start and with the settings.
     uint32_t m_ulSwapEdgePullsForRTL;
     uint32_t m_ulAutoRotation;
+    // The display's current rotation in degrees (0, 90, 180 or 270), as the last display change gave it.
+    int32_t m_lDisplayAngle = 0;
     uint32_t m_ulIgnoreFirstOnOff;
     uint32_t m_ulCursorIconOnOff;
     uint32_t m_ulShowTips;

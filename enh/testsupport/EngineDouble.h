@@ -8,6 +8,7 @@
 #include "ManualTimers.h"
 #include "QelAPI.h"
 #include "RavlinEnh.h"
+#include "SlotDevices.h"
 
 #include <map>
 #include <set>
@@ -23,6 +24,90 @@ public:
     }
     int m_lPersists = 0;
     HRESULT m_PersistResult = 0;
+
+    // ---- Device slots: once a test sets one up, the API answers from the slots ----
+
+    // The slot of the handle, which gets the handle property; the count covers it.
+    SDeviceSlot& Slot(int handle)
+    {
+        m_bSlots = true;
+        SDeviceSlot& slot = (*m_pSlots)[handle];
+        slot.values[0x10000101] = handle;
+        if (handle + 1 > m_lDeviceCount)
+            m_lDeviceCount = handle + 1;
+        return slot;
+    }
+    void RemoveSlot(int handle) { m_pSlots->erase(handle); }
+    // The API answers from the slots, none set up yet.
+    void UseSlots() { m_bSlots = true; }
+    CDeviceSlots& Slots() { return *m_pSlots; }
+
+    HRESULT GetProperty(int id, int* value) override
+    {
+        if (!m_bSlots)
+            return CLinuxQelAPI::GetProperty(id, value);
+        const auto found = m_Properties.find(id);
+        if (id == 0x10000002 && found == m_Properties.end())
+            return value && !m_bFailCount ? (*value = m_lDeviceCount, 0) : QEL_E_FAIL;
+        if (!value || found == m_Properties.end())
+            return QEL_E_FAIL;
+        *value = found->second;
+        return 0;
+    }
+    // The next slot after *position that matches (connection 0: any; type 0: any but kind 11).
+    HRESULT FindDevice(int connection, int type, int* position) override
+    {
+        if (!m_bSlots)
+            return CLinuxQelAPI::FindDevice(connection, type, position);
+        ++m_lFinds;
+        if (!position || m_bFailFind)
+            return QEL_E_FAIL;
+        for (const auto& [handle, slot] : *m_pSlots)
+        {
+            if (handle <= *position)
+                continue;
+            const auto value = [&slot](int id) {
+                const auto found = slot.values.find(id);
+                return found == slot.values.end() ? 0 : found->second;
+            };
+            const int slotType = value(0x10000102);
+            if ((connection == 0 || value(0x10000103) == connection) && (type == 0 ? slotType != 11 : slotType == type))
+            {
+                *position = handle;
+                return 0;
+            }
+        }
+        *position = -1;
+        return QEL_E_NOTFOUND;
+    }
+    HRESULT CreateDevice(int unused, IQelDevice** device) override
+    {
+        if (!m_bSlots)
+            return CLinuxQelAPI::CreateDevice(unused, device);
+        if (!device)
+            return QEL_E_FAIL;
+        *device = CSlotDevice::Create(m_pSlots);
+        return 0;
+    }
+    HRESULT RestoreState(int unused) override
+    {
+        if (!m_bSlots)
+            return CLinuxQelAPI::RestoreState(unused);
+        ++m_lRestores;
+        return 0;
+    }
+
+    // API properties other than the count; the count when none is put here.
+    std::map<int, int> m_Properties;
+    int m_lDeviceCount = 0;
+    bool m_bFailFind = false;
+    bool m_bFailCount = false;
+    int m_lFinds = 0;
+    int m_lRestores = 0;
+
+private:
+    bool m_bSlots = false;
+    std::shared_ptr<CDeviceSlots> m_pSlots = std::make_shared<CDeviceSlots>();
 };
 
 class CEngineDouble : public CRavlinEnh
@@ -38,6 +123,19 @@ public:
 
     CRecordingQelAPI& Api() { return *m_pApi; }
     CManualTimers& Timers() { return m_Timers; }
+
+    // The control panel's dialog: whether one is open for the next close, and the closes and
+    // restarts asked for.
+    int CloseControlPanelDialog() override
+    {
+        ++m_lDialogCloses;
+        const int open = m_bDialogOpen ? 1 : 0;
+        m_bDialogOpen = false;
+        return open;
+    }
+    bool m_bDialogOpen = false;
+    int m_lDialogCloses = 0;
+    int m_lPanelStarts = 0;
 
     // Actions of these types are missing (the zones bound to them do not initialise).
     CAction* GetAction(uint32_t type) override { return m_MissingActions.count(type) ? nullptr : CRavlinEnh::GetAction(type); }
@@ -88,6 +186,9 @@ public:
         m_ActionList.Unlock();
         return action;
     }
+
+protected:
+    int StartControlPanel() override { return ++m_lPanelStarts, 1; }
 
 private:
     CRecordingQelAPI* m_pApi;

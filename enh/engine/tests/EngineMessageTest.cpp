@@ -95,6 +95,8 @@ public:
     // As a start leaves it: the actions at hand, notifications taken, the procedure started.
     void Start()
     {
+        // No driver answers: the list's refreshes keep the devices the test puts there.
+        m_pAPI->m_Unreadable.insert(CManagedPointingDeviceList::kDeviceCountProperty);
         TakeActions();
         m_bAcceptNotifications = true;
         g_bEnhWndProcStarted = true;
