@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ManualTimers.h"
+#include "PluginAction.h"
 #include "QelAPI.h"
 #include "RavlinEnh.h"
 
@@ -35,6 +36,11 @@ public:
     }
 
     CRecordingQelAPI& Api() { return *m_pApi; }
+    // The plug-in action becomes the engine's own, as the engine's start makes it.
+    CPluginAction* BindPluginAction()
+    {
+        return m_pPluginAction = dynamic_cast<CPluginAction*>(GetAction(CPluginAction::kType));
+    }
     CManualTimers& Timers() { return m_Timers; }
 
     // Actions of these types are missing (the zones bound to them do not initialise).

@@ -340,9 +340,8 @@ int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*
             on |= tapBit;
             break;
         case 4:
-            device->m_ulPlugInEventWord |= doubleBit;
+            device->m_ulPlugInEventWord = (device->m_ulPlugInEventWord | doubleBit) & ~tapBit;
             on = (on | doubleBit) & ~tapBit;
-            off &= ~tapBit;
             break;
         }
     }
