@@ -99,6 +99,13 @@ void CCustomZoneTracker::QueueIfStill(uint32_t value, tagPOINT point)
         Queue(value, point);
 }
 
+void CCustomZoneTracker::EndOnLift(uint32_t activations, tagPOINT point)
+{
+    if (activations & kLiftAfterHold)
+        QueueIfStill(kLiftAfterHold, point);
+    m_ulState = 0;
+}
+
 uint32_t CCustomZoneTracker::TapWindow()
 {
     return (CWindowManager::s_pInstance ? CWindowManager::s_pInstance->GetDoubleClickTime() : 0) + 100;
@@ -161,12 +168,7 @@ uint32_t CCustomZoneTracker::OnMovedAway(IQelPacket* current, tagPOINT point)
 void CCustomZoneTracker::RunSlideHold(IQelPacket* current, IQelPacket* previous, uint32_t now, bool repeat)
 {
     if (IsLiftEdge(current, previous) || !IsTouching(current))
-    {
-        if (ActivationsAt(m_CurrentPoint) & kLiftAfterHold)
-            QueueIfStill(kLiftAfterHold, m_CurrentPoint);
-        m_ulState = 0;
-        return;
-    }
+        return EndOnLift(ActivationsAt(m_CurrentPoint), m_CurrentPoint);
     const tagPOINT point = m_CurrentPoint;
     const uint32_t here = ActivationsAt(point);
     if (!(here & (kSlideHold | kSlideRepeat)))
@@ -354,11 +356,7 @@ void CCustomZoneTracker::Update(IQelPacket* current, IQelPacket* previous, tagPO
         break;
     case 5:
         if (lifted)
-        {
-            if (u & kLiftAfterHold)
-                QueueIfStill(kLiftAfterHold, m_CurrentPoint);
-            m_ulState = 0;
-        }
+            EndOnLift(u, m_CurrentPoint);
         break;
     case 6:
         if (lifted || !IsTouching(current))
@@ -366,11 +364,7 @@ void CCustomZoneTracker::Update(IQelPacket* current, IQelPacket* previous, tagPO
             if (IsTouching(current) && IsBarSwitch(point))
                 m_ulState = 9;
             else
-            {
-                if (u & kLiftAfterHold)
-                    QueueIfStill(kLiftAfterHold, m_CurrentPoint);
-                m_ulState = 0;
-            }
+                EndOnLift(u, m_CurrentPoint);
         }
         else if (IsFar(point))
             m_ulState = OnMovedAway(current, point);
@@ -393,11 +387,7 @@ void CCustomZoneTracker::Update(IQelPacket* current, IQelPacket* previous, tagPO
         break;
     case 9:
         if (lifted)
-        {
-            if (u & kLiftAfterHold)
-                QueueIfStill(kLiftAfterHold, m_TouchDownPoint);
-            m_ulState = 0;
-        }
+            EndOnLift(u, m_TouchDownPoint);
         break;
     case 10:
         if ((Bits(previous, QEL_PACKET_FINGER_STATE) & kPressBit) && !(fingerState & kPressBit) && (u & kReleaseClick))

@@ -102,6 +102,8 @@ private:
     void Restart(uint32_t now, tagPOINT point);
     void Queue(uint32_t value, tagPOINT point);
     void QueueIfStill(uint32_t value, tagPOINT point);
+    // The lift that ends a hold: the lift event where the activations have it, then idle.
+    void EndOnLift(uint32_t activations, tagPOINT point);
     // The double-click window of the window manager plus 100 ms.
     static uint32_t TapWindow();
     bool IsWithinTapTime(tagPOINT point, tagPOINT touchDown, uint32_t endTime, uint32_t startTime,

@@ -228,7 +228,9 @@ TEST_F(PluginZoneTest, TwoFingersMovingTogetherOnThePadFlickOncePerTouch)
         Feed(Touch(0, 3000, 3000 + 50 * step, 2, 1000 + 10 * step));
         Feed(Touch(1, 4000, 3000 + 50 * step, 2, 1000 + 10 * step));
         if (step < 4)
+        {
             EXPECT_TRUE(Events().empty()) << step;
+        }
     }
     EXPECT_EQ(OnOff("0x101000"), Events());
     EXPECT_TRUE(m_pZone->IsFlickDone());
