@@ -624,3 +624,42 @@ TEST(CustomZoneTrackerDistanceTest, TheTapDistanceIs2354MicrometresPerAxis)
     EXPECT_TRUE(tracker.IsButtonClick(tagPOINT{0, 0}, tagPOINT{0, 0}, 1250, 1000));
     EXPECT_FALSE(tracker.IsButtonClick(tagPOINT{0, 0}, tagPOINT{0, 0}, 1251, 1000));
 }
+
+TEST_F(CustomZoneTrackerTest, OnAControlBarWithPatternsEachBarHasItsTracker)
+{
+    StartButtonMode({{CCustomZoneTracker::kTap}});
+    Property(CManagedPointingDevice::kTypeProperty, CManagedPointingDevice::kControlBarType);
+    Device().m_lLEDPatternSupport = 1;
+    // A tap on the first bar only.
+    Device().m_lLastX = 700;
+    Offer(Word(0x2000, 1000));
+    Offer(Word(0, 1100));
+    EXPECT_EQ(OnOff("0x10"), Events());
+    EXPECT_EQ(700, m_pZone->GetTrackerA().m_TouchDownPoint.x);
+    EXPECT_EQ(0, m_pZone->GetTrackerA().m_TouchDownPoint.y);
+    EXPECT_EQ(0u, m_pZone->GetTrackerB().GetState());
+    // Then one on the second bar.
+    Device().m_lLastY = 300;
+    Offer(Word(0x400, 2000));
+    Offer(Word(0, 2100));
+    EXPECT_EQ(OnOff("0x10"), Events());
+    EXPECT_EQ(300, m_pZone->GetTrackerB().m_TouchDownPoint.y);
+}
+
+TEST_F(PluginZoneTest, CornerPicturesFollowTheCornersAction)
+{
+    Start(0x1);
+    const struct
+    {
+        uint32_t bit;
+        int property;
+        int32_t action;
+        uint32_t picture;
+    } cases[] = {{kTopLeft, 0x10000131, 2, 119}, {kTopRight, 0x10000132, 4, 118}, {0x4000000, 0x10000134, 7, 0},
+                 {0x8000000, 0x10000133, 2, 119}, {0x100, 0x10000131, 2, 0}};
+    for (const auto& c : cases)
+    {
+        Property(c.property, c.action);
+        EXPECT_EQ(c.picture, m_pZone->GetCornerBitmapID(c.bit)) << std::hex << c.bit;
+    }
+}
