@@ -4,6 +4,7 @@
 #include "ManagedPointingDevice.h"
 
 
+#include "CharsRecogZone.h"
 #include "DeviceKeyNames.h"
 #include "DeviceQueries.h"
 #include "GroupPacketFilter.h"
@@ -17,6 +18,7 @@
 #include "SliderZone.h"
 #include "StickScrollZone.h"
 
+#include <cstdio>
 #include <cwctype>
 
 namespace
@@ -343,10 +345,17 @@ int CManagedPointingDevice::LoadTouchPadZones(CMultiLevelRegistryKey& chain, CRe
                 FillZonePair(m_ZonePairs[i + 1], zone, m_pExtendedZone, 0);
         }
     }
-    // 9, 10. Character recognition when configured; the left slider.
+    // 9, 10. Character recognition when configured; the left slider. Recognition needs an outside
+    // library: without it (or when it refuses) the zone is left out and the pad keeps its other
+    // gestures.
     uint32_t action = 0;
     if (QueryZoneActionType(L"Character Recognition", &action) && !CreateZone(chain, 20, action))
-        return 0;
+    {
+        Node* failed = GetTailNode();
+        if (failed && dynamic_cast<CCharsRecogZone*>(failed->m_pElement))
+            DeleteListNode(&failed);
+        std::fprintf(stderr, "RavlinEnh: character recognition left out: \"QelECR.dll\" is missing or refused\n");
+    }
     if (Read(chain, L"LeftSliderPresent", 0) && !CreateZone(chain, 11, ZoneActionType(chain, L"Left Slider Zone", kPluginAction)))
         return 0;
     // 11. Distances in mils, kept per axis in device units.

@@ -3,12 +3,14 @@
 // configured from the device's zone configuration chain.
 #include "ManagedPointingDevice.h"
 
+#include "CharsRecogZone.h"
 #include "GestureRegionZones.h"
 #include "MultiFingerTapZone.h"
 #include "PinchZone.h"
 #include "RegistryKey.h"
 #include "SliderZone.h"
 #include "TheaterPadConfigZone.h"
+#include "TouchInjection.h"
 #include "TwistZone.h"
 #include "VeltrapZones.h"
 
@@ -164,9 +166,17 @@ int ConfigureZone(CZone* zone, const SFactoryRow& row, uint32_t action, CMultiLe
     auto* region = dynamic_cast<CRegionZone*>(zone);
     if (!region)
         return zone->Configure(row.actionFlags, row.mask, 0, action, &chain, flags, 0);
-    return region->Configure(row.loX.value, row.loX.flags, row.hiX.value, row.hiX.flags, row.loY.value, flags,
-                             row.loY.flags, row.hiY.value, row.hiY.flags, row.actionFlags, row.mask, 0, action, &chain,
-                             shape, 0);
+    const auto configure = [&](auto* target) {
+        return target->Configure(row.loX.value, row.loX.flags, row.hiX.value, row.hiX.flags, row.loY.value, flags,
+                                 row.loY.flags, row.hiY.value, row.hiY.flags, row.actionFlags, row.mask, 0, action,
+                                 &chain, shape, 0);
+    };
+    // Character recognition also configures its library; touch injection takes no action flags.
+    if (auto* chars = dynamic_cast<CCharsRecogZone*>(zone))
+        return configure(chars);
+    if (auto* touch = dynamic_cast<CTouchInjectionZone*>(zone))
+        return configure(touch);
+    return configure(region);
 }
 }  // namespace
 

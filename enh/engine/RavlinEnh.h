@@ -192,7 +192,7 @@ public:
     // ---- Plug-ins, devices and the driver ----
 
     // The plug-in library's SendPlugInEvent through the table; 0 while the table has no such entry.
-    int SendPlugInEvent(int device, TP_ZoneID zone, int on);
+    virtual int SendPlugInEvent(int device, TP_ZoneID zone, int on);
     int SuspendDevices(int32_t handle);
     // Waits until the user's registry can be opened (tries, pauseMilliseconds apart), then asks the
     // driver to load its saved state, also when the registry never appeared.
@@ -234,7 +234,8 @@ public:
     int IsScrollFlagsOverride() { return 0; }
     // The behaviour flags of the window's application (GetApplicationFlags of the X layer).
     virtual uint32_t GetApplicationFlags(uint64_t window);
-    int InjectTouchInput(uint32_t count, const STouchContact* contacts);
+    // Injected touch contacts; nothing on this platform (0).
+    virtual int InjectTouchInput(uint32_t count, const STouchContact* contacts);
     int PostAppMessage(HWND window, uint32_t message, uint64_t wParam, int64_t lParam);
     int NotifyProfileEvent(int32_t kind, int32_t result, const wchar_t* profile, const wchar_t* description);
     void OnTrayStubCommand() {}

@@ -1,7 +1,8 @@
 // An engine for the device and zone tests: the real engine object without its start, with a
 // device API object that counts the persist requests (and answers what the test sets), the window
-// timers on a manual clock, application flags by window that count the questions, and actions the
-// test puts at the head of the action list or takes away.
+// timers on a manual clock, application flags by window that count the questions, the plug-in
+// events and touch injections it is asked for, and actions the test puts at the head of the action
+// list or takes away.
 #pragma once
 
 #include "ManualTimers.h"
@@ -11,6 +12,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 class CRecordingQelAPI : public CLinuxQelAPI
 {
@@ -56,6 +58,32 @@ public:
     }
     std::map<uint64_t, uint32_t> m_ApplicationFlags;
     int m_lApplicationFlagQueries = 0;
+
+    // Plug-in events as the zones send them, passed on to the plug-in library's table.
+    struct SPlugInEvent
+    {
+        int device;
+        uint32_t zone;
+        int on;
+        bool operator==(const SPlugInEvent& other) const
+        {
+            return device == other.device && zone == other.zone && on == other.on;
+        }
+    };
+    int SendPlugInEvent(int device, TP_ZoneID zone, int on) override
+    {
+        m_PlugInEvents.push_back({device, static_cast<uint32_t>(zone), on});
+        return CRavlinEnh::SendPlugInEvent(device, zone, on);
+    }
+    std::vector<SPlugInEvent> m_PlugInEvents;
+
+    // Each touch injection's contacts, passed on to the engine's own (which does nothing here).
+    int InjectTouchInput(uint32_t count, const STouchContact* contacts) override
+    {
+        m_TouchInjections.emplace_back(contacts, contacts + count);
+        return CRavlinEnh::InjectTouchInput(count, contacts);
+    }
+    std::vector<std::vector<STouchContact>> m_TouchInjections;
 
     // The action is found first for its type from now on; the list owns it.
     template <class TAction>

@@ -47,8 +47,24 @@ public:
         return 0;
     }
 
+    // Motions posted through the device, as "ForceMotion dx dy buttons" and "ForceMotionWithWheelEx dx
+    // dy buttons wheel flags"; each answers m_MotionResult.
+    HRESULT ForceMotion(int dx, int dy, int buttons) override
+    {
+        m_Motions.push_back("ForceMotion " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(buttons));
+        return m_MotionResult;
+    }
+    HRESULT ForceMotionWithWheelEx(int dx, int dy, int buttons, int wheel, int flags) override
+    {
+        m_Motions.push_back("ForceMotionWithWheelEx " + std::to_string(dx) + " " + std::to_string(dy) + " " +
+                            std::to_string(buttons) + " " + std::to_string(wheel) + " " + std::to_string(flags));
+        return m_MotionResult;
+    }
+
     // (property, value) in the order written.
     std::vector<std::pair<int, int>> m_Writes;
+    std::vector<std::string> m_Motions;
+    HRESULT m_MotionResult = 0;
     std::map<int, int> m_Values;
     std::map<int, std::string> m_Texts;
 };

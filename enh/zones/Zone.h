@@ -137,6 +137,8 @@ public:
     // Whether the packet lies in the zone: everywhere for a zone without a region.
     virtual bool HitTest(IQelPacket* packet) { return (void)packet, true; }
     virtual int GetTwoFingerMode(IQelPacket* packet) { return (void)packet, 0; }
+    // The divisor the zone's last scroll amount still carries (slider zones divide their steps).
+    virtual int32_t GetDivisorInUse() { return 1; }
     virtual int ShowsLinearCursorInVortan() { return 0; }
     // A message broadcast to every zone of the device list.
     virtual void OnMessage(uint32_t message, int32_t value) { (void)message, (void)value; }

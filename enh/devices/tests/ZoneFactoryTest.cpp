@@ -1,6 +1,7 @@
 // The zone factory on hive files: every row of its table (class, name, device-mode mask,
 // initialise type, region, scale, action flags and gesture mask), the types it does not build, the
 // action types it sets itself, the device's pinch, twist and edge-pull references, and failures.
+#include "CharsRecogZone.h"
 #include "DeviceHiveTest.h"
 #include "EngineDouble.h"
 #include "GestureRegionZones.h"
@@ -11,6 +12,7 @@
 #include "ScriptedDevice.h"
 #include "SliderZone.h"
 #include "TheaterPadConfigZone.h"
+#include "TouchInjection.h"
 #include "TwistZone.h"
 #include "VeltrapZones.h"
 
