@@ -130,7 +130,7 @@ public:
     int32_t GetEdgePullCount() const { return m_lEdgePullCount; }
     int32_t GetClaimFingerIndex() const { return m_lClaimFingerIndex; }
     void SetStepDivisor(int32_t divisor) { m_lStepDivisor = divisor ? divisor : 1; }
-    int32_t GetDivisorInUse() const { return m_lDivisorInUse; }
+    int32_t GetDivisorInUse() override { return m_lDivisorInUse; }
 
     // Stores the scale capped for the device (1024 on control bars, else 256) and derives the gains.
     void SetSliderScale(uint32_t scale);

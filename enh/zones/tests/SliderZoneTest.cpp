@@ -783,6 +783,9 @@ TEST_F(SliderZoneTest, EndGestureClearsTheStrokesClaimAndEdgePulls)
     EXPECT_EQ(0, zone.IsGestureClaimed());
     EXPECT_EQ(0, zone.GetEdgePullCount());
     EXPECT_EQ(3, zone.GetDivisorInUse());
+    // The scroll action reads the divisor through the zone base.
+    CZone& base = zone;
+    EXPECT_EQ(3, base.GetDivisorInUse());
 }
 
 TEST_F(SliderZoneTest, ImagingButtonZoneDecodingFollowsTheClaimingFinger)
