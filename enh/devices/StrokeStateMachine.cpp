@@ -13,38 +13,14 @@
 #include "QelPacket.h"
 #include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
+#include "StrokeStates.h"
 #include "TwistZone.h"
 
 #include <cstdlib>
 
 namespace
 {
-// Stroke states named where the machine tests them.
-enum : int32_t
-{
-    kIdle = 0,
-    kOneFinger = 1,
-    kTwoFingersDown = 3,
-    kTwoFingers = 4,
-    kTwoFingersTogether = 5,
-    kPinch = 6,
-    kTwist = 7,
-    kThreeFingersDown = 8,
-    kThreeFingers = 9,
-    kThreeFingerPress = 10,
-    kThreeFingersMoved = 11,
-    kFourFingersDown = 12,
-    kFourFingers = 13,
-    kFourFingersEnded = 14,
-    kIgnoreUntilLift = 15,
-    kZoneGesture = 16,
-    kPalmCover = 17,
-    kEdgePull = 18,
-    kMagnifier = 19,
-    kButtonArea = 20,
-    kTwoFingersAsOne = 21,
-    kButtonAreaZone = 22,
-};
+using namespace StrokeStates;
 
 // Packet flags bit of a secondary contact that the stroke lock holds in the button area.
 constexpr uint32_t kSecondaryContactFlag = 0x10;

@@ -8,6 +8,7 @@
 #include "QelPacket.h"
 #include "RavlinEnh.h"
 #include "RegistryKey.h"
+#include "StrokeStates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,26 +35,7 @@ constexpr int kOuterHiYItem = 0x1000206;
 constexpr int kLedCommandItem = 0x100029D;
 constexpr int kLedCommitItem = 0x100029E;
 constexpr int32_t kLedRawCommand = 0x0B000000;
-// Stroke states the gates name, as the stroke state machine numbers them.
-enum : int32_t
-{
-    kIdle = 0,
-    kOneFinger = 1,
-    kTwoFingersDown = 3,
-    kTwoFingers = 4,
-    kTwoFingersTogether = 5,
-    kThreeFingersDown = 8,
-    kThreeFingers = 9,
-    kThreeFingerPress = 10,
-    kThreeFingersMoved = 11,
-    kFourFingersDown = 12,
-    kFourFingers = 13,
-    kFourFingersEnded = 14,
-    kZoneGesture = 16,
-    kEdgePull = 18,
-    kTwoFingersAsOne = 21,
-    kButtonAreaZone = 22,
-};
+using namespace StrokeStates;
 constexpr uint32_t kFingerPresent = 0x2000;
 constexpr uint32_t kBarTouch = 0x400;
 // ConfigFlagsEx: re-enabling clears the stroke's slide; the packet-group claim; extra fingers ignored.
