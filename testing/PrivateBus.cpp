@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -226,4 +227,23 @@ std::string CPrivateBus::LogText() const
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool CPrivateBus::HasOwner(const std::string& name) const
+{
+    const SDBusSendResult owner =
+        Send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name});
+    return owner.exitCode == 0 && owner.output.find("boolean true") != std::string::npos;
+}
+
+bool CPrivateBus::WaitForOwner(const std::string& name, std::chrono::milliseconds bound) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (HasOwner(name))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }

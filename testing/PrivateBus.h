@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -66,6 +67,10 @@ public:
     {
         return RunDBusSend(m_address, arguments, asNobody);
     }
+    // Whether a connection owns the bus name now.
+    bool HasOwner(const std::string& name) const;
+    // True once a connection owns the bus name, false after the bound.
+    bool WaitForOwner(const std::string& name, std::chrono::milliseconds bound = std::chrono::seconds(30)) const;
 
 private:
     std::string m_socketPath;

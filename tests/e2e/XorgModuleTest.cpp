@@ -32,9 +32,7 @@ TEST_F(XorgModuleTest, TheModuleLoadsAndItsDeviceHasEightButtonsAndTwoRelativeAx
     // The driver started in full: its folder, the timing file and the kernel interface on the bus.
     EXPECT_TRUE(FileExists(Root() + "/opt/Qelvaro"));
     EXPECT_TRUE(FileExists(timing));
-    const SDBusSendResult owner = m_Bus.Send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                              "org.freedesktop.DBus.NameHasOwner", "string:" + KernelBusName()});
-    EXPECT_NE(std::string::npos, owner.output.find("boolean true")) << owner.output;
+    EXPECT_TRUE(m_Bus.HasOwner(KernelBusName()));
 
     // Every post is timed around the server call.
     ListenForRawEvents();

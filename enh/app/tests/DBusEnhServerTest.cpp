@@ -105,10 +105,7 @@ TEST_F(DBusEnhServerTest, TheBusNameEndsInTheDisplayNumber)
         EXPECT_EQ(c.name, CDBusEnhServer::BusName());
         std::string error;
         ASSERT_TRUE(m_Stack.Start(m_Bus.Address(), &error)) << error;
-        const SDBusSendResult owner =
-            m_Bus.Send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                        std::string("string:") + c.name});
-        EXPECT_NE(std::string::npos, owner.output.find("boolean true")) << c.name << ": " << owner.output;
+        EXPECT_TRUE(m_Bus.HasOwner(c.name)) << c.name;
         const SDBusSendResult token = Send({"com.qelvaro.Enh.API.FindWindow"});
         EXPECT_NE(std::string::npos, token.output.find("uint64 " + std::to_string(CDBusEnhServer::kWindowToken)))
             << token.output;

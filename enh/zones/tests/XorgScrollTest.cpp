@@ -60,21 +60,6 @@ protected:
         TempRootTest::TearDown();
     }
 
-    // True once the driver serves its kernel interface on the bus (bounded).
-    bool WaitForDriver(const std::string& busName)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            const SDBusSendResult owner = m_Bus.Send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus.NameHasOwner", "string:" + busName});
-            if (owner.output.find("boolean true") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
     // The wheel buttons pressed in the window, read until count arrived (bounded).
     std::vector<unsigned> CollectPresses(size_t count)
     {
@@ -126,7 +111,7 @@ TEST_F(XorgScrollTest, AVerticalStepReachesTheWindowAsWheelButtonsAndAsDriverNot
     std::string error;
     ASSERT_TRUE(m_Xorg.Start(options, &error)) << error;
     CScopedEnv display("DISPLAY", m_Xorg.DisplayName().c_str());
-    ASSERT_TRUE(WaitForDriver("com.qelvaro.XDriver.Display" + std::to_string(m_Xorg.DisplayNumber())))
+    ASSERT_TRUE(m_Bus.WaitForOwner("com.qelvaro.XDriver.Display" + std::to_string(m_Xorg.DisplayNumber())))
         << m_Xorg.LogText();
 
     // A window over the whole screen (so under the pointer) with the focus, listening for buttons.
