@@ -179,6 +179,8 @@ int ConfigureZone(CZone* zone, const SFactoryRow& row, uint32_t action, CMultiLe
         return configure(touch);
     if (auto* pinch = dynamic_cast<CPinchZone*>(zone))
         return configure(pinch);
+    if (auto* twist = dynamic_cast<CTwistZone*>(zone))
+        return configure(twist);
     return configure(region);
 }
 }  // namespace
