@@ -171,11 +171,16 @@ int ConfigureZone(CZone* zone, const SFactoryRow& row, uint32_t action, CMultiLe
                                  row.loY.flags, row.hiY.value, row.hiY.flags, row.actionFlags, row.mask, 0, action,
                                  &chain, shape, 0);
     };
-    // Character recognition also configures its library; touch injection takes no action flags.
+    // Character recognition also configures its library; touch injection takes no action flags; pinch
+    // and twist zones read their custom-zone values.
     if (auto* chars = dynamic_cast<CCharsRecogZone*>(zone))
         return configure(chars);
     if (auto* touch = dynamic_cast<CTouchInjectionZone*>(zone))
         return configure(touch);
+    if (auto* pinch = dynamic_cast<CPinchZone*>(zone))
+        return configure(pinch);
+    if (auto* twist = dynamic_cast<CTwistZone*>(zone))
+        return configure(twist);
     return configure(region);
 }
 }  // namespace

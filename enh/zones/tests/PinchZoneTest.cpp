@@ -1,0 +1,286 @@
+// The pinch zone as two-finger strokes: its gain, the steps and remainders of a changing finger
+// distance, the gates that end or skip a pinch, its start with the device held, press-to-zoom on a
+// force pad and its settings.
+#include "PinchZone.h"
+#include "ZoneFixture.h"
+
+namespace
+{
+constexpr int kPinchState = 6;
+
+class PinchZoneTest : public ZoneTest
+{
+protected:
+    void SetUp() override
+    {
+        ZoneTest::SetUp();
+        CManagedPointingDevice::s_ulGuardTimeStamp = 0;
+        // A thousand units per inch: a unit is a mil.
+        Property(CManagedPointingDevice::kUnitsPerInchXProperty, 1000);
+        Property(CManagedPointingDevice::kUnitsPerInchYProperty, 1000);
+        Device().m_bFastFingerGestureSwitch = 0;
+        Device().SetStrokeState(kPinchState);
+    }
+    CObservedZone<CPinchZone>& Pinch()
+    {
+        auto& zone = MakeZone<CPinchZone>(L"Pinch");
+        zone.SetUserZoneFlags(CZone::kUserFlagEnabled, 1);
+        return zone;
+    }
+    // Both fingers' stored packets: finger 0 at the origin, finger 1 the distance away.
+    void StoreFingers(int distance, int fingers = 2)
+    {
+        Device().StoreLastPacket(At2(0, 0, fingers));
+        Device().StoreLastPacket(At2(distance, 1, fingers));
+    }
+    IQelPacket* At2(int x, int finger, int fingers = 2) { return Packet(Touch(finger, x, 0, fingers)); }
+    // Finger 0's packet at the origin, with its stored packet as the last one.
+    void Feed(CPinchZone& zone, int fingers = 2, int more = 1)
+    {
+        IQelPacket* packet = At2(0, 0, fingers);
+        IQelPacket* last = Device().LastPacket(0);
+        zone.ProcessPacket(packet, last, more);
+    }
+    std::vector<std::string> Take()
+    {
+        auto names = m_pAction->Names();
+        m_pAction->m_Events.clear();
+        return names;
+    }
+    using Lines = std::vector<std::string>;
+    using ZoneTest::Store;
+};
+
+TEST_F(PinchZoneTest, GainFollowsTheScale)
+{
+    auto& zone = Pinch();
+    for (auto [scale, gain] : {std::pair{512, 56}, {256, 24}, {0, 8}, {1024, 168}})
+    {
+        zone.SetPinchScale(scale);
+        EXPECT_EQ(gain, zone.GetGain()) << scale;
+    }
+}
+
+TEST_F(PinchZoneTest, DistanceChangesGiveStepsAndKeepTheRemainder)
+{
+    auto& zone = Pinch();
+    StoreFingers(100);
+    Feed(zone);
+    EXPECT_EQ((Lines{"Execute 0 0"}), Take());
+    EXPECT_EQ(1, Device().m_lAcquireCount);
+    EXPECT_EQ(100, zone.GetLastDistance());
+
+    // 4 mils at gain 56: 224, no step; 5 more: 504, one step and 248 kept.
+    StoreFingers(104);
+    Feed(zone);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(224, zone.GetZoomRemainder());
+    StoreFingers(109);
+    Feed(zone);
+    EXPECT_EQ((Lines{"Execute 1 1"}), Take());
+    EXPECT_EQ(248, zone.GetZoomRemainder());
+    EXPECT_EQ(CPinchZone::kOpening, zone.GetPinchDirection());
+
+    // Closing: no step, the distance re-anchors on finger 1's stored packet, the remainder stays.
+    StoreFingers(90);
+    Feed(zone);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(90, zone.GetLastDistance());
+    EXPECT_EQ(CPinchZone::kClosing, zone.GetPinchDirection());
+    EXPECT_EQ(248, zone.GetZoomRemainder());
+    // Closing further steps negatively.
+    StoreFingers(80);
+    Feed(zone);
+    EXPECT_EQ((Lines{"Execute 1 -1"}), Take());
+    EXPECT_EQ(248 - 560 + 256, zone.GetZoomRemainder());
+
+    // Leaving the pinch state ends it and lets the device go.
+    Device().SetStrokeState(0);
+    Feed(zone);
+    EXPECT_EQ((Lines{"Execute 4 0"}), Take());
+    EXPECT_EQ(0, Device().m_lAcquireCount);
+    EXPECT_EQ(CZone::kIdleGestureState, zone.GetGestureState());
+    EXPECT_EQ(0, zone.GetZoomRemainder());
+}
+
+TEST_F(PinchZoneTest, FirstStepAtFiveMilsPerPacket)
+{
+    auto& zone = Pinch();
+    StoreFingers(100);
+    Feed(zone);
+    Take();
+    StoreFingers(105);
+    Feed(zone);
+    EXPECT_EQ((Lines{"Execute 1 1"}), Take());
+    EXPECT_EQ(24, zone.GetZoomRemainder());
+}
+
+TEST_F(PinchZoneTest, GatesEndOrSkipThePinch)
+{
+    struct SCase
+    {
+        const char* what;
+        uint32_t configFlagsEx;
+        uint32_t extendedState;
+        uint32_t guard;
+        bool ends;
+    } cases[] = {
+        {"palm bit guards with 0x1", 0x1, 0x200000, 0, true},
+        {"palm bit ignored without 0x1", 0, 0x200000, 0, false},
+        {"guard time still running", 0, 0, 1000, true},
+    };
+    for (const SCase& c : cases)
+    {
+        auto& zone = Pinch();
+        zone.SetConfigFlagsEx(c.configFlagsEx);
+        CManagedPointingDevice::s_ulGuardTimeStamp = 0;
+        StoreFingers(100);
+        Feed(zone);
+        Take();
+        CManagedPointingDevice::s_ulGuardTimeStamp = c.guard;
+        SStrokeRow row = Touch(0, 0, 0, 2, 10);
+        row.extendedState = c.extendedState;
+        IQelPacket* packet = Packet(row);
+        IQelPacket* last = Device().LastPacket(0);
+        StoreFingers(110);
+        zone.ProcessPacket(packet, last, 1);
+        const Lines events = Take();
+        EXPECT_EQ(c.ends, !events.empty() && events.front() == "Execute 4 0") << c.what;
+        zone.EndPinch(1, nullptr);
+        Take();
+        EXPECT_EQ(0, Device().m_lAcquireCount) << c.what;
+    }
+}
+
+TEST_F(PinchZoneTest, ThirdFingerStopsStepsUnlessGroupsAreOn)
+{
+    for (bool groups : {false, true})
+    {
+        auto& zone = Pinch();
+        Device().m_bFingerPacketGroups = groups;
+        zone.SetConfigFlagsEx(groups ? 0x2000 : 0);
+        StoreFingers(100, 3);
+        Feed(zone, 3);
+        Take();
+        zone.SetGestureState(1);
+        StoreFingers(120, 3);
+        Feed(zone, 3);
+        EXPECT_EQ(groups, !Take().empty()) << groups;
+        // Back to two: the distance re-anchors before steps go on.
+        StoreFingers(130, 2);
+        IQelPacket* packet = At2(0, 0, 2);
+        Device().StoreLastPacket(At2(0, 0, 3));
+        IQelPacket* last = Device().LastPacket(0);
+        zone.ProcessPacket(packet, last, 1);
+        EXPECT_EQ(CPinchZone::kBackToTwo, zone.GetPinchDirection());
+        StoreFingers(130, 2);
+        Feed(zone);
+        EXPECT_EQ(CPinchZone::kUnknownDirection, zone.GetPinchDirection());
+        EXPECT_EQ(130, zone.GetLastDistance());
+        EXPECT_TRUE(Take().empty());
+        zone.EndPinch(1, nullptr);
+        Take();
+    }
+}
+
+TEST_F(PinchZoneTest, FastFingerSwitchEndsThePinchAndTheStroke)
+{
+    auto& zone = Pinch();
+    StoreFingers(100);
+    Feed(zone);
+    Take();
+    Device().m_bFastFingerGestureSwitch = 1;
+    Device().StoreLastPacket(At2(0, 0, 3));
+    Feed(zone, 2);
+    EXPECT_EQ((Lines{"Execute 4 0"}), Take());
+    EXPECT_EQ(0, Device().GetStrokeState());
+    EXPECT_EQ(0, Device().m_lAcquireCount);
+}
+
+TEST_F(PinchZoneTest, StartRefusedOrCaughtUp)
+{
+    auto& refused = Pinch();
+    m_pAction->m_lExecuteAnswer = 4;
+    StoreFingers(100);
+    Feed(refused);
+    EXPECT_EQ((Lines{"Execute 0 0"}), Take());
+    EXPECT_EQ(CZone::kIdleGestureState, refused.GetGestureState());
+    EXPECT_EQ(0, Device().m_lAcquireCount);
+    refused.SetUserZoneFlags(0, 1);
+
+    // 100 mils wider than at touch-down at gain 56: 21 on the scale, one catch-up step of 7.
+    m_pAction->m_lExecuteAnswer = 1;
+    auto& zone = Pinch();
+    zone.SetActionType(kActionType);
+    zone.SetCustomZoneProperty(4, 0);
+    Device().m_pTouchDownPacket[0]->Copy(At2(0, 0));
+    Device().m_pTouchDownPacket[1]->Copy(At2(100, 1));
+    StoreFingers(200);
+    // The catch-up flag comes from the settings.
+    Store(L"Pinch", L"SpeedAdjustFlag", 4);
+    zone.LoadSettings(&m_Keys);
+    zone.SetUserZoneFlags(CZone::kUserFlagEnabled, 1);
+    Feed(zone);
+    EXPECT_EQ((Lines{"Execute 0 0", "Execute 1 7"}), Take());
+    zone.EndPinch(1, nullptr);
+    EXPECT_EQ(0, Device().m_lAcquireCount);
+}
+
+TEST_F(PinchZoneTest, PressToZoomOnAForcePad)
+{
+    Property(CManagedPointingDevice::kStrainslateProperty, 1);
+    auto& zone = Pinch();
+    ASSERT_TRUE(zone.IsStrainslatePad());
+    zone.SetUserZoneFlags(CZone::kUserFlagEnabled | 0x100, 1);
+    StoreFingers(100);
+    Feed(zone);
+    Take();
+    Device().m_lStrainslateGroupSum = 350;
+    for (int distance : {100, 120, 140})
+    {
+        StoreFingers(distance);
+        SStrokeRow row = Touch(0, 0, 0, 2);
+        row.force = 200;
+        IQelPacket* packet = Packet(row);
+        IQelPacket* last = Device().LastPacket(0);
+        zone.ProcessPacket(packet, last, 1);
+        EXPECT_EQ((Lines{"Execute 1 3"}), Take()) << distance;
+    }
+}
+
+TEST_F(PinchZoneTest, SettingsLoadAndSave)
+{
+    auto& zone = Pinch();
+    zone.SetActionFlags(4);
+    Store(L"Pinch", L"ActionFlags", 0x10);
+    Store(L"Pinch", L"StrainslateForceThreshold", 0);
+    Store(L"Pinch", L"PinchScale", 256);
+    Store(L"Pinch", L"PinchStripWidth", 300);
+    EXPECT_EQ(0, zone.LoadSettings(&m_Keys));
+    EXPECT_EQ(4u, zone.GetActionFlags());
+    EXPECT_EQ(100, zone.GetStrainslateForceThreshold());
+    EXPECT_EQ(24, zone.GetGain());
+    EXPECT_EQ(300u, zone.GetPinchStripWidth());
+    Store(L"Pinch", L"ActionFlags", 0x14);
+    EXPECT_EQ(1, zone.LoadSettings(&m_Keys));
+    EXPECT_EQ(0x14u, zone.GetActionFlags());
+
+    zone.SetPinchScale(640);
+    EXPECT_EQ(1, zone.SaveSettings(&m_Keys));
+    EXPECT_EQ(640u, Stored(L"Pinch", L"PinchScale"));
+    EXPECT_EQ(640u, zone.QueryPinchScale());
+    const uint32_t fallback = 1;
+    EXPECT_EQ(640u, zone.QueryPinchScale(&fallback, &m_Keys));
+
+    int32_t value = 0;
+    EXPECT_EQ(0, zone.GetCustomZoneProperty(0, &value));
+    EXPECT_EQ(1, zone.GetCustomZoneProperty(3, &value));
+    EXPECT_EQ(32, value);
+    zone.SetCustomZoneProperty(9, 1);
+    EXPECT_EQ(1, zone.GetCustomZoneProperty(9, &value));
+    EXPECT_EQ(1, value);
+    EXPECT_EQ(0, zone.GetCustomZoneProperty(6, &value));
+    // Without the setting the desktop is never asked about.
+    EXPECT_FALSE(zone.IsDesktopFocused());
+}
+}  // namespace

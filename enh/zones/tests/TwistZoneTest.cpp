@@ -1,0 +1,172 @@
+// The twist zone as two-finger strokes: the angles of the line through the fingers with and without
+// an imaging sensor, the steps of a turning line, reversals, angles near the axes, the batch end
+// under touch injection, the start with the device held, and its settings.
+#include "TwistZone.h"
+#include "ZoneFixture.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kTwistState = 7;
+
+class TwistZoneTest : public ZoneTest
+{
+protected:
+    using Lines = std::vector<std::string>;
+    using ZoneTest::Store;
+
+    void SetUp() override
+    {
+        ZoneTest::SetUp();
+        CManagedPointingDevice::s_ulGuardTimeStamp = 0;
+        Property(CManagedPointingDevice::kUnitsPerInchXProperty, 1000);
+        Property(CManagedPointingDevice::kUnitsPerInchYProperty, 1000);
+        Device().SetStrokeState(kTwistState);
+    }
+    CObservedZone<CTwistZone>& Twist(uint32_t actionType = kActionType)
+    {
+        auto& zone = MakeZone<CTwistZone>(L"Twist", actionType);
+        zone.SetUserZoneFlags(CZone::kUserFlagEnabled, 1);
+        return zone;
+    }
+    // Finger 1 stored on the line at the angle (whole degrees) from finger 0 at the origin.
+    void StoreAngle(int degrees)
+    {
+        const double radians = (degrees + 0.5) * M_PI / 180.0;
+        SStrokeRow second = Touch(1, static_cast<int>(std::lround(10000 * std::cos(radians))),
+                                  static_cast<int>(std::lround(10000 * std::sin(radians))), 2, 5);
+        Device().StoreLastPacket(Packet(Touch(0, 0, 0, 2, 5)));
+        Device().StoreLastPacket(Packet(second));
+    }
+    // Finger 0's packet at the origin against the stored angle.
+    Lines Turn(CTwistZone& zone, int degrees, int more = 1)
+    {
+        StoreAngle(degrees);
+        IQelPacket* packet = Packet(Touch(0, 0, 0, 2, 5));
+        IQelPacket* last = Device().LastPacket(0);
+        zone.ProcessPacket(packet, last, more);
+        auto names = m_pAction->Names();
+        m_pAction->m_Events.clear();
+        return names;
+    }
+    // A twist already handed over by the two-finger decision at the angle, and started.
+    void Started(CTwistZone& zone, int degrees)
+    {
+        zone.SetReferenceAngle(degrees);
+        zone.SetLastAngle(degrees);
+        EXPECT_EQ((Lines{"Execute 0 0"}), Turn(zone, degrees));
+        EXPECT_EQ(1, Device().m_lAcquireCount);
+    }
+};
+
+TEST_F(TwistZoneTest, AnglesAndDeltasFollowTheSensor)
+{
+    auto& zone = Twist();
+    IQelPacket* origin = At(0, 0);
+    EXPECT_EQ(45, zone.GetFingerAngle(origin, At(100, 100)));
+    EXPECT_EQ(45, zone.GetFingerAngle(origin, At(100, -100)));
+    EXPECT_EQ(160, zone.GetAngleDelta(170, 10));
+    EXPECT_EQ(-160, zone.GetAngleDelta(10, 170));
+    // A missing packet stands at the origin; a resolution of 0 divides by 1.
+    Property(CManagedPointingDevice::kUnitsPerInchXProperty, 0);
+    Property(CManagedPointingDevice::kUnitsPerInchYProperty, 0);
+    EXPECT_EQ(45, zone.GetFingerAngle(At(100, 100), nullptr));
+
+    Property(CManagedPointingDevice::kCapabilitiesProperty, CManagedPointingDevice::kImagingSensorCapability);
+    EXPECT_EQ(135, zone.GetFingerAngle(At(100, -100), origin));
+    EXPECT_EQ(-20, zone.GetAngleDelta(170, 10));
+    EXPECT_EQ(20, zone.GetAngleDelta(10, 170));
+}
+
+TEST_F(TwistZoneTest, TurningStepsPerDegreeWithReversalsAndAxisAngles)
+{
+    auto& zone = Twist();
+    Started(zone, 30);
+    EXPECT_EQ((Lines{"Execute 1 1"}), Turn(zone, 31));
+    EXPECT_EQ(0, zone.GetTwistRemainder());
+    EXPECT_EQ((Lines{"Execute 1 2"}), Turn(zone, 33));
+    // Back by 2: jitter; back by 6: a new direction, no step, counted from 33.
+    EXPECT_TRUE(Turn(zone, 31).empty());
+    EXPECT_EQ(CTwistZone::kIncreasing, zone.GetTwistDirection());
+    EXPECT_TRUE(Turn(zone, 27).empty());
+    EXPECT_EQ(CTwistZone::kDecreasing, zone.GetTwistDirection());
+    EXPECT_EQ((Lines{"Execute 1 -7"}), Turn(zone, 26));
+    // 5 degrees is too near the axis: the reference goes and the twist waits for a valid angle.
+    EXPECT_EQ((Lines{"Execute 1 -21"}), Turn(zone, 5));
+    EXPECT_EQ(0, zone.GetReferenceAngle());
+    EXPECT_TRUE(Turn(zone, 85).empty());
+    EXPECT_EQ(0, zone.GetReferenceAngle());
+    EXPECT_TRUE(Turn(zone, 40).empty());
+    EXPECT_EQ(40, zone.GetReferenceAngle());
+
+    // Leaving the twist state ends it and lets the device go.
+    Device().SetStrokeState(0);
+    EXPECT_EQ((Lines{"Execute 4 0"}), Turn(zone, 40));
+    EXPECT_EQ(0, Device().m_lAcquireCount);
+    EXPECT_EQ(CZone::kIdleGestureState, zone.GetGestureState());
+}
+
+TEST_F(TwistZoneTest, ReversedFlagAndBatchEndUnderTouchInjection)
+{
+    auto& zone = Twist();
+    zone.SetUserZoneFlags(CZone::kUserFlagEnabled | 0x40, 1);
+    Started(zone, 30);
+    EXPECT_EQ((Lines{"Execute 1 -2"}), Turn(zone, 32));
+    Device().m_lTouchInjectionGestureMask = 0x8;
+    EXPECT_TRUE(Turn(zone, 34, 0).empty());
+    EXPECT_EQ(1u, zone.GetGestureState());
+    EXPECT_EQ((Lines{"Execute 1 -2"}), Turn(zone, 36, 1));
+}
+
+TEST_F(TwistZoneTest, StartRefusedOrTakenWithoutAsking)
+{
+    auto& refused = Twist();
+    m_pAction->m_lExecuteAnswer = 4;
+    refused.SetReferenceAngle(30);
+    EXPECT_EQ((Lines{"Execute 0 0"}), Turn(refused, 30));
+    EXPECT_EQ(CZone::kIdleGestureState, refused.GetGestureState());
+    EXPECT_EQ(0, Device().m_lAcquireCount);
+    refused.SetUserZoneFlags(0, 1);
+
+    // With the twist gesture enabled an action of type 0 is not asked to start.
+    m_Engine.PutAction(new CRecordingAction(0));
+    Device().m_lEnabledGestureMask = 0x4;
+    auto& zone = Twist(0);
+    zone.SetReferenceAngle(30);
+    IQelPacket* packet = Packet(Touch(0, 0, 0, 2, 5));
+    IQelPacket* last = Device().LastPacket(0);
+    zone.ProcessPacket(packet, last, 1);
+    EXPECT_EQ(1u, zone.GetGestureState());
+    EXPECT_EQ(1, Device().m_lAcquireCount);
+    zone.EndGesture(1);
+    EXPECT_EQ(0, Device().m_lAcquireCount);
+}
+
+TEST_F(TwistZoneTest, SettingsAndProperties)
+{
+    auto& zone = Twist();
+    zone.SetActionFlags(4);
+    Store(L"Twist", L"ActionFlags", 0x10);
+    Store(L"Twist", L"TwistScale", 512);
+    Store(L"Twist", L"TwistRotation", 45);
+    EXPECT_EQ(0, zone.LoadSettings(&m_Keys));
+    EXPECT_EQ(4u, zone.GetActionFlags());
+    EXPECT_EQ(512, zone.GetGain());
+    EXPECT_EQ(45, zone.GetTwistRotation());
+
+    zone.SetTwistScale(128);
+    zone.SetCustomZoneProperty(6, 60);
+    EXPECT_EQ(1, zone.SaveSettings(&m_Keys));
+    EXPECT_EQ(128u, Stored(L"Twist", L"TwistScale"));
+    EXPECT_EQ(60u, Stored(L"Twist", L"TwistRotation"));
+
+    int32_t value = 0;
+    EXPECT_EQ(1, zone.GetCustomZoneProperty(5, &value));
+    EXPECT_EQ(7, value);
+    EXPECT_EQ(1, zone.GetCustomZoneProperty(3, &value));
+    EXPECT_EQ(30, value);
+    EXPECT_EQ(0, zone.GetCustomZoneProperty(1, &value));
+    EXPECT_EQ(0, zone.GetCustomZoneProperty(9, &value));
+}
+}  // namespace
