@@ -57,13 +57,6 @@ std::vector<IQelPacket*> Stroke()
         packets.push_back(MakePacket(i + 1, 0, 3000 + 10 * i, 2400 - 5 * i, i == kStrokePackets - 1 ? 0 : 1));
     return packets;
 }
-
-// Items per second as the rate, and the time of one item under `name`.
-void ReportPerItem(benchmark::State& state, uint64_t items, const char* name)
-{
-    state.counters[name] =
-        benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 }  // namespace
 
 static void BM_ProcessPacketTenZones(benchmark::State& state)

@@ -266,6 +266,16 @@ public:
     // What the engine asks of a device on driver notifications and daemon-held items; the bodies
     // here are neutral and come whole with the device's gesture, LED and illumination layers.
     bool IsInButtonMode() const { return m_bInButtonMode != 0; }
+    // Whether the device may enter (on) or leave button mode: a control bar as asked; another
+    // device when it is a button-mode device not disabled for entering. The settings' own answer
+    // for other devices comes with the button-mode layer: no until then.
+    int CanToggleButtonMode(int on) const;
+    // A touchpad treated as a theater pad.
+    int IsTheaterPad() const { return GetDeviceType() == kTouchPadType && m_bTreatAsTheaterPad ? 1 : 0; }
+    // Offers the message to every zone in list order.
+    int SendZoneMessage(uint32_t message, int64_t wParam, int64_t lParam);
+    // Whether touch injection takes the gestures of the mask (their zones then send nothing).
+    int IsTouchInjectionGesture(uint32_t mask) const { return (static_cast<uint32_t>(m_lTouchInjectionGestureMask) & mask) ? 1 : 0; }
     virtual int SetButtonMode(bool on) { return m_bInButtonMode = on ? 1 : 0, 1; }
     virtual void UpdateStickMode() {}
     virtual void NotifyTouchPadToggled(int32_t, int32_t, int32_t) {}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ManualTimers.h"
+#include "PluginAction.h"
 #include "QelAPI.h"
 #include "RavlinEnh.h"
 #include "SlotDevices.h"
@@ -122,6 +123,11 @@ public:
     }
 
     CRecordingQelAPI& Api() { return *m_pApi; }
+    // The plug-in action becomes the engine's own, as the engine's start makes it.
+    CPluginAction* BindPluginAction()
+    {
+        return m_pPluginAction = dynamic_cast<CPluginAction*>(GetAction(CPluginAction::kType));
+    }
     CManualTimers& Timers() { return m_Timers; }
 
     // The control panel's dialog: whether one is open for the next close, and the closes and

@@ -8,6 +8,7 @@
 #include "Zone.h"
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 class CRecordingZone : public CZone
@@ -43,6 +44,7 @@ public:
         m_EndGestures.push_back(flag);
         CZone::EndGesture(flag);
     }
+    void OnMessage(uint32_t message, int32_t value) override { m_Messages.push_back({message, value}); }
     void SetFlags(uint32_t systemFlags, uint32_t configFlagsEx)
     {
         m_ulSystemZoneFlags = systemFlags;
@@ -53,4 +55,6 @@ public:
     bool m_bThrow = false;
     std::vector<SSeen> m_Seen;
     std::vector<int> m_EndGestures;
+    // The zone messages offered, in order.
+    std::vector<std::pair<uint32_t, int32_t>> m_Messages;
 };

@@ -1,5 +1,5 @@
 // Strokes for the managed device's pipeline, written as tables: one row per packet (finger, place,
-// state words, finger count, buttons, motion, time, width, packet flags), queued on a scripted device and delivered
+// state words, finger count, buttons, deltas and motion, time, width, packet flags), queued on a scripted device and delivered
 // through the device's packet entry one packet, or one group, at a time.
 #pragma once
 
@@ -23,6 +23,9 @@ struct SStrokeRow
     int dx = 0;
     int dy = 0;
     uint32_t time = 0;
+    // The packet's motion along X and Y as the zones read it.
+    int mx = 0;
+    int my = 0;
     int z = 0;
     int force = 0;
     int w = 0;
@@ -73,6 +76,8 @@ public:
             packet->SetProperty(QEL_PACKET_BUTTON_STATE, row.buttons);
         packet->SetProperty(QEL_PACKET_DELTA_X, row.dx);
         packet->SetProperty(QEL_PACKET_DELTA_Y, row.dy);
+        packet->SetProperty(QEL_PACKET_MOTION_X, row.mx);
+        packet->SetProperty(QEL_PACKET_MOTION_Y, row.my);
         packet->SetProperty(QEL_PACKET_TIME_STAMP, static_cast<int>(row.time));
         packet->SetProperty(QEL_PACKET_Z, row.z);
         packet->SetProperty(QEL_PACKET_WORD_27, row.force);

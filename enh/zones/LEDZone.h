@@ -27,6 +27,8 @@ public:
     uint32_t GetActivePattern() const { return m_ulActivePattern; }
     // The zone's number among the device's LED zones, in the order they were found.
     int32_t m_lIndex = 0;
+    // Lit by a pattern-mode touch; the slider driving the bar's LED zones clears it.
+    int32_t m_bLit = 0;
 
 protected:
     uint32_t m_ulLedMask = 0;

@@ -188,6 +188,27 @@ protected:
     // The owner test of a stroke a zone holds: 1 go on, 0 ignore the packet, -1 end the gesture.
     int OwnerTest(IQelPacket* packet, IQelPacket* last);
 
+    // The linear engine's own steps and queries (SlideLinear.cpp).
+    // The factor of the time-based path's speed table for a speed.
+    static double SpeedFactor(int32_t speed);
+    // The packet's position (raw on devices that ask for it), finger identity and axis motion.
+    int32_t PositionX(IQelPacket* packet) const;
+    int32_t PositionY(IQelPacket* packet) const;
+    int32_t FingerIdentity(IQelPacket* packet) const;
+    int32_t OwnAxisMotion(IQelPacket* packet) const;
+    // A motion in device units at the standard resolution of the zone's axis.
+    int32_t ScaleToStandard(int32_t motion) const;
+    // The window the slide's output goes to, by the gesture state.
+    uint64_t SlideWindow();
+    bool IsCoastingEnabled() const;
+    void ArmSlide(IQelPacket* packet);
+    void AdvanceArmedSlide(IQelPacket* packet);
+    void ClaimStroke(IQelPacket* packet);
+    int RimdriftEdgeCode(IQelPacket* packet, bool fingerRule) const;
+    int32_t RimdriftPressure(IQelPacket* packet) const;
+    void CountEdgePull(int morePending);
+    bool LedTest(IQelPacket* packet) const;
+
     int32_t m_lSliderScale = kDefaultSliderScale;
     int32_t m_lSliderScaleFactor = 4;
     int32_t m_lLengthDivisor = 1;

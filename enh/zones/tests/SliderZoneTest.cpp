@@ -43,8 +43,9 @@ protected:
         return std::find(names.begin(), names.end(), name) != names.end();
     }
 
-    // What the zone's gates do with a packet: the linear path of a running slide shows an end as
-    // the slide's end; the circular path shows a packet that passed as a scroll step.
+    // What the zone's gates do with a packet: on the linear path an end is the gates' own (the
+    // slide engine, its gesture idle, ends nothing of its own there); the circular path shows a
+    // packet that passed as a scroll step.
     enum EVerdict
     {
         eEnded,
@@ -59,9 +60,11 @@ protected:
         const int32_t claimed = zone.IsGestureClaimed();
         m_pAction->m_Events.clear();
         zone.SetUserZoneFlags(flags & ~CSliderZone::kUserCircular, 0);
-        zone.SetGestureState(1);
+        auto& observed = static_cast<CObservedZone<CSliderZone>&>(zone);
+        const size_t ends = observed.m_EndGestures.size();
+        zone.SetGestureState(CZone::kIdleGestureState);
         zone.ProcessPacket(packet, last, 0);
-        const bool ended = Saw("Execute 4 0");
+        const bool ended = observed.m_EndGestures.size() > ends;
         zone.SetGestureState(CZone::kIdleGestureState);
         Device().SetStrokeState(state);
         zone.SetCustomZoneProperty(4, claimed);
