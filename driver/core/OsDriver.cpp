@@ -54,9 +54,17 @@ CosDriver::~CosDriver()
     // The monitor member releases the socket, handlers, names and count when it initialised them.
 }
 
-CosDriver* CosDriver::GetInstance() { return dynamic_cast<CosDriver*>(s_instance); }
+// The instance is always the newest driver base. While the driver object is still being built or
+// already torn down the virtual is the base's, which answers none.
+CosDriver* CosDriver::GetInstance() { return s_pNewestInstance; }
 
-CosAPI* CosDriver::GetInstanceAPI() { return dynamic_cast<CosAPI*>(s_instance); }
+CosAPI* CosDriver::GetInstanceAPI()
+{
+    CosDriver* driver = GetInstance();
+    return driver ? driver->InstanceAPI() : nullptr;
+}
+
+CosAPI* CosDriver::InstanceAPI() { return dynamic_cast<CosAPI*>(this); }
 
 int CosDriver::Initialize() { return m_ForeignPDMonitor.Initialize(); }
 

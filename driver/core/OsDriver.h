@@ -41,6 +41,9 @@ public:
     // The client mode word the filters read (bit 0: the server swaps the first and third buttons);
     // the device's posting sets it, the driver object keeps it.
     virtual void SetClientModeWord(uint32_t /*word*/) {}
+    // The driver object's API lock holder, or none. The lock is taken for every read of input: the
+    // driver object answers itself directly; the base finds it the slow way.
+    virtual CosAPI* InstanceAPI();
 
     int Initialize();
 

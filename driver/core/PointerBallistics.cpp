@@ -99,6 +99,12 @@ void CPointerBallistics::ComputeTransferTable(CFixedPoint factor)
 {
     int vertical = 0;
     XBridgeGetDisplayDPI(nullptr, &vertical);
+    BuildTransferTable(factor, vertical);
+    m_bCurveFromAcceleration = false;
+}
+
+void CPointerBallistics::BuildTransferTable(CFixedPoint factor, int vertical)
+{
     const CFixedPoint screen(vertical / 80.0);
     m_Curve[0].x = s_CurveInput[0];
     m_Curve[0].y = s_CurveOutput[0];
@@ -150,7 +156,20 @@ CFixedPoint CPointerBallistics::ComputeAccelerationMultiple(CFixedPoint x, CFixe
 int CPointerBallistics::ComputeAcceleration(CFixedPoint& x, CFixedPoint& y, int numerator, int denominator,
                                             int /*threshold*/)
 {
-    ComputeTransferTable(SpeedFactor(numerator, denominator));
+    // The curve's inputs seldom change, but every posted motion comes here.
+    int vertical = 0;
+    XBridgeGetDisplayDPI(nullptr, &vertical);
+    const int32_t inputScale = m_InputScale.GetFixedLong();
+    if (!m_bCurveFromAcceleration || numerator != m_CurveNumerator || denominator != m_CurveDenominator ||
+        vertical != m_CurveVertical || inputScale != m_CurveInputScale)
+    {
+        BuildTransferTable(SpeedFactor(numerator, denominator), vertical);
+        m_bCurveFromAcceleration = true;
+        m_CurveNumerator = numerator;
+        m_CurveDenominator = denominator;
+        m_CurveVertical = vertical;
+        m_CurveInputScale = inputScale;
+    }
     const int64_t gain = ComputeAccelerationMultiple(x, y).GetFixedLong();
 
     // What a 16-bit whole part cannot hold is cut to its largest whole count, with no fraction to

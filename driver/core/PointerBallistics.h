@@ -33,7 +33,9 @@ public:
     // The gain for a motion of (x, y) counts: the curve's output speed over the input speed.
     CFixedPoint ComputeAccelerationMultiple(CFixedPoint x, CFixedPoint y) const;
     // Replaces x and y by the accelerated motion plus the carried fractions, and carries the new
-    // fractions. The threshold is not used. Returns 1.
+    // fractions. The curve is rebuilt first when the server's acceleration, the screen's vertical
+    // resolution or the input scale differs from what it was built for. The threshold is not used.
+    // Returns 1.
     int ComputeAcceleration(CFixedPoint& x, CFixedPoint& y, int numerator, int denominator, int threshold);
 
     // The factor of the band that the server's acceleration numerator / denominator falls in.
@@ -55,7 +57,16 @@ private:
         CFixedPoint y;
     };
 
+    void BuildTransferTable(CFixedPoint factor, int vertical);
+
     SCurvePoint m_Curve[kCurvePoints];
+    // What the curve was last built from by ComputeAcceleration; a curve built for a given factor
+    // matches no acceleration, so the next motion rebuilds it.
+    bool m_bCurveFromAcceleration = false;
+    int m_CurveNumerator = 0;
+    int m_CurveDenominator = 0;
+    int m_CurveVertical = 0;
+    int32_t m_CurveInputScale = 0;
     CFixedPoint m_CarriedX;
     CFixedPoint m_CarriedY;
     CFixedPoint m_InputScale;

@@ -120,7 +120,7 @@ int CPointingDevice::IsKBCinMuxMode() { return m_pPort ? m_pPort->IsKBCinMuxMode
 
 CosPS2Port* CPointingDevice::GetPS2Port()
 {
-    ChwPS2PDPort* port = dynamic_cast<ChwPS2PDPort*>(m_pPort);
+    ChwPS2PDPort* port = m_pPort ? m_pPort->AsPS2PDPort() : nullptr;
     return port ? port->GetPS2Port() : nullptr;
 }
 

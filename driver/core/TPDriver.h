@@ -183,6 +183,7 @@ public:
     int GetSkipDeviceDetectionIfNoDeviceOnPort() const { return m_bSkipDeviceDetectionIfNoDeviceOnPort; }
     uint32_t GetClientModeWord() const override { return m_ulClientMode; }
     void SetClientModeWord(uint32_t word) override { m_ulClientMode = word; }
+    CosAPI* InstanceAPI() override { return this; }
     uint32_t GetPS2DeviceTypeMap() const { return m_ulPS2DeviceTypeMap; }
     const char* GetVersionText() const { return m_szVersion; }
 

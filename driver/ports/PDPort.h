@@ -19,6 +19,8 @@
 
 class CPortDriver;
 class CPortDevice;
+class ChwPS2PDPort;
+class ChwRMIPDPort;
 struct CosControlInfo;
 
 // The port's own driver items.
@@ -159,6 +161,10 @@ public:
     virtual int SetDefaultsRaw(CPortDevice* device);
     // The port's control log; none in the base.
     virtual CKbcTransactionLogger* GetControlLogger();
+    // The port as its own kind, or none: every byte and packet needs it, and a cross-cast there costs
+    // more than the rest of the byte's work.
+    virtual ChwPS2PDPort* AsPS2PDPort() { return nullptr; }
+    virtual ChwRMIPDPort* AsRMIPDPort() { return nullptr; }
 
     // --- The same for every port ---
 

@@ -203,6 +203,7 @@ public:
     int SetDefaultsRaw(CPortDevice* device) override;
     // The byte port's control log; none without a byte port.
     CKbcTransactionLogger* GetControlLogger() override;
+    ChwPS2PDPort* AsPS2PDPort() override { return this; }
 
     // --- Keyboard controller ---
 

@@ -126,6 +126,7 @@ public:
 
     // The bus port's transaction logger; none without a bus port.
     CKbcTransactionLogger* GetControlLogger() override;
+    ChwRMIPDPort* AsRMIPDPort() override { return this; }
 
     // The packetizer's way to the pointing device: packets go to it without processed packets.
     CPortDevice* GetPointingDevice() override { return m_pDevice; }

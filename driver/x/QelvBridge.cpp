@@ -65,12 +65,14 @@ CPointingDevice* LiveDevice(void* device)
 
 ChwPS2PDPort* PS2PortOf(CPointingDevice* device)
 {
-    return device ? dynamic_cast<ChwPS2PDPort*>(device->GetPort()) : nullptr;
+    CPDPort* port = device ? device->GetPort() : nullptr;
+    return port ? port->AsPS2PDPort() : nullptr;
 }
 
 ChwRMIPDPort* RMIPortOf(CPointingDevice* device)
 {
-    return device ? dynamic_cast<ChwRMIPDPort*>(device->GetPort()) : nullptr;
+    CPDPort* port = device ? device->GetPort() : nullptr;
+    return port ? port->AsRMIPDPort() : nullptr;
 }
 
 // The machine hive goes to disk when something changed it.
