@@ -63,8 +63,10 @@ public:
         ++m_lFinds;
         if (!position || m_bFailFind)
             return QEL_E_FAIL;
-        for (const auto& [handle, slot] : *m_pSlots)
+        for (const auto& entry : *m_pSlots)
         {
+            const auto handle = entry.first;
+            const auto& slot = entry.second;
             if (handle <= *position)
                 continue;
             const auto value = [&slot](int id) {
