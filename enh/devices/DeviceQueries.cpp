@@ -1,6 +1,7 @@
 #include "DeviceQueries.h"
 
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
 #include "RegistryKey.h"
@@ -13,11 +14,6 @@
 
 namespace
 {
-int32_t Value(IQelPacket* packet, int id)
-{
-    return CManagedPointingDevice::GetPacketValue(packet, id);
-}
-
 // Units per inch of an axis as a divisor: 1 when there is no device or the value reads 0.
 double Divisor(const CManagedPointingDevice* device, int property)
 {
@@ -27,7 +23,7 @@ double Divisor(const CManagedPointingDevice* device, int property)
 
 double AxisInches(IQelPacket* a, IQelPacket* b, int id, const CManagedPointingDevice* device, int property)
 {
-    return std::abs(static_cast<double>(Value(a, id)) - Value(b, id)) / Divisor(device, property);
+    return std::abs(static_cast<double>(PacketValue(a, id)) - PacketValue(b, id)) / Divisor(device, property);
 }
 
 double Distance(IQelPacket* a, IQelPacket* b, int xId, int yId, const CManagedPointingDevice* device)
@@ -77,13 +73,15 @@ int32_t TokenNumber(const wchar_t* token, const wchar_t* end)
 
 int IsFingerOnPad(IQelPacket* packet)
 {
-    return (Value(packet, QEL_PACKET_FINGER_STATE) & 0x2000) || (Value(packet, QEL_PACKET_EXTENDED_STATE) & 0x100) ? 1 : 0;
+    const bool onPad = (PacketValue(packet, QEL_PACKET_FINGER_STATE) & 0x2000) ||
+                       (PacketValue(packet, QEL_PACKET_EXTENDED_STATE) & 0x100);
+    return onPad ? 1 : 0;
 }
 
 int IsButtonActive(IQelPacket* packet)
 {
-    return Value(packet, QEL_PACKET_BUTTON_STATE) != 0 ||
-                   (static_cast<uint32_t>(Value(packet, QEL_PACKET_FINGER_STATE)) & 0xCF380000u) != 0
+    return PacketValue(packet, QEL_PACKET_BUTTON_STATE) != 0 ||
+                   (static_cast<uint32_t>(PacketValue(packet, QEL_PACKET_FINGER_STATE)) & 0xCF380000u) != 0
                ? 1
                : 0;
 }
@@ -96,7 +94,7 @@ int32_t PacketFingerCount(IQelPacket* packet)
 
 int CompareFingerCount(IQelPacket* a, IQelPacket* b)
 {
-    return (Value(a, QEL_PACKET_FINGERS) & 0xFF) - (Value(b, QEL_PACKET_FINGERS) & 0xFF);
+    return (PacketValue(a, QEL_PACKET_FINGERS) & 0xFF) - (PacketValue(b, QEL_PACKET_FINGERS) & 0xFF);
 }
 
 void ReleasePacket(IQelPacket*& packet)
@@ -146,9 +144,9 @@ double GetRawXDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevic
 
 double GetRawFingerAngle(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
 {
-    const double dy = (static_cast<double>(Value(a, QEL_PACKET_RAW_Y)) - Value(b, QEL_PACKET_RAW_Y)) /
+    const double dy = (static_cast<double>(PacketValue(a, QEL_PACKET_RAW_Y)) - PacketValue(b, QEL_PACKET_RAW_Y)) /
                       Divisor(device, CManagedPointingDevice::kUnitsPerInchYProperty);
-    const double dx = (static_cast<double>(Value(a, QEL_PACKET_RAW_X)) - Value(b, QEL_PACKET_RAW_X)) /
+    const double dx = (static_cast<double>(PacketValue(a, QEL_PACKET_RAW_X)) - PacketValue(b, QEL_PACKET_RAW_X)) /
                       Divisor(device, CManagedPointingDevice::kUnitsPerInchXProperty);
     return std::atan2(dy, dx);
 }
@@ -230,7 +228,7 @@ namespace
 {
 uint32_t TicksApart(IQelPacket* a, IQelPacket* b, int stampId, int32_t reportRate)
 {
-    const int64_t difference = static_cast<int64_t>(Value(a, stampId)) - Value(b, stampId);
+    const int64_t difference = static_cast<int64_t>(PacketValue(a, stampId)) - PacketValue(b, stampId);
     const uint32_t d = static_cast<uint32_t>(difference < 0 ? -difference : difference);
     return d * 80u / static_cast<uint32_t>(reportRate);
 }
@@ -242,7 +240,7 @@ uint32_t CManagedPointingDevice::GetElapsedTime(IQelPacket* a, IQelPacket* b)
         m_lReportRate = 80;
     const int stampId = m_bFingerPacketGroups ? QEL_PACKET_GROUP_SEQUENCE_NUMBER : QEL_PACKET_SEQUENCE_NUMBER;
     const uint32_t ticks = TicksApart(a, b, stampId, m_lReportRate);
-    if (ticks == 0 && Value(a, stampId) != Value(b, stampId))
+    if (ticks == 0 && PacketValue(a, stampId) != PacketValue(b, stampId))
         return 1;
     return ticks;
 }
@@ -252,7 +250,7 @@ void CManagedPointingDevice::CheckSnapshotProximity(IQelPacket* packet)
     IQelPacket* snapshot = NewPacket();
     if (packet)
         snapshot->Copy(packet);
-    if (Value(snapshot, QEL_PACKET_GROUP_SEQUENCE_NUMBER) == 0)
+    if (PacketValue(snapshot, QEL_PACKET_GROUP_SEQUENCE_NUMBER) == 0)
         snapshot->Copy(m_pLastPacket[0]);
     if (m_lReportRate == 0)
         m_lReportRate = 80;

@@ -2,6 +2,7 @@
 
 #include "DeviceQueries.h"
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
 
@@ -15,14 +16,9 @@ constexpr uint32_t kButtonArea = 0x7F000000;
 constexpr uint32_t kRestingMark = 0x800000;
 constexpr int32_t kNoSimultaneousThreshold = 100000;
 
-uint32_t Bits(IQelPacket* packet, int id)
-{
-    return CManagedPointingDevice::GetPacketBits(packet, id);
-}
-
 bool Touches(IQelPacket* packet)
 {
-    return (Bits(packet, QEL_PACKET_FINGER_STATE) & kTouching) != 0;
+    return (PacketBits(packet, QEL_PACKET_FINGER_STATE) & kTouching) != 0;
 }
 
 IQelPacket* NewSlotPacket(int slot)
@@ -35,7 +31,7 @@ IQelPacket* NewSlotPacket(int slot)
 
 void ClearBits(IQelPacket* packet, int id, uint32_t bits)
 {
-    packet->SetProperty(id, static_cast<int>(Bits(packet, id) & ~bits));
+    packet->SetProperty(id, static_cast<int>(PacketBits(packet, id) & ~bits));
 }
 }  // namespace
 
@@ -91,12 +87,13 @@ bool CGroupPacketFilter::TouchedBefore(int slot) const
 
 int CGroupPacketFilter::ShouldHold(IQelPacket* packet)
 {
-    const int r = (m_ulConfiguration & kHideHeld) && (Bits(packet, QEL_PACKET_EXTENDED_STATE) & kHeldMark) ? 1 : 0;
+    const int r =
+        (m_ulConfiguration & kHideHeld) && (PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kHeldMark) ? 1 : 0;
     int32_t slot = CManagedPointingDevice::GetPacketValue(packet, QEL_PACKET_FINGER_INDEX);
     if (slot < 0 || slot >= kSlots)
         slot = 0;
-    const bool resting = (Bits(packet, QEL_PACKET_EXTENDED_STATE) & kButtonArea) &&
-                         !(Bits(packet, QEL_PACKET_FINGER_STATE) & kRestingMark) && m_InButtonArea[slot];
+    const bool resting = (PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kButtonArea) &&
+                         !(PacketBits(packet, QEL_PACKET_FINGER_STATE) & kRestingMark) && m_InButtonArea[slot];
     if (!(m_ulConfiguration & kHideButtonArea) || !resting)
         return r;
     // Two fingers that touched down together are a gesture, not a thumb resting on the buttons.
@@ -136,7 +133,8 @@ int CGroupPacketFilter::CompactInto(int slot)
             continue;
         const bool before = Touches(m_pPreviousInput[k]);
         if (k > 1 || !before ||
-            (m_InButtonArea[k] && PacketFingerCount(in) == 2 && (Bits(in, QEL_PACKET_FINGER_STATE) & kRestingMark)))
+            (m_InButtonArea[k] && PacketFingerCount(in) == 2 &&
+             (PacketBits(in, QEL_PACKET_FINGER_STATE) & kRestingMark)))
         {
             MapSlot(slot, k);
             if (TouchedBefore(slot))
@@ -210,7 +208,7 @@ int CGroupPacketFilter::Update()
         {
             if (!before)
                 m_pTouchDown[i]->Copy(in);
-            if (Bits(in, QEL_PACKET_EXTENDED_STATE) & kButtonArea)
+            if (PacketBits(in, QEL_PACKET_EXTENDED_STATE) & kButtonArea)
             {
                 if (!before)
                     m_InButtonArea[i] = 1;
@@ -265,7 +263,7 @@ int CGroupPacketFilter::Update()
     {
         IQelPacket* out = m_pOutput[k];
         out->SetProperty(QEL_PACKET_SEQUENCE_NUMBER, t0 + static_cast<int32_t>(k));
-        const uint32_t extra = Bits(out, QEL_PACKET_FINGERS) & ~kExtraFingerCountMask;
+        const uint32_t extra = PacketBits(out, QEL_PACKET_FINGERS) & ~kExtraFingerCountMask;
         if (ended)
             ClearBits(out, QEL_PACKET_FINGER_STATE, kTouching);
         out->SetProperty(QEL_PACKET_FINGERS, static_cast<int>(extra | (ended ? 0 : touching)));

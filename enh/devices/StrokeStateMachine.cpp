@@ -7,6 +7,7 @@
 #include "CursorManager.h"
 #include "DeviceQueries.h"
 #include "OSDManager.h"
+#include "PacketValues.h"
 #include "PinchZone.h"
 #include "PluginZone.h"
 #include "ProcessedPacket.h"
@@ -39,24 +40,14 @@ constexpr int32_t kPalmWidth = 15;
 constexpr int32_t kTouchTimeLimit = 120000;
 constexpr int32_t kNoCursorX = 0x7FFFFFFF;
 
-int32_t Value(IQelPacket* packet, int id)
-{
-    return CManagedPointingDevice::GetPacketValue(packet, id);
-}
-
-uint32_t Bits(IQelPacket* packet, int id)
-{
-    return CManagedPointingDevice::GetPacketBits(packet, id);
-}
-
 bool IsEmpty(IQelPacket* packet)
 {
-    return Value(packet, QEL_PACKET_SEQUENCE_NUMBER) == 0;
+    return PacketValue(packet, QEL_PACKET_SEQUENCE_NUMBER) == 0;
 }
 
 bool IsHardPress(IQelPacket* packet)
 {
-    return (Bits(packet, QEL_PACKET_FINGER_STATE) & CManagedPointingDevice::kHardPressBits) != 0;
+    return (PacketBits(packet, QEL_PACKET_FINGER_STATE) & CManagedPointingDevice::kHardPressBits) != 0;
 }
 
 // Contact: finger present or finger on the pad.
@@ -98,14 +89,15 @@ int CManagedPointingDevice::GetStateFingerCount(int32_t state)
 
 bool CManagedPointingDevice::IsPalmContact(IQelPacket* packet)
 {
-    return (Bits(packet, QEL_PACKET_FINGER_STATE) & 0x2000) && Value(packet, QEL_PACKET_WIDTH) == kPalmWidth;
+    return (PacketBits(packet, QEL_PACKET_FINGER_STATE) & 0x2000) &&
+           PacketValue(packet, QEL_PACKET_WIDTH) == kPalmWidth;
 }
 
 bool CManagedPointingDevice::IsTouching(IQelPacket* packet) const
 {
     if (!packet)
         return false;
-    const uint32_t fingerState = Bits(packet, QEL_PACKET_FINGER_STATE);
+    const uint32_t fingerState = PacketBits(packet, QEL_PACKET_FINGER_STATE);
     if (IsControlBar())
         return HasContact(packet) || (fingerState & 0x400);
     if (m_bFingerPacketGroups)
@@ -127,10 +119,10 @@ bool CManagedPointingDevice::IsTwoFingerButtonZoneTouch(IQelPacket* packet) cons
     {
         bool inZone;
         if (!HasImagingSensor())
-            inZone = IsInButtonZone(Value(packet, QEL_PACKET_FINGER_INDEX) == 1 ? packet : m_pLastPacket[1]);
+            inZone = IsInButtonZone(PacketValue(packet, QEL_PACKET_FINGER_INDEX) == 1 ? packet : m_pLastPacket[1]);
         else
         {
-            const int other = Value(packet, QEL_PACKET_FINGER_INDEX) == 0 ? 1 : 0;
+            const int other = PacketValue(packet, QEL_PACKET_FINGER_INDEX) == 0 ? 1 : 0;
             inZone = IsInButtonZone(packet) || IsInButtonZone(m_pLastPacket[other]);
         }
         if (inZone)
@@ -159,11 +151,12 @@ int CManagedPointingDevice::CheckOneFingerRevert(IQelPacket* packet)
 void CManagedPointingDevice::AccumulateTouchTime(IQelPacket* packet, IQelPacket* lastPacket)
 {
     // The packet tests come first: the capability is a device read, asked only at a lift.
-    if (Value(packet, QEL_PACKET_FINGER_INDEX) != 0 || IsTouching(packet) || !IsTouching(lastPacket))
+    if (PacketValue(packet, QEL_PACKET_FINGER_INDEX) != 0 || IsTouching(packet) || !IsTouching(lastPacket))
         return;
     if (GetDeviceType() != kTouchPadType || GetProperty(kStrainslateProperty) == 0)
         return;
-    m_lAccumulatedTouchTime += Value(packet, QEL_PACKET_TIME_STAMP) - Value(m_pTouchDownPacket[0], QEL_PACKET_TIME_STAMP);
+    m_lAccumulatedTouchTime +=
+        PacketValue(packet, QEL_PACKET_TIME_STAMP) - PacketValue(m_pTouchDownPacket[0], QEL_PACKET_TIME_STAMP);
     if (m_lAccumulatedTouchTime > kTouchTimeLimit)
     {
         if (GetDevice())
@@ -243,7 +236,7 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
     const int32_t fingers = PacketFingerCount(packet);
     if (fingers > 1 && m_lTwoFingerClassification == 1)
         return;
-    const int32_t finger = Value(packet, QEL_PACKET_FINGER_INDEX);
+    const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     if (finger != 0 && finger != 1)
         return;
     m_lPreviousStrokeState = m_lStrokeState;
@@ -269,7 +262,7 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
         m_lSuppressionFingerCount = 2;
 
     auto storeTouchDown = [this, packet] {
-        const int32_t index = Value(packet, QEL_PACKET_FINGER_INDEX);
+        const int32_t index = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
         if (index >= 0 && index < kFingers)
             m_pTouchDownPacket[index]->Copy(packet);
     };
@@ -277,7 +270,7 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
     const bool imaging = (capabilities & kImagingSensorCapability) != 0;
     const bool knapdeck = (capabilities & kKnapdeckCapability) && GetDeviceType() == kTouchPadType;
     const bool recapture = !(imaging && m_bRecaptureFingerDownPacket == 0);
-    const int32_t width = Value(packet, QEL_PACKET_WIDTH);
+    const int32_t width = PacketValue(packet, QEL_PACKET_WIDTH);
     const bool twoAsOneWidth = width >= m_lMinWFor2FReportedAs1F && width <= m_lMaxWFor2FReportedAs1F;
 
     // Two close fingers that the sensor reports as one wide contact.
@@ -299,7 +292,8 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
         if (m_bSecondaryContactStrokeLock)
         {
             IQelPacket* otherLast = m_pLastPacket[finger == 0 ? 1 : 0];
-            if (((Bits(packet, QEL_PACKET_SUPPRESS_FLAGS) | Bits(otherLast, QEL_PACKET_SUPPRESS_FLAGS)) & kSecondaryContactFlag) &&
+            if (((PacketBits(packet, QEL_PACKET_SUPPRESS_FLAGS) | PacketBits(otherLast, QEL_PACKET_SUPPRESS_FLAGS)) &
+                 kSecondaryContactFlag) &&
                 m_lPreviousStrokeState != kEdgePull)
                 SetStrokeState(kButtonArea);
         }
@@ -524,11 +518,14 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
         }
         else
         {
-            const bool still =
-                Within(Value(packet, QEL_PACKET_X), Value(m_pTouchDownPacket[0], QEL_PACKET_X), m_l3FingerPressMotionX) &&
-                Within(Value(packet, QEL_PACKET_Y), Value(m_pTouchDownPacket[0], QEL_PACKET_Y), m_l3FingerPressMotionY) &&
-                Within(Value(m_pLastPacket[1], QEL_PACKET_X), Value(m_pTouchDownPacket[1], QEL_PACKET_X), m_l3FingerPressMotionX) &&
-                Within(Value(m_pLastPacket[1], QEL_PACKET_Y), Value(m_pTouchDownPacket[1], QEL_PACKET_Y), m_l3FingerPressMotionY);
+            const bool still = Within(PacketValue(packet, QEL_PACKET_X),
+                                      PacketValue(m_pTouchDownPacket[0], QEL_PACKET_X), m_l3FingerPressMotionX) &&
+                               Within(PacketValue(packet, QEL_PACKET_Y),
+                                      PacketValue(m_pTouchDownPacket[0], QEL_PACKET_Y), m_l3FingerPressMotionY) &&
+                               Within(PacketValue(m_pLastPacket[1], QEL_PACKET_X),
+                                      PacketValue(m_pTouchDownPacket[1], QEL_PACKET_X), m_l3FingerPressMotionX) &&
+                               Within(PacketValue(m_pLastPacket[1], QEL_PACKET_Y),
+                                      PacketValue(m_pTouchDownPacket[1], QEL_PACKET_Y), m_l3FingerPressMotionY);
             if (!still)
                 SetStrokeState(kThreeFingersMoved);
             else if (GetElapsedTime(packet, m_pTouchDownPacket[0]) >= static_cast<uint32_t>(m_l3FingerPressMinTime))

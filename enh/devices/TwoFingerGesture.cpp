@@ -5,6 +5,7 @@
 #include "ManagedPointingDevice.h"
 
 #include "DeviceQueries.h"
+#include "PacketValues.h"
 #include "PinchZone.h"
 #include "PluginZone.h"
 #include "QelPacket.h"
@@ -23,19 +24,9 @@ constexpr uint32_t kButtonAreaBits = 0x7F000000;
 // The threshold value that means touch-downs are never simultaneous.
 constexpr int32_t kNoSimultaneousThreshold = 100000;
 
-int32_t Value(IQelPacket* packet, int id)
-{
-    return CManagedPointingDevice::GetPacketValue(packet, id);
-}
-
-uint32_t Bits(IQelPacket* packet, int id)
-{
-    return CManagedPointingDevice::GetPacketBits(packet, id);
-}
-
 int32_t Stamp(IQelPacket* packet)
 {
-    return Value(packet, QEL_PACKET_SEQUENCE_NUMBER);
+    return PacketValue(packet, QEL_PACKET_SEQUENCE_NUMBER);
 }
 
 bool HasContact(IQelPacket* packet)
@@ -45,7 +36,7 @@ bool HasContact(IQelPacket* packet)
 
 int64_t Diff(IQelPacket* a, IQelPacket* b, int id)
 {
-    return static_cast<int64_t>(Value(a, id)) - Value(b, id);
+    return static_cast<int64_t>(PacketValue(a, id)) - PacketValue(b, id);
 }
 
 uint32_t AbsMils(int32_t units, int32_t unitsPerInch)
@@ -83,17 +74,18 @@ void CManagedPointingDevice::UpdateFingerMotion(IQelPacket* packet, IQelPacket* 
 {
     if (!HasContact(packet) || !HasContact(lastPacket))
         return;
-    const int32_t finger = Value(packet, QEL_PACKET_FINGER_INDEX);
+    const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     if (finger < 0 || finger >= kFingers)
         return;
-    const int64_t sequence = Value(packet, QEL_PACKET_GROUP_SEQUENCE_NUMBER);
-    if (sequence - Value(m_pMotionReferencePacket[finger], QEL_PACKET_GROUP_SEQUENCE_NUMBER) < 2 ||
-        sequence - Value(lastPacket, QEL_PACKET_GROUP_SEQUENCE_NUMBER) != 1)
+    const int64_t sequence = PacketValue(packet, QEL_PACKET_GROUP_SEQUENCE_NUMBER);
+    if (sequence - PacketValue(m_pMotionReferencePacket[finger], QEL_PACKET_GROUP_SEQUENCE_NUMBER) < 2 ||
+        sequence - PacketValue(lastPacket, QEL_PACKET_GROUP_SEQUENCE_NUMBER) != 1)
         return;
     // A packet whose coordinates changed kind from the last one compares only by its raw position.
-    const bool raw = m_bKnapdeckUseRawPositionData ||
-                     ((Bits(packet, QEL_PACKET_SUPPRESS_FLAGS) ^ Bits(lastPacket, QEL_PACKET_SUPPRESS_FLAGS)) & 0x2);
-    const int32_t slot = HasImagingSensor() ? Value(packet, QEL_PACKET_WORD_23) : finger;
+    const bool raw =
+        m_bKnapdeckUseRawPositionData ||
+        ((PacketBits(packet, QEL_PACKET_SUPPRESS_FLAGS) ^ PacketBits(lastPacket, QEL_PACKET_SUPPRESS_FLAGS)) & 0x2);
+    const int32_t slot = HasImagingSensor() ? PacketValue(packet, QEL_PACKET_WORD_23) : finger;
     if (slot < 0 || slot >= kFingers)
         return;
     const int32_t fingers = PacketFingerCount(packet);
@@ -131,7 +123,7 @@ uint32_t CManagedPointingDevice::GetAccumulatedYMils(int finger, int32_t* sign) 
 
 uint64_t CManagedPointingDevice::GetFingersCentroid(IQelPacket* packet, bool fromTouchDown, bool raw) const
 {
-    const int32_t finger = Value(packet, QEL_PACKET_FINGER_INDEX);
+    const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     const int32_t fingers = std::min<int32_t>(m_lMaxFingerCount, kFingers);
     if (finger < 0 || finger >= fingers)
         return 0;
@@ -139,8 +131,8 @@ uint64_t CManagedPointingDevice::GetFingersCentroid(IQelPacket* packet, bool fro
     const int yId = raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y;
     uint32_t sumX = 0, sumY = 0, count = 0;
     const auto add = [&](IQelPacket* p) {
-        sumX += static_cast<uint32_t>(Value(p, xId));
-        sumY += static_cast<uint32_t>(Value(p, yId));
+        sumX += static_cast<uint32_t>(PacketValue(p, xId));
+        sumY += static_cast<uint32_t>(PacketValue(p, yId));
         ++count;
     };
     if (!fromTouchDown)
@@ -175,7 +167,7 @@ struct STwoFingerMotion
 
 STwoFingerMotion MeasureTwoFingers(const CManagedPointingDevice& device, IQelPacket* packet)
 {
-    const int32_t f = Value(packet, QEL_PACKET_FINGER_INDEX);
+    const int32_t f = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     const int32_t o = f == 0 ? 1 : 0;
     const int32_t fi = f >= 0 && f < CManagedPointingDevice::kFingers ? f : 0;
     STwoFingerMotion m{packet, device.TouchDownPacket(fi), device.LastPacket(o), device.TouchDownPacket(o), 0, 0, 0};
@@ -246,8 +238,8 @@ void CManagedPointingDevice::AddTwoFingerHistoryPoint(IQelPacket* packet)
             m_TwoFingerPoints[i][0] = m_TwoFingerPoints[i + 1][0];
             m_TwoFingerPoints[i][1] = m_TwoFingerPoints[i + 1][1];
         }
-    m_TwoFingerPoints[m_lTwoFingerHistoryCount][0] = Value(packet, QEL_PACKET_X);
-    m_TwoFingerPoints[m_lTwoFingerHistoryCount][1] = Value(packet, QEL_PACKET_Y);
+    m_TwoFingerPoints[m_lTwoFingerHistoryCount][0] = PacketValue(packet, QEL_PACKET_X);
+    m_TwoFingerPoints[m_lTwoFingerHistoryCount][1] = PacketValue(packet, QEL_PACKET_Y);
 }
 
 void CManagedPointingDevice::GetTwoFingerAverageStep(uint32_t* ax, uint32_t* ay) const
@@ -277,7 +269,7 @@ int CManagedPointingDevice::ClassifyTwoFingerPoint(IQelPacket* packet)
     const int32_t n = m_lTwoFingerHistoryCount;
     if (n <= 0)
         return 0;
-    const int64_t x = Value(packet, QEL_PACKET_X), y = Value(packet, QEL_PACKET_Y);
+    const int64_t x = PacketValue(packet, QEL_PACKET_X), y = PacketValue(packet, QEL_PACKET_Y);
     const auto dx = [&](int k) { return std::llabs(x - m_TwoFingerPoints[k][0]); };
     const auto dy = [&](int k) { return std::llabs(y - m_TwoFingerPoints[k][1]); };
     if (n == 1)
@@ -348,8 +340,9 @@ bool OnPinchStrip(const CManagedPointingDevice& device, double width, bool raw)
     const double alpha = std::atan(slope);
     const double tolerance = (std::sin(2 * alpha) + 1) * (width / std::cos(alpha)) * 0.5;
     const auto near = [&](IQelPacket* p) {
-        const double lineY = Value(t0, yId) / yUnits + slope * (Value(p, xId) / xUnits - Value(t0, xId) / xUnits);
-        return std::fabs(Value(p, yId) / yUnits - lineY) <= tolerance;
+        const double lineY =
+            PacketValue(t0, yId) / yUnits + slope * (PacketValue(p, xId) / xUnits - PacketValue(t0, xId) / xUnits);
+        return std::fabs(PacketValue(p, yId) / yUnits - lineY) <= tolerance;
     };
     return near(l0) && near(l1);
 }
@@ -367,7 +360,7 @@ bool ZoneTakes(CZone* zone, std::initializer_list<IQelPacket*> packets)
 
 int32_t CManagedPointingDevice::DecideTwoFingerGesture(IQelPacket* packet, IQelPacket* lastPacket, int32_t state)
 {
-    int32_t f = Value(packet, QEL_PACKET_FINGER_INDEX);
+    int32_t f = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     if (f < 0 || f >= kFingers)
         f = 0;
     const int32_t o = f == 0 ? 1 : 0;
@@ -464,8 +457,8 @@ int32_t CManagedPointingDevice::DecideTwoFingerGesture(IQelPacket* packet, IQelP
             }
             else
             {
-                const bool fIn = (Bits(tf, QEL_PACKET_EXTENDED_STATE) & kButtonAreaBits) != 0;
-                const bool oIn = (Bits(to, QEL_PACKET_EXTENDED_STATE) & kButtonAreaBits) != 0;
+                const bool fIn = (PacketBits(tf, QEL_PACKET_EXTENDED_STATE) & kButtonAreaBits) != 0;
+                const bool oIn = (PacketBits(to, QEL_PACKET_EXTENDED_STATE) & kButtonAreaBits) != 0;
                 const bool moved = (fIn && !oIn && mf >= q / 3) || (oIn && !fIn && mo >= q / 3);
                 if (!((mask & 0x80) && moved))
                 {
@@ -489,7 +482,7 @@ int32_t CManagedPointingDevice::DecideTwoFingerGesture(IQelPacket* packet, IQelP
                         {
                             if (m_pPinchZone && m_pPinchZone->GetRelaxDistanceCheck())
                                 bothHalf = bothQuarter, oneHalf = oneQuarter;
-                            if (!bothHalf && (!(Bits(packet, QEL_PACKET_EXTENDED_STATE) & 0x40000000) ||
+                            if (!bothHalf && (!(PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & 0x40000000) ||
                                               elapsed > static_cast<uint32_t>(threshold)))
                                 oneHalf = true, bothHalf = false, pinchSeen = true, decided = false;
                         }

@@ -2,6 +2,7 @@
 
 #include "DeviceQueries.h"
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
 #include "RegistryKey.h"
@@ -42,7 +43,6 @@ TProc Resolve(void* library, const char* name)
     return reinterpret_cast<TProc>(dlsym(library, name));
 }
 
-int32_t PacketValue(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketValue(packet, id); }
 }  // namespace
 
 // ---- The library's binding ----

@@ -2,6 +2,7 @@
 
 #include "DeviceQueries.h"
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
@@ -11,8 +12,7 @@
 
 namespace
 {
-uint32_t Bits(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketBits(packet, id); }
-uint32_t Now(IQelPacket* packet) { return Bits(packet, QEL_PACKET_TIME_STAMP); }
+uint32_t Now(IQelPacket* packet) { return PacketBits(packet, QEL_PACKET_TIME_STAMP); }
 
 // FingerState bits of a finger on the first and the second bar.
 constexpr uint32_t kFirstBarBit = 0x2000;
@@ -52,7 +52,7 @@ bool CCustomZoneTracker::IsTouching(IQelPacket* packet) const
     const uint32_t bits = m_ulType == kFirstBar    ? kFirstBarBit
                           : m_ulType == kSecondBar ? kSecondBarBit
                                                    : (kFirstBarBit | kSecondBarBit);
-    return (Bits(packet, QEL_PACKET_FINGER_STATE) & bits) != 0;
+    return (PacketBits(packet, QEL_PACKET_FINGER_STATE) & bits) != 0;
 }
 
 uint32_t CCustomZoneTracker::Lookup(tagPOINT point, uint32_t activation, ECustomZonePropertyToGetBy property) const
@@ -213,7 +213,7 @@ void CCustomZoneTracker::Update(IQelPacket* current, IQelPacket* previous, tagPO
     m_ulType = type;
     m_bPendingEvent = 0;
     m_ulPendingValue = 0;
-    const uint32_t fingerState = Bits(current, QEL_PACKET_FINGER_STATE);
+    const uint32_t fingerState = PacketBits(current, QEL_PACKET_FINGER_STATE);
     if (IsControlBar() && !IsPatternControlBar())
     {
         if (fingerState & kFirstBarBit)
@@ -227,8 +227,8 @@ void CCustomZoneTracker::Update(IQelPacket* current, IQelPacket* previous, tagPO
         const int positionId = type == kFirstBar ? QEL_PACKET_RAW_X : QEL_PACKET_RAW_Y;
         const int zId = type == kFirstBar ? QEL_PACKET_RAW_Z : QEL_PACKET_RAW_W;
         if ((type == kFirstBar || type == kSecondBar) &&
-            (!current || (Bits(current, positionId) == 0 && Bits(current, zId) == 0)) &&
-            static_cast<int32_t>(Bits(previous, zId)) == kBarLeftZ)
+            (!current || (PacketBits(current, positionId) == 0 && PacketBits(current, zId) == 0)) &&
+            static_cast<int32_t>(PacketBits(previous, zId)) == kBarLeftZ)
             m_ulState = 0;
     }
     CRavlinEnh* engine = CRavlinEnh::s_pInstance;
@@ -390,7 +390,8 @@ void CCustomZoneTracker::Update(IQelPacket* current, IQelPacket* previous, tagPO
             EndOnLift(u, m_TouchDownPoint);
         break;
     case 10:
-        if ((Bits(previous, QEL_PACKET_FINGER_STATE) & kPressBit) && !(fingerState & kPressBit) && (u & kReleaseClick))
+        if ((PacketBits(previous, QEL_PACKET_FINGER_STATE) & kPressBit) && !(fingerState & kPressBit) &&
+            (u & kReleaseClick))
         {
             Queue(kReleaseClick, m_TouchDownPoint);
             m_ulState = 0;

@@ -4,6 +4,7 @@
 #include "Action.h"
 #include "DeviceQueries.h"
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "QelPacket.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
@@ -25,7 +26,6 @@ constexpr uint32_t kActionFlagsMark = 0x4;
 constexpr uint32_t kPluginActionType = 2;
 constexpr int32_t kDefaultStripWidth = 200;
 
-int32_t Value(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketValue(packet, id); }
 
 double Resolution(const CManagedPointingDevice* device, int property)
 {
@@ -160,9 +160,9 @@ int32_t CPinchZone::GetDistanceMils(IQelPacket* a, IQelPacket* b) const
     const bool raw = device && device->m_bKnapdeckUseRawPositionData;
     const int xId = raw ? QEL_PACKET_RAW_X : QEL_PACKET_X;
     const int yId = raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y;
-    const double dx = std::fabs(static_cast<double>(Value(a, xId)) - Value(b, xId)) /
+    const double dx = std::fabs(static_cast<double>(PacketValue(a, xId)) - PacketValue(b, xId)) /
                       Resolution(device, CManagedPointingDevice::kUnitsPerInchXProperty);
-    const double dy = std::fabs(static_cast<double>(Value(a, yId)) - Value(b, yId)) /
+    const double dy = std::fabs(static_cast<double>(PacketValue(a, yId)) - PacketValue(b, yId)) /
                       Resolution(device, CManagedPointingDevice::kUnitsPerInchYProperty);
     return static_cast<int32_t>(1000.0 * std::sqrt(dx * dx + dy * dy));
 }
@@ -220,7 +220,7 @@ void CPinchZone::EndPinch(int release, IQelPacket* packet)
         return;
     if (m_pAction)
     {
-        if (packet && (static_cast<uint32_t>(Value(packet, QEL_PACKET_EXTENDED_STATE)) & kEndWithPacketBit) &&
+        if (packet && (static_cast<uint32_t>(PacketValue(packet, QEL_PACKET_EXTENDED_STATE)) & kEndWithPacketBit) &&
             (m_ulConfigFlagsEx & kPalmGuardByPacket))
             m_pAction->Execute(this, CAction::kExecuteEnd, 0, packet, 1, 0, 0);
         else
@@ -272,13 +272,13 @@ int CPinchZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int mo
 
     if (m_ulConfigFlagsEx & kPalmGuardByPacket)
     {
-        if (static_cast<uint32_t>(Value(packet, QEL_PACKET_EXTENDED_STATE)) & kPalmExtendedBit)
+        if (static_cast<uint32_t>(PacketValue(packet, QEL_PACKET_EXTENDED_STATE)) & kPalmExtendedBit)
             return end();
     }
     else
     {
         const uint32_t until = m_IncidentalContactFilter.GetWaitTime() + CManagedPointingDevice::s_ulGuardTimeStamp;
-        if (until > static_cast<uint32_t>(Value(packet, QEL_PACKET_TIME_STAMP)))
+        if (until > static_cast<uint32_t>(PacketValue(packet, QEL_PACKET_TIME_STAMP)))
             return end();
     }
     if (device.IsZoneSuppressed(this))
@@ -304,7 +304,7 @@ int CPinchZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int mo
 
     IQelPacket* first = device.LastPacket(0);
     IQelPacket* second = device.LastPacket(1);
-    const int32_t finger = Value(packet, QEL_PACKET_FINGER_INDEX);
+    const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     if (!second || !IsFingerOnPad(second))
     {
         if (finger == 1)
@@ -350,7 +350,7 @@ int CPinchZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int mo
     const int32_t force = device.GetStrainslateGroupSum();
     if (m_bStrainslatePad && (m_ulUserZoneFlags & kPressToZoomFlag))
     {
-        if (m_bForceMode && device.m_lStrainslateNoiseFloor > Value(packet, QEL_PACKET_WORD_27))
+        if (m_bForceMode && device.m_lStrainslateNoiseFloor > PacketValue(packet, QEL_PACKET_WORD_27))
             return 0;
         const int32_t moved = std::abs(m_lForceReferenceDistance - d);
         if (static_cast<uint32_t>(force) > static_cast<uint32_t>(m_lStrainslateForceThreshold))

@@ -2,6 +2,7 @@
 
 #include "DeviceQueries.h"
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
@@ -14,8 +15,7 @@
 
 namespace
 {
-uint32_t Bits(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketBits(packet, id); }
-uint32_t Now(IQelPacket* packet) { return Bits(packet, QEL_PACKET_TIME_STAMP); }
+uint32_t Now(IQelPacket* packet) { return PacketBits(packet, QEL_PACKET_TIME_STAMP); }
 
 constexpr uint32_t kFlickClasses =
     CPluginZone::kTwoFingerClass | CPluginZone::kThreeFingerClass | CPluginZone::kFourFingerClass;
@@ -168,8 +168,8 @@ bool CPluginZone::IsThreeFingerPressEnabled() const
 
 uint32_t CPluginZone::BuildEventWord(IQelPacket* packet) const
 {
-    const uint32_t buttons = Bits(packet, QEL_PACKET_BUTTON_STATE);
-    const uint32_t fingers = Bits(packet, QEL_PACKET_FINGER_STATE);
+    const uint32_t buttons = PacketBits(packet, QEL_PACKET_BUTTON_STATE);
+    const uint32_t fingers = PacketBits(packet, QEL_PACKET_FINGER_STATE);
     return (buttons & 0xFFC7) | (fingers & kTapBits) | ((buttons & 0x30) << 24);
 }
 
@@ -224,12 +224,12 @@ int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*
         return 0;
     if (CheckButtonZoneTouch(current))
         return 0;
-    if (!bar && !multi && !(last && Bits(last, QEL_PACKET_SEQUENCE_NUMBER) != 0))
+    if (!bar && !multi && !(last && PacketBits(last, QEL_PACKET_SEQUENCE_NUMBER) != 0))
         return 0;
     // 4. Incidental contact: whatever runs stops.
     const uint32_t now = Now(current);
     if (uint64_t{now} < uint64_t{CManagedPointingDevice::s_ulGuardTimeStamp} + m_IncidentalContactFilter.GetWaitTime() &&
-        !(IsPalmCoverEdge() && !(Bits(current, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit)))
+        !(IsPalmCoverEdge() && !(PacketBits(current, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit)))
     {
         if (CRavlinEnh::s_pInstance && CRavlinEnh::s_pInstance->GetPluginAction())
             CRavlinEnh::s_pInstance->GetPluginAction()->StopPluginZoneScroll();
@@ -245,17 +245,17 @@ int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*
     }
     // 5. The event word.
     uint32_t word = BuildEventWord(current);
-    if (!(m_ulUserZoneFlags & kUserTwoFingerDoubleTap) && Bits(current, QEL_PACKET_FINGER_INDEX) == 0 &&
-        (Bits(current, QEL_PACKET_FINGER_STATE) & kHardPressBits) &&
+    if (!(m_ulUserZoneFlags & kUserTwoFingerDoubleTap) && PacketBits(current, QEL_PACKET_FINGER_INDEX) == 0 &&
+        (PacketBits(current, QEL_PACKET_FINGER_STATE) & kHardPressBits) &&
         !(device->GetDeviceType() == CManagedPointingDevice::kTouchPadType &&
           device->GetProperty(CManagedPointingDevice::kStrainslateProperty, 0) != 0))
         word = 0;
-    if (Bits(current, QEL_PACKET_SUPPRESS_FLAGS) & 0x4)
+    if (PacketBits(current, QEL_PACKET_SUPPRESS_FLAGS) & 0x4)
         word |= 0x800000;
     if (device->GetProperty(kCornerTapsProperty, 0) == 0)
         word &= ~kTapBits | static_cast<uint32_t>(device->m_lDualModeZoneID);
     if (device->GetDeviceType() == CManagedPointingDevice::kNubletType &&
-        (Bits(current, QEL_PACKET_FINGER_STATE) & kNubletPressBit))
+        (PacketBits(current, QEL_PACKET_FINGER_STATE) & kNubletPressBit))
         word |= 0x20;
     // 6. Button mode.
     const bool buttonMode = device->IsInButtonMode();
@@ -666,8 +666,8 @@ void CPluginZone::SendFlick(uint32_t x, uint32_t y, int32_t threshold, IQelPacke
     mask &= allowed;
     // 5. Two fingers must have moved in parallel.
     if (m_pDevice->m_bMultiFingerReport && PacketFingerCount(packet) > 1 &&
-        Bits(m_pDevice->TouchDownPacket(0), QEL_PACKET_SEQUENCE_NUMBER) != 0 &&
-        Bits(m_pDevice->TouchDownPacket(1), QEL_PACKET_SEQUENCE_NUMBER) != 0)
+        PacketBits(m_pDevice->TouchDownPacket(0), QEL_PACKET_SEQUENCE_NUMBER) != 0 &&
+        PacketBits(m_pDevice->TouchDownPacket(1), QEL_PACKET_SEQUENCE_NUMBER) != 0)
     {
         const int32_t before = m_pDevice->GetPreviousStrokeState();
         if (before != 9 && before != 11 && before != 13 && before != 14)

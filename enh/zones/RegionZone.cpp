@@ -1,6 +1,7 @@
 #include "RegionZone.h"
 
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "QelPacket.h"
 #include "RegistryKey.h"
 
@@ -22,7 +23,6 @@ constexpr double kMicrometresPerInch = 25400.0;
 bool IsLow(int bound) { return bound == CRegionZone::eLoX || bound == CRegionZone::eLoY; }
 bool IsX(int bound) { return bound == CRegionZone::eLoX || bound == CRegionZone::eHiX; }
 
-int32_t PacketValue(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketValue(packet, id); }
 }  // namespace
 
 const wchar_t* const CRegionZone::kRelativeNames[4] = {L"LoXRel", L"HiXRel", L"LoYRel", L"HiYRel"};

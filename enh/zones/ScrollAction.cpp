@@ -1,6 +1,7 @@
 #include "ScrollAction.h"
 
 #include "ManagedPointingDeviceList.h"
+#include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
@@ -47,7 +48,6 @@ constexpr int32_t kLedOffMode = 6;
 constexpr uint32_t kControlL = 0xFFE3;
 constexpr uint32_t kControlR = 0xFFE4;
 
-uint32_t PacketBits(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketBits(packet, id); }
 
 bool IsZoomZone(CZone* zone) { return (zone->QueryUserZoneFlags() & CZone::kUserFlagZoomFeature) != 0; }
 

@@ -9,6 +9,7 @@
 #include "LEDZone.h"
 #include "ManagedPointingDevice.h"
 #include "ManagedPointingDeviceList.h"
+#include "PacketValues.h"
 #include "PinchZone.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
@@ -94,8 +95,6 @@ struct SSpeedFactor
 };
 constexpr SSpeedFactor kSpeedFactors[] = {{25, 0.5}, {50, 1.0}, {75, 1.5}, {100, 2.0}, {0, 0.0}};
 
-int32_t Value(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketValue(packet, id); }
-uint32_t Bits(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketBits(packet, id); }
 int32_t Fingers(IQelPacket* packet) { return PacketFingerCount(packet); }
 
 // A result that does not fit stops at the int32 limits: a packet with absurd motion must not wrap.
@@ -128,22 +127,22 @@ double CSliderZone::SpeedFactor(int32_t speed)
 
 int32_t CSliderZone::PositionX(IQelPacket* packet) const
 {
-    return Value(packet, m_pDevice && m_pDevice->m_bKnapdeckUseRawPositionData ? QEL_PACKET_RAW_X : QEL_PACKET_X);
+    return PacketValue(packet, m_pDevice && m_pDevice->m_bKnapdeckUseRawPositionData ? QEL_PACKET_RAW_X : QEL_PACKET_X);
 }
 
 int32_t CSliderZone::PositionY(IQelPacket* packet) const
 {
-    return Value(packet, m_pDevice && m_pDevice->m_bKnapdeckUseRawPositionData ? QEL_PACKET_RAW_Y : QEL_PACKET_Y);
+    return PacketValue(packet, m_pDevice && m_pDevice->m_bKnapdeckUseRawPositionData ? QEL_PACKET_RAW_Y : QEL_PACKET_Y);
 }
 
 int32_t CSliderZone::FingerIdentity(IQelPacket* packet) const
 {
-    return Value(packet, m_pDevice && m_pDevice->HasImagingSensor() ? kIdentityId : QEL_PACKET_FINGER_INDEX);
+    return PacketValue(packet, m_pDevice && m_pDevice->HasImagingSensor() ? kIdentityId : QEL_PACKET_FINGER_INDEX);
 }
 
 int32_t CSliderZone::OwnAxisMotion(IQelPacket* packet) const
 {
-    return Value(packet, IsVertical() ? QEL_PACKET_MOTION_Y : QEL_PACKET_MOTION_X);
+    return PacketValue(packet, IsVertical() ? QEL_PACKET_MOTION_Y : QEL_PACKET_MOTION_X);
 }
 
 int32_t CSliderZone::ScaleToStandard(int32_t motion) const
@@ -188,7 +187,7 @@ void CSliderZone::SlideLinear(IQelPacket* packet, IQelPacket* last, int morePend
     };
     if (!m_bForcePad && IsButtonActive(packet) && !m_bAllowButtonActionInSliding)
         return endHere();
-    if (Bits(packet, QEL_PACKET_FINGER_STATE) & kHardPressBits)
+    if (PacketBits(packet, QEL_PACKET_FINGER_STATE) & kHardPressBits)
         return endHere();
     if (GetFingerClass() == 2 && CheckButtonZoneTouch(packet))
         return;
@@ -203,26 +202,27 @@ void CSliderZone::SlideLinear(IQelPacket* packet, IQelPacket* last, int morePend
     const bool lift = !touching || (device.m_bFastFingerGestureSwitch && Fingers(packet) < Fingers(last));
     if (!lift)
     {
-        if (!(Bits(packet, QEL_PACKET_EXTENDED_STATE) & kOnPadBit) && !HitTest(packet) &&
+        if (!(PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kOnPadBit) && !HitTest(packet) &&
             !(m_ulConfigFlagsEx & kConfigEdgePull))
             return endHere();
 
-        const int32_t fingerIndex = Value(packet, QEL_PACKET_FINGER_INDEX);
+        const int32_t fingerIndex = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
         IQelPacket* other = device.LastPacket(fingerIndex == 0 ? 1 : 0);
         if (m_lPerpendicularSeparationThreshold && Fingers(packet) == 2 && (m_ulSystemZoneFlags & kSecondFingerBit) &&
             Fingers(other) == 2)
         {
             int32_t units = DeviceValue(CManagedPointingDevice::kUnitsPerInchXProperty);
             const double micronsPerUnit = 25400.0 / (units ? units : 1);
-            const int64_t dx = std::llabs(int64_t(Value(packet, QEL_PACKET_X)) - Value(other, QEL_PACKET_X));
+            const int64_t dx =
+                std::llabs(int64_t(PacketValue(packet, QEL_PACKET_X)) - PacketValue(other, QEL_PACKET_X));
             if (RoundHalfAway(dx * micronsPerUnit) >= m_lPerpendicularSeparationThreshold)
                 return endHere();
         }
 
         const bool retryA = (m_lSliderZoneActivationRetryFlags & 0x1) &&
-                            !(Bits(packet, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit) &&
-                            ((Bits(last, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit) ||
-                             (Bits(other, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit));
+                            !(PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit) &&
+                            ((PacketBits(last, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit) ||
+                             (PacketBits(other, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit));
         const bool retryB = (m_lSliderZoneActivationRetryFlags & 0x2) && m_bSuppressed &&
                             !device.IsZoneSuppressed(this) && GetFingerClass() == 1;
         const bool gated = QuerySystemGatedUserFlag() != 0;
@@ -236,8 +236,8 @@ void CSliderZone::SlideLinear(IQelPacket* packet, IQelPacket* last, int morePend
         if (m_ulGestureState == 1)
         {
             const int32_t maxW = device.m_lMaxWwhile2FScroll;
-            if (maxW && (Value(device.LastPacket(0), QEL_PACKET_WIDTH) > maxW ||
-                         Value(device.LastPacket(1), QEL_PACKET_WIDTH) > maxW))
+            if (maxW && (PacketValue(device.LastPacket(0), QEL_PACKET_WIDTH) > maxW ||
+                         PacketValue(device.LastPacket(1), QEL_PACKET_WIDTH) > maxW))
                 return endHere();
             SlideStep(packet, last, morePending, 1);
         }
@@ -255,11 +255,11 @@ void CSliderZone::SlideLinear(IQelPacket* packet, IQelPacket* last, int morePend
     if (m_ulGestureState == 1)
     {
         // Finger 1 leaving a two-finger slide whose other fingers stay carries no motion of its own.
-        const bool emptySecond = Fingers(packet) == 0 || (Value(packet, QEL_PACKET_RAW_X) == 0 &&
-                                                           Value(packet, QEL_PACKET_RAW_Y) == 0 &&
-                                                           Value(packet, QEL_PACKET_RAW_Z) == 0);
+        const bool emptySecond = Fingers(packet) == 0 || (PacketValue(packet, QEL_PACKET_RAW_X) == 0 &&
+                                                           PacketValue(packet, QEL_PACKET_RAW_Y) == 0 &&
+                                                           PacketValue(packet, QEL_PACKET_RAW_Z) == 0);
         const bool countsMotion = !(device.m_bIgnoreOtherFingersWhen2FScroll &&
-                                    Value(packet, QEL_PACKET_FINGER_INDEX) == 1 && emptySecond &&
+                                    PacketValue(packet, QEL_PACKET_FINGER_INDEX) == 1 && emptySecond &&
                                     (Fingers(last) >= 2 || Fingers(device.LastPacket(0)) >= 2));
         SlideStep(packet, last, 0, countsMotion ? 1 : 0);
         if (IsCoastingEnabled() && std::fabs(m_fSlideSpeed) > 100.0f)
@@ -360,7 +360,7 @@ void CSliderZone::AdvanceArmedSlide(IQelPacket* packet)
 void CSliderZone::ClaimStroke(IQelPacket* packet)
 {
     if (!m_bGestureClaimed)
-        m_lClaimFingerIndex = Value(packet, QEL_PACKET_FINGER_INDEX);
+        m_lClaimFingerIndex = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     m_bGestureClaimed = 1;
     m_pDevice->SetZoneGesture(packet, 1, m_ulZoneType);
 }
@@ -432,13 +432,13 @@ int CSliderZone::CheckSlideStart(IQelPacket* packet)
     if (m_lSliderStartAngle >= 1 && m_lSliderStartAngle <= 89)
         ratio = 1.0 / std::tan(m_lSliderStartAngle * kPi / 180.0);
     int32_t threshold = m_lActivationThresholdMils;
-    const int32_t time = Value(packet, QEL_PACKET_TIME_STAMP);
+    const int32_t time = PacketValue(packet, QEL_PACKET_TIME_STAMP);
 
     if (m_ulConfigFlagsEx & kConfigEdgePull)
     {
         if (m_lEdgePullCount == 0)
         {
-            if (time - Value(device.TouchDownPacket(0), QEL_PACKET_TIME_STAMP) > m_lEdgePullSetDownTimeMS)
+            if (time - PacketValue(device.TouchDownPacket(0), QEL_PACKET_TIME_STAMP) > m_lEdgePullSetDownTimeMS)
             {
                 if (m_ulConfigFlagsEx & kConfigEndEdgePull)
                     EndGesture(1);
@@ -507,7 +507,7 @@ int CSliderZone::MultiFingerSlideStart(IQelPacket* packet)
             EndGesture(1);
         return 4;
     };
-    const int32_t fingerIndex = Value(packet, QEL_PACKET_FINGER_INDEX);
+    const int32_t fingerIndex = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     IQelPacket* finger0 = fingerIndex == 0 ? packet : device.LastPacket(0);
     IQelPacket* finger1 = fingerIndex == 1 ? packet : device.LastPacket(1);
     IQelPacket* down0 = device.TouchDownPacket(0);
@@ -595,15 +595,18 @@ int CSliderZone::MultiFingerSlideStart(IQelPacket* packet)
     else
     {
         const bool raw = device.m_bKnapdeckUseRawPositionData || jump == 2 ||
-                         (Bits(finger0, QEL_PACKET_SUPPRESS_FLAGS) & 0x2) || (Bits(finger1, QEL_PACKET_SUPPRESS_FLAGS) & 0x2);
+                         (PacketBits(finger0, QEL_PACKET_SUPPRESS_FLAGS) & 0x2) ||
+                         (PacketBits(finger1, QEL_PACKET_SUPPRESS_FLAGS) & 0x2);
         const int xId = raw ? QEL_PACKET_RAW_X : QEL_PACKET_X;
         const int yId = raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y;
         IQelPacket* copies[2] = {finger0, finger1};
         IQelPacket* downs[2] = {down0, down1};
         for (int i = 0; i < 2; ++i)
         {
-            travelX[i] = static_cast<int32_t>(Mils(int64_t(Value(copies[i], xId)) - Value(downs[i], xId), unitsX));
-            travelY[i] = static_cast<int32_t>(Mils(int64_t(Value(copies[i], yId)) - Value(downs[i], yId), unitsY));
+            travelX[i] =
+                static_cast<int32_t>(Mils(int64_t(PacketValue(copies[i], xId)) - PacketValue(downs[i], xId), unitsX));
+            travelY[i] =
+                static_cast<int32_t>(Mils(int64_t(PacketValue(copies[i], yId)) - PacketValue(downs[i], yId), unitsY));
         }
         if (raw)
             cancelLimit = cancelLimit * 4 / 3;
@@ -632,8 +635,10 @@ int CSliderZone::MultiFingerSlideStart(IQelPacket* packet)
             crossed = across0 > cancelLimit || across1 > cancelLimit;
         // The directions of both fingers' travel since touch-down, signed, in inches.
         const auto direction = [&](IQelPacket* copy, IQelPacket* down) {
-            const double x = double(Value(copy, QEL_PACKET_X) - Value(down, QEL_PACKET_X)) / (unitsX ? unitsX : 1);
-            const double y = double(Value(copy, QEL_PACKET_Y) - Value(down, QEL_PACKET_Y)) / (unitsY ? unitsY : 1);
+            const double x =
+                double(PacketValue(copy, QEL_PACKET_X) - PacketValue(down, QEL_PACKET_X)) / (unitsX ? unitsX : 1);
+            const double y =
+                double(PacketValue(copy, QEL_PACKET_Y) - PacketValue(down, QEL_PACKET_Y)) / (unitsY ? unitsY : 1);
             return std::atan2(y, x) * 180.0 / kPi;
         };
         const double angle = std::fabs(direction(finger0, down0) - direction(finger1, down1));
@@ -743,7 +748,7 @@ void CSliderZone::SlideStep(IQelPacket* packet, IQelPacket* last, int morePendin
             m_lPreviousMotion = 0;
         if (m_lScrollingDistanceCalculation == 0)
         {
-            if (Value(packet, QEL_PACKET_FINGER_INDEX) != 0)
+            if (PacketValue(packet, QEL_PACKET_FINGER_INDEX) != 0)
                 return;
         }
         else if (m_lScrollingDistanceCalculation == 2)
@@ -759,7 +764,7 @@ void CSliderZone::SlideStep(IQelPacket* packet, IQelPacket* last, int morePendin
 
     int lifted = 0;
     int32_t sign = 1;
-    if (!packet || (!IsFingerOnPad(packet) && Value(packet, QEL_PACKET_FINGER_INDEX) == 0))
+    if (!packet || (!IsFingerOnPad(packet) && PacketValue(packet, QEL_PACKET_FINGER_INDEX) == 0))
     {
         m = 0;
         lifted = 1;
@@ -772,7 +777,7 @@ void CSliderZone::SlideStep(IQelPacket* packet, IQelPacket* last, int morePendin
         const int32_t force = device.GetStrainslateGroupSum();
         const int32_t forceThreshold = m_lStrainslateForceThreshold ? m_lStrainslateForceThreshold : 1;
         const int32_t speed = std::min(RoundHalfAway(double(force) * force * 0.2 / forceThreshold), kMaxForceSpeed);
-        if (m_bForceScrolling && Value(packet, kForceId) < device.m_lStrainslateNoiseFloor)
+        if (m_bForceScrolling && PacketValue(packet, kForceId) < device.m_lStrainslateNoiseFloor)
             return;
         if (force > forceThreshold)
         {
@@ -825,17 +830,17 @@ void CSliderZone::SlideStep(IQelPacket* packet, IQelPacket* last, int morePendin
     else
     {
         const int32_t frame = device.m_bGroupMode ? 12 : 24;
-        int32_t elapsed = Value(packet, QEL_PACKET_TIME_STAMP) - Value(last, QEL_PACKET_TIME_STAMP);
+        int32_t elapsed = PacketValue(packet, QEL_PACKET_TIME_STAMP) - PacketValue(last, QEL_PACKET_TIME_STAMP);
         if (elapsed == 0)
             elapsed = frame;
         if (m_lStartCorrection == 1 && fingerClass >= 2 && (m_ulSpeedAdjustFlag & 0x4))
         {
             m = vertical ? device.GetAccumulatedY(identity) : device.GetAccumulatedX(identity);
             IQelPacket* down = device.TouchDownPacket(identity);
-            elapsed = Value(packet, QEL_PACKET_TIME_STAMP) - Value(down, QEL_PACKET_TIME_STAMP);
+            elapsed = PacketValue(packet, QEL_PACKET_TIME_STAMP) - PacketValue(down, QEL_PACKET_TIME_STAMP);
             if (elapsed == 0)
-                elapsed = std::max(1, frame * (Value(packet, QEL_PACKET_GROUP_SEQUENCE_NUMBER) -
-                                               Value(down, QEL_PACKET_GROUP_SEQUENCE_NUMBER)));
+                elapsed = std::max(1, frame * (PacketValue(packet, QEL_PACKET_GROUP_SEQUENCE_NUMBER) -
+                                               PacketValue(down, QEL_PACKET_GROUP_SEQUENCE_NUMBER)));
             m_lStartCorrection = 2;
         }
         const int32_t distance = RoundHalfAway(std::fabs(double(m)) * 25400.0 / (units ? units : 1));
@@ -872,7 +877,8 @@ void CSliderZone::SlideStep(IQelPacket* packet, IQelPacket* last, int morePendin
     }
 
     bool ledStart = false;
-    if (m_bLedPending && Value(packet, QEL_PACKET_TIME_STAMP) >= m_lLedTouchTime + device.m_lLEDTurnOnTimeThreshold)
+    if (m_bLedPending &&
+        PacketValue(packet, QEL_PACKET_TIME_STAMP) >= m_lLedTouchTime + device.m_lLEDTurnOnTimeThreshold)
     {
         m_bLedPending = 0;
         ledStart = true;
@@ -916,7 +922,7 @@ int CSliderZone::GetAxisMotion(IQelPacket* packet, int32_t* motion)
                     }
         }
     }
-    else if (device && (Bits(packet, QEL_PACKET_EXTENDED_STATE) & kSecondFingerMotion))
+    else if (device && (PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kSecondFingerMotion))
         value = OwnAxisMotion(device->LastPacket(1));
     if (motion)
         *motion = value;
@@ -937,8 +943,8 @@ void CSliderZone::UpdateSlideSpeed(IQelPacket* packet)
         {
             int32_t sign = 0;
             const uint32_t mils = IsVertical() ? device.GetAccumulatedYMils(i, &sign) : device.GetAccumulatedXMils(i, &sign);
-            const int32_t groups = Value(device.LastPacket(i), QEL_PACKET_GROUP_SEQUENCE_NUMBER) -
-                                   Value(device.TouchDownPacket(i), QEL_PACKET_GROUP_SEQUENCE_NUMBER);
+            const int32_t groups = PacketValue(device.LastPacket(i), QEL_PACKET_GROUP_SEQUENCE_NUMBER) -
+                                   PacketValue(device.TouchDownPacket(i), QEL_PACKET_GROUP_SEQUENCE_NUMBER);
             if (groups)
                 sum += double(sign) * mils / groups;
         }
@@ -960,8 +966,8 @@ int CSliderZone::RimdriftEdgeCode(IQelPacket* packet, bool fingerRule) const
     if (IsVertical())
     {
         const int32_t y = PositionY(packet);
-        if (fingerRule && Value(packet, QEL_PACKET_FINGER_INDEX) == 0 &&
-            (Bits(packet, QEL_PACKET_EXTENDED_STATE) & kOnPadBit))
+        if (fingerRule && PacketValue(packet, QEL_PACKET_FINGER_INDEX) == 0 &&
+            (PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kOnPadBit))
         {
             if (y > DeviceValue(kOnPadHiYProperty))
                 return 1;
@@ -982,8 +988,8 @@ int CSliderZone::RimdriftEdgeCode(IQelPacket* packet, bool fingerRule) const
 
 int32_t CSliderZone::RimdriftPressure(IQelPacket* packet) const
 {
-    const int32_t z = Value(packet, QEL_PACKET_Z);
-    return m_bForcePad ? z / 3 + Value(packet, kForceId) / 3 + 15 : z;
+    const int32_t z = PacketValue(packet, QEL_PACKET_Z);
+    return m_bForcePad ? z / 3 + PacketValue(packet, kForceId) / 3 + 15 : z;
 }
 
 int CSliderZone::RimdriftAmount(IQelPacket* packet, IQelPacket* last, int32_t* amount)
@@ -1105,7 +1111,7 @@ bool CSliderZone::LedTest(IQelPacket* packet) const
     if (!m_pDevice || !m_pDevice->m_lLEDPatternSupport || m_bLedZonesLit)
         return false;
     return ((m_ulActionFlags & kActionLedOnPad) && IsFingerOnPad(packet)) ||
-           ((m_ulActionFlags & kActionLedTouch) && (Bits(packet, QEL_PACKET_FINGER_STATE) & kTouchBit));
+           ((m_ulActionFlags & kActionLedTouch) && (PacketBits(packet, QEL_PACKET_FINGER_STATE) & kTouchBit));
 }
 
 int CSliderZone::UpdateLedZones(IQelPacket* packet, int restore, uint32_t mode)
@@ -1119,7 +1125,7 @@ int CSliderZone::UpdateLedZones(IQelPacket* packet, int restore, uint32_t mode)
     if (!bar)
         return 0;
     const bool lighting = (mode & 0x2) && LedTest(packet);
-    const uint32_t fingerState = Bits(packet, QEL_PACKET_FINGER_STATE);
+    const uint32_t fingerState = PacketBits(packet, QEL_PACKET_FINGER_STATE);
     int lastChanged = 0;
     CQelList<CZone>::Node* position = nullptr;
     for (CZone* zone = bar->GetFirst(&position); zone; zone = bar->GetNext(&position))
@@ -1207,13 +1213,13 @@ int CSliderZone::ClassifyFingerJump(IQelPacket* packet, int32_t elapsed)
 {
     if (m_pDevice)
     {
-        const int32_t finger = Value(packet, QEL_PACKET_FINGER_INDEX);
+        const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
         IQelPacket* previous = m_pDevice->LastPacket(finger >= 0 && finger < CManagedPointingDevice::kFingers ? finger : 0);
         const bool vertical = IsVertical();
         const int id = vertical ? QEL_PACKET_RAW_Y : QEL_PACKET_RAW_X;
         const int32_t units = DeviceValue(vertical ? CManagedPointingDevice::kUnitsPerInchYProperty
                                                    : CManagedPointingDevice::kUnitsPerInchXProperty);
-        if (Mils(int64_t(Value(packet, id)) - Value(previous, id), units) >= kJumpMils)
+        if (Mils(int64_t(PacketValue(packet, id)) - PacketValue(previous, id), units) >= kJumpMils)
             return 2;
     }
     return elapsed >= kHoldTime ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "DeviceQueries.h"
 #include "Localizer.h"
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
@@ -46,7 +47,6 @@ constexpr uint32_t kConfigEdgePullFlicks = 0x40000;
 constexpr uint32_t kAppExtraFingerGate = 0x2000000;
 constexpr uint32_t kSystemPerFinger = 0x80000000;
 
-int32_t PacketValue(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketValue(packet, id); }
 }  // namespace
 
 CSliderZone::CSliderZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,

@@ -2,6 +2,7 @@
 
 #include "DeviceQueries.h"
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
@@ -39,7 +40,6 @@ constexpr uint32_t kOrientation = 90;
 constexpr uint32_t kPressure = 3000;
 constexpr double kPi = 3.14159265358979323846;
 
-int32_t Value(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketValue(packet, id); }
 bool Touching(IQelPacket* packet) { return (CManagedPointingDevice::GetPacketBits(packet, QEL_PACKET_FINGER_STATE) & kFingerTouching) != 0; }
 int32_t NonZero(int32_t value) { return value ? value : 1; }
 
@@ -309,8 +309,10 @@ void CTouchAction::GetScales(IQelPacket* packet, int32_t* scaleX, int32_t* scale
             const double width = NonZero(m_Area[2] - m_Area[0]);
             const double height = NonZero(m_Area[3] - m_Area[1]);
             const bool raw = s.UseRawPosition != 0;
-            const double dx = std::abs(Value(packet, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X) - Value(other, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X));
-            const double dy = std::abs(Value(packet, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y) - Value(other, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y));
+            const double dx = std::abs(PacketValue(packet, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X) -
+                                       PacketValue(other, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X));
+            const double dy = std::abs(PacketValue(packet, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y) -
+                                       PacketValue(other, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y));
             *scaleX = static_cast<int32_t>(*scaleX * std::sin(kPi / 2 * dx / width));
             *scaleY = static_cast<int32_t>(*scaleY * std::sin(kPi / 2 * dy / height));
         }
@@ -460,19 +462,19 @@ int CTouchAction::Execute(CZone* zone, int kind, int32_t /*amount*/, IQelPacket*
 {
     CManagedPointingDevice* device = zone ? zone->GetDevice() : nullptr;
     const bool raw = m_Settings.UseRawPosition != 0;
-    const int32_t x = Value(packet, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X);
-    const int32_t y = Value(packet, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y);
-    const int32_t finger = Value(packet, QEL_PACKET_FINGER_INDEX);
+    const int32_t x = PacketValue(packet, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X);
+    const int32_t y = PacketValue(packet, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y);
+    const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     const int32_t fingers = PacketFingerCount(packet);
     const bool present = Touching(packet);
-    const int index = Value(packet, kContactProperty) == 1 ? 1 : 0;
+    const int index = PacketValue(packet, kContactProperty) == 1 ? 1 : 0;
     const int other = 1 - index;
 
     IQelPacket* touchDown = device ? device->TouchDownPacket(index) : nullptr;
     if (present && Touching(touchDown))
     {
-        m_TouchDown[index][0] = Value(touchDown, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X);
-        m_TouchDown[index][1] = Value(touchDown, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y);
+        m_TouchDown[index][0] = PacketValue(touchDown, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X);
+        m_TouchDown[index][1] = PacketValue(touchDown, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y);
     }
 
     if (kind == kExecuteEnd)
@@ -590,7 +592,7 @@ int CTouchInjectionZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previou
             EndGesture(1);
         return 0;
     }
-    if (!packet || Value(packet, QEL_PACKET_FINGER_INDEX) == 0)
+    if (!packet || PacketValue(packet, QEL_PACKET_FINGER_INDEX) == 0)
     {
         const bool on = IsFingerOnPad(packet) != 0;
         const bool wasOn = previous && IsFingerOnPad(previous);

@@ -5,6 +5,7 @@
 #include "Action.h"
 #include "DeviceQueries.h"
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "QelPacket.h"
 
 #include <cmath>
@@ -23,7 +24,6 @@ constexpr uint32_t kTwistGestureBit = 0x4;         // enabled-gesture mask
 constexpr uint32_t kTwistInjectionBit = 0x8;       // touch-injection gesture mask
 constexpr int32_t kLargestIgnoredReversal = 4;
 
-int32_t Value(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketValue(packet, id); }
 
 double Resolution(const CManagedPointingDevice* device, int property)
 {
@@ -198,7 +198,7 @@ void CTwistZone::Start(IQelPacket* packet, int morePending)
     m_ulGestureState = static_cast<uint32_t>(result);
     if (m_ulSpeedAdjustFlag & kCatchUpFlag)
     {
-        const int32_t finger = Value(packet, QEL_PACKET_FINGER_INDEX);
+        const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
         const int32_t a = GetFingerAngle(packet, m_pDevice->LastPacket(finger == 0 ? 1 : 0));
         int32_t n = GetAngleDelta(a, m_lReferenceAngle) * m_lGain / 256;
         if (n != 0)
@@ -221,10 +221,10 @@ int CTwistZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int mo
             EndGesture(1);
         return 0;
     };
-    if (static_cast<uint32_t>(Value(packet, QEL_PACKET_EXTENDED_STATE)) & kEndWithPacketBit)
+    if (static_cast<uint32_t>(PacketValue(packet, QEL_PACKET_EXTENDED_STATE)) & kEndWithPacketBit)
         return EndGesture(1), 0;
     const uint32_t until = m_IncidentalContactFilter.GetWaitTime() + CManagedPointingDevice::s_ulGuardTimeStamp;
-    if (until > static_cast<uint32_t>(Value(packet, QEL_PACKET_TIME_STAMP)) || device.IsZoneSuppressed(this))
+    if (until > static_cast<uint32_t>(PacketValue(packet, QEL_PACKET_TIME_STAMP)) || device.IsZoneSuppressed(this))
         return end();
 
     const bool groups = device.m_bFingerPacketGroups && (m_ulConfigFlagsEx & kGroupStepsFlag);
@@ -253,12 +253,12 @@ int CTwistZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int mo
         m_lLastAngle = GetFingerAngle(packet, first);
         return 0;
     }
-    const int32_t finger = Value(packet, QEL_PACKET_FINGER_INDEX);
+    const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
     if (fingers != lastFingers || fingers > 2)
     {
         if (fingers <= 2 && lastFingers <= 2)
         {
-            if (Value(second, QEL_PACKET_SEQUENCE_NUMBER) != 0 && IsFingerOnPad(second))
+            if (PacketValue(second, QEL_PACKET_SEQUENCE_NUMBER) != 0 && IsFingerOnPad(second))
                 ResetAngle();
             else
                 m_lLastAngle = GetFingerAngle(packet, first);

@@ -2,6 +2,7 @@
 
 #include "Action.h"
 #include "ManagedPointingDevice.h"
+#include "PacketValues.h"
 #include "PluginAction.h"
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
@@ -32,7 +33,6 @@ constexpr uint32_t kSpecialWindowFlag = 0x100000;
 // The plug-in action's type.
 constexpr uint32_t kPluginActionType = 2;
 
-uint32_t PacketBits(IQelPacket* packet, int id) { return CManagedPointingDevice::GetPacketBits(packet, id); }
 
 int32_t DeviceValue(const CManagedPointingDevice* device, int id)
 {
