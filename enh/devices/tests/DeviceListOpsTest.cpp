@@ -302,6 +302,12 @@ TEST_F(DeviceListOpsTest, BroadcastsReachTheirDevices)
     EXPECT_EQ(std::vector<int64_t>{4}, stick->m_Profiles);
     EXPECT_TRUE(plain->m_Profiles.empty());
 
+    // A display change turns every device's driver when the rotation flags ask for it.
+    m_Engine.m_ulAutoRotation = 0x1;
+    List().OnDisplayChange(180);
+    for (CProfileDevice* device : {pad, stick, plain})
+        EXPECT_EQ(180, device->GetProperty(CManagedPointingDevice::kRotationItem, -1));
+
     // Only touchpads swap their edge pulls; the language here is written left to right.
     List().SwapEdgePullZonesForRTL();
     EXPECT_EQ(std::vector<std::string>{"SwapEdgePullZones 0"}, pad->m_pOSDManager->m_Calls);
