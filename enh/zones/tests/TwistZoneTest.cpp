@@ -169,4 +169,97 @@ TEST_F(TwistZoneTest, SettingsAndProperties)
     EXPECT_EQ(0, zone.GetCustomZoneProperty(1, &value));
     EXPECT_EQ(0, zone.GetCustomZoneProperty(9, &value));
 }
+
+TEST_F(TwistZoneTest, AThirdFingerRebasesTheAngleWithoutAStep)
+{
+    auto& zone = Twist();
+    Started(zone, 30);
+    EXPECT_EQ((Lines{"Execute 1 1"}), Turn(zone, 31));
+    // Finger 0 reports two fingers after three: back to two, no step.
+    StoreAngle(35);
+    Device().StoreLastPacket(Packet(Touch(0, 0, 0, 3, 5)));
+    IQelPacket* packet = Packet(Touch(0, 0, 0, 2, 5));
+    IQelPacket* last = Device().LastPacket(0);
+    zone.ProcessPacket(packet, last, 1);
+    EXPECT_TRUE(m_pAction->Names().empty());
+    EXPECT_EQ(CTwistZone::kBackToTwo, zone.GetTwistDirection());
+    // The next packet with two fingers rebases on the angle of that moment, still without a step.
+    EXPECT_TRUE(Turn(zone, 40).empty());
+    EXPECT_EQ(40, zone.GetLastAngle());
+    EXPECT_EQ(CTwistZone::kUnknownDirection, zone.GetTwistDirection());
+    EXPECT_EQ((Lines{"Execute 1 1"}), Turn(zone, 41));
+}
+
+TEST_F(TwistZoneTest, RearmingThePlugInStep)
+{
+    struct
+    {
+        uint32_t appFlags, systemFlags;
+        int keepDisarmed;
+        int32_t sum, armed;
+    } const cases[] = {
+        {0, 0, 0, 9, 0},                // the zone does not ask for it
+        {0x100, 0, 0, 0, 1},            // re-armed
+        {0x100, 0x1000000, 1, 0, 0},    // kept disarmed: the sum starts again only
+        {0x100, 0x1000000, 0, 0, 1},
+        {0x100, 0, 1, 0, 1},
+    };
+    auto& zone = Twist();
+    for (const auto& c : cases)
+    {
+        zone.SetAppZoneFlags(c.appFlags);
+        zone.SetSystemZoneFlags(c.systemFlags);
+        zone.SetCustomZoneProperty(2, 9);
+        zone.SetCustomZoneProperty(4, 0);
+        zone.RearmCustomZoneStep(c.keepDisarmed);
+        int32_t sum = -1, armed = -1;
+        zone.GetCustomZoneProperty(2, &sum);
+        zone.GetCustomZoneProperty(4, &armed);
+        EXPECT_EQ(c.sum, sum) << std::hex << c.appFlags << " " << c.systemFlags << " " << c.keepDisarmed;
+        EXPECT_EQ(c.armed, armed) << std::hex << c.appFlags << " " << c.systemFlags << " " << c.keepDisarmed;
+    }
+    // During a twist a step leaves it as it is and a reversal re-arms it.
+    zone.SetSystemZoneFlags(0);
+    Started(zone, 30);
+    Device().m_lPreviousStrokeState = kTwistState;
+    const auto armed = [&zone] {
+        int32_t value = -1;
+        zone.GetCustomZoneProperty(4, &value);
+        return value;
+    };
+    zone.SetCustomZoneProperty(4, 0);
+    EXPECT_EQ((Lines{"Execute 1 2"}), Turn(zone, 32));
+    EXPECT_EQ(0, armed());
+    EXPECT_TRUE(Turn(zone, 26).empty());
+    EXPECT_EQ(1, armed());
+    // A new twist stroke arms it on its first packet.
+    zone.SetCustomZoneProperty(4, 0);
+    Device().m_lPreviousStrokeState = 4;
+    Turn(zone, 25);
+    EXPECT_EQ(1, armed());
+}
+
+TEST_F(TwistZoneTest, SettingsAreSavedToTheDeviceLevelBehindAProfile)
+{
+    const std::wstring profileKey = std::wstring(kZoneConfigKey) + L"\\Profile";
+    ASSERT_TRUE(m_Keys.PushLevel(HKEY_CURRENT_USER, profileKey.c_str(), 1, 1, 1));
+    auto& zone = Twist();
+    zone.SetTwistScale(300);
+    zone.SetCustomZoneProperty(6, 75);
+    EXPECT_EQ(1, zone.SaveSettings(&m_Keys));
+    m_Keys.PopLevel(0, 1);
+    EXPECT_EQ(300u, Stored(L"Twist", L"TwistScale"));
+    EXPECT_EQ(75u, Stored(L"Twist", L"TwistRotation"));
+    CMultiLevelRegistryKey profile;
+    ASSERT_TRUE(profile.PushLevel(HKEY_CURRENT_USER, profileKey.c_str(), 1, 1, 0));
+    uint32_t value = 0;
+    const uint32_t absent = 0xDEADBEEF;
+    profile.GetDWORD(L"TwistScale", &value, &absent, L"Twist");
+    EXPECT_EQ(absent, value);
+    // A failed save of the zone's flag words writes neither.
+    zone.m_FailingWrites.insert(L"UserZoneFlags");
+    zone.SetTwistScale(100);
+    EXPECT_EQ(0, zone.SaveSettings(&m_Keys));
+    EXPECT_EQ(300u, Stored(L"Twist", L"TwistScale"));
+}
 }  // namespace
