@@ -52,11 +52,20 @@ protected:
                        uint32_t touchDownArea = 0)
     {
         NewStroke();
+        StoreStroke(t0, t1, l0, l1, touchDownArea);
+        return DecideAt(p, extended);
+    }
+    void StoreStroke(SPoint t0, SPoint t1, SPoint l0, SPoint l1, uint32_t touchDownArea = 0)
+    {
         Store(m_Device.TouchDownPacket(0), Packet(0, t0.x, t0.y, 1));
         m_Device.TouchDownPacket(0)->SetProperty(QEL_PACKET_EXTENDED_STATE, static_cast<int>(touchDownArea));
         Store(m_Device.TouchDownPacket(1), Packet(1, t1.x, t1.y, 2));
         Store(m_Device.LastPacket(0), Packet(0, l0.x, l0.y, 9));
         Store(m_Device.LastPacket(1), Packet(1, l1.x, l1.y, 10));
+    }
+    // Finger 0's next packet against the stored ones.
+    int32_t DecideAt(SPoint p, uint32_t extended = 0)
+    {
         IQelPacket* packet = Packet(0, p.x, p.y, 11);
         packet->SetProperty(QEL_PACKET_EXTENDED_STATE, static_cast<int>(extended));
         const int32_t state = m_Device.DecideTwoFingerGesture(packet, m_Device.LastPacket(0), 4);
@@ -297,15 +306,9 @@ TEST_F(TwoFingerGestureTest, TurningFingersAreTwistingAndSetTheTwistAngles)
         m_Device.m_lTouchInjectionGestureMask = c.injectionMask;
         NewStroke();
         twist->SetReferenceAngle(c.reference);
-        // DecideOnce starts a new stroke, which forgets the reference: set it after the touch-downs.
-        Store(m_Device.TouchDownPacket(0), Packet(0, t0.x, t0.y, 1));
-        Store(m_Device.TouchDownPacket(1), Packet(1, t1.x, t1.y, 2));
-        Store(m_Device.LastPacket(0), Packet(0, l0.x, l0.y, 9));
-        Store(m_Device.LastPacket(1), Packet(1, l1.x, l1.y, 10));
-        IQelPacket* packet = Packet(0, c.p.x, c.p.y, 11);
-        EXPECT_EQ(c.expected, m_Device.DecideTwoFingerGesture(packet, m_Device.LastPacket(0), 4));
+        StoreStroke(t0, t1, l0, l1);
+        EXPECT_EQ(c.expected, DecideAt(c.p));
         EXPECT_EQ(c.referenceAfter, twist->GetReferenceAngle());
-        packet->Release();
     }
 }
 
@@ -358,5 +361,37 @@ TEST_F(TwoFingerGestureTest, FingersInTheButtonAreaScrollAfterTheirRetries)
         states.push_back(DecideOnce({1000, 1000}, {2000, 1000}, {900, 800}, {2200, 1000}, {900, 800}));
     EXPECT_EQ((std::vector<int32_t>{4, 4, 5}), states);
     EXPECT_EQ(1u, pinch->GetRetriesLeft());
+}
+
+TEST_F(TwoFingerGestureTest, PinchSettingsOfTheDecision)
+{
+    AddPinch();
+    struct
+    {
+        const char* what;
+        int32_t accumulated, differentDirections;
+        double travel;
+        SPoint l0, l1;
+        int32_t expected;
+    } const cases[] = {
+        {"finger 1 alone moves away", 0, 0, 0, {1000, 1000}, {2250, 1000}, 6},
+        {"not when the fingers must move in different directions", 0, 1, 0, {1000, 1000}, {2250, 1000}, 4},
+        {"both moving apart satisfy that", 0, 1, 0, {880, 1000}, {2120, 1000}, 6},
+        {"a finger that travelled far is not pinching", 0, 0, 1.0, {880, 1000}, {2120, 1000}, 4},
+        {"unless the accumulated motion counts", 1, 0, 1.0, {880, 1000}, {2120, 1000}, 6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Device.m_bUseAccumulatedDistance = c.accumulated;
+        m_Device.m_lPinch2FInDifferentDir = c.differentDirections;
+        NewStroke();
+        StoreStroke({1000, 1000}, {2000, 1000}, c.l0, c.l1);
+        m_Device.m_FingerTravel[1] = c.travel;
+        m_Device.m_AccumulatedX[0] = c.l0.x - 1000;
+        m_Device.m_AccumulatedX[1] = c.l1.x - 2000;
+        m_Device.m_AccumulatedY[0] = m_Device.m_AccumulatedY[1] = 0;
+        EXPECT_EQ(c.expected, DecideAt(c.l0));
+    }
 }
 

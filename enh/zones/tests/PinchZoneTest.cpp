@@ -254,6 +254,56 @@ TEST_F(PinchZoneTest, PressToZoomOnAForcePad)
     }
 }
 
+TEST_F(PinchZoneTest, PressToZoomEndsWhenTheFingersMoveAndTakesTheirDirection)
+{
+    Property(CManagedPointingDevice::kStrainslateProperty, 1);
+    auto& zone = Pinch();
+    zone.SetUserZoneFlags(CZone::kUserFlagEnabled | 0x100, 1);
+    StoreFingers(100);
+    Feed(zone);
+    Take();
+    // Each packet: group force, finger 1's distance, the packet's own force; the steps.
+    const auto press = [&](int32_t groupForce, int distance, int force) {
+        Device().m_lStrainslateGroupSum = groupForce;
+        StoreFingers(distance);
+        SStrokeRow row = Touch(0, 0, 0, 2);
+        row.force = force;
+        IQelPacket* packet = Packet(row);
+        IQelPacket* last = Device().LastPacket(0);
+        zone.ProcessPacket(packet, last, 1);
+        return Take();
+    };
+    EXPECT_EQ((Lines{"Execute 1 3"}), press(350, 100, 200));
+    // A light touch with the fingers closing by more than 50 mils: distance steps again, closing.
+    EXPECT_EQ((Lines{"Execute 1 -13"}), press(50, 40, 200));
+    EXPECT_EQ(CPinchZone::kClosing, zone.GetPinchDirection());
+    // Pressed again with the fingers still: force steps in the closing direction.
+    EXPECT_EQ((Lines{"Execute 1 -3"}), press(350, 40, 200));
+    // A packet whose own force lies under the noise floor steps not at all.
+    Device().m_lStrainslateNoiseFloor = 300;
+    EXPECT_TRUE(press(350, 40, 200).empty());
+}
+
+TEST_F(PinchZoneTest, TheEndCarriesThePacketOnlyWhenTheDriverEndedTheGesture)
+{
+    SStrokeRow ended = Touch(0, 0, 0, 2);
+    ended.extendedState = 0x400000;
+    for (uint32_t configFlagsEx : {0u, 1u})
+    {
+        auto& zone = Pinch();
+        zone.SetConfigFlagsEx(configFlagsEx);
+        StoreFingers(100);
+        Feed(zone);
+        IQelPacket* packet = Packet(ended);
+        zone.EndPinch(1, packet);
+        ASSERT_EQ((Lines{"Execute 0 0", "Execute 4 0"}), m_pAction->Names());
+        EXPECT_EQ(configFlagsEx == 1, m_pAction->m_Events.back().packet == packet) << configFlagsEx;
+        EXPECT_NE(nullptr, m_pAction->m_Events.back().packet);
+        Take();
+        EXPECT_EQ(0, Device().m_lAcquireCount);
+    }
+}
+
 TEST_F(PinchZoneTest, SettingsLoadAndSave)
 {
     auto& zone = Pinch();

@@ -119,6 +119,64 @@ TEST_F(TwistZoneTest, ReversedFlagAndBatchEndUnderTouchInjection)
     EXPECT_EQ((Lines{"Execute 1 -2"}), Turn(zone, 36, 1));
 }
 
+TEST_F(TwistZoneTest, GatesEndTheTwistOrForgetTheReference)
+{
+    struct
+    {
+        const char* what;
+        uint32_t extendedState, guard;
+        int fingers;
+        bool ends;
+        int32_t reference;
+    } const cases[] = {
+        {"the driver ended the gesture", 0x400000, 0, 2, true, 30},
+        {"the guard time still runs", 0, 1000, 2, true, 30},
+        {"a third finger", 0, 0, 3, false, 0},
+        {"two fingers go on", 0, 0, 2, false, 30},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto& zone = Twist();
+        CManagedPointingDevice::s_ulGuardTimeStamp = 0;
+        Started(zone, 30);
+        CManagedPointingDevice::s_ulGuardTimeStamp = c.guard;
+        StoreAngle(30);
+        SStrokeRow row = Touch(0, 0, 0, c.fingers, 5);
+        row.extendedState = c.extendedState;
+        IQelPacket* packet = Packet(row);
+        IQelPacket* last = Device().LastPacket(0);
+        zone.ProcessPacket(packet, last, 1);
+        EXPECT_EQ(c.ends ? Lines{"Execute 4 0"} : Lines{}, m_pAction->Names());
+        EXPECT_EQ(c.ends ? 0 : 1, Device().m_lAcquireCount);
+        EXPECT_EQ(c.reference, zone.GetReferenceAngle());
+        m_pAction->m_Events.clear();
+        zone.EndGesture(1);
+        zone.SetUserZoneFlags(0, 1);
+        m_pAction->m_Events.clear();
+    }
+}
+
+TEST_F(TwistZoneTest, TheStartCatchesUpWithTheTurnSinceTheReference)
+{
+    for (uint32_t userFlags : {CZone::kUserFlagEnabled, CZone::kUserFlagEnabled | 0x40})
+    {
+        auto& zone = Twist();
+        zone.SetUserZoneFlags(userFlags, 1);
+        Store(L"Twist", L"SpeedAdjustFlag", 0x4);
+        zone.LoadSettings(&m_Keys);
+        zone.SetUserZoneFlags(userFlags, 1);
+        zone.SetReferenceAngle(30);
+        // 12 degrees since the reference at gain 128: a catch-up step of 6.
+        zone.SetTwistScale(128);
+        const std::string step = (userFlags & 0x40) ? "Execute 1 -6" : "Execute 1 6";
+        EXPECT_EQ((Lines{"Execute 0 0", step}), Turn(zone, 42));
+        zone.EndGesture(1);
+        zone.SetUserZoneFlags(0, 1);
+        m_pAction->m_Events.clear();
+    }
+}
+
 TEST_F(TwistZoneTest, StartRefusedOrTakenWithoutAsking)
 {
     auto& refused = Twist();
