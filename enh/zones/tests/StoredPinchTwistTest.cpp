@@ -26,6 +26,8 @@ const std::wstring kUserZones = L"Software\\Qelvaro\\RavlinEnh\\ZoneConfig\\QelT
 constexpr int kPinchState = 6;
 constexpr int kTwistState = 7;
 constexpr uint32_t kControlR = 0xFFE4;
+// The pad's borders in device units, which the zones' regions follow.
+constexpr int kBorderLoX = 0x10000115, kBorderLoY = 0x10000116, kBorderHiX = 0x10000117, kBorderHiY = 0x10000118;
 
 class StoredPinchTwistTest : public ManagedDeviceHiveTest
 {
@@ -45,14 +47,16 @@ protected:
         ManagedDeviceHiveTest::TearDown();
     }
 
-    // A multi-finger touchpad of a thousand units per inch (a unit is a mil) with its zones loaded.
+    // A two-finger touchpad of a thousand units per inch (a unit is a mil) with its zones loaded.
     CManagedPointingDevice& Load()
     {
         m_pScripted = CScriptedDevice::Create();
         m_pScripted->m_Values = {{CManagedPointingDevice::kTypeProperty, CManagedPointingDevice::kTouchPadType},
                                  {CManagedPointingDevice::kMultiFingerReportProperty, 1},
+                                 {CManagedPointingDevice::kMaxFingerCountProperty, 2},
                                  {CManagedPointingDevice::kUnitsPerInchXProperty, 1000},
-                                 {CManagedPointingDevice::kUnitsPerInchYProperty, 1000}};
+                                 {CManagedPointingDevice::kUnitsPerInchYProperty, 1000},
+                                 {kBorderLoX, 0}, {kBorderHiX, 6000}, {kBorderLoY, 0}, {kBorderHiY, 5000}};
         m_pScripted->m_Texts[CManagedPointingDevice::kKeyNameProperty] = "QelTouchPadPS2_01";
         m_pDevice.reset(new CManagedPointingDevice(m_pScripted));
         EXPECT_EQ(1, m_pDevice->LoadSettings(-1));
@@ -210,3 +214,44 @@ TEST_F(StoredPinchTwistTest, APinchThroughTheScrollActionHoldsRightControl)
     EXPECT_EQ(CZone::kIdleGestureState, pinch->GetGestureState());
     EXPECT_EQ(0, CRavlinEnh::IsZoomKeyDown());
 }
+
+TEST_F(StoredPinchTwistTest, TwoFingersSpreadingThroughThePipelineZoom)
+{
+    // The pinch's steps go to the action of the stored type: a recorder.
+    constexpr uint32_t kRecorderType = 9;
+    Store(L"Pinch", L"ActionType", kRecorderType);
+    CRecordingAction* recorder = m_Engine.PutAction(new CRecordingAction(kRecorderType));
+    CManagedPointingDevice& device = Load();
+    ASSERT_NE(nullptr, device.m_pPinchZone);
+    ASSERT_EQ(recorder, device.m_pPinchZone->GetAction());
+    CStrokeScript script(device, *m_pScripted);
+
+    // One finger, a second one, then both moving apart 40 mils a packet each, finger 0 first.
+    std::vector<SStrokeRow> rows = {Touch(0, 1000, 1000, 1), Touch(0, 1000, 1000, 2), Touch(1, 2000, 1000, 2)};
+    for (int k = 1; k <= 12; ++k)
+    {
+        rows.push_back(Touch(0, 1000 - 40 * k, 1000, 2));
+        rows.push_back(Touch(1, 2000 + 40 * k, 1000, 2));
+    }
+    std::vector<int32_t> states;
+    for (const SStrokeRow& row : rows)
+    {
+        script.Run({row});
+        states.push_back(device.GetStrokeState());
+    }
+    EXPECT_EQ(6, states.back()) << ::testing::PrintToString(states);
+    const std::vector<std::string> executes = recorder->Executes();
+    ASSERT_FALSE(executes.empty());
+    EXPECT_EQ("Execute 0 0", executes.front());
+    // Then a zoom-in step on every packet: 40 mils more at gain 56 are 8.75 steps.
+    EXPECT_LE(10u, executes.size());
+    for (size_t i = 1; i < executes.size(); ++i)
+        EXPECT_TRUE(executes[i] == "Execute 1 8" || executes[i] == "Execute 1 9") << executes[i];
+    EXPECT_LE(1, device.m_lAcquireCount);
+
+    // The lift ends the pinch; every hold on the device is let go.
+    script.Run({Lift(1), Lift(0)});
+    EXPECT_EQ("Execute 4 0", recorder->Executes().back());
+    EXPECT_EQ(0, device.m_lAcquireCount);
+}
+
