@@ -170,6 +170,33 @@ TEST_F(TwoFingerGestureTest, MotionAccumulatesOnlyOnConsecutiveMultiFingerPacket
     EXPECT_EQ(m_Device.GetAccumulatedXMils(0, &sign), 254000u);
 }
 
+TEST_F(TwoFingerGestureTest, MotionSlotAndPositionsFollowTheSensorAndThePacketFlags)
+{
+    // Raw positions (here 100 units further right) count when exactly one packet has flag 0x2.
+    const auto step = [this](uint32_t lastFlags, uint32_t flags, int slotWord) {
+        m_Device.m_AccumulatedX[0] = m_Device.m_AccumulatedX[1] = 0;
+        Store(m_Device.MotionReferencePacket(0), Packet(0, 500, 500, 1, 2, 1));
+        Store(m_Device.MotionReferencePacket(1), Packet(1, 500, 500, 1, 2, 1));
+        IQelPacket* last = Packet(0, 500, 500, 2, 2, 4);
+        IQelPacket* packet = Packet(0, 540, 500, 3, 2, 5);
+        packet->SetProperty(QEL_PACKET_RAW_X, 640);
+        last->SetProperty(QEL_PACKET_SUPPRESS_FLAGS, static_cast<int>(lastFlags));
+        packet->SetProperty(QEL_PACKET_SUPPRESS_FLAGS, static_cast<int>(flags));
+        packet->SetProperty(QEL_PACKET_WORD_23, slotWord);
+        m_Device.UpdateFingerMotion(packet, last);
+        last->Release();
+        packet->Release();
+        return std::make_pair(m_Device.GetAccumulatedX(0), m_Device.GetAccumulatedX(1));
+    };
+    EXPECT_EQ(std::make_pair(40, 0), step(0, 0, 1));
+    EXPECT_EQ(std::make_pair(140, 0), step(0, 0x2, 1));
+    EXPECT_EQ(std::make_pair(140, 0), step(0x2, 0, 1));
+    EXPECT_EQ(std::make_pair(40, 0), step(0x2, 0x2, 1));
+    // On an imaging sensor the packet names its slot.
+    m_pScripted->SetProperty(CManagedPointingDevice::kCapabilitiesProperty, CManagedPointingDevice::kImagingSensorCapability);
+    EXPECT_EQ(std::make_pair(0, 40), step(0, 0, 1));
+}
+
 TEST_F(TwoFingerGestureTest, CentroidPacksMeanYOverMeanX)
 {
     Store(m_Device.LastPacket(1), Packet(1, 300, 500, 5));
@@ -177,6 +204,16 @@ TEST_F(TwoFingerGestureTest, CentroidPacksMeanYOverMeanX)
     EXPECT_EQ(m_Device.GetFingersCentroid(packet, false, false), (uint64_t{300} << 32) | 200);
     packet->SetProperty(QEL_PACKET_FINGER_INDEX, 2);
     EXPECT_EQ(m_Device.GetFingersCentroid(packet, false, false), 0u);
+    packet->SetProperty(QEL_PACKET_FINGER_INDEX, 0);
+    // From the touch-downs: only the fingers that touched down count, the packet not at all.
+    Store(m_Device.TouchDownPacket(0), Packet(0, 1000, 2000, 1));
+    Store(m_Device.TouchDownPacket(1), Packet(1, 3000, 4000, 2));
+    EXPECT_EQ(m_Device.GetFingersCentroid(packet, true, false), (uint64_t{3000} << 32) | 2000);
+    CQelPacket empty;
+    m_Device.TouchDownPacket(1)->Copy(&empty);
+    EXPECT_EQ(m_Device.GetFingersCentroid(packet, true, false), (uint64_t{2000} << 32) | 1000);
+    m_Device.TouchDownPacket(0)->Copy(&empty);
+    EXPECT_EQ(m_Device.GetFingersCentroid(packet, true, false), 0u);
     packet->Release();
 }
 
