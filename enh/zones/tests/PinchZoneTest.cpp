@@ -130,20 +130,25 @@ TEST_F(PinchZoneTest, GatesEndOrSkipThePinch)
         uint32_t extendedState;
         uint32_t guard;
         bool ends;
+        uint32_t suppressedGroups = 0;
     } cases[] = {
         {"palm bit guards with 0x1", 0x1, 0x200000, 0, true},
         {"palm bit ignored without 0x1", 0, 0x200000, 0, false},
         {"guard time still running", 0, 0, 1000, true},
+        {"the device suppresses the zone's group", 0, 0, 0, true, 0x4},
     };
     for (const SCase& c : cases)
     {
         auto& zone = Pinch();
         zone.SetConfigFlagsEx(c.configFlagsEx);
+        zone.SetVeltrapFlags(0x4);
+        Device().m_ulSuppressedZoneGroupMask = 0;
         CManagedPointingDevice::s_ulGuardTimeStamp = 0;
         StoreFingers(100);
         Feed(zone);
         Take();
         CManagedPointingDevice::s_ulGuardTimeStamp = c.guard;
+        Device().m_ulSuppressedZoneGroupMask = c.suppressedGroups;
         SStrokeRow row = Touch(0, 0, 0, 2, 10);
         row.extendedState = c.extendedState;
         IQelPacket* packet = Packet(row);

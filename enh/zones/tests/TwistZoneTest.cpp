@@ -128,9 +128,11 @@ TEST_F(TwistZoneTest, GatesEndTheTwistOrForgetTheReference)
         int fingers;
         bool ends;
         int32_t reference;
+        uint32_t suppressedGroups = 0;
     } const cases[] = {
         {"the driver ended the gesture", 0x400000, 0, 2, true, 30},
         {"the guard time still runs", 0, 1000, 2, true, 30},
+        {"the device suppresses the zone's group", 0, 0, 2, true, 30, 0x4},
         {"a third finger", 0, 0, 3, false, 0},
         {"two fingers go on", 0, 0, 2, false, 30},
     };
@@ -138,9 +140,12 @@ TEST_F(TwistZoneTest, GatesEndTheTwistOrForgetTheReference)
     {
         SCOPED_TRACE(c.what);
         auto& zone = Twist();
+        zone.SetVeltrapFlags(0x4);
+        Device().m_ulSuppressedZoneGroupMask = 0;
         CManagedPointingDevice::s_ulGuardTimeStamp = 0;
         Started(zone, 30);
         CManagedPointingDevice::s_ulGuardTimeStamp = c.guard;
+        Device().m_ulSuppressedZoneGroupMask = c.suppressedGroups;
         StoreAngle(30);
         SStrokeRow row = Touch(0, 0, 0, c.fingers, 5);
         row.extendedState = c.extendedState;
