@@ -472,22 +472,14 @@ TEST_F(PinchZoneTest, TheDesktopStopsThePinchOnlyWithTheSetting)
 
 TEST_F(PinchZoneTest, TheScaleIsSavedToTheDeviceLevelBehindAProfile)
 {
-    // An application profile's level in front of the user's level.
-    const std::wstring profileKey = std::wstring(kZoneConfigKey) + L"\\Profile";
-    ASSERT_TRUE(m_Keys.PushLevel(HKEY_CURRENT_USER, profileKey.c_str(), 1, 1, 1));
+    PushProfileLevel();
     auto& zone = Pinch();
     zone.SetPinchScale(384);
     EXPECT_EQ(1, zone.SaveSettings(&m_Keys));
     m_Keys.PopLevel(0, 1);
     EXPECT_EQ(384u, Stored(L"Pinch", L"PinchScale"));
-    CMultiLevelRegistryKey profile;
-    ASSERT_TRUE(profile.PushLevel(HKEY_CURRENT_USER, profileKey.c_str(), 1, 1, 0));
-    uint32_t value = 0;
-    const uint32_t absent = 0xDEADBEEF;
-    profile.GetDWORD(L"PinchScale", &value, &absent, L"Pinch");
-    EXPECT_EQ(absent, value);
+    EXPECT_EQ(0xDEADBEEFu, StoredInProfile(L"Pinch", L"PinchScale"));
     // The flag words go to the front level.
-    profile.GetDWORD(L"UserZoneFlags", &value, &absent, L"Pinch");
-    EXPECT_NE(absent, value);
+    EXPECT_NE(0xDEADBEEFu, StoredInProfile(L"Pinch", L"UserZoneFlags"));
 }
 }  // namespace

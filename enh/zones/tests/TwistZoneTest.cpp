@@ -304,8 +304,7 @@ TEST_F(TwistZoneTest, RearmingThePlugInStep)
 
 TEST_F(TwistZoneTest, SettingsAreSavedToTheDeviceLevelBehindAProfile)
 {
-    const std::wstring profileKey = std::wstring(kZoneConfigKey) + L"\\Profile";
-    ASSERT_TRUE(m_Keys.PushLevel(HKEY_CURRENT_USER, profileKey.c_str(), 1, 1, 1));
+    PushProfileLevel();
     auto& zone = Twist();
     zone.SetTwistScale(300);
     zone.SetCustomZoneProperty(6, 75);
@@ -313,12 +312,7 @@ TEST_F(TwistZoneTest, SettingsAreSavedToTheDeviceLevelBehindAProfile)
     m_Keys.PopLevel(0, 1);
     EXPECT_EQ(300u, Stored(L"Twist", L"TwistScale"));
     EXPECT_EQ(75u, Stored(L"Twist", L"TwistRotation"));
-    CMultiLevelRegistryKey profile;
-    ASSERT_TRUE(profile.PushLevel(HKEY_CURRENT_USER, profileKey.c_str(), 1, 1, 0));
-    uint32_t value = 0;
-    const uint32_t absent = 0xDEADBEEF;
-    profile.GetDWORD(L"TwistScale", &value, &absent, L"Twist");
-    EXPECT_EQ(absent, value);
+    EXPECT_EQ(0xDEADBEEFu, StoredInProfile(L"Twist", L"TwistScale"));
     // A failed save of the zone's flag words writes neither.
     zone.m_FailingWrites.insert(L"UserZoneFlags");
     zone.SetTwistScale(100);
