@@ -72,6 +72,9 @@ CSliderZone::~CSliderZone()
         if (m_bCoasting)
             EndCoasting(0);
     }
+    // The pipeline must never stop a coast of a zone that is gone.
+    if (CManagedPointingDevice::s_pCoastingZone == this)
+        CManagedPointingDevice::s_pCoastingZone = nullptr;
 }
 
 void CSliderZone::UpdateLengthDivisor()
@@ -491,9 +494,11 @@ void CSliderZone::EndGesture(int flag)
         m_pAction->Execute(this, CAction::kExecuteEnd, 0, nullptr, IsVertical(), 0, 0);
     if (!m_bFullPad)
         ComputeRegion();
+    // The gesture is over before the coast ends: the end of the coast ends the gesture again, and
+    // must find nothing left to release.
+    m_ulGestureState = kIdleGestureState;
     if (m_bCoasting)
         EndCoasting(0);
-    m_ulGestureState = kIdleGestureState;
 }
 
 void CSliderZone::SendLedCommand(int32_t value)

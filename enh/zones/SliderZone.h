@@ -158,7 +158,11 @@ public:
 
     // A mouse's "VortanMouse": its circular scrolling, for the circular-scroll detector.
     uint32_t GetVortanMouse() const { return m_ulVortanMouse; }
-    void SetVortanMouse(uint32_t value) { m_ulVortanMouse = value; }
+    void SetVortanMouse(uint32_t value)
+    {
+        m_ulVortanMouse = value;
+        SetMouseMode(value);
+    }
 
     bool IsVertical() const { return (m_ulActionFlags & kActionVertical) != 0; }
     bool IsForcePad() const { return m_bForcePad != 0; }
