@@ -93,6 +93,8 @@ public:
     int TrackOctant(int64_t x, int64_t y);
     // TrackOctant with the sense rules; stores the octant.
     int TrackTurn(int64_t x, int64_t y);
+    // Whole units out of the accumulator; the remainder keeps its sign.
+    int32_t PayOut();
 
     CManagedPointingDevice* m_pVortanDevice;
     uint32_t m_ulDetectorState = kIdleState;
@@ -151,7 +153,5 @@ private:
     void StartTouchpadCircle(int32_t x, int32_t y, int twoFingers, int reversed);
     // Refuses the circle: end callback unless idle or ended, then the ended state.
     void Refuse(IQelPacket* packet);
-    // Whole units out of the accumulator; the remainder keeps its sign.
-    int32_t PayOut();
     void ClearTracker();
 };
