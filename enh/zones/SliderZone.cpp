@@ -158,6 +158,13 @@ int CSliderZone::Configure(int32_t loXRel, uint32_t loXFlags, int32_t hiXRel, ui
     return 1;
 }
 
+int CSliderZone::Validate()
+{
+    const int valid = CRegionZone::Validate();
+    HandRegionToDetector(CVortanDispatcher::m_bSwapped);
+    return valid;
+}
+
 int CSliderZone::LoadSettings(CMultiLevelRegistryKey* keys)
 {
     if (!CRegionZone::LoadSettings(keys))

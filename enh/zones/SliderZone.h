@@ -47,6 +47,8 @@ public:
                   uint32_t disabledGesturesMask, uint32_t firstParameter, uint32_t actionType,
                   CMultiLevelRegistryKey* keys, uint32_t shape, uint32_t secondParameter, uint32_t sliderScale);
 
+    // The region in device units is known once validated: the detector gets it then too.
+    int Validate() override;
     int LoadSettings(CMultiLevelRegistryKey* keys) override;
     int SaveSettings(CMultiLevelRegistryKey* keys) override;
     void LoadCustomZoneConfig(CMultiLevelRegistryKey* keys) override;
