@@ -2,6 +2,7 @@
 // device's packet pipeline into a slider zone bound to the real scroll action (its calls recorded,
 // its output to a recorder), the first tick's numbers, the decay by friction, the stops, the timers
 // and the device's hold over a whole slide, coast and end; and the circular step's kinds.
+#include "CoastingSlider.h"
 #include "RecordingScrollOutput.h"
 #include "ScrollAction.h"
 #include "SliderZone.h"
@@ -42,29 +43,6 @@ public:
 
     std::vector<std::pair<int, int32_t>> m_Calls;
     int m_lScrollEnds = 0;
-};
-
-// A slider zone whose packets go straight to the linear engine; the test reads its coast.
-class CCoastingSlider : public CObservedZone<CSliderZone>
-{
-public:
-    using CObservedZone<CSliderZone>::CObservedZone;
-
-    int ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int morePending) override
-    {
-        if (m_bListening)
-            SlideLinear(packet, last, morePending);
-        return 1;
-    }
-    float SlideSpeed() const { return m_fSlideSpeed; }
-    float CoastStartSpeed() const { return m_fCoastStartSpeed; }
-    float CoastProgress() const { return m_fCoastProgress; }
-    int32_t CoastLength() const { return m_lCoastLength; }
-    int StoppedByTouch() const { return m_bStoppedByTouch; }
-    // As if the coast had ended without its timer being stopped.
-    void DropCoastingFlag() { m_bCoasting = 0; }
-
-    bool m_bListening = true;
 };
 
 class SliderCoastingTest : public ZoneTest
