@@ -36,9 +36,13 @@ int Sign(int64_t value) { return (value > 0) - (value < 0); }
 
 // The accumulator and the outputs stay within the 32-bit range whatever a packet claims.
 constexpr int64_t kLimit = int64_t{1} << 40;
+constexpr int64_t kMaxStep = int64_t{1} << 20;
 int64_t Clamp(int64_t value) { return value > kLimit ? kLimit : (value < -kLimit ? -kLimit : value); }
 
-int ValidOctant(int octant) { return octant >= 0 && octant < CVortanDispatcher::kNoOctant ? octant : CVortanDispatcher::kNoOctant; }
+int ValidOctant(int octant)
+{
+    return octant >= 0 && octant < CVortanDispatcher::kNoOctant ? octant : CVortanDispatcher::kNoOctant;
+}
 
 int32_t RoundedDistance(int64_t dx, int64_t dy)
 {
@@ -475,9 +479,11 @@ int32_t CVortanDispatcher::TouchpadStep(IQelPacket* packet, int twoFingers, int 
     }
 
     ApplyStandardResolution(&dx, &dy);
-    int64_t a = Along(m_lOctant, dx, dy);
+    // Squared below: a step beyond any pad's size counts as that size.
+    int64_t a = std::max<int64_t>(-kMaxStep, std::min<int64_t>(kMaxStep, Along(m_lOctant, dx, dy)));
     a = Clamp(a + Sign(a) * (a * a / 128));
-    m_llAngle = Clamp(m_llAngle + int64_t{m_lScale} * a * (twoFingers ? 2 : 1) * m_lOutputMultiplier * m_lRotationSense);
+    const int64_t gain = int64_t{m_lScale} * (twoFingers ? 2 : 1) * m_lOutputMultiplier * m_lRotationSense;
+    m_llAngle = Clamp(m_llAngle + gain * a);
 
     // A long straight move along the zone takes its direction as the sense.
     const bool straight =

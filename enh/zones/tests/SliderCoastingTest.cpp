@@ -105,7 +105,10 @@ public:
     }
     void Play(const std::vector<SStrokeRow>& rows) { CStrokeScript(Device(), *m_pObject).Run(rows); }
     HWND EngineWindow() { return m_Engine.GetEngineWindow(); }
-    bool CoastTimerRuns(CSliderZone& zone) { return m_Engine.Timers().IsRunning(EngineWindow(), reinterpret_cast<uint64_t>(&zone)); }
+    bool CoastTimerRuns(CSliderZone& zone)
+    {
+        return m_Engine.Timers().IsRunning(EngineWindow(), reinterpret_cast<uint64_t>(&zone));
+    }
     uint64_t DeviceTimerId() { return reinterpret_cast<uint64_t>(m_pDevice.get()) + 11; }
     // Ticks until the coast ends (at most limit); how many ran.
     int TicksUntilEnd(CSliderZone& zone, int limit)

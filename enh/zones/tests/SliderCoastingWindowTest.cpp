@@ -91,9 +91,11 @@ protected:
     // A slide ending at slide speed 150, then the lift.
     void Flick()
     {
+        const SStrokeRow down = Touch(0, 3000, 3000, 1, m_ulTime += 10);
         SStrokeRow moved = Touch(0, 3000, 3100, 1, m_ulTime += 10);
         moved.my = 900;
-        CStrokeScript(*m_pDevice, *m_pObject).Run({Touch(0, 3000, 3000, 1, m_ulTime += 10), moved, Lift(0, m_ulTime += 10)});
+        const SStrokeRow lift = Lift(0, m_ulTime += 10);
+        CStrokeScript(*m_pDevice, *m_pObject).Run({down, moved, lift});
     }
     int Steps() const
     {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -460,4 +462,34 @@ TEST_F(VortanDispatcherTest, ModeOneFollowsAReversalOfTheCircle)
     const int second = circle(1.0, 36, -360);
     EXPECT_EQ(-sense, m_Detector.GetRotationSense());
     EXPECT_LT(first * second, 0);
+}
+
+TEST_F(VortanDispatcherTest, AbsurdMotionScrollsWithinBoundsInEveryMode)
+{
+    const int extremes[][2] = {{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MIN}, {INT32_MAX, 0}};
+    for (uint32_t mode : {0u, 1u, 2u, 4u})
+    {
+        CRecordingDetector detector;
+        detector.SetMouseMode(mode);
+        detector.SetModalIndicator(0x1);
+        detector.SetCentreAndShape(CVortanDispatcher::kFree, kCentreX, kCentreY, 40);
+        detector.SetRegion(0, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, 0, 1, 1);
+        uint32_t time = 0;
+        for (int round = 0; round < 3; ++round)
+            for (const auto& motion : extremes)
+            {
+                // The touchpad circle ends on a button; the button-held ones need it.
+                const int buttons = mode == 0 ? 0 : 1;
+                IQelPacket* packet = Packet(motion[0], motion[1], motion[0], motion[1], kFinger, buttons, time += 10);
+                switch (mode)
+                {
+                case 0: detector.StepMode0(packet, 0, 0, 0); break;
+                case 4: detector.StepMode4(packet); break;
+                case 1: detector.StepMode1(packet); break;
+                default: detector.StepMode2(packet); break;
+                }
+                EXPECT_LE(std::llabs(detector.m_llAngle), int64_t{1} << 40) << mode;
+            }
+        EXPECT_NE(CVortanDispatcher::kIdleState, detector.GetDetectorState()) << mode;
+    }
 }
