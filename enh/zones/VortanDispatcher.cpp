@@ -436,32 +436,10 @@ int32_t CVortanDispatcher::TouchpadStep(IQelPacket* packet, int twoFingers, int 
     default: return 0;
     }
 
-    // The direction, the sense and reversals.
-    int next = TrackOctant(dx, dy);
-    const int turn = Turn(next, m_lOctant);
-    m_lLastTurn = turn;
-    int r = std::abs(turn);
-    if (std::abs(turn) <= 2)
-    {
-        if (m_lSenseLock == 0)
-        {
-            m_lTurnSum += turn;
-            if (std::abs(m_lTurnSum) > 2)
-                m_lSenseLock = Sign(m_lTurnSum);
-        }
-        if (turn != 0 && m_lSenseLock != 0 && m_lSenseLock == -Sign(turn))
-        {
-            m_lLastTurn = 0;
-            next = m_lOctant;
-            r = 0;
-        }
-    }
-    if (next == m_lOctant)
-        m_llTravel = Clamp(m_llTravel + AxisComponent(m_lOctant, dx, dy));
-    else
-        m_llTravel = 0;
-    m_lOctant = next;
-    if (r > 2)
+    // The direction and the sense; a turn against the locked sense counts as none, a larger one
+    // is a reversal.
+    TrackTurn(dx, dy);
+    if (std::abs(m_lLastTurn) > 2)
     {
         m_lTurnSum = 0;
         m_llAngle = -m_llAngle;

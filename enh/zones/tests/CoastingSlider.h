@@ -5,10 +5,27 @@
 #include "ObservedZone.h"
 #include "SliderZone.h"
 
+#include <gtest/gtest.h>
+
 class CCoastingSlider : public CObservedZone<CSliderZone>
 {
 public:
     using CObservedZone<CSliderZone>::CObservedZone;
+
+    // A vertical zone over the pad's middle, validated, with the flags and the friction.
+    static CCoastingSlider* Make(CManagedPointingDevice* device, uint32_t actionType, const SZoneFlags& flags,
+                                 int32_t friction)
+    {
+        auto* zone = new CCoastingSlider(device, L"Vertical Scrolling", actionType);
+        EXPECT_TRUE(zone->Configure(1000, 1, 5000, 1, 1000, flags, 1, 5000, 1, kActionVertical, 0, 0, actionType,
+                                    nullptr, CRegionZone::kRectangle, 0, 128));
+        zone->SetZoneType(1);
+        zone->Validate();
+        zone->SetSliderFriction(friction);
+        // Configuring a zone that is not switched on ends its (idle) gesture: not what a test watches.
+        zone->m_EndGestures.clear();
+        return zone;
+    }
 
     int ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int morePending) override
     {

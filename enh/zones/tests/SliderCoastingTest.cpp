@@ -77,13 +77,7 @@ public:
         SZoneFlags flags;
         flags.UserZoneFlags = userFlags;
         flags.ConfigFlagsEx = configFlags;
-        auto* zone = new CCoastingSlider(m_pDevice.get(), L"Vertical Scrolling", CScrollAction::kType);
-        EXPECT_TRUE(zone->Configure(1000, 1, 5000, 1, 1000, flags, 1, 5000, 1, kVertical, 0, 0, CScrollAction::kType,
-                                    nullptr, CRegionZone::kRectangle, 0, 128));
-        zone->SetZoneType(1);
-        zone->Validate();
-        zone->SetSliderFriction(friction);
-        zone->m_EndGestures.clear();
+        CCoastingSlider* zone = CCoastingSlider::Make(m_pDevice.get(), CScrollAction::kType, flags, friction);
         // Zones made before stop listening; the device keeps them all.
         if (m_pListed)
             m_pListed->m_bListening = false;

@@ -74,13 +74,7 @@ protected:
     {
         SZoneFlags flags;
         flags.UserZoneFlags = 0x4;
-        auto* zone = new CCoastingSlider(m_pDevice.get(), L"Vertical Scrolling", kActionType);
-        EXPECT_TRUE(zone->Configure(1000, 1, 5000, 1, 1000, flags, 1, 5000, 1, CSliderZone::kActionVertical, 0, 0,
-                                    kActionType, nullptr, CRegionZone::kRectangle, 0, 128));
-        zone->SetZoneType(1);
-        zone->Validate();
-        zone->SetSliderFriction(friction);
-        zone->m_EndGestures.clear();
+        CCoastingSlider* zone = CCoastingSlider::Make(m_pDevice.get(), kActionType, flags, friction);
         // Zones made before stop listening; the device keeps them all.
         if (m_pListed)
             m_pListed->m_bListening = false;
