@@ -161,6 +161,10 @@ int CSliderZone::Configure(int32_t loXRel, uint32_t loXFlags, int32_t hiXRel, ui
 int CSliderZone::Validate()
 {
     const int valid = CRegionZone::Validate();
+    // The device's factory configures the zone through its region part: the detector's shape and
+    // centre (from the settings) come with the validation too.
+    if (!m_bFullPad)
+        SetCentreAndShape(DetectorShape(), m_lVortanCenterX, m_lVortanCenterY, kDetectorWidth);
     HandRegionToDetector(CVortanDispatcher::m_bSwapped);
     return valid;
 }

@@ -47,7 +47,8 @@ public:
                   uint32_t disabledGesturesMask, uint32_t firstParameter, uint32_t actionType,
                   CMultiLevelRegistryKey* keys, uint32_t shape, uint32_t secondParameter, uint32_t sliderScale);
 
-    // The region in device units is known once validated: the detector gets it then too.
+    // The region in device units is known once validated: the detector gets it, its shape and its
+    // centre then too.
     int Validate() override;
     int LoadSettings(CMultiLevelRegistryKey* keys) override;
     int SaveSettings(CMultiLevelRegistryKey* keys) override;

@@ -349,14 +349,15 @@ TEST_F(SliderCoastingTest, TheCircularStepSendsTheFirstOutputAsKind5AndAnUnacted
     flags.UserZoneFlags = CSliderZone::kUserCircular | CSliderZone::kUserFree | CZone::kUserFlagEnabled;
     auto* zone = new CObservedZone<CSliderZone>(m_pDevice.get(), L"Vertical Scrolling", kActionType);
     m_Zones.emplace_back(zone);
+    // Configured as the device's factory does it, through the region part only.
     ASSERT_TRUE(zone->Configure(1000, 1, 5000, 1, 1000, flags, 1, 5000, 1, kVertical, 0, 0, kActionType, nullptr,
-                                CRegionZone::kRectangle, 0, 128));
+                                CRegionZone::kRectangle, 0));
     zone->SetZoneType(1);
     zone->Validate();
     zone->SetEnabled(1);
     zone->m_bStandardResolution = 0;
     ASSERT_EQ(CVortanDispatcher::kFree, zone->CVortanDispatcher::m_ulShape);
-    // The detector works on the region the validation computed.
+    // The detector works on the shape and region the validation gave it.
     EXPECT_EQ(zone->GetLoX(), zone->m_lLoX);
     EXPECT_EQ(zone->GetHiY(), zone->m_lHiY);
     EXPECT_LT(zone->m_lLoX, zone->m_lHiX);
