@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -259,8 +261,13 @@ public:
             for (uint64_t i = 0; i < events; ++i)
                 floor.Motion(Step(), 0);
         }
-        const uint64_t received = Drain(device, events, std::chrono::milliseconds(500));
+        const uint64_t received = Drain(device, events, std::chrono::milliseconds(2000));
         const double after = ProcessCpuSeconds(m_Xorg.Pid());
+        m_ulShortest = std::min(m_ulShortest, received);
+        if (std::getenv("QELVARO_BENCH_VERBOSE"))
+            std::fprintf(stderr, "%s: %llu of %llu events, %.3f s\n", device.c_str(),
+                         static_cast<unsigned long long>(received), static_cast<unsigned long long>(events),
+                         after - before);
         return received ? (after - before) / static_cast<double>(received) : 0;
     }
 
@@ -281,6 +288,9 @@ public:
         const double cpu = ProcessCpuSeconds(m_Xorg.Pid()) - before;
         return cpu / std::chrono::duration<double>(Clock::now() - start).count();
     }
+
+    // The fewest events a round brought.
+    uint64_t Shortest() const { return m_ulShortest; }
 
 private:
     // A sweep to and fro across the pad, one report after another; the same steps for inputtest.
@@ -349,6 +359,7 @@ private:
     int m_iStep = 0;
     int m_iDirection = 1;
     uint32_t m_ulX = 2000;
+    uint64_t m_ulShortest = UINT64_MAX;
 };
 
 // A and B in turns; the median nanoseconds per event of each, their ratio and the spreads.
@@ -377,6 +388,8 @@ void Compare(benchmark::State& state, const std::string& first, const std::strin
     state.counters["a_spread"] = Spread(a);
     state.counters["b_spread"] = Spread(b);
     state.counters["rounds"] = static_cast<double>(rounds);
+    // Below 1 when a round lost events (the per-event figures count those that came).
+    state.counters["fewest_events_share"] = static_cast<double>(server.Shortest()) / static_cast<double>(events);
 }
 }  // namespace
 
