@@ -1,12 +1,13 @@
 // The X server's CPU time per motion event with this driver beside the server's own floor: one
-// headless Xorg with two input devices, the driver on the emulated touchpad and the server's
-// inputtest driver on its socket, flooded in turns (A B A B ...) with the same number of motion
+// headless Xorg with the driver on the emulated touchpad and the server's inputtest driver on its
+// socket (twice, for the self-check), flooded in turns (A B A B ...) with the same number of motion
 // events. Per round the server's CPU time (utime + stime of /proc/<pid>/stat) over the events a
 // client received from that device; reported are the median per event of each, their ratio and the
 // spread of the rounds. The self-check floods inputtest against inputtest, which shows the method's
 // noise. A third benchmark feeds the touchpad at 80 packets per second and reports the server's
 // share of a core. Root only; reported, never asserted. QELVARO_BENCH_EVENTS sets the events of a
-// round (20000), QELVARO_BENCH_ROUNDS the rounds of each device (7).
+// round (20000), QELVARO_BENCH_ROUNDS the rounds of each device (7), after one uncounted round
+// of each; QELVARO_BENCH_VERBOSE prints every round.
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "PrivateBus.h"
@@ -291,6 +292,7 @@ public:
 
     // The fewest events a round brought.
     uint64_t Shortest() const { return m_ulShortest; }
+    void ResetShortest() { m_ulShortest = UINT64_MAX; }
 
 private:
     // A sweep to and fro across the pad, one report after another; the same steps for inputtest.
@@ -372,6 +374,10 @@ void Compare(benchmark::State& state, const std::string& first, const std::strin
     const uint64_t rounds = Setting("QELVARO_BENCH_ROUNDS", 7);
     std::vector<double> a;
     std::vector<double> b;
+    // A round of each first, not counted: the first flood after the start finds the server cold.
+    server.Round(first, events);
+    server.Round(second, events);
+    server.ResetShortest();
     for (auto _ : state)
     {
         for (uint64_t round = 0; round < rounds; ++round)
