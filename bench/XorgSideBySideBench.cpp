@@ -187,12 +187,7 @@ public:
             state.SkipWithError(why.c_str());
             return false;
         }
-        // The maker's touchpad with the new absolute reports.
-        m_Pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));
-        m_Pad.SetQueryReply(3, 0x010080);
-        m_Pad.SetQueryReply(4, 0x00E000);
-        m_Pad.SetQueryReply(2, 0x000000);
-        m_Pad.SetQueryReply(8, 0x55805E);
+        AnswerAsTheMakersTouchpad(m_Pad);
         SXorgOptions options;
         options.moduleFolder = QELVARO_XMODULE_DIR;
         options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", m_Pad.SlavePath()));
@@ -327,11 +322,7 @@ private:
             {
                 if (Clock::now() - last >= quiet)
                     break;
-                fd_set readable;
-                FD_ZERO(&readable);
-                FD_SET(ConnectionNumber(m_pDisplay), &readable);
-                timeval wait{0, 1000};
-                select(ConnectionNumber(m_pDisplay) + 1, &readable, nullptr, nullptr, &wait);
+                WaitForDisplayInput(m_pDisplay);
                 continue;
             }
             XEvent event;
