@@ -12,7 +12,7 @@
 
 // ---- CAction ----
 
-CActionServices& CAction::Services() const { return m_pServices ? *m_pServices : CActionServices::s_Default; }
+CActionServices& CAction::Services() const { return m_pServices ? *m_pServices : CActionServices::Default(); }
 
 int CAction::IsCancelKeyDown()
 {
@@ -63,7 +63,7 @@ CAction* CEnhActionList::CreateAction(uint32_t type)
     }
     case COrvaneZoom::kType:
     {
-        CActionServices& services = m_pServices ? *m_pServices : CActionServices::s_Default;
+        CActionServices& services = m_pServices ? *m_pServices : CActionServices::Default();
         action = new COrvaneZoom(services.GetSystemMetric(CActionServices::kScreenWidth) / 2,
                                  services.GetSystemMetric(CActionServices::kScreenHeight) / 2);
         break;

@@ -7,7 +7,11 @@
 #include <wx/app.h>
 #include <wx/settings.h>
 
-CActionServices CActionServices::s_Default;
+CActionServices& CActionServices::Default()
+{
+    static CActionServices* const services = new CActionServices;
+    return *services;
+}
 
 int32_t CActionServices::GetSystemMetric(int index)
 {

@@ -37,6 +37,7 @@ public:
     // The full-scale volume of a mixer line.
     virtual uint32_t GetVolumeMaximum(uint32_t line);
 
-    // The daemon's layers.
-    static CActionServices s_Default;
+    // The daemon's layers. Never destroyed: actions of the engine, a static object of the
+    // program, still ask for it while the program's statics go.
+    static CActionServices& Default();
 };
