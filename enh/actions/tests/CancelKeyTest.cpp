@@ -2,9 +2,7 @@
 // daemon's X layer.
 #include "Action.h"
 #include "ChildProcess.h"
-#include "RavlinEnhXlib.h"
-#include "ScopedDisplay.h"
-#include "Xvfb.h"
+#include "XvfbSession.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +22,8 @@ TEST(CancelKeyTest, ReturnHeldCancelsAndShiftDoesNot)
     std::string why;
     if (!CXvfb::CanRun(&why))
         GTEST_SKIP() << why;
-    CXvfb xvfb;
-    ASSERT_TRUE(xvfb.Start(SXvfbOptions(), &why)) << why;
-    CScopedDisplay display;
-    CScopedDisplay::Set(xvfb.DisplayName().c_str());
+    CXvfbSession session;
+    ASSERT_TRUE(session.Start(&why)) << why;
 
     CAction action;
     const struct
@@ -52,6 +48,4 @@ TEST(CancelKeyTest, ReturnHeldCancelsAndShiftDoesNot)
             Xdotool("keyup", c.key);
         EXPECT_EQ(answer, c.answer);
     }
-    // The layer's connection belongs to this server.
-    delete CRavlinEnhXlib::s_pInstance;
 }
