@@ -8,13 +8,16 @@
 
 #include <cstdint>
 
+class CActionServices;
+class CTrayAction;
 class CZone;
 class IQelPacket;
 
 class CAction : public CListObjectBase
 {
 public:
-    // The answer of an event operation that did not act (1 when it did).
+    // The answers of an event operation that acted and that did not.
+    static constexpr int kActed = 1;
     static constexpr int kNotActed = 4;
     // Kinds of Execute: a gesture starts, steps, ends; circular output; a touch-contact update.
     static constexpr int kExecuteStart = 0;
@@ -23,10 +26,11 @@ public:
     static constexpr int kExecuteCircularVertical = 5;
     static constexpr int kExecuteCircularHorizontal = 6;
     static constexpr int kExecuteTouchContact = 9;
-    // The keys whose press cancels a running action, tested in this order.
+    // The keys whose press cancels a running action, tested in this order: Escape, Menu, Return,
+    // Up, Down, Left, Right.
     static constexpr uint32_t kCancelKeys[] = {0xFF1B, 0xFF67, 0xFF0D, 0xFF52, 0xFF54, 0xFF51, 0xFF53};
 
-    explicit CAction(uint32_t type = 0, uint32_t flags = 0) : m_ulType(type), m_ulFlags(flags) {}
+    explicit CAction(uint32_t type = 0, uint32_t flags = 0) : m_ulType(type), m_ulFlags(flags), m_pServices(nullptr) {}
     ~CAction() override {}
     CAction(const CAction&) = delete;
     CAction& operator=(const CAction&) = delete;
@@ -53,22 +57,32 @@ public:
     }
     // The X window the action's output goes to; none here.
     virtual uint64_t GetTargetWindow() { return 0; }
+    // A slider's value for the action, and a slider value on the action's own scale.
     virtual void ApplyValue(int32_t first, int32_t second) { (void)first, (void)second; }
-    virtual int32_t ScaleValue(uint32_t value) { return (void)value, 0; }
+    virtual uint32_t ScaleValue(uint32_t value) { return (void)value, 0; }
     virtual uint32_t GetType() const { return m_ulType; }
     virtual uint32_t GetFlags() const { return m_ulFlags; }
-    // 1 while one of the cancel keys is down in the X keymap.
+    // 1 while one of the cancel keys is down (the first found down ends the test), else 0.
     virtual int IsCancelKeyDown();
     // A scroll step of the zone goes on, and the scroll ends.
     virtual void OnScrollContinue(CZone* zone, int vertical, IQelPacket* packet) { (void)zone, (void)vertical, (void)packet; }
     virtual void OnScrollEnd() {}
 
+    // What the action asks of the outside world: the daemon's layers unless one is put here (null
+    // puts them back).
+    void SetServices(CActionServices* services) { m_pServices = services; }
+    CActionServices& Services() const;
+
 protected:
     uint32_t m_ulType;
     uint32_t m_ulFlags;
+
+private:
+    CActionServices* m_pServices;
 };
 
-// A list of actions that owns them and makes the action of a type.
+// A list of actions that owns them (an action goes with its node, every action with the list) and
+// makes the action of a type.
 class CActionList : public CQelList<CAction>
 {
 public:
@@ -79,8 +93,23 @@ public:
 class CEnhActionList : public CActionList
 {
 public:
-    // Types 0, 7, 9, 10 and 11 are plain actions, 1 the frame action, 2 the plug-in action, 3 the scroll
-    // action, 4 the tray action, 5 and 6 the OEM zoom and scrolling modules; the other action
-    // classes are made here as they come.
+    // The action of the type (0 and 9 plain actions, 1 frame, 2 plug-in, 3 scroll, 4 tray, 5 and 6
+    // the OEM zoom and scrolling modules, 7 volume, 10 flip, 11 bounce-back) at the head of the list;
+    // null for 8, 12 and above. A tray whose initialisation fails is deleted and null answered, so a
+    // later request tries again.
     CAction* CreateAction(uint32_t type) override;
+
+    // Every action made from now on gets these services (null: the daemon's layers).
+    void SetServices(CActionServices* services) { m_pServices = services; }
+
+protected:
+    // The plug-in action and the tray, made and started here so that their classes can be put in
+    // place (or a test's in their stead) without touching the factory.
+    virtual CAction* NewPluginAction();
+    virtual CTrayAction* NewTrayAction();
+    // The tray's own initialisation: 0 when the tray cannot work.
+    virtual int InitializeTray(CTrayAction* tray);
+
+private:
+    CActionServices* m_pServices = nullptr;
 };

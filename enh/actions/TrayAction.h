@@ -21,6 +21,9 @@ public:
 
     CTrayAction() : CAction(kType), m_ulTrayIcon(kDefaultTrayIcon), m_bTemporaryIcon(0), m_ulTemporaryIcon(0), m_ulMenuBuilds(0) {}
 
+    // Makes the icon ready: 1 when the tray can work (0 and the engine goes on without it). The
+    // icon itself comes with the tray.
+    int Initialize() { return 1; }
     // Rebuilds the menu from the settings.
     void BuildPopupMenu() { ++m_ulMenuBuilds; }
     uint32_t GetMenuBuilds() const { return m_ulMenuBuilds; }

@@ -13,8 +13,8 @@ COrvaneScrolling::~COrvaneScrolling()
         g_theApp = nullptr;
 }
 
-COrvaneZoom::COrvaneZoom(int32_t, int32_t)
-    : CAction(kType), m_lBusy(0), m_lStartY(0), m_lStartX(0), m_hWindow(nullptr)
+COrvaneZoom::COrvaneZoom(int32_t centerX, int32_t centerY)
+    : CAction(kType), m_lBusy(0), m_lStartY(0), m_lStartX(0), m_hWindow(nullptr), m_lCenterX(centerX), m_lCenterY(centerY)
 {
     g_theApp = this;
 }

@@ -33,7 +33,7 @@ class COrvaneZoom : public CAction
 public:
     static constexpr uint32_t kType = 5;
 
-    // The screen's centre; not used.
+    // The screen's centre, kept for the module; nothing else uses it.
     COrvaneZoom(int32_t centerX, int32_t centerY);
     ~COrvaneZoom() override;
 
@@ -56,6 +56,8 @@ public:
     int32_t m_lStartX;
     // The module's window: none.
     HWND m_hWindow;
+    int32_t m_lCenterX;
+    int32_t m_lCenterY;
 
     // The last one made.
     static COrvaneZoom* g_theApp;
@@ -81,6 +83,8 @@ public:
     uint32_t m_ulValue2;
     // The module's window: none.
     HWND m_hWindow;
+    int32_t m_lCenterX;
+    int32_t m_lCenterY;
 
     // The visual module, none before the OEM start-up makes it.
     static COrvaneVisual* Visual;

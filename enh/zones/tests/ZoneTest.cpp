@@ -576,7 +576,7 @@ TEST_F(ZoneTest, APlainActionTakesNoEventTheZonesRaise)
         EXPECT_EQ(action->OnExtendedUp(&zone, packet), CAction::kNotActed);
         EXPECT_EQ(action->Execute(&zone, CAction::kExecuteStep, 5, packet, 1, 0, 0), CAction::kNotActed);
         EXPECT_EQ(action->GetTargetWindow(), 0u);
-        EXPECT_EQ(action->ScaleValue(10), 0);
+        EXPECT_EQ(action->ScaleValue(10), 0u);
         EXPECT_EQ(action->GetType(), type);
         EXPECT_EQ(action->GetFlags(), 0u);
     }

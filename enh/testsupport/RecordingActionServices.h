@@ -1,0 +1,90 @@
+// The actions' outside world for their tests: metrics, a pointer position, a clock and held keys
+// as the test sets them, and every key, bell, confinement and pointer query the action makes
+// recorded as one line each, in order.
+#pragma once
+
+#include "ActionServices.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CRecordingActionServices : public CActionServices
+{
+public:
+    int32_t GetSystemMetric(int index) override
+    {
+        const auto found = m_Metrics.find(index);
+        return found == m_Metrics.end() ? 0 : found->second;
+    }
+    int GetCursorPos(POINT* point) override
+    {
+        ++m_lPointerQueries;
+        if (!m_bPointerKnown || !point)
+            return 0;
+        *point = m_Pointer;
+        return 1;
+    }
+    int ClipCursor(const RECT* rect) override
+    {
+        return Record("ClipCursor " + std::to_string(rect->left) + " " + std::to_string(rect->top) + " " +
+                      std::to_string(rect->right) + " " + std::to_string(rect->bottom));
+    }
+    int ReleaseClip() override { return Record("ReleaseClip"); }
+    uint32_t GetVolumeMaximum(uint32_t line) override { return line == kMasterVolumeLine ? m_ulVolumeMaximum : 0; }
+    // Each key asked is kept in m_KeysAsked.
+    int32_t GetKeyState(uint32_t keysym) override
+    {
+        m_KeysAsked.push_back(keysym);
+        return m_KeysDown.count(keysym) ? -32768 : 0;
+    }
+    uint32_t SendKey(uint32_t keysym, int down) override
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s 0x%X", down ? "down" : "up", keysym);
+        return Record(text);
+    }
+    void Bell() override { Record("Bell"); }
+    uint32_t NowMilliseconds() override { return m_ulNow; }
+
+    // The screen and the metrics of the edge distances.
+    void SetScreen(int32_t width, int32_t height, int32_t border, int32_t scrollBar)
+    {
+        m_Metrics[kScreenWidth] = width;
+        m_Metrics[kScreenHeight] = height;
+        m_Metrics[kBorderWidth] = m_Metrics[kBorderHeight] = border;
+        m_Metrics[kVerticalScrollBarWidth] = m_Metrics[kHorizontalScrollBarHeight] = scrollBar;
+    }
+    void SetPointer(int32_t x, int32_t y)
+    {
+        m_Pointer = {x, y};
+        m_bPointerKnown = true;
+    }
+
+    // The lines recorded since the last Take, and forgotten.
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> lines;
+        lines.swap(m_Lines);
+        return lines;
+    }
+
+    std::map<int, int32_t> m_Metrics;
+    POINT m_Pointer{0, 0};
+    bool m_bPointerKnown = false;
+    int m_lPointerQueries = 0;
+    uint32_t m_ulVolumeMaximum = 0xFFFFFFFF;
+    std::set<uint32_t> m_KeysDown;
+    std::vector<uint32_t> m_KeysAsked;
+    uint32_t m_ulNow = 100000;
+    std::vector<std::string> m_Lines;
+
+private:
+    int Record(const std::string& line)
+    {
+        m_Lines.push_back(line);
+        return 1;
+    }
+};
