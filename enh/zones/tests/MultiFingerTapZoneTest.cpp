@@ -186,6 +186,7 @@ TEST_F(MultiFingerTapZoneTest, WithoutItsDeviceObjectThePadHasNoCornersAndNoTaps
     CMultiFingerTapZone zone(&bare, L"MultiFinger Tap", 2);
     zone.Initialize(35);
     zone.SetUserZoneFlags(CZone::kUserFlagEnabled, 1);
+    EXPECT_EQ(0u, zone.GetIncidentalContactFilter().m_ulPalmSensitivityIndex);
     for (int i = 0; i < 4; ++i)
     {
         const CMultiFingerTapZone::SCorner& corner = zone.GetCorner(i);
@@ -199,6 +200,9 @@ TEST_F(MultiFingerTapZoneTest, WithoutItsDeviceObjectThePadHasNoCornersAndNoTaps
         IQelPacket* last = nullptr;
         zone.ProcessPacket(packet, last, 0);
         EXPECT_EQ(CMultiFingerTapZone::kIdle, zone.GetTapState());
+        // A missing packet reads 0 too.
+        IQelPacket* missing = nullptr;
+        zone.ProcessPacket(missing, last, 0);
     }
     EXPECT_TRUE(m_Engine.m_PlugInEvents.empty());
 }

@@ -334,6 +334,16 @@ TEST_F(VeltrapZonesTest, AOneFingerTouchOutsideTheBandSuppressesUntilItTravelsTh
         band.SetUserZoneFlags(c.userFlags, 1);
         EXPECT_EQ(c.marks, Suppressed(band, c.steps, 0x4));
     }
+    // A missing packet reads 0: a suspect touch stays suppressed.
+    band.SetUserZoneFlags(0x1, 1);
+    EXPECT_EQ("1", Suppressed(band, {{S1, Row(0, 5800, 4500, 1)}}, 0x4));
+    IQelPacket* missing = nullptr;
+    IQelPacket* last = nullptr;
+    band.ProcessPacket(missing, last, 0);
+    EXPECT_TRUE(band.IsFired());
+    EXPECT_EQ(0x4u, Mask() & 0x4);
+    EXPECT_EQ("0", Suppressed(band, {{S0, Lift()}}, 0x4));
+
     // Without a partner nothing is suppressed.
     auto& lone = MakeZone<CVeltrapScrollZone>(kVScroll);
     lone.SetUserZoneFlags(CZone::kUserFlagEnabled, 1);
