@@ -3,24 +3,12 @@
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
+#include "TapDistance.h"
 #include "WindowManager.h"
-
-#include <cmath>
 
 namespace
 {
-constexpr double kMicrometresPerInch = 25400.0;
 constexpr int32_t kSecondFinger = 1;
-
-// Within the distance along one axis; an axis without a resolution gives no distance and counts as
-// within.
-bool Near(int32_t from, int32_t to, int32_t unitsPerInch)
-{
-    if (unitsPerInch == 0)
-        return true;
-    const double units = std::fabs(static_cast<double>(to) - from);
-    return std::trunc(units * (kMicrometresPerInch / unitsPerInch) + 0.5) <= CSecondFingerDoubleTap::kNearMicrometres;
-}
 }  // namespace
 
 // ---- The second-finger double tap ----
@@ -31,8 +19,8 @@ bool CSecondFingerDoubleTap::IsNearFirstLanding(IQelPacket* packet) const
         m_pDevice ? m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchXProperty, 0) : kDefaultUnitsPerInchX;
     const int32_t yUnits =
         m_pDevice ? m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchYProperty, 0) : kDefaultUnitsPerInchY;
-    return Near(m_lLandingX, PacketValue(packet, QEL_PACKET_X), xUnits) &&
-           Near(m_lLandingY, PacketValue(packet, QEL_PACKET_Y), yUnits);
+    return IsWithinTapDistance(int64_t{PacketValue(packet, QEL_PACKET_X)} - m_lLandingX, xUnits) &&
+           IsWithinTapDistance(int64_t{PacketValue(packet, QEL_PACKET_Y)} - m_lLandingY, yUnits);
 }
 
 uint32_t CSecondFingerDoubleTap::Update(IQelPacket* packet, int32_t strokeState)

@@ -26,7 +26,6 @@ public:
     static constexpr uint32_t kSecondTapDown = 5;
     static constexpr uint32_t kRecognised = 6;
     static constexpr uint32_t kTapMilliseconds = 250;
-    static constexpr double kNearMicrometres = 2354;
     // Units per inch taken without a device.
     static constexpr int32_t kDefaultUnitsPerInchX = 2159;
     static constexpr int32_t kDefaultUnitsPerInchY = 2388;
@@ -39,7 +38,7 @@ public:
     void Reset() { m_ulState = kIdle; }
 
 private:
-    // Whether the packet lies within the near distance of the first landing on both axes.
+    // Whether the packet lies within the tap distance of the first landing on both axes.
     bool IsNearFirstLanding(IQelPacket* packet) const;
 
     uint32_t m_ulState = kIdle;

@@ -5,9 +5,7 @@
 #include "QelPacket.h"
 #include "RavlinEnh.h"
 #include "StrokeStates.h"
-
-#include <cmath>
-#include <cstdlib>
+#include "TapDistance.h"
 
 namespace
 {
@@ -16,19 +14,8 @@ constexpr int kXMinimum = 0x10000119;
 constexpr int kYMinimum = 0x1000011A;
 constexpr int kXMaximum = 0x1000011B;
 constexpr int kYMaximum = 0x1000011C;
-constexpr double kMicrometresPerInch = 25400.0;
 
 uint32_t FingerCount(IQelPacket* packet) { return PacketBits(packet, QEL_PACKET_FINGERS) & 0xFF; }
-
-// Whether the distance of one axis in micrometres is within the hold distance; a device that
-// reports no resolution for the axis gives no distance, so the axis counts as within.
-bool WithinHold(int32_t from, int32_t to, int32_t unitsPerInch)
-{
-    if (unitsPerInch == 0)
-        return true;
-    const double units = std::fabs(static_cast<double>(to) - from);
-    return std::trunc(units * (kMicrometresPerInch / unitsPerInch) + 0.5) <= CMultiFingerTapZone::kHoldMicrometres;
-}
 }  // namespace
 
 CMultiFingerTapZone::CMultiFingerTapZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
@@ -111,8 +98,8 @@ void CMultiFingerTapZone::CheckCornerHold(IQelPacket* packet)
     const int32_t xUnits = m_pDevice ? m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchXProperty, 0) : 0;
     const int32_t yUnits = m_pDevice ? m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchYProperty, 0) : 0;
     const bool holds = IsInCorner(packet) &&
-                       WithinHold(PacketValue(down, QEL_PACKET_X), PacketValue(packet, QEL_PACKET_X), xUnits) &&
-                       WithinHold(PacketValue(down, QEL_PACKET_Y), PacketValue(packet, QEL_PACKET_Y), yUnits);
+                       IsWithinTapDistance(int64_t{PacketValue(packet, QEL_PACKET_X)} - PacketValue(down, QEL_PACKET_X), xUnits) &&
+                       IsWithinTapDistance(int64_t{PacketValue(packet, QEL_PACKET_Y)} - PacketValue(down, QEL_PACKET_Y), yUnits);
     if (!holds)
         EndGesture(1);
 }

@@ -27,9 +27,8 @@ public:
     static constexpr uint32_t kRestingOutsideEvent = 0x1010;
     static constexpr uint32_t kRestingInCorner1Event = 0x2010;
     static constexpr uint32_t kDiagonalEvent = 0x3010;
-    // How long a tap may last, and how far a finger of an accepted pair may move, in micrometres.
+    // How long a tap may last; a finger of an accepted pair may move the tap distance.
     static constexpr uint32_t kTapMilliseconds = 250;
-    static constexpr double kHoldMicrometres = 2354;
     // The sizes of the corners (width, height), corner 1 to 4.
     static constexpr int kCornerSizeItems[4][2] = {
         {0x1000012F, 0x10000130}, {0x1000012D, 0x1000012E}, {0x1000012B, 0x1000012C}, {0x10000129, 0x1000012A}};

@@ -43,11 +43,7 @@ bool IsOneFingerState(int32_t state) { return state == 1 || state == 2; }
 
 int CBaseVeltrapZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending)
 {
-    return ApplyVerdict(packet, previous, morePending);
-}
-
-int CBaseVeltrapZone::ApplyVerdict(IQelPacket*& packet, IQelPacket*& previous, int morePending)
-{
+    Judge(packet);
     if (m_pDevice)
         m_pDevice->SetSuppressedZoneGroups(m_ulVeltrapFlags, m_bFired ? 0 : 1);
     return CRegionZone::ProcessPacket(packet, previous, morePending);
@@ -66,6 +62,16 @@ int32_t CBaseVeltrapZone::MilsToUnits(uint32_t mils, bool alongX) const
                                            0)
                   : 0;
     return static_cast<int32_t>(static_cast<int64_t>(mils) * unitsPerInch / 1000);
+}
+
+bool CBaseVeltrapZone::CanJudge(bool can)
+{
+    if (!can)
+    {
+        m_ulState = kIdle;
+        m_bFired = 0;
+    }
+    return can;
 }
 
 int32_t CBaseVeltrapZone::StrokeState() const { return m_pDevice ? m_pDevice->GetStrokeState() : 0; }
@@ -191,12 +197,8 @@ bool CVeltrapStartingZoneGroup::ChildHits(IQelPacket* packet)
 
 void CVeltrapStartingZoneGroup::Judge(IQelPacket* packet)
 {
-    if (!IsActive())
-    {
-        m_ulState = kIdle;
-        m_bFired = 0;
+    if (!CanJudge(IsActive()))
         return;
-    }
     const bool hit = ChildHits(packet);
     const int32_t stroke = StrokeState();
     const uint32_t finger = PacketBits(packet, QEL_PACKET_FINGER_INDEX);
@@ -255,12 +257,6 @@ void CVeltrapStartingZoneGroup::Judge(IQelPacket* packet)
     default:
         break;
     }
-}
-
-int CVeltrapStartingZoneGroup::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending)
-{
-    Judge(packet);
-    return ApplyVerdict(packet, previous, morePending);
 }
 
 // ---- The scroll band ----
@@ -333,12 +329,8 @@ void CVeltrapScrollZone::SetEdgeDistance(int32_t distance)
 
 void CVeltrapScrollZone::Judge(IQelPacket* packet)
 {
-    if (!IsActive() || !m_pPartner)
-    {
-        m_ulState = kIdle;
-        m_bFired = 0;
+    if (!CanJudge(IsActive() && m_pPartner))
         return;
-    }
     const int32_t stroke = StrokeState();
     m_bFired = 0;
     switch (m_ulState)
@@ -381,12 +373,6 @@ void CVeltrapScrollZone::Judge(IQelPacket* packet)
     }
 }
 
-int CVeltrapScrollZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending)
-{
-    Judge(packet);
-    return ApplyVerdict(packet, previous, morePending);
-}
-
 // ---- The two-finger band ----
 
 CVeltrap2FScrollZone::CVeltrap2FScrollZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
@@ -417,12 +403,8 @@ uint32_t CVeltrap2FScrollZone::QueryFingerDistanceMil(const uint32_t* defaultVal
 
 void CVeltrap2FScrollZone::Judge(IQelPacket* packet)
 {
-    if (!IsActive())
-    {
-        m_ulState = kIdle;
-        m_bFired = 0;
+    if (!CanJudge(IsActive()))
         return;
-    }
     const int32_t stroke = StrokeState();
     m_bFired = 0;
     switch (m_ulState)
@@ -462,12 +444,6 @@ void CVeltrap2FScrollZone::Judge(IQelPacket* packet)
     }
 }
 
-int CVeltrap2FScrollZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending)
-{
-    Judge(packet);
-    return ApplyVerdict(packet, previous, morePending);
-}
-
 // ---- Stick in motion ----
 
 CStickInMotionZone::CStickInMotionZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
@@ -477,10 +453,9 @@ CStickInMotionZone::CStickInMotionZone(CManagedPointingDevice* device, const wch
     m_ulVeltrapFlags = kStickGroup;
 }
 
-int CStickInMotionZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending)
+void CStickInMotionZone::Judge(IQelPacket* packet)
 {
     const bool moving = IsActive() && (PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kStickMoving);
     m_ulState = moving ? kSuppressing : kIdle;
     m_bFired = moving ? 1 : 0;
-    return ApplyVerdict(packet, previous, morePending);
 }

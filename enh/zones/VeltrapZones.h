@@ -22,16 +22,18 @@ public:
 
     // A palm-rejection zone is never suppressed by the mask it writes.
     int IsVeltrapZone() override { return 1; }
-    // Writes the stored verdict to the device's mask, then the region zone's packet handling.
+    // Judges the packet, writes the verdict to the device's mask (the groups added when fired,
+    // removed when not), then the region zone's packet handling.
     int ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending) override;
 
     uint32_t GetState() const { return m_ulState; }
     bool IsFired() const { return m_bFired != 0; }
 
 protected:
-    // The verdict of this packet into the mask (added when fired, removed when not), then the region
-    // zone's ProcessPacket.
-    int ApplyVerdict(IQelPacket*& packet, IQelPacket*& previous, int morePending);
+    // The kind's verdict on the packet (state and fired); the base keeps the verdict it has.
+    virtual void Judge(IQelPacket* packet) { (void)packet; }
+    // A zone that cannot judge (inactive, say) is idle and suppresses nothing; can, as given.
+    bool CanJudge(bool can);
     // A setting written to the first level of the chain that takes writes (the machine's defaults
     // stay as they are when the user's level is missing).
     int WriteSettingFallThrough(CMultiLevelRegistryKey* keys, const wchar_t* name, uint32_t value);
@@ -86,7 +88,6 @@ public:
                   CMultiLevelRegistryKey* keys, uint32_t shape, uint32_t secondParameter);
     int LoadSettings(CMultiLevelRegistryKey* keys) override;
     int SaveSettings(CMultiLevelRegistryKey* keys) override;
-    int ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending) override;
 
     // Without a default the current Timeout; with one, Timeout becomes the stored value (the default
     // when none is stored) and is returned.
@@ -97,7 +98,7 @@ public:
 
 private:
     // The state step of one packet (fired and state updated).
-    void Judge(IQelPacket* packet);
+    void Judge(IQelPacket* packet) override;
     // Whether an active child accepts the packet, the children asked in list order.
     bool ChildHits(IQelPacket* packet);
 
@@ -124,7 +125,6 @@ public:
     int Validate() override;
     int LoadSettings(CMultiLevelRegistryKey* keys) override;
     int SaveSettings(CMultiLevelRegistryKey* keys) override;
-    int ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending) override;
 
     // How far the band's inner edge lies from the pad's border (Y maximum minus the high Y bound for
     // group 4, else the low X bound minus the X minimum); with a default, the stored bound value
@@ -138,7 +138,7 @@ public:
 
 private:
     bool IsVertical() const { return m_ulVeltrapFlags == kVerticalGroup; }
-    void Judge(IQelPacket* packet);
+    void Judge(IQelPacket* packet) override;
 
     uint32_t m_ulCushionDistanceMil = kDefaultCushionMils;
     CSliderZone* m_pPartner = nullptr;
@@ -160,13 +160,12 @@ public:
 
     int LoadSettings(CMultiLevelRegistryKey* keys) override;
     int SaveSettings(CMultiLevelRegistryKey* keys) override;
-    int ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending) override;
 
     uint32_t QueryFingerDistanceMil(const uint32_t* defaultValue = nullptr, CMultiLevelRegistryKey* keys = nullptr);
     void SetFingerDistanceMil(uint32_t mils) { m_ulFingerDistanceMil = mils; }
 
 private:
-    void Judge(IQelPacket* packet);
+    void Judge(IQelPacket* packet) override;
 
     uint32_t m_ulFingerDistanceMil = kDefaultFingerDistanceMils;
 };
@@ -181,5 +180,6 @@ public:
     CStickInMotionZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                        uint32_t deviceModeMask = kModeNormal | kModeButton);
 
-    int ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int morePending) override;
+private:
+    void Judge(IQelPacket* packet) override;
 };
