@@ -1,10 +1,15 @@
-# qel_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest binary, each of its cases registered with CTest so that `ctest -j` runs them in parallel.
+# qel_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value>])
+# One GoogleTest binary, each of its cases registered with CTest so that `ctest -j` runs them in parallel;
+# ENVIRONMENT (one variable) is set for every case.
 function(qel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qeltesting GTest::gtest GTest::gmock GTest::gtest_main)
+  set(properties TIMEOUT 300)
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES ${properties})
 endfunction()

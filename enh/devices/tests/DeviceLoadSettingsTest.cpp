@@ -140,9 +140,14 @@ TEST_F(DeviceLoadSettingsTest, StoredSwitchesAddTheirZones)
                                          L"2FHorizontal Scrolling", L"3FVertical Scrolling", L"3FHorizontal Scrolling",
                                          L"Character Recognition", L"Plugin Zone", L"Extended Plugin Zone",
                                          L"Tray Icon Zone"}));
-    EXPECT_EQ(3u, device.FindZone(L"3FVertical Scrolling")->GetActionType());
-    EXPECT_EQ(2u, device.FindZone(L"3FHorizontal Scrolling")->GetActionType());
-    EXPECT_EQ(6u, device.FindZone(L"Character Recognition")->GetActionType());
+    const std::vector<std::pair<const wchar_t*, unsigned>> actionTypes = {
+        {L"3FVertical Scrolling", 3u}, {L"3FHorizontal Scrolling", 2u}, {L"Character Recognition", 6u}};
+    for (const auto& [name, type] : actionTypes)
+    {
+        const CZone* zone = device.FindZone(name);
+        ASSERT_NE(nullptr, zone) << name;
+        EXPECT_EQ(type, zone->GetActionType());
+    }
     EXPECT_EQ(device.FindZone(L"Extended Plugin Zone"), static_cast<CZone*>(device.m_pExtendedPluginZone));
 }
 

@@ -39,15 +39,6 @@ long Answer(const char* name, long fallback)
 // The default engine handle.
 constexpr long kEngineHandle = 0x51;
 
-struct SInput
-{
-    const int16_t* x;
-    const int16_t* y;
-    uint32_t count;
-    uint32_t unused;
-    uint64_t zero;
-};
-
 void __attribute__((constructor)) OnLoad()
 {
     Append("load");
@@ -58,6 +49,18 @@ void __attribute__((destructor)) OnUnload()
     Append("unload");
 }
 }  // namespace
+
+// The zone's own record types, named alike so that the entry points have the very types the zone
+// calls them through (a checked build refuses a call through a pointer of another type).
+struct SQelCRParameters;
+struct SQelCRInput
+{
+    const int16_t* x;
+    const int16_t* y;
+    uint32_t count;
+    uint32_t unused;
+    uint64_t zero;
+};
 
 extern "C" {
 
@@ -77,10 +80,10 @@ __attribute__((visibility("default"))) uint32_t QelCR_Init()
 }
 
 #ifndef QELECR_WITHOUT_SETPARAM
-__attribute__((visibility("default"))) int QelCR_SetParam(uint32_t engine, const void* parameters)
+__attribute__((visibility("default"))) int QelCR_SetParam(uint32_t engine, const SQelCRParameters* parameters)
 {
     const int result = static_cast<int>(Answer("QELECR_SETPARAM", 1));
-    const unsigned char* bytes = static_cast<const unsigned char*>(parameters);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(parameters);
     char hex[16 * 2 + 1] = {};
     for (int i = 0; i < 16 && bytes; ++i)
         std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
@@ -90,7 +93,7 @@ __attribute__((visibility("default"))) int QelCR_SetParam(uint32_t engine, const
 #endif
 
 #ifndef QELECR_WITHOUT_GETPARAM
-__attribute__((visibility("default"))) int QelCR_GetParam(uint32_t engine, void* parameters)
+__attribute__((visibility("default"))) int QelCR_GetParam(uint32_t engine, SQelCRParameters* parameters)
 {
     Append("QelCR_GetParam 0x%X", engine);
     (void)parameters;
@@ -99,9 +102,9 @@ __attribute__((visibility("default"))) int QelCR_GetParam(uint32_t engine, void*
 #endif
 
 // The recognised character is QELECR_RECOG (0: nothing recognised).
-__attribute__((visibility("default"))) int QelCR_Recog(uint32_t engine, const void* input, void* result, int mode)
+__attribute__((visibility("default"))) int QelCR_Recog(uint32_t engine, const SQelCRInput* input, void* result, int mode)
 {
-    const SInput* record = static_cast<const SInput*>(input);
+    const SQelCRInput* record = input;
     const uint32_t character = static_cast<uint32_t>(Answer("QELECR_RECOG", 0));
     // X and Y as "x,y" pairs, then the count and the last eight bytes of the record.
     char points[800 * 14 + 1] = {};
