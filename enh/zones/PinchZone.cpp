@@ -151,7 +151,8 @@ int CPinchZone::SaveSettings(CMultiLevelRegistryKey* keys)
 {
     if (!CRegionZone::SaveSettings(keys))
         return 0;
-    return WriteSetting(keys, L"PinchScale", static_cast<uint32_t>(m_lPinchScale));
+    // The scale belongs to the user's device level, also while an application profile is in front.
+    return keys && keys->SetDWORD(L"PinchScale", static_cast<uint32_t>(m_lPinchScale), SubkeyName(), 1) ? 1 : 0;
 }
 
 int32_t CPinchZone::GetDistanceMils(IQelPacket* a, IQelPacket* b) const
@@ -180,32 +181,36 @@ bool CPinchZone::IsDesktopFocused()
     CRavlinEnhXlib* x = CRavlinEnhXlib::GetInstance();
     if (!x)
         return false;
+    // The layer answers "no window" with a value of its own: it never names a desktop window, and two
+    // of them must not compare equal (no focus and no Start button would count as the Start button).
+    const auto window = [](uint64_t w) { return w != 0 && w != CRavlinEnhXlib::kNoWindow; };
     const uint64_t focus = x->GetFocusWindow();
-    const uint64_t parent = focus ? x->GetParentWindow(focus) : 0;
-    if (parent)
+    if (!window(focus))
+        return false;
+    const uint64_t parent = x->GetParentWindow(focus);
+    const uint64_t grand = window(parent) ? x->GetParentWindow(parent) : CRavlinEnhXlib::kNoWindow;
+    const std::string parentClass = window(parent) ? x->GetWindowClass(parent) : std::string();
+    if (window(parent))
     {
-        const std::string parentClass = x->GetWindowClass(parent);
         if (StartsWith(parentClass, "SHELLDLL_DefView") || StartsWith(parentClass, "TrayNotifyWnd"))
             return true;
-        const uint64_t grand = x->GetParentWindow(parent);
-        if (grand)
+        if (window(grand))
         {
             const std::string grandClass = x->GetWindowClass(grand);
             if (StartsWith(grandClass, "ReBarWindow") || StartsWith(grandClass, "SHELLDLL_DefView"))
                 return true;
         }
     }
-    if (focus && focus == x->FindWindow("Button", "Start"))
+    if (focus == x->FindWindow("Button", "Start"))
         return true;
-    const std::string focusClass = focus ? x->GetWindowClass(focus) : std::string();
+    const std::string focusClass = x->GetWindowClass(focus);
     if (StartsWith(focusClass, "tooltips_class") || StartsWith(focusClass, "Shell_TrayWnd"))
         return true;
     if (!StartsWith(focusClass, "DirectUIHWND"))
         return false;
-    if (!parent || !StartsWith(x->GetWindowClass(parent), "DUIViewWndClassName"))
+    if (!window(parent) || !StartsWith(parentClass, "DUIViewWndClassName"))
         return false;
-    const uint64_t grand = x->GetParentWindow(parent);
-    return grand && x->GetWindowClass(grand) == "ShellTabWindowClass";
+    return window(grand) && x->GetWindowClass(grand) == "ShellTabWindowClass";
 }
 
 void CPinchZone::EndPinch(int release, IQelPacket* packet)

@@ -7,6 +7,7 @@
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
+#include "RegistryKey.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -140,8 +141,11 @@ int CTwistZone::LoadSettings(CMultiLevelRegistryKey* keys)
 
 int CTwistZone::SaveSettings(CMultiLevelRegistryKey* keys)
 {
-    return CRegionZone::SaveSettings(keys) && WriteSetting(keys, L"TwistScale", m_ulTwistScale) &&
-                   WriteSetting(keys, L"TwistRotation", static_cast<uint32_t>(m_lTwistRotation))
+    if (!CRegionZone::SaveSettings(keys) || !keys)
+        return 0;
+    // Both go to the user's device level, also while an application profile is in front.
+    return keys->SetDWORD(L"TwistScale", m_ulTwistScale, SubkeyName(), 1) &&
+                   keys->SetDWORD(L"TwistRotation", static_cast<uint32_t>(m_lTwistRotation), SubkeyName(), 1)
                ? 1
                : 0;
 }

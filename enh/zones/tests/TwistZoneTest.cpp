@@ -119,6 +119,69 @@ TEST_F(TwistZoneTest, ReversedFlagAndBatchEndUnderTouchInjection)
     EXPECT_EQ((Lines{"Execute 1 -2"}), Turn(zone, 36, 1));
 }
 
+TEST_F(TwistZoneTest, GatesEndTheTwistOrForgetTheReference)
+{
+    struct
+    {
+        const char* what;
+        uint32_t extendedState, guard;
+        int fingers;
+        bool ends;
+        int32_t reference;
+        uint32_t suppressedGroups = 0;
+    } const cases[] = {
+        {"the driver ended the gesture", 0x400000, 0, 2, true, 30},
+        {"the guard time still runs", 0, 1000, 2, true, 30},
+        {"the device suppresses the zone's group", 0, 0, 2, true, 30, 0x4},
+        {"a third finger", 0, 0, 3, false, 0},
+        {"two fingers go on", 0, 0, 2, false, 30},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto& zone = Twist();
+        zone.SetVeltrapFlags(0x4);
+        Device().m_ulSuppressedZoneGroupMask = 0;
+        CManagedPointingDevice::s_ulGuardTimeStamp = 0;
+        Started(zone, 30);
+        CManagedPointingDevice::s_ulGuardTimeStamp = c.guard;
+        Device().m_ulSuppressedZoneGroupMask = c.suppressedGroups;
+        StoreAngle(30);
+        SStrokeRow row = Touch(0, 0, 0, c.fingers, 5);
+        row.extendedState = c.extendedState;
+        IQelPacket* packet = Packet(row);
+        IQelPacket* last = Device().LastPacket(0);
+        zone.ProcessPacket(packet, last, 1);
+        EXPECT_EQ(c.ends ? Lines{"Execute 4 0"} : Lines{}, m_pAction->Names());
+        EXPECT_EQ(c.ends ? 0 : 1, Device().m_lAcquireCount);
+        EXPECT_EQ(c.reference, zone.GetReferenceAngle());
+        m_pAction->m_Events.clear();
+        zone.EndGesture(1);
+        zone.SetUserZoneFlags(0, 1);
+        m_pAction->m_Events.clear();
+    }
+}
+
+TEST_F(TwistZoneTest, TheStartCatchesUpWithTheTurnSinceTheReference)
+{
+    for (uint32_t userFlags : {CZone::kUserFlagEnabled, CZone::kUserFlagEnabled | 0x40})
+    {
+        auto& zone = Twist();
+        zone.SetUserZoneFlags(userFlags, 1);
+        Store(L"Twist", L"SpeedAdjustFlag", 0x4);
+        zone.LoadSettings(&m_Keys);
+        zone.SetUserZoneFlags(userFlags, 1);
+        zone.SetReferenceAngle(30);
+        // 12 degrees since the reference at gain 128: a catch-up step of 6.
+        zone.SetTwistScale(128);
+        const std::string step = (userFlags & 0x40) ? "Execute 1 -6" : "Execute 1 6";
+        EXPECT_EQ((Lines{"Execute 0 0", step}), Turn(zone, 42));
+        zone.EndGesture(1);
+        zone.SetUserZoneFlags(0, 1);
+        m_pAction->m_Events.clear();
+    }
+}
+
 TEST_F(TwistZoneTest, StartRefusedOrTakenWithoutAsking)
 {
     auto& refused = Twist();
@@ -168,5 +231,92 @@ TEST_F(TwistZoneTest, SettingsAndProperties)
     EXPECT_EQ(30, value);
     EXPECT_EQ(0, zone.GetCustomZoneProperty(1, &value));
     EXPECT_EQ(0, zone.GetCustomZoneProperty(9, &value));
+}
+
+TEST_F(TwistZoneTest, AThirdFingerRebasesTheAngleWithoutAStep)
+{
+    auto& zone = Twist();
+    Started(zone, 30);
+    EXPECT_EQ((Lines{"Execute 1 1"}), Turn(zone, 31));
+    // Finger 0 reports two fingers after three: back to two, no step.
+    StoreAngle(35);
+    Device().StoreLastPacket(Packet(Touch(0, 0, 0, 3, 5)));
+    IQelPacket* packet = Packet(Touch(0, 0, 0, 2, 5));
+    IQelPacket* last = Device().LastPacket(0);
+    zone.ProcessPacket(packet, last, 1);
+    EXPECT_TRUE(m_pAction->Names().empty());
+    EXPECT_EQ(CTwistZone::kBackToTwo, zone.GetTwistDirection());
+    // The next packet with two fingers rebases on the angle of that moment, still without a step.
+    EXPECT_TRUE(Turn(zone, 40).empty());
+    EXPECT_EQ(40, zone.GetLastAngle());
+    EXPECT_EQ(CTwistZone::kUnknownDirection, zone.GetTwistDirection());
+    EXPECT_EQ((Lines{"Execute 1 1"}), Turn(zone, 41));
+}
+
+TEST_F(TwistZoneTest, RearmingThePlugInStep)
+{
+    struct
+    {
+        uint32_t appFlags, systemFlags;
+        int keepDisarmed;
+        int32_t sum, armed;
+    } const cases[] = {
+        {0, 0, 0, 9, 0},                // the zone does not ask for it
+        {0x100, 0, 0, 0, 1},            // re-armed
+        {0x100, 0x1000000, 1, 0, 0},    // kept disarmed: the sum starts again only
+        {0x100, 0x1000000, 0, 0, 1},
+        {0x100, 0, 1, 0, 1},
+    };
+    auto& zone = Twist();
+    for (const auto& c : cases)
+    {
+        zone.SetAppZoneFlags(c.appFlags);
+        zone.SetSystemZoneFlags(c.systemFlags);
+        zone.SetCustomZoneProperty(2, 9);
+        zone.SetCustomZoneProperty(4, 0);
+        zone.RearmCustomZoneStep(c.keepDisarmed);
+        int32_t sum = -1, armed = -1;
+        zone.GetCustomZoneProperty(2, &sum);
+        zone.GetCustomZoneProperty(4, &armed);
+        EXPECT_EQ(c.sum, sum) << std::hex << c.appFlags << " " << c.systemFlags << " " << c.keepDisarmed;
+        EXPECT_EQ(c.armed, armed) << std::hex << c.appFlags << " " << c.systemFlags << " " << c.keepDisarmed;
+    }
+    // During a twist a step leaves it as it is and a reversal re-arms it.
+    zone.SetSystemZoneFlags(0);
+    Started(zone, 30);
+    Device().m_lPreviousStrokeState = kTwistState;
+    const auto armed = [&zone] {
+        int32_t value = -1;
+        zone.GetCustomZoneProperty(4, &value);
+        return value;
+    };
+    zone.SetCustomZoneProperty(4, 0);
+    EXPECT_EQ((Lines{"Execute 1 2"}), Turn(zone, 32));
+    EXPECT_EQ(0, armed());
+    EXPECT_TRUE(Turn(zone, 26).empty());
+    EXPECT_EQ(1, armed());
+    // A new twist stroke arms it on its first packet.
+    zone.SetCustomZoneProperty(4, 0);
+    Device().m_lPreviousStrokeState = 4;
+    Turn(zone, 25);
+    EXPECT_EQ(1, armed());
+}
+
+TEST_F(TwistZoneTest, SettingsAreSavedToTheDeviceLevelBehindAProfile)
+{
+    PushProfileLevel();
+    auto& zone = Twist();
+    zone.SetTwistScale(300);
+    zone.SetCustomZoneProperty(6, 75);
+    EXPECT_EQ(1, zone.SaveSettings(&m_Keys));
+    m_Keys.PopLevel(0, 1);
+    EXPECT_EQ(300u, Stored(L"Twist", L"TwistScale"));
+    EXPECT_EQ(75u, Stored(L"Twist", L"TwistRotation"));
+    EXPECT_EQ(0xDEADBEEFu, StoredInProfile(L"Twist", L"TwistScale"));
+    // A failed save of the zone's flag words writes neither.
+    zone.m_FailingWrites.insert(L"UserZoneFlags");
+    zone.SetTwistScale(100);
+    EXPECT_EQ(0, zone.SaveSettings(&m_Keys));
+    EXPECT_EQ(300u, Stored(L"Twist", L"TwistScale"));
 }
 }  // namespace

@@ -99,6 +99,19 @@ protected:
         return value;
     }
 
+    // An application profile's level in front of the user's configuration: writes without
+    // fall-through go there. A value of a zone in that level, absent when it holds none.
+    static std::wstring ProfileKey() { return std::wstring(kZoneConfigKey) + L"\\Profile"; }
+    void PushProfileLevel() { ASSERT_TRUE(m_Keys.PushLevel(HKEY_CURRENT_USER, ProfileKey().c_str(), 1, 1, 1)); }
+    static uint32_t StoredInProfile(const wchar_t* zone, const wchar_t* name, uint32_t absent = 0xDEADBEEF)
+    {
+        CMultiLevelRegistryKey profile;
+        uint32_t value = absent;
+        if (profile.PushLevel(HKEY_CURRENT_USER, ProfileKey().c_str(), 1, 1, 0))
+            profile.GetDWORD(name, &value, &absent, zone);
+        return value;
+    }
+
     CEngineDouble m_Engine;
     CRecordingAction* m_pAction = nullptr;
     CScriptedDevice* m_pObject = nullptr;
