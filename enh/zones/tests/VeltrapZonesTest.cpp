@@ -196,6 +196,16 @@ TEST_F(VeltrapZonesTest, TheGroupBuildsItsChildrenAndKeepsItsSettings)
     EXPECT_EQ(50u, Stored(kGroup, L"Timeout"));
     EXPECT_EQ(CRegionZone::kBoundOpen, Stored(L"Veltrap Group\\Starting Zone Group\\1", L"HiXFlags"));
     EXPECT_EQ(0, group.SaveSettings(&empty));
+
+    // With an application profile in front, the count and the timeout still go to the user's own
+    // level; the region goes to the profile.
+    PushProfileLevel();
+    group.SetTimeout(60);
+    ASSERT_EQ(1, group.SaveSettings(&m_Keys));
+    EXPECT_EQ(0xDEADBEEFu, StoredInProfile(kGroup, L"Timeout"));
+    EXPECT_EQ(0xDEADBEEFu, StoredInProfile(kGroup, L"Count"));
+    EXPECT_EQ(60u, Stored(kGroup, L"Timeout"));
+    EXPECT_EQ(CRegionZone::kBoundOpen, StoredInProfile(kGroup, L"LoXFlags"));
 }
 
 TEST_F(VeltrapZonesTest, ADamagedCountBuildsABoundedNumberOfChildren)
@@ -334,6 +344,14 @@ TEST_F(VeltrapZonesTest, AOneFingerTouchOutsideTheBandSuppressesUntilItTravelsTh
         band.SetUserZoneFlags(c.userFlags, 1);
         EXPECT_EQ(c.marks, Suppressed(band, c.steps, 0x4));
     }
+    // The cushion is saved to the user's own level, past an application profile.
+    PushProfileLevel();
+    band.SetCushionDistanceMil(500);
+    EXPECT_EQ(1, band.SaveSettings(&m_Keys));
+    EXPECT_EQ(0xDEADBEEFu, StoredInProfile(kVScroll, L"CushionDistanceMil"));
+    EXPECT_EQ(500u, Stored(kVScroll, L"CushionDistanceMil"));
+    band.SetCushionDistanceMil(394);
+
     // A missing packet reads 0: a suspect touch stays suppressed.
     band.SetUserZoneFlags(0x1, 1);
     EXPECT_EQ("1", Suppressed(band, {{S1, Row(0, 5800, 4500, 1)}}, 0x4));
