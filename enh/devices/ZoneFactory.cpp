@@ -4,7 +4,7 @@
 #include "ManagedPointingDevice.h"
 
 #include "CharsRecogZone.h"
-#include "GestureRegionZones.h"
+#include "MagnifierZone.h"
 #include "MultiFingerTapZone.h"
 #include "PinchZone.h"
 #include "RegistryKey.h"
@@ -172,7 +172,9 @@ int ConfigureZone(CZone* zone, const SFactoryRow& row, uint32_t action, CMultiLe
                                  &chain, shape, 0);
     };
     // Character recognition also configures its library; touch injection takes no action flags; pinch
-    // and twist zones read their custom-zone values.
+    // and twist zones read their custom-zone values; the starting-zone group builds its children.
+    if (auto* group = dynamic_cast<CVeltrapStartingZoneGroup*>(zone))
+        return configure(group);
     if (auto* chars = dynamic_cast<CCharsRecogZone*>(zone))
         return configure(chars);
     if (auto* touch = dynamic_cast<CTouchInjectionZone*>(zone))

@@ -4,7 +4,7 @@
 #include "CharsRecogZone.h"
 #include "DeviceHiveTest.h"
 #include "EngineDouble.h"
-#include "GestureRegionZones.h"
+#include "MagnifierZone.h"
 #include "ManagedPointingDevice.h"
 #include "MultiFingerTapZone.h"
 #include "PinchZone.h"

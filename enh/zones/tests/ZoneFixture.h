@@ -73,6 +73,23 @@ protected:
         return Packet(row);
     }
 
+    // One packet to the zone under the stroke state the state machine would have given it: the
+    // previous state moves on, a finger's first touching packet becomes its touch-down packet, and
+    // after the zone the packet becomes its finger's last packet, as the pipeline keeps them.
+    void Feed(CZone& zone, int32_t strokeState, const SStrokeRow& row)
+    {
+        CManagedPointingDevice& device = Device();
+        device.m_lPreviousStrokeState = device.m_lStrokeState;
+        device.m_lStrokeState = strokeState;
+        IQelPacket* packet = Packet(row);
+        IQelPacket* last = device.LastPacket(row.finger);
+        const auto down = [](IQelPacket* p) { return (CManagedPointingDevice::GetPacketBits(p, QEL_PACKET_FINGER_STATE) & eFSFingerDown) != 0; };
+        if (down(packet) && !down(last))
+            device.m_pTouchDownPacket[row.finger]->Copy(packet);
+        zone.ProcessPacket(packet, last, 0);
+        device.StoreLastPacket(packet);
+    }
+
     // A value stored in the zone's subkey of the user's configuration.
     void Store(const wchar_t* zone, const wchar_t* name, uint32_t value) { ASSERT_TRUE(m_Keys.SetDWORD(name, value, zone)); }
     uint32_t Stored(const wchar_t* zone, const wchar_t* name, uint32_t absent = 0xDEADBEEF)
