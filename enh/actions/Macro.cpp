@@ -63,15 +63,13 @@ void CMacro::Clear()
     Write<uint32_t>(m_Data + kKindOffset, kind);
 }
 
-void CMacro::Attach(int32_t device, CZone* zone, const wchar_t* valueName, int flag, const wchar_t* actionName,
-                    const wchar_t* parameter)
+void CMacro::Attach(int32_t device, uint32_t zone, const wchar_t* valueName, const wchar_t* actionName, int defaultsOnly)
 {
-    (void)flag;
+    (void)defaultsOnly;
     m_lDevice = device;
-    m_pZone = zone;
+    m_ulZoneCode = zone;
     m_sValueName = valueName ? valueName : L"";
     m_sActionName = actionName ? actionName : L"";
-    m_sParameter = parameter ? parameter : L"";
 }
 
 uint32_t CMacro::AddEvent(uint32_t code, uint32_t value, uint8_t down, uint8_t shift, uint8_t caps, uint32_t kind)

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-class CZone;
-
 class CMacro
 {
 public:
@@ -26,13 +24,13 @@ public:
 
     // No events; the header as a new one has it, its kind from the action name.
     void Clear();
-    // Binds the sequence to the action parameter (value name) of a device's zone, with the action's
-    // name and its parameter text.
-    void Attach(int32_t device, CZone* zone, const wchar_t* valueName, int flag, const wchar_t* actionName,
-                const wchar_t* parameter);
-    // Stores the sequence as the bound action parameter: 1 when it was stored. Nothing is stored
-    // until the macro actions come.
-    int Save() { return 0; }
+    // Binds the sequence to a device's zone and action ("KeyMacro", "MouseMacro") and to the stored
+    // value of that name when one is given (the machine's levels alone with defaultsOnly).
+    void Attach(int32_t device, uint32_t zone, const wchar_t* valueName, const wchar_t* actionName, int defaultsOnly);
+    // Writes the sequence to the user's level: 1, with the written value's name in *valueName, when
+    // it was written; 0 with *valueName as it was otherwise. Nothing is written until the macro
+    // actions come.
+    int Save(std::wstring* valueName) { return (void)valueName, 0; }
     // Appends one event while fewer than 256 are held and answers the count afterwards (256 when
     // it was full). A key event keeps the low 16 bits of the keysym in code, value is its key extra
     // (bits 16 to 23 the hardware key code, bit 24 the extended-key flag) and down 1 presses; a
@@ -52,9 +50,7 @@ private:
     uint8_t* Event(uint32_t index) { return m_Data + kHeaderSize + index * kEventSize; }
 
     uint32_t m_ulZoneCode;
-    CZone* m_pZone = nullptr;
     std::wstring m_sValueName;
-    std::wstring m_sParameter;
     std::wstring m_sActionName;
     int32_t m_lDevice;
     std::wstring m_sDeviceKeyName;

@@ -38,3 +38,17 @@ void CPluginAction::UpdateScreenBounds()
     CRavlinEnhXlib::GetInstance()->GetScreenSize(&width, &height);
     m_rcScreen = {0, 0, width - 1, height - 1};
 }
+
+const wchar_t* CPluginAction::GetActionName(int code)
+{
+    switch (code)
+    {
+    case 5: return L"RunApp";
+    case 16: return L"BrowseURL";
+    case 28: return L"KeyMacro";
+    case 50: return L"SendWindowMessage";
+    case 57: return L"MouseMacro";
+    case 72: return L"ActivateQuillet";
+    default: return L"";
+    }
+}

@@ -32,6 +32,30 @@ public:
         int32_t value;
     };
 
+    static constexpr uint32_t kCapacity = 512;
+
+    CPlugInConfigCache() : m_ulCount(0), m_ulCapacity(kCapacity), m_Entries(kCapacity) {}
+
+    // Keeps the parameter text of a device's zone and action: in the entry that holds them
+    // already, else in the next new one (at most 511), else in the first free one. The entry's
+    // index, or 0 when the cache is full.
+    uint32_t Set(int32_t device, int32_t zone, const wchar_t* valueText, const wchar_t* valueName, int32_t value)
+    {
+        uint32_t index = Find(device, zone, valueName);
+        if (index == 0 && m_ulCount + 1 < m_ulCapacity)
+            index = ++m_ulCount;
+        for (uint32_t free = 1; index == 0 && free < m_ulCapacity && free < m_Entries.size(); ++free)
+        {
+            const SEntry& entry = m_Entries[free];
+            if (entry.device == 0 && entry.zone == 0 && entry.valueText.empty() && entry.valueName.empty())
+                index = free;
+        }
+        if (index == 0 || index >= m_Entries.size())
+            return 0;
+        m_Entries[index] = {device, zone, valueText ? valueText : L"", valueName ? valueName : L"", value};
+        return index;
+    }
+
     uint32_t GetCount() const { return m_ulCount; }
     uint32_t GetCapacity() const { return m_ulCapacity; }
     // The index of the first used entry of the device's zone with the value name; 0 for none. Only
@@ -49,9 +73,15 @@ public:
         return 0;
     }
 
+    // The entry of an index Find gave; none for 0 or an index beyond the entries.
+    const SEntry* GetEntry(uint32_t index) const
+    {
+        return index != 0 && index < m_Entries.size() ? &m_Entries[index] : nullptr;
+    }
+
 protected:
-    uint32_t m_ulCount = 0;
-    uint32_t m_ulCapacity = 0;
+    uint32_t m_ulCount;
+    uint32_t m_ulCapacity;
     // Slot 0 is never used.
     std::vector<SEntry> m_Entries;
 };
@@ -121,19 +151,26 @@ public:
                           std::to_string(flag));
         return 0;
     }
-    // Loads an action's parameter text into the parameter cache (1 when it did), and stores one
-    // (0 on success).
-    int LoadActionParameter(int device, CZone* zone, const wchar_t* actionName, int flag)
+    // The name of an action code's parameter ("RunApp", "BrowseURL", "KeyMacro",
+    // "SendWindowMessage", "MouseMacro", "ActivateQuillet"); empty for the other codes.
+    static const wchar_t* GetActionName(int code);
+    // Loads the parameter text of a device's zone and action into the parameter cache (the
+    // machine's levels alone with defaultsOnly): 0 when the value was found (the number of its
+    // suffix when found under that), -1 when it was not. Stores one (with the application
+    // profile's level when appProfile is set): non-zero when the value was written. Until the
+    // parameters come with the actions layer nothing is read or written (-1 and 0).
+    virtual int LoadActionParameter(int device, uint32_t zone, const wchar_t* actionName, int defaultsOnly)
     {
-        (void)zone, (void)actionName;
-        m_Calls.push_back("LoadActionParameter " + std::to_string(device) + " " + std::to_string(flag));
-        return 0;
+        (void)actionName;
+        Record("LoadActionParameter", device, zone, defaultsOnly);
+        return -1;
     }
-    int SetActionParameter(int device, CZone* zone, const wchar_t* actionName, const wchar_t* parameter)
+    virtual int SetActionParameter(int device, uint32_t zone, const wchar_t* text, const wchar_t* actionName,
+                                   int appProfile)
     {
-        (void)zone, (void)actionName, (void)parameter;
-        m_Calls.push_back("SetActionParameter " + std::to_string(device));
-        return 1;
+        (void)text, (void)actionName;
+        Record("SetActionParameter", device, zone, appProfile);
+        return 0;
     }
     // Ends scrolling on the "Plugin Zone" and its repeat timer: whether scrolling ran.
     int StopPluginZoneScroll() { return 0; }

@@ -274,6 +274,48 @@ public:
     int IsTheaterPad() const { return GetDeviceType() == kTouchPadType && m_bTreatAsTheaterPad ? 1 : 0; }
     // Offers the message to every zone in list order.
     int SendZoneMessage(uint32_t message, int64_t wParam, int64_t lParam);
+    // Selects the application profile on the device's on-screen display; the device's profile
+    // layer does the work, none is selected until then (0).
+    virtual int SelectAppProfile(int64_t profile) { return (void)profile, 0; }
+
+    // ---- The companion touchpad (DeviceListOps.cpp) ----
+
+    // Touchpad items set on behalf of a stick or control bar.
+    static constexpr int kSlowMotionKeyItem = 0x100015E;
+    static constexpr int32_t kSlowMotionKeyValue = 0x20000040;
+    static constexpr int kTouchPadConfigItem = 0x1000010F;
+    // The touchpad on the same side of connection 3 as this device; none when there is none.
+    CManagedPointingDevice* FindCompanionTouchPad();
+    // The companion's slow-motion key item becomes 0x20000040 (on) or 0 unless it already says so;
+    // bit 0 of its configuration item is cleared. A change is persisted; nothing happens without
+    // a companion or when its item cannot be read.
+    void SetTouchPadSlowMotionKey(int on);
+    void ClearTouchPadConfigBit0();
+
+    // ---- The gesture enable word and zone items (GestureEnableWord.cpp) ----
+
+    // Items of the word: the gesture switches (styles 8, 9 and 11 keep most of them there, a set bit
+    // switching off) and the further switches of every style.
+    static constexpr int kGestureSwitchItem = 0x1000245;
+    // The button items whose macros SaveButtonMacro saves: buttons 1 to 8.
+    static constexpr uint32_t kFirstButtonMacroItem = 0x2E0000;
+    static constexpr uint32_t kLastButtonMacroItem = 0x350000;
+    // The word from the zones' switches and the items, current or (defaultValue) as the machine's
+    // levels and the driver's defaults have them; -1 when the zone configuration keys cannot be
+    // built.
+    int32_t GetGestureEnableWord(int defaultValue);
+    // Spreads the word over the zones and items; every zone whose flags change stops scrolling or
+    // ends its gesture first. 1.
+    int SetGestureEnableWord(uint32_t word);
+    // Every zone stops: the scrolling and left slider zones their scrolling, the others their
+    // gesture.
+    void EndAllZoneGestures();
+    // Copies the macro bound to a button item's custom zone to the user's level and stores its
+    // parameter again: 1 when the parameter was written, 0 when it was not or there is no plug-in
+    // action or bound action name. Other items do nothing and answer 1.
+    int SaveButtonMacro(uint32_t propertyId);
+    // Binary zone items: none is answered (-1).
+    int64_t GetZoneBinaryProperty(int64_t itemWord, uint64_t buffer, int defaultValue);
     // Whether touch injection takes the gestures of the mask (their zones then send nothing).
     int IsTouchInjectionGesture(uint32_t mask) const { return (static_cast<uint32_t>(m_lTouchInjectionGestureMask) & mask) ? 1 : 0; }
     virtual int SetButtonMode(bool on) { return m_bInButtonMode = on ? 1 : 0, 1; }

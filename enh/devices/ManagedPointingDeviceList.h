@@ -1,7 +1,8 @@
 // The engine's list of managed devices; it owns them and guards them with its recursive lock.
 // Here are the enumeration that fills it and follows the driver's device changes, the settings of
-// all devices, the one-time copy of an internal device's settings to an external Navella device,
-// and the driver items the engine sets on all of them.
+// all devices and the one-time copy of an internal device's settings to an external Navella device
+// (ManagedPointingDeviceList.cpp); the lookups, the requests forwarded by device handle and those
+// the engine makes of every device (DeviceListOps.cpp).
 #pragma once
 
 #include "ManagedPointingDevice.h"
@@ -26,8 +27,12 @@ public:
     static constexpr int32_t kUsbConnection = 3;
     static constexpr int32_t kControlBarType = 8;
     static constexpr int32_t kOtherControlBarType = 9;
-    // The driver item the daemon clears on every device at a device-thread event.
+    // Driver items the daemon sets on every device: cleared at a device-thread event, set by the
+    // engine, and the button actions' switch.
     static constexpr int32_t kItem32D = 0x100032D;
+    static constexpr int32_t kItem31C = 0x100031C;
+    static constexpr int32_t kButtonActionsItem = 0x10000ED;
+    static constexpr int32_t kButtonActionsActiveItem = 0x100037A;
 
     // API properties read by the enumeration, and the device type that asks for a notification.
     static constexpr int32_t kIllegalDeviceType = 10;
@@ -64,55 +69,119 @@ public:
     // restores its state and the external device reloads its settings.
     virtual void CopyInternalSettings(CManagedPointingDevice* internal, CManagedPointingDevice* external,
                                       IQelAPI* api = nullptr);
-    // Ends every zone's activity on every device.
-    void DeactivateAllZones();
     // "NavellaCopyInternalSettings" of the machine, as the last Create read it.
     int32_t GetCopyInternalSettings() const { return m_bCopyInternalSettings; }
-    // A device the driver keeps disabled until the session ends is not disabled by its setting.
-    void SyncButtonActionItems();
-    // Tells the driver on every device that the daemon has taken over (item 0x100037F = 1).
-    void SetReadyItem() { SetPropertyOnAll(kReadyItem, 1); }
-    // The first touchpad (type 2), or stick (type 5, else type 4), whose connection kind is 3
-    // (usbConnection 1) or is not (0); none when there is no such device.
-    CManagedPointingDevice* FindTouchPad(int usbConnection);
-    CManagedPointingDevice* FindStick(int usbConnection);
-    // The first control bar (type 8, else type 9), as FindTouchPad.
-    CManagedPointingDevice* FindControlBar(int usbConnection);
-    // Sets driver item 0x100032D = 0 on every device.
-    void ClearItem32D() { SetPropertyOnAll(kItem32D, 0); }
-    // -1: every device's packets flow again, 1; otherwise that device's, 1, or 0 when no device has
-    // the handle.
-    int ResumeDevices(int32_t handle);
 
-    // What the engine asks of the whole list on driver notifications, daemon-held items and
-    // profiles. Each records what it was asked (Requests, the refreshes too); the zone and profile
-    // operations come with the device-list layer and until then answer as for devices without
-    // zones.
-    void ReInitZones();
-    void ReInitZonesAtDisplayChange(int32_t angle);
-    void BroadcastZoneMessage(uint32_t message, uint64_t wParam, int64_t lParam);
-    void SelectAppProfile(int64_t profile);
+    // ---- Lookups (DeviceListOps.cpp) ----
+
+    // The first device whose type (property 0x10000102) is type and whose connection (property
+    // 0x10000103) equals connection (equal non-zero) or differs from it (equal 0); type 0 or
+    // connection 0 skip that test. A device without its device object never passes a type test and
+    // its connection reads as 0. None when no device matches.
+    CManagedPointingDevice* FindDevice(int32_t type, int32_t connection, int equal);
+    // A touchpad (type 2); a stick: type 5 anywhere before type 4; a control bar: type 8 before 9.
+    CManagedPointingDevice* FindTouchPad(int32_t connection, int equal) { return FindDevice(kTouchPadType, connection, equal); }
+    CManagedPointingDevice* FindStick(int32_t connection, int equal);
+    CManagedPointingDevice* FindControlBar(int32_t connection, int equal);
+    // The same on connection 3: on it (usbConnection 1) or not (0).
+    CManagedPointingDevice* FindTouchPad(int usbConnection) { return FindTouchPad(kUsbConnection, usbConnection); }
+    CManagedPointingDevice* FindStick(int usbConnection) { return FindStick(kUsbConnection, usbConnection); }
+    CManagedPointingDevice* FindControlBar(int usbConnection) { return FindControlBar(kUsbConnection, usbConnection); }
+    // The device whose handle property is handle; none when no device has it.
+    CManagedPointingDevice* FindByHandle(int32_t handle);
+
+    // ---- Forwarding by handle ----
+
+    // -1: every device's packets flow again, 1; otherwise that device's, 1, or 0 when no device has
+    // the handle. A resumed device registers its packet sink again.
+    int ResumeDevices(int32_t handle);
+    // -1: every device in list order until one fails, 1 when none failed (also for no device);
+    // otherwise the result of the device with that handle, 0 when there is none.
+    int SuspendDevices(int32_t handle);
+    // A binary zone item of the device with the handle (its current or default values); -1 when no
+    // device has the handle.
+    int64_t GetZoneBinaryProperty(int32_t handle, int64_t itemWord, uint64_t buffer);
+    int64_t GetZoneBinaryPropertyDefault(int32_t handle, int64_t itemWord, uint64_t buffer);
     // A zone-held item of the device with the handle: -1 to a read and 0 to a set when no device
-    // has it.
+    // has it. The zone-held items come with their own layer; until then a device answers 0.
     int32_t GetZoneProperty(int32_t handle, int64_t itemWord);
     int32_t GetZonePropertyDefault(int32_t handle, int64_t itemWord);
     int SetZoneProperty(int32_t handle, int64_t itemWord, int32_t value);
-    // Binary zone items: -1 in every case.
-    int64_t GetZoneBinaryProperty(int32_t handle, int64_t itemWord, uint64_t extra);
-    int64_t GetZoneBinaryPropertyDefault(int32_t handle, int64_t itemWord, uint64_t extra);
+
+    // ---- Broadcasts, every device in list order ----
+
+    // Each device's plug-in zone bindings read again; when they changed the daemon registers its
+    // plug-in "Ravlin" with the engine window again.
+    void ReInitZones();
+    // The same for a display rotation to angle, only when "AutoRotationFlag" has bit 0x100.
+    void ReInitZonesAtDisplayChange(int32_t angle);
+    // Each device follows the display's rotation to angle, telling its on-screen display and
+    // re-assigning its buttons or plug-in zones.
+    void OnDisplayChange(int32_t angle);
+    // A pointing stick's speed step (item 0x1000384) for the display's width.
+    void UpdateStickSpeedForDisplay();
+    // Touchpads with an on-screen display mirror their left and right edge-pull zones when the
+    // language is written right to left and "SwapLeftRightEdgePullZoneIfLanguageIsRTL" is set.
+    void SwapEdgePullZonesForRTL();
+    // The driver's button-action items after a session change; 0 when a device's item 0x1000334
+    // could not be read (the other devices are still processed), else 1.
+    int SyncButtonActionItems();
+    // Tells the driver on every device that the daemon has taken over (item 0x100037F = 1); 1.
+    int SetReadyItem() { return SetPropertyOnAll(kReadyItem, 1), 1; }
+    void SetItem31C(int32_t value) { SetPropertyOnAll(kItem31C, value); }
+    void ClearItem32D() { SetPropertyOnAll(kItem32D, 0); }
+    // Tapping on every touchpad on or off, persisted. Switching it off is refused with a warning,
+    // changing nothing, while a touchpad would be left without a left click (button actions off,
+    // or no button carrying the left-click action).
+    void SetTapToClick(int on);
+    // 1 when a touchpad's base name has a non-zero value under the subkey "Gamepad" of HKLM
+    // "Software\Qelvaro\RavlinEnh".
+    int IsGamepadDevice();
+    // Each device's zones get the message; devices with an on-screen display select the profile.
+    void BroadcastZoneMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+    void SelectAppProfile(int64_t profile);
+    // Ends every zone's activity on every device.
+    void DeactivateAllZones();
+
+    // What the engine asked of the whole list (the refreshes, the broadcasts and the zone items),
+    // as "<operation> <arguments...>".
     const std::vector<std::string>& Requests() const { return m_Requests; }
     void ClearRequests() { m_Requests.clear(); }
 
     // Sets a property on the device object of every device that has one.
     void SetPropertyOnAll(int32_t property, int32_t value);
-    // The device whose handle property is handle; none when no device has it.
-    CManagedPointingDevice* FindByHandle(int32_t handle);
-    // -1: every device in list order until one fails, 1 when none failed (also for no device);
-    // otherwise the result of the device with that handle, 0 when there is none.
-    int SuspendDevices(int32_t handle);
-    // Non-zero when a touchpad's key name (string property 0x10000603) has a non-zero value under
-    // the subkey "Gamepad" of HKLM "Software\Qelvaro\RavlinEnh".
-    int IsGamepadDevice();
+
+protected:
+    // Holds the list's lock for a scope.
+    class CScopedLock
+    {
+    public:
+        explicit CScopedLock(CManagedPointingDeviceList& list) : m_List(list) { m_List.Lock(); }
+        ~CScopedLock() { m_List.Unlock(); }
+        CScopedLock(const CScopedLock&) = delete;
+        CScopedLock& operator=(const CScopedLock&) = delete;
+
+    private:
+        CManagedPointingDeviceList& m_List;
+    };
+
+    // The first device, in list order under the list's lock, for which test answers true; none
+    // when none does. The walk ends at the first node without a device.
+    template <class Test>
+    CManagedPointingDevice* FirstDevice(Test test)
+    {
+        CScopedLock lock(*this);
+        for (Node* node = GetHeadNode(); node && node->m_pElement; node = node->m_pNext)
+            if (test(node->m_pElement))
+                return node->m_pElement;
+        return nullptr;
+    }
+    // Visits every device in list order under the list's lock.
+    template <class Visit>
+    void ForEachDevice(Visit visit)
+    {
+        FirstDevice([&visit](CManagedPointingDevice* device) { return visit(device), false; });
+    }
 
 private:
     // Roles of the devices found by one enumeration for the internal-settings copy.
@@ -135,8 +204,6 @@ private:
 
     int32_t m_bCopyInternalSettings = 0;
 
-    // The first device of type, else of otherType, with the connection kind asked (as FindTouchPad).
-    CManagedPointingDevice* FindFirstOfTypes(int32_t type, int32_t otherType, int usbConnection);
     void Record(const std::string& request) { m_Requests.push_back(request); }
 
     std::vector<std::string> m_Requests;

@@ -132,7 +132,7 @@ void CRavlinEnh::RunNotification(uint32_t reason)
     case kParametersChanged:
     {
         m_DeviceList.Refresh(reason);
-        m_DeviceList.ReInitZonesAtDisplayChange(0);
+        m_DeviceList.ReInitZonesAtDisplayChange(m_lDisplayAngle);
         if (m_ulUIStyle == kOemUIStyle || m_ulUIStyle == kOtherOemUIStyle)
         {
             CManagedPointingDevice* devices[] = {m_DeviceList.FindStick(0), m_DeviceList.FindStick(1),

@@ -131,6 +131,8 @@ public:
         return m_pPluginAction = dynamic_cast<CPluginAction*>(GetAction(CPluginAction::kType));
     }
     CManualTimers& Timers() { return m_Timers; }
+    // The window the engine registers its plug-in with (none in the daemon).
+    void SetEngineWindow(HWND window) { m_hEngineWindow = window; }
 
     // The control panel's dialog: whether one is open for the next close, and the closes and
     // restarts asked for.

@@ -36,6 +36,15 @@ public:
         *value = found->second;
         return 0;
     }
+    // The driver's defaults come from m_Defaults.
+    HRESULT GetPropertyDefault(int id, int* value) override
+    {
+        const auto found = m_Defaults.find(id);
+        if (!value || found == m_Defaults.end())
+            return QEL_E_FAIL;
+        *value = found->second;
+        return 0;
+    }
     // A text of m_Texts with its terminator, when it fits the size.
     HRESULT GetStringProperty(int id, char* buffer, int* size) override
     {
@@ -66,5 +75,6 @@ public:
     std::vector<std::string> m_Motions;
     HRESULT m_MotionResult = 0;
     std::map<int, int> m_Values;
+    std::map<int, int> m_Defaults;
     std::map<int, std::string> m_Texts;
 };

@@ -5,6 +5,7 @@
 #include "Localizer.h"
 
 #include "Languages.h"
+#include "MessageBoxAnswer.h"
 #include "Paths.h"
 #include "RegistryHive.h"
 #include "ScopedEnv.h"
@@ -270,57 +271,6 @@ TEST_F(LocalizerTest, LoadResourceStringUsesTheLow16BitsAndCanDropTheShortcut)
 
 // ---------------------------------------------------------------------------------------------
 // Message boxes, answered through GTK once they are shown
-
-namespace
-{
-// Answers the first message dialog GTK shows with the response, remembering its text; gives up
-// after the time-out (the box then stays and the test's time-out ends it).
-class CMessageBoxAnswer
-{
-public:
-    explicit CMessageBoxAnswer(GtkResponseType response) : m_Response(response)
-    {
-        m_Started = std::chrono::steady_clock::now();
-        m_Timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Answer(); });
-        m_Timer.Start(10);
-    }
-
-    std::string m_Text;
-    bool m_Answered = false;
-
-private:
-    void Answer()
-    {
-        if (std::chrono::steady_clock::now() - m_Started > std::chrono::seconds(30))
-        {
-            m_Timer.Stop();
-            return;
-        }
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* node = windows; node; node = node->next)
-        {
-            GtkWidget* widget = GTK_WIDGET(node->data);
-            if (!GTK_IS_MESSAGE_DIALOG(widget) || !gtk_widget_get_visible(widget))
-                continue;
-            gchar* text = nullptr;
-            gchar* secondary = nullptr;
-            g_object_get(widget, "text", &text, "secondary-text", &secondary, nullptr);
-            m_Text = std::string(text ? text : "") + "|" + (secondary ? secondary : "");
-            g_free(text);
-            g_free(secondary);
-            m_Timer.Stop();
-            m_Answered = true;
-            gtk_dialog_response(GTK_DIALOG(widget), m_Response);
-            break;
-        }
-        g_list_free(windows);
-    }
-
-    GtkResponseType m_Response;
-    std::chrono::steady_clock::time_point m_Started;
-    wxTimer m_Timer;
-};
-}  // namespace
 
 TEST_F(LocalizerTest, MessageBoxesAnswerTheButtonPressed)
 {

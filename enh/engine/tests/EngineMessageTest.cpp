@@ -603,6 +603,7 @@ TEST_F(EngineMessageTest, ADeviceArrivalReloadsTheDriversStateThenTheHiveThePlug
 {
     StartWithDevices();
     m_pTouchPad->Recording()->m_Values[CManagedPointingDeviceList::kDisabledUntilSessionEndItem] = 1;
+    m_pTouchPad->Recording()->m_Values[CManagedPointingDeviceList::kDisableBySettingItem] = 1;
     SetUserValue(kEnhKey, "ShowTips", 1);
     CTrace::Clear();
     E().RunNotification(4);

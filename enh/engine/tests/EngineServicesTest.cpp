@@ -259,7 +259,7 @@ TEST_F(EngineServicesTest, TheControlPanelStartsAtThePageAskedForOrABoxNamesIt)
 
 TEST_F(EngineServicesTest, GamepadScrollingIsLoadedFromTheUsersKeyAndStoredThere)
 {
-    LoadHive(HiveNumber("Software\\Qelvaro\\RavlinEnh\\Gamepad", "QelTouchPadPS2_00", 1));
+    LoadHive(HiveNumber("Software\\Qelvaro\\RavlinEnh\\Gamepad", "TouchPadABC12", 1));
     CRegistryKey key(HKEY_CURRENT_USER, kEnhKey, 1);
     uint32_t stored = 99;
 
@@ -276,14 +276,14 @@ TEST_F(EngineServicesTest, GamepadScrollingIsLoadedFromTheUsersKeyAndStoredThere
     ASSERT_TRUE(key.GetDWORD(L"GamepadScroll", &stored));
     EXPECT_EQ(7u, stored);
 
-    // A touchpad whose key name the machine marks as a gamepad.
+    // A touchpad whose base name the machine marks as a gamepad.
     CManagedPointingDeviceList& devices = m_Engine.GetDeviceList();
     EXPECT_EQ(0, m_Engine.IsGamepadPresent());
-    devices.Add(DeviceWithHandle(0, 5, "QelTouchPadPS2_00"));
-    devices.Add(DeviceWithHandle(1, 2, "QelTouchPadPS2_01"));
+    devices.Add(DeviceWithHandle(0, 5, "TouchPadABC12PS2"));
+    devices.Add(DeviceWithHandle(1, 2, "TouchPadXYZPS2"));
     devices.Add(DeviceWithHandle(2, 2));
     EXPECT_EQ(0, m_Engine.IsGamepadPresent());
-    devices.Add(DeviceWithHandle(3, 2, "QelTouchPadPS2_00"));
+    devices.Add(DeviceWithHandle(3, 2, "TouchPadABC12PS2"));
     EXPECT_NE(0, m_Engine.IsGamepadPresent());
 }
 
