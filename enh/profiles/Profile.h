@@ -37,6 +37,8 @@ public:
 
     int32_t GetType() const { return m_lType; }
     const std::wstring& GetDescription() const { return m_sDescription; }
+    // Takes effect in the files at the next Save.
+    void SetDescription(const std::wstring& description) { m_sDescription = description; }
     const std::wstring& GetName() const { return m_sName; }
     const std::wstring& GetPath() const { return m_sPath; }
     const std::wstring& GetEnhanceHiveFile() const { return m_sEnhanceHiveFile; }

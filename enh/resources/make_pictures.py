@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the daemon's overlay-cursor pictures: 32 x 32 RGB PNG files, a blue sign with a black rim
 on white. White is the overlay's see-through colour, so only the sign shows beside the pointer.
+The Application Finder's picture is a cross-hair target in greys on white, drawn the same way.
 
     enh/resources/make_pictures.py [FOLDER]     writes the pictures into FOLDER (default: its own)
 
@@ -96,6 +97,28 @@ def free(x, y):
     return cross or heads
 
 
+DARK_GREY = (64, 64, 64)
+LIGHT_GREY = (160, 160, 160)
+
+
+def finder_target():
+    """Two rings and a cross through the centre, dark grey with a light grey ring between, on white."""
+    pixels = []
+    for y in range(SIZE):
+        row = []
+        for x in range(SIZE):
+            dx, dy = x + 0.5 - 16, y + 0.5 - 16
+            r = math.hypot(dx, dy)
+            if (abs(dx) < 1 and r < 15) or (abs(dy) < 1 and r < 15) or 13 <= r < 15 or 5 <= r < 7:
+                row.append(DARK_GREY)
+            elif 9 <= r < 10:
+                row.append(LIGHT_GREY)
+            else:
+                row.append(WHITE)
+        pixels.append(row)
+    return pixels
+
+
 PICTURES = {
     "CursorScrollVert.png": vertical,
     "CursorScrollHorz.png": horizontal,
@@ -110,6 +133,7 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     for name, inside in PICTURES.items():
         write_png(os.path.join(folder, name), picture(inside))
+    write_png(os.path.join(folder, "FinderTarget.png"), finder_target())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,45 @@
+#include "CloseDialogs.h"
+
+#include "Localizer.h"
+#include "WinEmu.h"
+
+#include <wx/window.h>
+
+#include <gtk/gtk.h>
+
+namespace
+{
+// The message boxes are GTK's own dialogs: they are no windows of the toolkit's tree, so they are
+// found among GTK's top-level windows by the window they stand over.
+void CloseNativeBoxes(HWND owner, const wxString& title)
+{
+    wxWindow* ownerWindow = WindowOf(owner);
+    GtkWidget* ownerWidget = ownerWindow ? static_cast<GtkWidget*>(ownerWindow->GetHandle()) : nullptr;
+    if (!ownerWidget)
+        return;
+    const wxScopedCharBuffer wanted = title.utf8_str();
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* node = windows; node; node = node->next)
+    {
+        GtkWindow* candidate = GTK_WINDOW(node->data);
+        if (!GTK_IS_MESSAGE_DIALOG(candidate) || !gtk_widget_get_visible(GTK_WIDGET(candidate)))
+            continue;
+        if (gtk_window_get_transient_for(candidate) != GTK_WINDOW(ownerWidget))
+            continue;
+        const gchar* shown = gtk_window_get_title(candidate);
+        if (!shown || g_strcmp0(shown, wanted.data()) != 0)
+            continue;
+        gtk_dialog_response(GTK_DIALOG(candidate), GTK_RESPONSE_DELETE_EVENT);
+    }
+    g_list_free(windows);
+}
+}  // namespace
+
+void CloseDialogsWithTitle(HWND window, HWND owner, const wxString& title)
+{
+    if (!window || !IsOnGuiThread(__func__))
+        return;
+    SCloseWindowByTitle wanted{owner, title};
+    EnumChildWindows(window, CloseWindowByTitleProc, reinterpret_cast<intptr_t>(&wanted));
+    CloseNativeBoxes(owner, title);
+}

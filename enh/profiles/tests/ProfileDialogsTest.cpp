@@ -1,0 +1,653 @@
+// The save and profiles dialogs as real windows on the daemon's application under Xvfb, over real
+// profile files and hive files in the test's root; their message boxes are answered by title.
+#include "ProfileFixture.h"
+#include "ProfileSaveDlg.h"
+#include "ProfilesConfigDlg.h"
+#include "NewProfileDlg.h"
+
+#include "EngineServices.h"
+#include "EnhAppHarness.h"
+#include "GuiScript.h"
+#include "Localizer.h"
+#include "RavlinEnh.h"
+#include "RavlinEnhXlib.h"
+#include "CursorManager.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+static ::testing::Environment* const g_pApp = ::testing::AddGlobalTestEnvironment(new CEnhAppEnvironment);
+
+namespace
+{
+// Box captions of the daemon's texts 186 and 166.
+const char* const kBoxTitle = "Qelvaro Pointing Device";
+const char* const kDriverBoxTitle = "Qelvaro Pointing Device Driver";
+
+// A profile whose load fails, as a transient failure of the hive files would.
+class CUnloadableProfile : public CProfile
+{
+public:
+    using CProfile::CProfile;
+    int Apply() override { return 0; }
+};
+
+// A profile that loads without touching the user's hive files.
+class CLoadableProfile : public CProfile
+{
+public:
+    using CProfile::CProfile;
+    int Apply() override
+    {
+        ++m_lApplied;
+        return 1;
+    }
+    int m_lApplied = 0;
+};
+
+struct SBox
+{
+    std::wstring text;
+    std::wstring caption;
+};
+std::vector<SBox> g_Boxes;
+int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, long)
+{
+    g_Boxes.push_back({text ? text : L"", caption ? caption : L""});
+    return kMessageBoxOk;
+}
+
+void Click(wxWindow* dialog, int32_t id)
+{
+    wxWindow* button = dialog->FindWindow(id);
+    ASSERT_NE(nullptr, button) << id;
+    ASSERT_TRUE(button->IsEnabled()) << id;
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+wxGenericListCtrl* ListOf(wxWindow* dialog)
+{
+    return dynamic_cast<wxGenericListCtrl*>(dialog->FindWindow(CProfilesConfigDlg::kListId));
+}
+
+// The user picks the item, as the list reports a click.
+void SelectItem(wxWindow* dialog, long item)
+{
+    wxGenericListCtrl* list = ListOf(dialog);
+    ASSERT_NE(nullptr, list);
+    list->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, list->GetId());
+    event.m_itemIndex = item;
+    event.SetEventObject(list);
+    list->ProcessWindowEvent(event);
+}
+
+void DoubleClickItem(wxWindow* dialog, long item)
+{
+    SelectItem(dialog, item);
+    wxGenericListCtrl* list = ListOf(dialog);
+    wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+    event.m_itemIndex = item;
+    event.SetEventObject(list);
+    list->ProcessWindowEvent(event);
+}
+
+std::vector<std::wstring> Items(wxWindow* dialog)
+{
+    std::vector<std::wstring> texts;
+    wxGenericListCtrl* list = ListOf(dialog);
+    for (long item = 0; list && item < list->GetItemCount(); ++item)
+        texts.push_back(list->GetItemText(item).ToStdWstring());
+    return texts;
+}
+
+// Which of Load, Save and Delete are enabled, as "LSD" with "-" for a disabled one.
+std::string Buttons(wxWindow* dialog)
+{
+    std::string state;
+    const char letters[] = {'L', 'S', 'D'};
+    const int32_t ids[] = {CProfilesConfigDlg::kLoadButtonId, CProfilesConfigDlg::kSaveButtonId,
+                           CProfilesConfigDlg::kDeleteButtonId};
+    for (int index = 0; index < 3; ++index)
+        state += dialog->FindWindow(ids[index])->IsEnabled() ? letters[index] : '-';
+    return state;
+}
+
+wxTextCtrl* DescriptionField(wxWindow* dialog)
+{
+    return dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CProfileSaveDlg::kDescriptionField));
+}
+}  // namespace
+
+class ProfileDialogsTest : public ProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!CEnhAppEnvironment::App(&why))
+            GTEST_SKIP() << why;
+        ProfileTest::SetUp();
+        LoadBuiltUsTexts(QEL_UITEXT_STAGING_ENH_DIR);
+        SetValue(HKEY_LOCAL_MACHINE, L"Software\\Qelvaro\\RavlinEnh", L"MultipleProfiles", 1);
+        WriteUserHives(7);
+        delete CProfileManager::s_pInstance;
+        CProfileManager::s_pInstance = new CProfileManager;
+        g_Boxes.clear();
+        m_pfnBox = g_pfnServiceMessageBox;
+        g_pfnServiceMessageBox = &RecordBox;
+    }
+    void TearDown() override
+    {
+        if (m_pfnBox)
+            g_pfnServiceMessageBox = m_pfnBox;
+        delete CProfileManager::s_pInstance;
+        CProfileManager::s_pInstance = nullptr;
+        CRavlinEnh::s_lProfilesDialogOpen = 0;
+        ProfileTest::TearDown();
+    }
+
+    CProfileManager& Manager() { return *CProfileManager::GetInstance(); }
+
+    // A listed profile with complete files in the user's profile directory.
+    template <typename T = CProfile>
+    T* AddListed(int32_t type, const std::wstring& description, const std::string& name)
+    {
+        WriteProfileFiles(m_sProfileDirectory, name, ProfileText(Narrow(description)));
+        auto profile = std::make_unique<T>(type, description, Wide(m_sProfileDirectory + name));
+        T* kept = profile.get();
+        EXPECT_EQ(kept, Manager().AddProfile(std::move(profile)));
+        return kept;
+    }
+
+    // Runs the profiles dialog while the steps act on it; whether every step was done.
+    bool RunProfilesDialog(std::vector<CGuiScript::Step> steps, int* result = nullptr)
+    {
+        CGuiScript script(std::move(steps));
+        CProfilesConfigDlg dialog;
+        m_pDialog = &dialog;
+        const int ended = dialog.DialogBoxParam(nullptr, CProfilesConfigDlg::kDialogId, nullptr, 0);
+        m_pDialog = nullptr;
+        if (result)
+            *result = ended;
+        EXPECT_EQ(-1, script.Stuck());
+        return script.Finished();
+    }
+
+    // Runs the save dialog over the buffer; its result.
+    int RunSaveDialog(wchar_t* buffer, const std::wstring& savedOver, std::vector<CGuiScript::Step> steps)
+    {
+        CGuiScript script(std::move(steps));
+        CProfileSaveDlg dialog(buffer, savedOver);
+        const int ended = dialog.DialogBoxParam(nullptr, CProfileSaveDlg::kDialogId, nullptr, 0);
+        EXPECT_EQ(-1, script.Stuck());
+        EXPECT_TRUE(script.Finished());
+        return ended;
+    }
+
+    static CGuiScript::Step Act(std::function<void()> action)
+    {
+        return [action] {
+            action();
+            return true;
+        };
+    }
+    // Waits for the box of the title, keeps its text and answers it.
+    static CGuiScript::Step Answer(const std::string& title, int response, std::string* text = nullptr)
+    {
+        return [=] { return FindMessageBox(title, text, response); };
+    }
+    // Waits for the save dialog, then acts on it.
+    static CGuiScript::Step OnSaveDialog(std::function<void(CProfileSaveDlg&)> action)
+    {
+        return [action] {
+            CProfileSaveDlg* dialog = FindShownWindow<CProfileSaveDlg>();
+            if (!dialog)
+                return false;
+            action(*dialog);
+            return true;
+        };
+    }
+
+    CRavlinEnh m_Engine;
+    CProfilesConfigDlg* m_pDialog = nullptr;
+    MessageBoxProc m_pfnBox = nullptr;
+};
+
+// ---- The save dialog ----
+
+TEST_F(ProfileDialogsTest, TheSaveDialogOffersASuggestionAndReturnsTheTrimmedDescription)
+{
+    AddListed(CProfile::kUser, L"Travel", "User1");
+    struct SCase
+    {
+        const wchar_t* initial;
+        const wchar_t* savedOver;
+        const wchar_t* shownFirst;  // the field's text at opening
+        const wchar_t* typed;       // null: left as shown
+        int result;
+        const wchar_t* buffer;
+    } const cases[] = {
+        {L"", L"", L"My Settings", nullptr, wxID_OK, L"My Settings"},
+        {L"Office", L"", L"Office", L"\t  Office at home  ", wxID_OK, L"Office at home"},
+        // Saving over a profile under its own description.
+        {L"Travel", L"User1", L"Travel", L" Travel", wxID_OK, L"Travel"},
+    };
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(std::wstring(entry.initial) + L"/" + (entry.typed ? entry.typed : L"-"));
+        wchar_t buffer[CProfileSaveDlg::kDescriptionChars] = {};
+        std::wcscpy(buffer, entry.initial);
+        std::wstring shown, selected, title, explanation;
+        const int result = RunSaveDialog(buffer, entry.savedOver, {OnSaveDialog([&](CProfileSaveDlg& dialog) {
+                                             wxTextCtrl* field = DescriptionField(&dialog);
+                                             shown = field->GetValue().ToStdWstring();
+                                             selected = field->GetStringSelection().ToStdWstring();
+                                             title = dialog.GetTitle().ToStdWstring();
+                                             explanation = dialog.FindWindow(1255)->GetLabel().ToStdWstring();
+                                             if (entry.typed)
+                                                 field->SetValue(entry.typed);
+                                             Click(&dialog, wxID_OK);
+                                         })});
+        EXPECT_EQ(entry.result, result);
+        EXPECT_EQ(entry.shownFirst, shown);
+        EXPECT_EQ(shown, selected);
+        EXPECT_EQ(L"Profiles", title);
+        EXPECT_EQ(L"The current pointing device settings will be saved to this profile", explanation);
+        EXPECT_EQ(std::wstring(entry.buffer), buffer);
+    }
+}
+
+TEST_F(ProfileDialogsTest, TheSaveDialogRefusesBlanksAndATakenDescriptionAndStaysOpen)
+{
+    AddListed(CProfile::kUser, L"Travel", "User1");
+    struct SCase
+    {
+        const wchar_t* typed;
+        const wchar_t* savedOver;
+        const char* box;
+    } const cases[] = {
+        {L"   \t ", L"", "Please type a description."},
+        {L"Travel", L"", "Another profile already has this description."},
+        {L"Travel", L"User2", "Another profile already has this description."},
+    };
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.box);
+        wchar_t buffer[CProfileSaveDlg::kDescriptionChars] = L"kept until the end";
+        std::string boxText;
+        bool stillOpen = false;
+        CProfileSaveDlg* shown = nullptr;
+        const int result = RunSaveDialog(buffer, entry.savedOver,
+                                         {OnSaveDialog([&](CProfileSaveDlg& dialog) {
+                                              shown = &dialog;
+                                              DescriptionField(&dialog)->SetValue(entry.typed);
+                                              Click(&dialog, wxID_OK);
+                                          }),
+                                          Answer(kBoxTitle, GTK_RESPONSE_OK, &boxText), Act([&] {
+                                              stillOpen = shown->IsShown();
+                                              Click(shown, wxID_CANCEL);
+                                          })});
+        EXPECT_EQ(entry.box, boxText);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(wxID_CANCEL, result);
+        EXPECT_STREQ(L"", buffer);
+    }
+}
+
+// ---- The profiles dialog ----
+
+TEST_F(ProfileDialogsTest, TheProfilesDialogListsTheProfilesAndSelectsTheNewEntryWithoutACurrentOne)
+{
+    AddListed(CProfile::kUser, L"Travel", "User1");
+    AddListed(CProfile::kFixed, L"Factory", "OEM1");
+    std::vector<std::wstring> items;
+    std::string buttons;
+    std::wstring header, title;
+    int width = 0;
+    wxSize size;
+    int32_t selected = -2;
+    int result = 0;
+    ASSERT_TRUE(RunProfilesDialog({Act([&] {
+                                      items = Items(m_pDialog);
+                                      buttons = Buttons(m_pDialog);
+                                      wxListItem column;
+                                      column.SetMask(wxLIST_MASK_TEXT);
+                                      ListOf(m_pDialog)->GetColumn(0, column);
+                                      header = column.GetText().ToStdWstring();
+                                      width = ListOf(m_pDialog)->GetColumnWidth(0);
+                                      title = m_pDialog->GetTitle().ToStdWstring();
+                                      size = m_pDialog->GetSize();
+                                      selected = m_pDialog->GetSelected();
+                                      EXPECT_EQ(1, CRavlinEnh::s_lProfilesDialogOpen);
+                                      Click(m_pDialog, CProfilesConfigDlg::kCloseButtonId);
+                                  })},
+                                  &result));
+    EXPECT_EQ((std::vector<std::wstring>{L"Factory", L"Travel", L"<New Profile>"}), items);
+    EXPECT_EQ("-S-", buttons);
+    EXPECT_EQ(2, selected);
+    EXPECT_EQ(L"Profile", header);
+    EXPECT_EQ(static_cast<int>(678 * 0.93), width);
+    EXPECT_EQ(L"Profiles", title);
+    EXPECT_EQ(wxSize(678, 326), size);
+    EXPECT_EQ(wxID_OK, result);
+    EXPECT_EQ(0, CRavlinEnh::s_lProfilesDialogOpen);
+}
+
+TEST_F(ProfileDialogsTest, TheButtonsFollowTheKindOfTheSelectedProfile)
+{
+    CProfile* travel = AddListed(CProfile::kUser, L"Travel", "User1");
+    AddListed(CProfile::kFixed, L"Factory", "OEM1");
+    Manager().SetCurrentProfile(travel);
+    std::vector<std::string> seen;
+    int32_t openedOn = -1;
+    ASSERT_TRUE(RunProfilesDialog({Act([&] {
+        openedOn = m_pDialog->GetSelected();
+        seen.push_back(Buttons(m_pDialog));
+        SelectItem(m_pDialog, 0);
+        seen.push_back(Buttons(m_pDialog));
+        SelectItem(m_pDialog, 2);
+        seen.push_back(Buttons(m_pDialog));
+        m_pDialog->Close();
+    })}));
+    EXPECT_EQ(1, openedOn);
+    EXPECT_EQ((std::vector<std::string>{"LSD", "L--", "-S-"}), seen);
+}
+
+TEST_F(ProfileDialogsTest, NoNewProfileIsOfferedWhenProfilesMayNotBeKept)
+{
+    if (Manager().GetMayKeepProfiles())
+        GTEST_SKIP() << "this account may keep profiles";
+    std::string buttons;
+    ASSERT_TRUE(RunProfilesDialog({Act([&] {
+        buttons = Buttons(m_pDialog);
+        m_pDialog->Close();
+    })}));
+    EXPECT_EQ("---", buttons);
+}
+
+TEST_F(ProfileDialogsTest, LoadClosesTheDialogAndADoubleClickLoadsAndKeepsItOpen)
+{
+    CLoadableProfile* travel = AddListed<CLoadableProfile>(CProfile::kUser, L"Travel", "User1");
+    bool openAfterDoubleClick = false;
+    int result = 0;
+    ASSERT_TRUE(RunProfilesDialog({Act([&] {
+                                      DoubleClickItem(m_pDialog, 0);
+                                      openAfterDoubleClick = m_pDialog->IsShown() && m_pDialog->IsModal();
+                                      SelectItem(m_pDialog, 0);
+                                      Click(m_pDialog, CProfilesConfigDlg::kLoadButtonId);
+                                  })},
+                                  &result));
+    EXPECT_TRUE(openAfterDoubleClick);
+    EXPECT_EQ(2, travel->m_lApplied);
+    EXPECT_EQ(travel, Manager().GetCurrentProfile());
+    EXPECT_EQ(wxID_OK, result);
+    EXPECT_EQ(0, CRavlinEnh::s_lProfilesDialogOpen);
+}
+
+TEST_F(ProfileDialogsTest, AFailedLoadIsReportedAndKeepsTheProfileAndItsFiles)
+{
+    AddListed<CUnloadableProfile>(CProfile::kUser, L"Travel", "User1");
+    std::vector<std::wstring> items;
+    ASSERT_TRUE(RunProfilesDialog({Act([&] {
+        DoubleClickItem(m_pDialog, 0);
+        items = Items(m_pDialog);
+        m_pDialog->Close();
+    })}));
+    ASSERT_EQ(1u, g_Boxes.size());
+    EXPECT_EQ(CRavlinEnh::ProfileFailureText(L"User1"), g_Boxes[0].text);
+    EXPECT_EQ((std::vector<std::wstring>{L"Travel", L"<New Profile>"}), items);
+    EXPECT_EQ(1u, Manager().GetProfileList().size());
+    EXPECT_TRUE(std::filesystem::exists(m_sProfileDirectory + "User1.qel"));
+}
+
+TEST_F(ProfileDialogsTest, SavingOnTheNewEntryCreatesACurrentUserProfile)
+{
+    if (!Manager().GetMayKeepProfiles())
+        GTEST_SKIP() << "this account may not keep profiles";
+    Manager().SetSettingsChanged(1);
+    std::wstring offered = L"unset";
+    std::vector<std::wstring> items;
+    ASSERT_TRUE(RunProfilesDialog({Act([&] { DoubleClickItem(m_pDialog, 0); }), OnSaveDialog([&](CProfileSaveDlg& dialog) {
+                                       offered = DescriptionField(&dialog)->GetValue().ToStdWstring();
+                                       DescriptionField(&dialog)->SetValue(L"Office");
+                                       Click(&dialog, wxID_OK);
+                                   }),
+                                   Act([&] {
+                                       items = Items(m_pDialog);
+                                       m_pDialog->Close();
+                                   })}));
+    // The double click on the new entry starts from an empty buffer: the suggestion shows.
+    EXPECT_EQ(L"My Settings", offered);
+    EXPECT_EQ((std::vector<std::wstring>{L"Office", L"<New Profile>"}), items);
+    CProfile* current = Manager().GetCurrentProfile();
+    ASSERT_NE(nullptr, current);
+    EXPECT_EQ(CProfile::kUser, current->GetType());
+    EXPECT_EQ(L"Office", current->GetDescription());
+    EXPECT_EQ(1, current->Exists());
+    EXPECT_EQ(0, Manager().GetSettingsChanged());
+}
+
+TEST_F(ProfileDialogsTest, SavingOverAProfileKeepsTheNewDescriptionAndAFailedSaveKeepsTheOldOne)
+{
+    CProfile* travel = AddListed(CProfile::kUser, L"Travel", "User1");
+    std::vector<std::wstring> afterSave, afterFailure;
+    std::string failureText;
+    ASSERT_TRUE(RunProfilesDialog({Act([&] {
+                                       SelectItem(m_pDialog, 0);
+                                       Click(m_pDialog, CProfilesConfigDlg::kSaveButtonId);
+                                   }),
+                                   OnSaveDialog([&](CProfileSaveDlg& dialog) {
+                                       EXPECT_EQ(L"Travel", DescriptionField(&dialog)->GetValue());
+                                       DescriptionField(&dialog)->SetValue(L"Trips");
+                                       Click(&dialog, wxID_OK);
+                                   }),
+                                   Act([&] {
+                                       afterSave = Items(m_pDialog);
+                                       // The user's kernel hive goes missing: the next save fails.
+                                       std::remove(m_sKernelHive.c_str());
+                                       SelectItem(m_pDialog, 0);
+                                       Click(m_pDialog, CProfilesConfigDlg::kSaveButtonId);
+                                   }),
+                                   OnSaveDialog([&](CProfileSaveDlg& dialog) {
+                                       DescriptionField(&dialog)->SetValue(L"Holidays");
+                                       Click(&dialog, wxID_OK);
+                                   }),
+                                   Answer(kDriverBoxTitle, GTK_RESPONSE_OK, &failureText), Act([&] {
+                                       afterFailure = Items(m_pDialog);
+                                       m_pDialog->Close();
+                                   })}));
+    EXPECT_EQ((std::vector<std::wstring>{L"Trips", L"<New Profile>"}), afterSave);
+    EXPECT_EQ("The profile could not be saved.", failureText);
+    EXPECT_EQ((std::vector<std::wstring>{L"Trips", L"<New Profile>"}), afterFailure);
+    ASSERT_EQ((std::vector<CProfile*>{travel}), Manager().GetProfileList());
+    EXPECT_EQ(ProfileText("Trips"), ReadWholeFile(m_sProfileDirectory + "User1.qel"));
+    EXPECT_EQ(1, travel->Exists());
+}
+
+TEST_F(ProfileDialogsTest, DeleteAsksFirstAndAStaleListDeletesNothing)
+{
+    AddListed(CProfile::kUser, L"Travel", "User1");
+    AddListed(CProfile::kUser, L"Office", "User2");
+    std::string question;
+    std::vector<std::wstring> afterCancel, afterStale, afterDelete;
+    int32_t selectedAfterDelete = -1;
+    ASSERT_TRUE(RunProfilesDialog({Act([&] {
+                                       SelectItem(m_pDialog, 1);
+                                       Click(m_pDialog, CProfilesConfigDlg::kDeleteButtonId);
+                                   }),
+                                   Answer(kBoxTitle, GTK_RESPONSE_CANCEL, &question), Act([&] {
+                                       afterCancel = Items(m_pDialog);
+                                       // A profile appears behind the dialog's back.
+                                       AddListed(CProfile::kUser, L"Garden", "User3");
+                                       Click(m_pDialog, CProfilesConfigDlg::kDeleteButtonId);
+                                   }),
+                                   Answer(kBoxTitle, GTK_RESPONSE_OK), Act([&] {
+                                       afterStale = Items(m_pDialog);
+                                       Manager().DeleteProfile(Manager().GetProfileList()[0]);  // Garden
+                                       SelectItem(m_pDialog, 1);
+                                       Click(m_pDialog, CProfilesConfigDlg::kDeleteButtonId);
+                                   }),
+                                   Answer(kBoxTitle, GTK_RESPONSE_OK), Act([&] {
+                                       afterDelete = Items(m_pDialog);
+                                       selectedAfterDelete = m_pDialog->GetSelected();
+                                       m_pDialog->Close();
+                                   })}));
+    EXPECT_EQ("Delete the selected profile?", question);
+    EXPECT_EQ((std::vector<std::wstring>{L"Office", L"Travel", L"<New Profile>"}), afterCancel);
+    EXPECT_EQ(afterCancel, afterStale);
+    EXPECT_EQ((std::vector<std::wstring>{L"Office", L"<New Profile>"}), afterDelete);
+    EXPECT_EQ(1, selectedAfterDelete);
+    EXPECT_FALSE(std::filesystem::exists(m_sProfileDirectory + "User1.qel"));
+    EXPECT_TRUE(std::filesystem::exists(m_sProfileDirectory + "User2.qel"));
+}
+
+// ---- The create-profile dialog ----
+
+namespace
+{
+void PressFinder(wxWindow* dialog)
+{
+    wxWindow* picture = dialog->FindWindow(CNewProfileDlg::kFinderPicture);
+    ASSERT_NE(nullptr, picture);
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetLeftDown(true);
+    press.SetEventObject(picture);
+    picture->ProcessWindowEvent(press);
+}
+
+void MouseOnDialog(wxWindow* dialog, wxEventType type, bool leftDown)
+{
+    wxMouseEvent event(type);
+    event.SetLeftDown(leftDown);
+    event.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(event);
+}
+}  // namespace
+
+class NewProfileDlgTest : public ProfileDialogsTest
+{
+protected:
+    void TearDown() override
+    {
+        CNewProfileDlg::s_lCreateDialogOpen = 0;
+        ProfileDialogsTest::TearDown();
+    }
+
+    int RunNewProfileDialog(CNewProfileDlg& dialog, intptr_t parameter, std::vector<CGuiScript::Step> steps)
+    {
+        CGuiScript script(std::move(steps));
+        const int ended = dialog.DialogBoxParam(nullptr, CNewProfileDlg::kDialogId, nullptr, parameter);
+        EXPECT_EQ(-1, script.Stuck());
+        EXPECT_TRUE(script.Finished());
+        return ended;
+    }
+};
+
+TEST_F(NewProfileDlgTest, TheDialogNamesItsPurposeByItsParameterAndEndsByItsButtons)
+{
+    struct SCase
+    {
+        intptr_t parameter;
+        const wchar_t* title;
+        const wchar_t* nameLabel;
+        int32_t ending;  // button, or 0 for a close
+        int result;
+    } const cases[] = {
+        {1, L"Add a Program", L"Name in the List:", wxID_OK, wxID_OK},
+        {0, L"Create Profile", L"Application profile Name:", wxID_CANCEL, wxID_CANCEL},
+        {1, L"Add a Program", L"Name in the List:", 0, 0},
+    };
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.ending);
+        CNewProfileDlg dialog;
+        std::wstring title, box, label;
+        const int result = RunNewProfileDialog(dialog, entry.parameter, {Act([&] {
+                                                   title = dialog.GetTitle().ToStdWstring();
+                                                   box = dialog.FindWindow(1039)->GetLabel().ToStdWstring();
+                                                   label = dialog.FindWindow(1041)->GetLabel().ToStdWstring();
+                                                   EXPECT_EQ(1, CNewProfileDlg::s_lCreateDialogOpen);
+                                                   dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1034))->SetValue(L"/usr/bin/editor");
+                                                   dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1036))->SetValue(L"Editor");
+                                                   if (entry.ending)
+                                                       Click(&dialog, entry.ending);
+                                                   else
+                                                       dialog.Close();
+                                               })});
+        EXPECT_EQ(entry.result, result);
+        EXPECT_EQ(entry.title, title);
+        EXPECT_EQ(entry.title, box);
+        EXPECT_EQ(entry.nameLabel, label);
+        EXPECT_EQ(0, CNewProfileDlg::s_lCreateDialogOpen);
+        EXPECT_EQ(entry.ending == wxID_OK ? L"/usr/bin/editor" : L"", dialog.GetApplicationPath());
+        EXPECT_EQ(entry.ending == wxID_OK ? L"Editor" : L"", dialog.GetApplicationProfileName());
+    }
+}
+
+TEST_F(NewProfileDlgTest, TheBaseNameFollowsThePosixRule)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"/usr/bin/xterm", L"xterm"}, {L"/opt/tools/", L"tools"}, {L"editor", L"editor"}, {L"/", L"/"}, {L"", L"."},
+    };
+    for (const auto& entry : cases)
+        EXPECT_STREQ(entry.second, GetExecutableBaseName(entry.first)) << entry.first;
+    // The path is cut to 4096 characters before its last component is taken.
+    EXPECT_EQ(std::wstring(4095, L'a'), GetExecutableBaseName(L"/" + std::wstring(5000, L'a')));
+}
+
+TEST_F(NewProfileDlgTest, AFinderDragShowsTheCrossHairOnThePointerAndEndsWithoutAResultWhenCutShort)
+{
+    ASSERT_TRUE(CRavlinEnhXlib::GetInstance()->WarpPointer(300, 200));
+    struct SCase
+    {
+        const char* how;
+        std::function<void(wxWindow*)> end;
+    } const cases[] = {
+        {"capture lost",
+         [](wxWindow* dialog) {
+             wxMouseCaptureLostEvent lost(dialog->GetId());
+             lost.SetEventObject(dialog);
+             dialog->ProcessWindowEvent(lost);
+         }},
+        {"move without the left button", [](wxWindow* dialog) { MouseOnDialog(dialog, wxEVT_MOTION, false); }},
+    };
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.how);
+        CNewProfileDlg dialog;
+        bool dragging = false, pictureHidden = false, ended = false, pictureBack = false, windowShown = false;
+        wxRect dragRect;
+        long style = 0;
+        RunNewProfileDialog(dialog, 1, {Act([&] {
+                                            PressFinder(&dialog);
+                                            MouseOnDialog(&dialog, wxEVT_MOTION, true);
+                                            dragging = dialog.IsDragging();
+                                            wxWindow* frame = dialog.GetDragWindow()->GetWindow();
+                                            windowShown = frame->IsShown();
+                                            dragRect = frame->GetScreenRect();
+                                            style = frame->GetWindowStyleFlag();
+                                            pictureHidden = !dialog.FindWindow(CNewProfileDlg::kFinderPicture)->IsShown();
+                                            entry.end(&dialog);
+                                            ended = !dialog.IsDragging() && !frame->IsShown();
+                                            pictureBack = dialog.FindWindow(CNewProfileDlg::kFinderPicture)->IsShown();
+                                            dialog.Close();
+                                        })});
+        EXPECT_TRUE(dragging);
+        EXPECT_TRUE(windowShown);
+        EXPECT_TRUE(pictureHidden);
+        EXPECT_EQ(wxRect(300 - 16, 200 - 16, 32, 32), dragRect);
+        EXPECT_EQ(CNewProfileDlg::kDragWindowStyle, style & CNewProfileDlg::kDragWindowStyle);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(pictureBack);
+        EXPECT_EQ(L"", dialog.GetApplicationPath());
+    }
+}
