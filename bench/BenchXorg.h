@@ -2,6 +2,7 @@
 // events on the root window, and the wait for the next of them.
 #pragma once
 
+#include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "PrivateBus.h"
 
@@ -52,6 +53,26 @@ inline Display* OpenRawEventDisplay(benchmark::State& state, CHeadlessXorg& xorg
     return display;
 }
 
+// The emulated device as the maker's touchpad with the new absolute reports.
+inline void AnswerAsTheMakersTouchpad(CEmulatedPS2Touchpad& pad)
+{
+    pad.SetQueryReply(0, CEmulatedPS2Touchpad::IdentifyReply(0x47, 8, 1, 1));
+    pad.SetQueryReply(3, 0x010080);
+    pad.SetQueryReply(4, 0x00E000);
+    pad.SetQueryReply(2, 0x000000);
+    pad.SetQueryReply(8, 0x55805E);
+}
+
+// Waits up to a millisecond for the display's connection to bring something.
+inline void WaitForDisplayInput(Display* display)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(ConnectionNumber(display), &readable);
+    timeval wait{0, 1000};
+    select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &wait);
+}
+
 // Waits up to a second for the next raw event of these kinds, and notes when it came; false when
 // none came.
 inline bool NextRawEvent(Display* display, int opcode, std::initializer_list<int> rawEvents,
@@ -62,11 +83,7 @@ inline bool NextRawEvent(Display* display, int opcode, std::initializer_list<int
     {
         if (!XPending(display))
         {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(ConnectionNumber(display), &readable);
-            timeval wait{0, 1000};
-            select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &wait);
+            WaitForDisplayInput(display);
             continue;
         }
         XEvent event;

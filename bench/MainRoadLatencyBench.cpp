@@ -88,12 +88,7 @@ static void BM_TouchpadReportToClientAndXMotion(benchmark::State& state)
     root.Prepare("/tmp/x");
     CPrivateBus bus;
     Touchpad pad;
-    // The maker's touchpad with the new absolute reports.
-    pad.SetQueryReply(0, Touchpad::IdentifyReply(0x47, 8, 1, 1));
-    pad.SetQueryReply(3, 0x010080);
-    pad.SetQueryReply(4, 0x00E000);
-    pad.SetQueryReply(2, 0x000000);
-    pad.SetQueryReply(8, 0x55805E);
+    AnswerAsTheMakersTouchpad(pad);
     CHeadlessXorg xorg;
     if (!StartBusAndXorg(state, bus, xorg, pad.SlavePath()))
         return;

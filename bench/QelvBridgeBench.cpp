@@ -1,6 +1,7 @@
-// The read-input path of one byte in-process: QelvBridgeProcessData takes the driver API lock, logs
-// the byte in the port's packet log and hands it to the packetizer, which hands each complete report
-// to the master device and from there to the (fake) server. Nanoseconds and allocations per byte.
+// The read-input path in-process: QelvBridgeProcessBytes takes the driver API lock, logs each byte
+// in the port's packet log and hands it to the packetizer, which hands each complete report to the
+// master device and from there to the (fake) server. Nanoseconds and allocations per byte, for
+// reads of one byte and for reads of one whole report (as the device sends them at its rate).
 #include "AllocationCounter.h"
 #include "EmulatedPS2Touchpad.h"
 #include "PS2PDPort.h"
@@ -17,6 +18,7 @@
 
 static void BM_ProcessDataPerByte(benchmark::State& state)
 {
+    const size_t readSize = static_cast<size_t>(state.range(0));
     CScopedTempRoot root;
     CEmulatedPS2Touchpad pad;
     const int input = XBridgeBlockSIGIO();
@@ -47,12 +49,13 @@ static void BM_ProcessDataPerByte(benchmark::State& state)
         const uint64_t before = AllocationCount();
         for (auto _ : state)
         {
-            QelvBridgeProcessData(device, stream[next]);
-            if (++next == stream.size())
+            QelvBridgeProcessBytes(device, &stream[next], readSize);
+            next += readSize;
+            if (next == stream.size())
                 next = 0;
         }
-        state.SetItemsProcessed(state.iterations());
-        ReportAllocations(state, before, "allocations_per_byte");
+        state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(readSize));
+        ReportAllocations(state, before, "allocations_per_byte", state.iterations() * readSize);
         QelvBridgeDeleteMasterPointingDevice(device);
     }
     QelvBridgeDeleteDriver();
@@ -60,4 +63,4 @@ static void BM_ProcessDataPerByte(benchmark::State& state)
     if (fd >= 0)
         close(fd);
 }
-BENCHMARK(BM_ProcessDataPerByte);
+BENCHMARK(BM_ProcessDataPerByte)->Arg(1)->Arg(3);

@@ -4,6 +4,8 @@
 // packet also passes the device's stroke state machine and history store, as it does before the
 // zones see it; the "Baseline" runs measure those alone, to be subtracted. Time per packet, and
 // heap allocations per packet; the steps the action received per stroke show that the slide ran.
+// Then the circular-scroll detector's touchpad step per packet on a ring, circling without end,
+// and one coasting tick of the slider zone (a coast that does not decay, so it never ends).
 #include "Action.h"
 #include "AllocationCounter.h"
 #include "ManagedPointingDevice.h"
@@ -14,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -49,6 +52,19 @@ public:
     HRESULT Unacquire() override { return 0; }
 };
 
+// A ring detector that takes every circle.
+class CBenchDetector : public CVortanDispatcher
+{
+public:
+    CBenchDetector()
+    {
+        m_bStandardResolution = 0;
+        SetMouseMode(0);
+        SetCentreAndShape(kRing, 3456, 2944, 40);
+        SetRegion(0, 4456, 6800, 0, 6000, 0, 0, 0);
+    }
+};
+
 class CBenchSlider : public CSliderZone
 {
 public:
@@ -60,6 +76,15 @@ public:
         m_pAction = action;
         m_ulSystemZoneFlags = systemFlags;
         m_ulSpeedAdjustFlag = 0xC;
+    }
+    // A coast of a slide at speed 150 that keeps its speed.
+    void Coast()
+    {
+        m_ulUserZoneFlags |= 0x4;
+        m_lSliderFriction = 20;
+        m_ulGestureState = 1;
+        m_fSlideSpeed = m_fCoastStartSpeed = 150.0f;
+        m_bCoasting = 1;
     }
 };
 
@@ -155,3 +180,74 @@ BENCHMARK(BM_SlideLinearBaselineOneFinger);
 
 static void BM_SlideLinearBaselineTwoFingers(benchmark::State& state) { RunSlides(state, 2, false); }
 BENCHMARK(BM_SlideLinearBaselineTwoFingers);
+
+namespace
+{
+// One full circle of radius 1500 around the ring's centre, clockwise in 3-degree steps.
+std::vector<IQelPacket*> Circle()
+{
+    std::vector<IQelPacket*> packets;
+    const double kStep = 3.0 * 3.14159265358979323846 / 180.0;
+    int x = 3456 + 1500, y = 2944;
+    for (int i = 1; i <= 120; ++i)
+    {
+        const int nx = 3456 + static_cast<int>(std::lround(1500 * std::cos(-i * kStep)));
+        const int ny = 2944 + static_cast<int>(std::lround(1500 * std::sin(-i * kStep)));
+        IQelPacket* packet = MakePacket(i, 0, nx, ny, 1, ny - y);
+        packet->SetProperty(QEL_PACKET_MOTION_X, nx - x);
+        packets.push_back(packet);
+        x = nx, y = ny;
+    }
+    return packets;
+}
+}  // namespace
+
+static void BM_VortanStepMode0Ring(benchmark::State& state)
+{
+    CBenchDetector detector;
+    std::vector<IQelPacket*> packets = Circle();
+    int64_t total = 0;
+    for (IQelPacket* packet : packets)
+        total += detector.StepMode0(packet, 0, 0, 0);
+    const uint64_t before = AllocationCount();
+    uint64_t processed = 0;
+    for (auto _ : state)
+    {
+        for (IQelPacket* packet : packets)
+            total += detector.StepMode0(packet, 0, 0, 0);
+        processed += packets.size();
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(static_cast<int64_t>(processed));
+    ReportPerItem(state, processed, "time_per_packet");
+    ReportAllocations(state, before, "allocations_per_packet", processed);
+    // Still scrolling: the circle ran.
+    state.counters["scrolling"] = detector.GetDetectorState() == CVortanDispatcher::kScrollingState;
+    for (IQelPacket* packet : packets)
+        packet->Release();
+}
+BENCHMARK(BM_VortanStepMode0Ring);
+
+static void BM_SliderCoastStep(benchmark::State& state)
+{
+    CManagedPointingDevice device(new CBenchDevice);
+    CTakingAction action;
+    CBenchSlider zone(&device, &action, 0);
+    zone.Coast();
+    zone.CoastStep();
+    const uint64_t before = AllocationCount();
+    const uint64_t stepsBefore = action.m_ulSteps;
+    uint64_t ticks = 0;
+    for (auto _ : state)
+    {
+        zone.CoastStep();
+        ++ticks;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(ticks));
+    ReportPerItem(state, ticks, "time_per_tick");
+    ReportAllocations(state, before, "allocations_per_tick", ticks);
+    state.counters["steps_per_tick"] =
+        static_cast<double>(action.m_ulSteps - stepsBefore) / static_cast<double>(ticks ? ticks : 1);
+    zone.StopCoasting(0);
+}
+BENCHMARK(BM_SliderCoastStep);

@@ -480,6 +480,12 @@ void CPointingDevice::LogOSPacket(short x, short y, unsigned short word3, unsign
 {
     if (!m_pSentOSPacketsLogger)
         return;
+    if (!m_pSentOSPacketsLogger->IsOn())
+    {
+        // The opening mark, the eight bytes and the closing mark, counted only.
+        m_pSentOSPacketsLogger->CountUnkept(10);
+        return;
+    }
     const uint16_t wideX = static_cast<uint16_t>(x);
     const int32_t wideY = y;
     const uint8_t bytes[8] = {

@@ -17,6 +17,15 @@ const timespec& ClockBase()
     }();
     return base;
 }
+
+// The reading shared by the current read on this thread.
+struct SReadTime
+{
+    int depth = 0;
+    bool taken = false;
+    uint32_t value = 0;
+};
+thread_local SReadTime t_ReadTime;
 }  // namespace
 
 uint32_t GetMillisecondTimeStamp()
@@ -30,6 +39,27 @@ uint32_t GetMillisecondTimeStamp()
     const int64_t milliseconds =
         static_cast<int64_t>(now.tv_sec - base.tv_sec) * 1000 + (static_cast<int64_t>(now.tv_nsec) - base.tv_nsec) / 1000000;
     return static_cast<uint32_t>(milliseconds);
+}
+
+uint32_t GetReadTimeStamp()
+{
+    SReadTime& read = t_ReadTime;
+    if (read.depth == 0)
+        return GetMillisecondTimeStamp();
+    if (!read.taken)
+    {
+        read.value = GetMillisecondTimeStamp();
+        read.taken = true;
+    }
+    return read.value;
+}
+
+CReadTimeScope::CReadTimeScope() { ++t_ReadTime.depth; }
+
+CReadTimeScope::~CReadTimeScope()
+{
+    if (--t_ReadTime.depth == 0)
+        t_ReadTime.taken = false;
 }
 
 uint64_t GetMillisecondClockStart()

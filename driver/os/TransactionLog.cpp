@@ -10,7 +10,7 @@
 namespace
 {
 // Log stamps count from the same start as packet time stamps, so the two can be lined up.
-uint32_t DefaultTransactionClock() { return GetMillisecondTimeStamp(); }
+uint32_t DefaultTransactionClock() { return GetReadTimeStamp(); }
 
 std::atomic<PFN_TRANSACTION_CLOCK> g_pfnClock{&DefaultTransactionClock};
 

@@ -55,7 +55,7 @@ private:
 static_assert(sizeof(CKbcTransactionInfo) == 4, "a transaction is one packed word");
 
 // The clock that stamps what is logged "now": milliseconds of a monotonic clock since its first use,
-// as the driver's own millisecond clock counts them. SetTransactionLogClock puts another clock in its
+// as the driver's own millisecond clock counts them (one reading for a whole read from a device). SetTransactionLogClock puts another clock in its
 // place (null restores the default) and returns the one it replaced.
 typedef uint32_t (*PFN_TRANSACTION_CLOCK)();
 PFN_TRANSACTION_CLOCK SetTransactionLogClock(PFN_TRANSACTION_CLOCK clock);
@@ -173,6 +173,14 @@ public:
     bool WriteLog(const char* path, const char* name, int deviceNumber);
 
     uint32_t Size() const { return m_Ring.Capacity(); }
+    // A log of capacity 0 keeps nothing: its callers skip the clock and the entries' formatting.
+    bool IsOn() const { return m_Ring.Capacity() != 0; }
+    // Counts transactions that a log which is off did not keep, none of them a status read.
+    void CountUnkept(unsigned long transactions)
+    {
+        m_ulCount += transactions;
+        m_bLastWasStatusRead = false;
+    }
     void ClearLog() { m_Ring.Clear(); }
     void Resize(uint32_t capacity);
     // The next buffered entry after the read cursor as data | port << 8 | operation << 10.

@@ -439,7 +439,7 @@ void CosPS2Port::LogData(uint8_t data, uint8_t status)
     CKbcTransactionLogger* log = state == ePS2PortData ? &m_PacketLog : state == ePS2PortCommand ? &m_ControlLog : nullptr;
     if (!log)
         return;
-    const uint32_t now = GetTransactionLogTime();
+    const uint32_t now = log->IsOn() ? GetTransactionLogTime() : 0;
     log->AddTransaction(CKbcTransactionInfo(status, CKbcTransactionInfo::ePortCommand, CKbcTransactionInfo::eOperationRead, now));
     log->AddTransaction(CKbcTransactionInfo(data, CKbcTransactionInfo::ePortData, CKbcTransactionInfo::eOperationRead, now));
 }

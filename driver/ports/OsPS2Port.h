@@ -57,7 +57,8 @@ public:
     int IsWriteDisabled(uint32_t auxDevice) override;
 
     // Records a byte received on the input path with its controller status byte: into the packet
-    // log in the data state, into the control log in the command state.
+    // log in the data state, into the control log in the command state. A log that keeps nothing
+    // only counts it, without a clock reading.
     void LogData(uint8_t data, uint8_t status);
     // The transaction port for the current port state.
     uint32_t GetTransactionPortType();

@@ -221,7 +221,7 @@ void ChwPS2Packetizer::ProcessData(uint8_t data, uint8_t status)
     if (m_ulResyncInterval)
     {
         // A pause inside a packet means the rest of it was lost: start again with this byte.
-        const uint32_t now = GetMillisecondTimeStamp();
+        const uint32_t now = GetReadTimeStamp();
         if (m_ucByteCount && static_cast<int32_t>(now - m_ulStaleDeadline) > 0)
             m_ucByteCount = 0;
         m_ulStaleDeadline = now + m_ulResyncInterval;
@@ -423,7 +423,7 @@ bool ChwPS2Packetizer::CheckNewAbsolute(const SDevice& device)
     SRawPacket packet;
     std::memset(&packet, 0, sizeof(packet));
     packet.PacketType = ePacketAbsolute;
-    packet.Absolute.TimeStamp = GetMillisecondTimeStamp();
+    packet.Absolute.TimeStamp = GetReadTimeStamp();
     packet.Absolute.Z = b[3];
     uint32_t status = 0;
     if (!DifferenceButtons(device, device.MiddleButton() || device.MiddleButtonByExtCapabilities4(), b, status))
@@ -576,7 +576,7 @@ bool ChwPS2Packetizer::PacketizeExtendedWModePacket(SRawPacket& packet, const ui
         finger.Z = static_cast<uint8_t>((b[6] & 0x0F) << 1 | ((b[4] >> 4) & 3) << 5);
         finger.FingerIndex = 1;
         *status |= ((lastStatus & eRawThreeFingers) || lastCountOfThree) ? eRawThreeFingers : eRawTwoFingers;
-        *extended.TimeStamp() = GetMillisecondTimeStamp();
+        *extended.TimeStamp() = GetReadTimeStamp();
         return true;
     }
     case 2:
@@ -587,7 +587,7 @@ bool ChwPS2Packetizer::PacketizeExtendedWModePacket(SRawPacket& packet, const ui
         count.ValueA = b[3];
         count.ValueB = b[5];
         *status &= eRawLowBits;
-        *extended.TimeStamp() = GetMillisecondTimeStamp();
+        *extended.TimeStamp() = GetReadTimeStamp();
         return true;
     }
     case 0:
@@ -607,7 +607,7 @@ void ChwPS2Packetizer::PacketizeTrundixPacket(SRawPacket& packet, const uint8_t*
     extended.Trundix.StripDelta = static_cast<int8_t>(b[2]);
     extended.Trundix.Data[0] = extended.Trundix.Data[1] = extended.Trundix.Data[2] = 0;
     *status &= eRawLowBits;
-    *extended.TimeStamp() = GetMillisecondTimeStamp();
+    *extended.TimeStamp() = GetReadTimeStamp();
 }
 
 void ChwPS2Packetizer::PS2PassThroughPacketFormat(const SDevice& device, const uint8_t* b)
@@ -632,7 +632,7 @@ void ChwPS2Packetizer::PS2PassThroughPacketFormat(const SDevice& device, const u
         packet.PacketType = ePacketRelative;
         packet.Relative.DeltaX = SignedByte(b[5], Bit(b[2], 4));
         packet.Relative.DeltaY = SignedByte(b[6], Bit(b[2], 5));
-        packet.Relative.TimeStamp = GetMillisecondTimeStamp();
+        packet.Relative.TimeStamp = GetReadTimeStamp();
         if (device.guestKind == edtWheelmouse)
         {
             packet.Relative.Wheel = static_cast<int8_t>(b[3]);
@@ -656,7 +656,7 @@ void ChwPS2Packetizer::PS2PassThroughPacketFormat(const SDevice& device, const u
         packet.Absolute.X = SignExtend(static_cast<uint32_t>(b[5]) << 2 | ((b[2] >> 4) & 3), 10);
         packet.Absolute.Y = SignExtend(static_cast<uint32_t>(b[6]) << 2 | ((b[2] >> 6) & 3), 10);
         packet.Absolute.Z = b[3];
-        packet.Absolute.TimeStamp = GetMillisecondTimeStamp();
+        packet.Absolute.TimeStamp = GetReadTimeStamp();
         packet.Absolute.Status = buttons;
         event = eEventPacketGuestStick;
         break;
@@ -689,7 +689,7 @@ bool ChwPS2Packetizer::CheckOldAbsolute()
     SRawPacket packet;
     std::memset(&packet, 0, sizeof(packet));
     packet.PacketType = ePacketAbsolute;
-    packet.Absolute.TimeStamp = GetMillisecondTimeStamp();
+    packet.Absolute.TimeStamp = GetReadTimeStamp();
     packet.Absolute.X = static_cast<int32_t>(static_cast<uint32_t>(b[2] & 0x1F) << 8 | b[3]);
     packet.Absolute.Y = static_cast<int32_t>(static_cast<uint32_t>(b[5] & 0x1F) << 8 | b[6]);
     packet.Absolute.Z = static_cast<uint8_t>(((b[1] >> 4) & 3) << 6 | (b[4] & 0x3F));
@@ -739,7 +739,7 @@ bool ChwPS2Packetizer::CheckRelative()
     packet.PacketType = ePacketRelative;
     packet.Relative.DeltaX = dx;
     packet.Relative.DeltaY = dy;
-    packet.Relative.TimeStamp = GetMillisecondTimeStamp();
+    packet.Relative.TimeStamp = GetReadTimeStamp();
     uint32_t status = 0;
     if (Bit(b1, 0))
         status |= eRawLeftButton;
@@ -814,7 +814,7 @@ bool ChwPS2Packetizer::CheckWheelmouse(const SDevice& device)
     packet.Relative.DeltaX = dx;
     packet.Relative.DeltaY = dy;
     packet.Relative.Wheel = wheel;
-    packet.Relative.TimeStamp = GetMillisecondTimeStamp();
+    packet.Relative.TimeStamp = GetReadTimeStamp();
     packet.Relative.Status = status;
     m_ucByteCount = 0;
     SendPacket(&packet, 0);
@@ -846,7 +846,7 @@ bool ChwPS2Packetizer::CheckStick(const SDevice& device)
     SRawPacket packet;
     std::memset(&packet, 0, sizeof(packet));
     packet.PacketType = ePacketAbsolute;
-    packet.Absolute.TimeStamp = GetMillisecondTimeStamp();
+    packet.Absolute.TimeStamp = GetReadTimeStamp();
     // Bits 4 and 5 of b4 are the signs: they fill every bit from bit 12 up.
     uint32_t x = static_cast<uint32_t>(b[2] & 0x0F) << 8 | b[5];
     uint32_t y = static_cast<uint32_t>(b[2] >> 4) << 8 | b[6];
@@ -906,7 +906,7 @@ bool ChwPS2Packetizer::CheckControlBar()
     SRawPacket packet;
     std::memset(&packet, 0, sizeof(packet));
     packet.PacketType = ePacketAbsolute;
-    packet.Absolute.TimeStamp = GetMillisecondTimeStamp();
+    packet.Absolute.TimeStamp = GetReadTimeStamp();
     packet.Absolute.X = static_cast<int32_t>(static_cast<uint32_t>(b[2] & 0x0F) << 8 | b[3]);
     packet.Absolute.Y = static_cast<int32_t>(static_cast<uint32_t>(b[5] & 0x0F) << 8 | b[6]);
     packet.Absolute.Z = b[1] & 0x3F;
@@ -928,7 +928,7 @@ bool ChwPS2Packetizer::CheckUninterpreted()
     packet.PacketType = ePacketUninterpreted;
     packet.Uninterpreted.NewerWord = m_ulNewerWord;
     packet.Uninterpreted.OlderWord = m_ulOlderWord;
-    packet.Uninterpreted.TimeStamp = GetMillisecondTimeStamp();
+    packet.Uninterpreted.TimeStamp = GetReadTimeStamp();
     m_ucByteCount = 0;
     SendPacket(&packet, 0);
     return true;

@@ -6,6 +6,7 @@
 #include "KernelFile.h"
 #include "KernelServer.h"
 #include "KeyPressMonitor.h"
+#include "MillisecondClock.h"
 #include "OsHardwareInfo.h"
 #include "OsTimer.h"
 #include "PS2PDPort.h"
@@ -266,22 +267,32 @@ extern "C" void QelvBridgeClearRMIInterruptStatus(void* device)
     QelvBridgeUnlockAPI();
 }
 
-extern "C" void QelvBridgeProcessData(void* device, unsigned char byte)
+extern "C" void QelvBridgeProcessBytes(void* device, const unsigned char* bytes, size_t count)
 {
-    if (!QelvBridgeLockAPI())
+    if (!bytes || count == 0 || !QelvBridgeLockAPI())
         return;
+    const CReadTimeScope oneReading;
     CPointingDevice* target = LiveDevice(device);
     if (ChwPS2PDPort* port = PS2PortOf(target))
     {
-        if (CosPS2Port* bytePort = port->GetPS2Port())
-            bytePort->LogData(byte, kInputByteEntry);
-        port->ProcessData(byte, 0);
+        CosPS2Port* bytePort = port->GetPS2Port();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (bytePort)
+                bytePort->LogData(bytes[i], kInputByteEntry);
+            port->ProcessData(bytes[i], 0);
+        }
     }
-    // On an RMI device the byte only says that the device raised its interrupt line.
+    // On an RMI device each byte only says that the device raised its interrupt line.
     else if (ChwRMIPDPort* rmi = RMIPortOf(target))
-        rmi->OnInterrupt(kAllInterrupts);
+    {
+        for (size_t i = 0; i < count; ++i)
+            rmi->OnInterrupt(kAllInterrupts);
+    }
     QelvBridgeUnlockAPI();
 }
+
+extern "C" void QelvBridgeProcessData(void* device, unsigned char byte) { QelvBridgeProcessBytes(device, &byte, 1); }
 
 extern "C" unsigned int QelvBridgeScanCode(int keyCode)
 {

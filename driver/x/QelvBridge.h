@@ -27,7 +27,10 @@ void QelvBridgeDeleteMasterPointingDevice(void* device);
 void QelvBridgeIdleDevices(void* device, const char* path);
 void QelvBridgeClearRMIInterruptStatus(void* device);
 
-/* One byte read from the device file, handed to the device's port under the driver API lock. */
+/* The bytes of one read from the device file, handed to the device's port in order under one
+ * taking of the driver API lock; they share one clock reading. */
+void QelvBridgeProcessBytes(void* device, const unsigned char* bytes, size_t count);
+/* One byte read from the device file, as a read of one byte. */
 void QelvBridgeProcessData(void* device, unsigned char byte);
 
 /* A key event of the machine's keyboards, reported by the keyboard monitor on the server's thread:

@@ -115,7 +115,6 @@ static void XDriverReadInput(InputInfoPtr pInfo)
 {
     unsigned char bytes[XDRIVER_READ_SIZE];
     ssize_t count;
-    ssize_t i;
     if (pInfo->fd == -1)
         return;
     count = read(pInfo->fd, bytes, sizeof(bytes));
@@ -131,8 +130,7 @@ static void XDriverReadInput(InputInfoPtr pInfo)
         }
         return;
     }
-    for (i = 0; i < count; ++i)
-        QelvBridgeProcessData(pInfo->private, bytes[i]);
+    QelvBridgeProcessBytes(pInfo->private, bytes, (size_t) count);
 }
 
 static void XDriverPointerControl(DeviceIntPtr device, PtrCtrl* control)

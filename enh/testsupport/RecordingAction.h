@@ -42,6 +42,8 @@ public:
         m_Events.back().vertical = vertical;
         ++m_lScrollSteps;
     }
+    // Counted only: the end of a scroll is no event of the zone's own.
+    void OnScrollEnd() override { ++m_lScrollEnds; }
 
     struct SEvent
     {
@@ -58,6 +60,7 @@ public:
     int m_lExecuteAnswer = 1;
     std::map<int, int> m_ExecuteAnswers;
     uint64_t m_ullTargetWindow = 0;
+    int m_lScrollEnds = 0;
     int m_lScrollSteps = 0;
 
     // The names of the Execute events only.

@@ -72,6 +72,9 @@ CSliderZone::~CSliderZone()
         if (m_bCoasting)
             EndCoasting(0);
     }
+    // The pipeline must never stop a coast of a zone that is gone.
+    if (CManagedPointingDevice::s_pCoastingZone == this)
+        CManagedPointingDevice::s_pCoastingZone = nullptr;
 }
 
 void CSliderZone::UpdateLengthDivisor()
@@ -153,6 +156,17 @@ int CSliderZone::Configure(int32_t loXRel, uint32_t loXFlags, int32_t hiXRel, ui
     SetCentreAndShape(detectorShape, m_lVortanCenterX, m_lVortanCenterY, kDetectorWidth);
     HandRegionToDetector(0);
     return 1;
+}
+
+int CSliderZone::Validate()
+{
+    const int valid = CRegionZone::Validate();
+    // The device's factory configures the zone through its region part: the detector's shape and
+    // centre (from the settings) come with the validation too.
+    if (!m_bFullPad)
+        SetCentreAndShape(DetectorShape(), m_lVortanCenterX, m_lVortanCenterY, kDetectorWidth);
+    HandRegionToDetector(CVortanDispatcher::m_bSwapped);
+    return valid;
 }
 
 int CSliderZone::LoadSettings(CMultiLevelRegistryKey* keys)
@@ -491,9 +505,11 @@ void CSliderZone::EndGesture(int flag)
         m_pAction->Execute(this, CAction::kExecuteEnd, 0, nullptr, IsVertical(), 0, 0);
     if (!m_bFullPad)
         ComputeRegion();
+    // The gesture is over before the coast ends: the end of the coast ends the gesture again, and
+    // must find nothing left to release.
+    m_ulGestureState = kIdleGestureState;
     if (m_bCoasting)
         EndCoasting(0);
-    m_ulGestureState = kIdleGestureState;
 }
 
 void CSliderZone::SendLedCommand(int32_t value)

@@ -47,6 +47,9 @@ public:
                   uint32_t disabledGesturesMask, uint32_t firstParameter, uint32_t actionType,
                   CMultiLevelRegistryKey* keys, uint32_t shape, uint32_t secondParameter, uint32_t sliderScale);
 
+    // The region in device units is known once validated: the detector gets it, its shape and its
+    // centre then too.
+    int Validate() override;
     int LoadSettings(CMultiLevelRegistryKey* keys) override;
     int SaveSettings(CMultiLevelRegistryKey* keys) override;
     void LoadCustomZoneConfig(CMultiLevelRegistryKey* keys) override;
@@ -158,7 +161,11 @@ public:
 
     // A mouse's "VortanMouse": its circular scrolling, for the circular-scroll detector.
     uint32_t GetVortanMouse() const { return m_ulVortanMouse; }
-    void SetVortanMouse(uint32_t value) { m_ulVortanMouse = value; }
+    void SetVortanMouse(uint32_t value)
+    {
+        m_ulVortanMouse = value;
+        SetMouseMode(value);
+    }
 
     bool IsVertical() const { return (m_ulActionFlags & kActionVertical) != 0; }
     bool IsForcePad() const { return m_bForcePad != 0; }

@@ -1,9 +1,11 @@
 // The PS/2 byte port against the emulated touchpad: command bytes and their answers, the device's
 // error and hot-plug answers, and the bytes each sequence puts on the wire.
+#include "MillisecondClock.h"
 #include "PS2PortFixture.h"
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <sys/stat.h>
 
 namespace
@@ -573,6 +575,48 @@ TEST_F(PS2PortTest, ReceivedBytesAreLoggedByPortStateAndDumpedToTheirFiles)
                         "001234[00] 3D CR\r\n001234[01] 01 DR\r\nEnd KTL Section\r\n",
               ReadWholeFile(packetFile));
     SetTransactionLogClock(previous);
+}
+
+// The bytes of one read share one clock reading; a log that keeps nothing reads no clock at all and
+// counts what it was given as a log that keeps it does.
+TEST_F(PS2PortTest, TheBytesOfAReadShareOneClockReadingAndAnOffLogReadsNone)
+{
+    static uint32_t s_Readings;
+    SetMillisecondClockForTesting([] { return 0x100 + ++s_Readings; });
+    const uint8_t bytes[] = {0x84, 0x12, 0x34, 0x08, 0x00, 0x00};
+    struct Case
+    {
+        uint32_t logSize;
+        bool oneRead;
+        uint32_t readings;
+    };
+    const Case cases[] = {{16000, true, 1}, {16000, false, 6}, {0, true, 0}, {0, false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.logSize) + (c.oneRead ? " one read" : " byte by byte"));
+        SetParameter("Debug", "KbcTransactionBufferSize", c.logSize);
+        m_pPort.reset();
+        Port().SetPS2PortState(0x30);
+        s_Readings = 0;
+        {
+            std::unique_ptr<CReadTimeScope> read(c.oneRead ? new CReadTimeScope : nullptr);
+            for (uint8_t byte : bytes)
+                Port().LogData(byte, 0x3D);
+        }
+        EXPECT_EQ(c.readings, s_Readings);
+        // A status and a data entry for each byte, whether the log keeps them or not.
+        EXPECT_EQ(12u, Port().GetPacketLogger()->GetTransactionCount());
+        EXPECT_EQ(c.logSize ? 12u : 0u, LogEntries(Port().GetPacketLogger()).size());
+    }
+    // After the read the clock is read afresh.
+    s_Readings = 0;
+    {
+        CReadTimeScope read;
+        EXPECT_EQ(GetReadTimeStamp(), GetReadTimeStamp());
+    }
+    EXPECT_NE(GetReadTimeStamp(), GetReadTimeStamp());
+    EXPECT_EQ(3u, s_Readings);
+    SetMillisecondClockForTesting(nullptr);
 }
 
 TEST_F(PS2PortTest, PacketsGoToTheDevicePortAndStartingTakesTheDescriptor)

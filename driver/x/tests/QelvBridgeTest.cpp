@@ -8,6 +8,7 @@
 #include "KernelFile.h"
 #include "KernelServer.h"
 #include "KeyPressMonitor.h"
+#include "MillisecondClock.h"
 #include "OsTimer.h"
 #include "PS2PDPort.h"
 #include "PrivateBus.h"
@@ -318,6 +319,77 @@ TEST_F(QelvBridgeTest, InputBytesAreLoggedAndPacketizedUnderTheAPILock)
     ASSERT_EQ(140u, logged.size());
     EXPECT_EQ("R 08", logged.back());
     EXPECT_FALSE(CFakeXBridge::ButtonEvents().empty()) << "the click reached the server";
+}
+
+// The bytes of one read go through under one taking of the driver API lock with one reading of the
+// driver's clock, and give the log entries and the posts that the same bytes give one at a time.
+TEST_F(QelvBridgeTest, TheBytesOfOneReadGiveWhatTheyGiveOneAtATime)
+{
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::vector<uint8_t> report = Mouse(i % 5 - 2, 1, i > 4 && i < 8);
+        stream.insert(stream.end(), report.begin(), report.end());
+    }
+    // Readings on this thread only: the timer thread reads the clock too.
+    static std::thread::id s_Reader;
+    static std::atomic<uint32_t> s_Readings;
+    s_Reader = std::this_thread::get_id();
+
+    struct SOutcome
+    {
+        std::vector<std::string> logged;
+        std::vector<std::vector<int>> posts;
+        uint32_t readings;
+    };
+    // Each way on a driver and device of its own, so that neither inherits the other's state.
+    auto run = [&](bool oneRead) {
+        Start();
+        MakeMaster();
+        ChwPS2PDPort* port = dynamic_cast<ChwPS2PDPort*>(Master()->GetPort());
+        EXPECT_NE(nullptr, port);
+        SOutcome outcome{};
+        if (!port)
+            return outcome;
+        CKbcTransactionLogger* packets = port->GetPS2Port()->GetPacketLogger();
+        Reads(packets);
+        CFakeXBridge::ClearPosts();
+        s_Readings = 0;
+        SetMillisecondClockForTesting([] {
+            if (std::this_thread::get_id() == s_Reader)
+                ++s_Readings;
+            return 5000u;
+        });
+        const int state = XBridgeBlockSIGIO();
+        if (oneRead)
+            QelvBridgeProcessBytes(m_pDevice, stream.data(), stream.size());
+        else
+            for (uint8_t byte : stream)
+                QelvBridgeProcessData(m_pDevice, byte);
+        XBridgeUnblockSIGIO(state);
+        SetMillisecondClockForTesting(nullptr);
+        outcome.readings = s_Readings;
+        outcome.logged = Reads(packets);
+        for (const SFakeMotionEvent& motion : CFakeXBridge::MotionEvents())
+            outcome.posts.push_back({motion.x, motion.y});
+        for (const SFakeButtonEvent& button : CFakeXBridge::ButtonEvents())
+            outcome.posts.push_back({button.button, button.pressed});
+        QelvBridgeDeleteMasterPointingDevice(m_pDevice);
+        m_pDevice = nullptr;
+        QelvBridgeDeleteDriver();
+        close(m_iFd);
+        m_iFd = -1;
+        return outcome;
+    };
+    const SOutcome single = run(false);
+    const SOutcome whole = run(true);
+
+    EXPECT_EQ(2 * stream.size(), single.logged.size());
+    EXPECT_EQ(single.logged, whole.logged);
+    ASSERT_FALSE(single.posts.empty());
+    EXPECT_EQ(single.posts, whole.posts);
+    EXPECT_GE(single.readings, stream.size());
+    EXPECT_EQ(1u, whole.readings);
 }
 
 TEST_F(QelvBridgeTest, BytesWithoutADeviceOrDriverGoNowhere)

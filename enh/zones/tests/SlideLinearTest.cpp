@@ -3,6 +3,7 @@
 // the arming, the amounts of the linear and time-based paths, force scrolling, Rimdrift, the lift,
 // the multi-finger start, the action's answers, the LED zones of a control bar and the edge pull.
 #include "ChildProcess.h"
+#include "CoastingSlider.h"
 #include "LEDZone.h"
 #include "PinchZone.h"
 #include "RavlinEnhXlib.h"
@@ -24,17 +25,11 @@ constexpr uint32_t kSpecialWindowFlag = 0x100000;
 
 // A slider zone whose packets all go to the linear engine, past the zone's own gates; the test
 // reaches the engine's state through it.
-class CLinearSlider : public CObservedZone<CSliderZone>
+class CLinearSlider : public CCoastingSlider
 {
 public:
-    using CObservedZone<CSliderZone>::CObservedZone;
+    using CCoastingSlider::CCoastingSlider;
 
-    int ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int morePending) override
-    {
-        if (m_bListening)
-            SlideLinear(packet, last, morePending);
-        return 1;
-    }
     void SetStart(int32_t x, int32_t y) { m_lStartX = x, m_lStartY = y; }
     void SetCoasting() { m_bCoasting = 1; }
     // What a step does after Rimdrift: the previous edge code follows the current one.
@@ -47,10 +42,7 @@ public:
     }
     int32_t EdgePullDirection() const { return m_lEdgePullDirection; }
     int32_t Accumulator() const { return m_lSlideAccumulator; }
-    float SlideSpeed() const { return m_fSlideSpeed; }
     int32_t StartX() const { return m_lStartX; }
-
-    bool m_bListening = true;
 };
 
 SStrokeRow Row(int finger, int x, int y, int fingers = 1, uint32_t time = 0, int my = 0)

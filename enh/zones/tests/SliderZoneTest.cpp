@@ -718,7 +718,7 @@ TEST_F(SliderZoneTest, WideningWhileSlidingAndTheFullPad)
     EXPECT_EQ(1408, zone.GetLoY());
     EXPECT_EQ(5000, zone.GetHiY());
     EXPECT_EQ(CVortanDispatcher::kFree, zone.CVortanDispatcher::m_ulShape);
-    EXPECT_EQ(5600, zone.m_lRegion[1]);
+    EXPECT_EQ(5600, zone.m_lHiX);
     // A slide on the whole pad is not widened, and its end keeps the whole pad.
     zone.SetGestureState(0);
     zone.WidenRegionForSlide();
