@@ -327,19 +327,3 @@ bool CManagedPointingDevice::IsImagingButtonZoneDecoding() const
     return HasImagingSensor() && HasItem2AE() && (m_lKnapdeckButtonZoneGestureDecoding & 0x60);
 }
 
-int CManagedPointingDevice::CanToggleButtonMode(int on) const
-{
-    const int32_t type = GetDeviceType();
-    if (type == kControlBarType || type == kRgbControlBarType)
-        return on;
-    return m_lButtonModeDevice && !(on && IsDeviceDisabled()) ? 1 : 0;
-}
-
-int CManagedPointingDevice::SendZoneMessage(uint32_t message, int64_t wParam, int64_t lParam)
-{
-    (void)lParam;
-    for (Node* node = GetHeadNode(); node; node = node->m_pNext)
-        if (CZone* zone = node->m_pElement)
-            zone->OnMessage(message, static_cast<int32_t>(wParam));
-    return 0;
-}

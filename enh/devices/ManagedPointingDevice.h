@@ -154,7 +154,7 @@ public:
     // The display's width in pixels; the toolkit's, tests may put their own.
     static int (*s_pfnDisplayWidth)();
     // Button mode again after a settings change; the button-mode layer fills it.
-    virtual void SyncButtonMode(int force) { (void)force; }
+    virtual void SyncButtonMode(int force);
     // The illumination steps of a reload; the illumination layer fills them.
     virtual void ApplyIlluminationScale() {}
     virtual void ApplyWindowIllumination() {}
@@ -269,14 +269,49 @@ public:
     // Whether the device may enter (on) or leave button mode: a control bar as asked; another
     // device when it is a button-mode device not disabled for entering. The settings' own answer
     // for other devices comes with the button-mode layer: no until then.
-    int CanToggleButtonMode(int on) const;
+    int CanToggleButtonMode(int on);
     // A touchpad treated as a theater pad.
     int IsTheaterPad() const { return GetDeviceType() == kTouchPadType && m_bTreatAsTheaterPad ? 1 : 0; }
-    // Offers the message to every zone in list order.
+    // Offers the message to every zone in list order; the tray's LED messages also set a control
+    // bar's LED pattern.
     int SendZoneMessage(uint32_t message, int64_t wParam, int64_t lParam);
-    // Selects the application profile on the device's on-screen display; the device's profile
-    // layer does the work, none is selected until then (0).
-    virtual int SelectAppProfile(int64_t profile) { return (void)profile, 0; }
+    // With the application-profile hold set, leaves button mode; otherwise the on-screen display
+    // selects the profile. 0.
+    virtual int SelectAppProfile(int64_t profile);
+
+    // ---- Button mode and other device state (ButtonMode.cpp) ----
+
+    // Items of button mode and the firmware LED scancodes.
+    static constexpr int kIlluminationWordItem = 0x1000292;
+    static constexpr int kButtonModeMarkItem = 0x1000369;
+    static constexpr int kScancodeActionItem = 0x1000367;
+    static constexpr int kCurrentScancodeItem = 0x1000368;
+    static constexpr int32_t kButtonModeIllumination = 200;
+    static constexpr int32_t kNormalIllumination = 208;
+    static constexpr int32_t kButtonModeMark = 1024;
+    static constexpr uint32_t kButtonModeZoneMessage = 0x800D;
+    static constexpr uint64_t kLEDZoneTimerOffset = 2;
+    static constexpr uint32_t kLEDZoneTimerPeriod = 100;
+    static constexpr int kMaxScancodePairs = 128;
+
+    // The subkey of a zone's gesture group ("2FingerGestures", "3FingerGestures",
+    // "4FingerGestures", "CustomZones" or empty).
+    static void GetGestureGroupKeyName(uint32_t zoneFlags, std::wstring& name);
+    // The zone configuration chain with baseKey in place of the ZoneConfig key; 0 when a user
+    // level failed to open while writable.
+    int BuildConfigKeys(CMultiLevelRegistryKey& chain, int userLevel, const wchar_t* baseKey, const wchar_t* subkey,
+                        int appProfiles, int writable);
+    // Takes (on) or drops one button-mode hold; 1 on success.
+    int HoldForButtonMode(int on);
+    int IsFWLEDControlPad() const { return m_bFWLEDControlPad; }
+    // 1 when the theater pad's zone carrying the custom zone identifier is not active.
+    int IsTheaterPadZoneInactive(uint32_t customZoneId);
+    // Spreads the scrolling zones over the whole pad (or back); 1 when every zone did.
+    int SetScrollZonesToRegion(int wholePad);
+    // Rings the display bell while a plug-in action's configuration dialog is open. 0.
+    int Beep(uint32_t identifier, int32_t value);
+    // The bell the toolkit rings; tests may put their own.
+    static void (*s_pfnBell)();
 
     // ---- The companion touchpad (DeviceListOps.cpp) ----
 
@@ -318,11 +353,11 @@ public:
     int64_t GetZoneBinaryProperty(int64_t itemWord, uint64_t buffer, int defaultValue);
     // Whether touch injection takes the gestures of the mask (their zones then send nothing).
     int IsTouchInjectionGesture(uint32_t mask) const { return (static_cast<uint32_t>(m_lTouchInjectionGestureMask) & mask) ? 1 : 0; }
-    virtual int SetButtonMode(bool on) { return m_bInButtonMode = on ? 1 : 0, 1; }
+    virtual int SetButtonMode(bool on);
     virtual void UpdateStickMode() {}
-    virtual void NotifyTouchPadToggled(int32_t, int32_t, int32_t) {}
+    virtual void NotifyTouchPadToggled(int32_t kind, int32_t state, int32_t force);
     virtual void OnLEDTimer(uint32_t) {}
-    virtual void ApplyCustomizedScancodeMapping() {}
+    virtual void ApplyCustomizedScancodeMapping();
     virtual void SetIlluminationPowerState(int32_t) {}
     // 58 when the default is asked.
     virtual int32_t GetIlluminationControl(bool defaultValue) { return defaultValue ? kDefaultIlluminationControl : m_lIlluminationControl; }
@@ -392,9 +427,34 @@ public:
     // The two-finger decision for a packet in state 4: the next state (4 undecided, 5 together,
     // 6 pinch, 7 twist). Stays undecided until the two-finger layer decides.
     virtual int32_t DecideTwoFingerGesture(IQelPacket* packet, IQelPacket* lastPacket, int32_t state);
-    // The edge-pull step of state 18: the next state. Keeps the state until the zone-pair layer
-    // takes the edge pull over.
-    virtual int32_t ProcessEdgePull(IQelPacket* packet) { return (void)packet, m_lStrokeState; }
+    // The edge-pull step of state 18 (EdgePull.cpp): the next state.
+    virtual int32_t ProcessEdgePull(IQelPacket* packet);
+
+    // ---- Zone pairs and the edge pull (EdgePull.cpp) ----
+
+    static constexpr uint64_t kEdgePullTimerOffset = 10;
+    // The one-shot timer that runs a button's extended action after its delay.
+    static constexpr uint64_t kDelayedExtActionTimerOffset = 12;
+    static constexpr int32_t kDefaultEdgePullWait = 950;
+    // The plug-in action that switches the pair itself.
+    static constexpr int kPairSwitchingPlugInAction = 74;
+    // A paired zone's partner swap.
+    void UpdateZonePair(CZone* zone);
+    void UpdateZonePairPartner(CZone* zone);
+    // The stroke state the pair asks for: 18 while its second zone is active, 0 when the first is.
+    int32_t UpdatePairState(CZone* first, CZone* second);
+    void UpdatePairItem(CZone* first, CZone* second);
+    // The extended action of the edge-pull zone, or its cancel action; the new stroke state.
+    int32_t RunExtendedAction();
+    int32_t CancelExtendedAction();
+    static void OnEdgePullTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
+    static void OnDelayedExtActionTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
+    // The plug-in action bound to a zone word of a device; the plug-in library's, tests may put
+    // their own.
+    static int (*s_pfnGetPlugInActionID)(int32_t handle, uint32_t zoneWord);
+    CZone* GetEdgePullZone() const { return m_pEdgePullZone; }
+    int32_t GetEdgePullWait() const { return m_lEdgePullWait; }
+    bool IsExtActionDelayPending() const { return m_bExtActionDelayPending != 0; }
     // The pair-item reset tick (identifier: the device's address + 11): ends the pinch or twist
     // item once no button is down.
     static void OnGestureItemTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
@@ -635,6 +695,8 @@ public:
     int32_t m_lAccumulatedTouchTime = 0;
     // Set when a button is released (the edge pull reads and clears it).
     int32_t m_bButtonReleasedMark = 0;
+    // A button's extended action waits for its delay on the one-shot timer.
+    int32_t m_bExtActionDelayPending = 0;
 
 protected:
     // Parts of the settings load: the touchpad's zones and settings, the control bar's sliders

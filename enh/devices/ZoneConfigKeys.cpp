@@ -44,12 +44,19 @@ void CManagedPointingDevice::ReadKeyName()
 int CManagedPointingDevice::BuildZoneConfigKeys(CMultiLevelRegistryKey& chain, int userLevel, const wchar_t* subkey,
                                                 int appProfiles, int writable)
 {
+    return BuildConfigKeys(chain, userLevel, kZoneConfigKey, subkey, appProfiles, writable);
+}
+
+int CManagedPointingDevice::BuildConfigKeys(CMultiLevelRegistryKey& chain, int userLevel, const wchar_t* baseKey,
+                                            const wchar_t* subkey, int appProfiles, int writable)
+{
+    const std::wstring base = baseKey ? baseKey : L"";
     const std::wstring sub = subkey ? subkey : L"";
     const SDeviceKeyNames names = GetDeviceKeyNames(m_WideKeyName.c_str());
     const std::wstring model = Widen(StringProperty(GetDevice(), kModelProperty).c_str());
     // Z, "\" and the level when it is not empty, "\" and the subkey when there is one.
     auto push = [&](HKEY root, const std::wstring& level, const std::wstring& profile, int create, int flag) {
-        const std::wstring path = JoinKeyPath({kZoneConfigKey, level, profile, sub});
+        const std::wstring path = JoinKeyPath({base, level, profile, sub});
         return chain.PushLevel(root, path.c_str(), create, 1, flag);
     };
 

@@ -273,6 +273,10 @@ public:
     uint32_t m_ulScrollMethodSpeed;
     // Read and written by the LED code of the devices and zones; cleared by the start.
     uint32_t m_ulLEDBusy;
+    // Set while a configuration dialog of the plug-in action is open: zones may ring the bell then.
+    int32_t m_bDialogBusy = 0;
+    // The tray's LED messages give control bars the alternate pattern while this is set.
+    int32_t m_bAlternateLEDPattern = 0;
     uint32_t m_ulItem124;
     uint32_t m_ulFirstOnOffSeen;
     // The lParam of the last plug-in value message.

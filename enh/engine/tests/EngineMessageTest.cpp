@@ -294,7 +294,7 @@ class EngineMessageTableTest : public EngineMessageTest, public ::testing::WithP
 TEST_P(EngineMessageTableTest, TheMessageAnswersAndActsAsTheTableSays)
 {
     StartWithDevices();
-    m_pTouchPad->SetButtonMode(true);
+    m_pTouchPad->m_bInButtonMode = 1;
     const SMessageCase& c = GetParam();
     EXPECT_EQ(c.result, Send(c.message, c.wParam, c.lParam));
     std::vector<std::string> calls = PlugInCalls();
@@ -349,7 +349,9 @@ TEST_F(EngineMessageTest, DevicesAreSuspendedAndResumedAllOrByHandle)
     EXPECT_EQ(1, Send(0x8001, kTouchPadHandle));
     EXPECT_TRUE(m_pTouchPad->IsSuspended());
     EXPECT_EQ(0, Send(0x8001, kUnknownHandle));
-    // Button mode through the procedure.
+    // Button mode through the procedure, on a stick that may enter it.
+    m_pStick->m_lButtonModeDevice = 1;
+    m_pStick->m_bAcquired = 1;
     EXPECT_EQ(1, Send(0x800C, kStickHandle, 1));
     EXPECT_EQ(2, Send(0x800D, kStickHandle));
 }

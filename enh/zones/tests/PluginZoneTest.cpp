@@ -378,12 +378,12 @@ TEST_F(PluginZoneTest, TheIncidentalContactWindowSendsTheLastOnWordOff)
 TEST_F(PluginZoneTest, ButtonModeKeepsCornersFromThePlugInsAndOutsideADualModeCornerToggles)
 {
     Start(0x1);
-    Device().SetButtonMode(true);
+    Device().m_bInButtonMode = (true) ? 1 : 0;
     Offer(Word(kTopLeft | kTopRight, 1000, 0x1000));
     Offer(Word(0, 1100));
     EXPECT_TRUE(Events().empty());
 
-    Device().SetButtonMode(false);
+    Device().m_bInButtonMode = (false) ? 1 : 0;
     Device().m_lButtonModeDevice = 1;
     Offer(Word(kTopRight, 2000));
     EXPECT_EQ(CPluginZone::kToggleBit, Device().m_ulPlugInEventWord);
@@ -470,7 +470,7 @@ protected:
     void StartButtonMode(const std::vector<SCustomZone>& zones)
     {
         Start(0x1, zones);
-        Device().SetButtonMode(true);
+        Device().m_bInButtonMode = (true) ? 1 : 0;
     }
 };
 

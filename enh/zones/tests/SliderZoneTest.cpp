@@ -525,12 +525,12 @@ TEST_F(SliderZoneTest, WideContactsPalmsAndSuppressionKeepPacketsAway)
     zone.SetUserZoneFlags(0, 1);
     EXPECT_EQ(eIgnored, Verdict(zone, Fingers(1)));
     zone.SetUserZoneFlags(CZone::kUserFlagEnabled, 1);
-    Device().SetButtonMode(true);
+    Device().m_bInButtonMode = (true) ? 1 : 0;
     CSliderZone& normalOnly = MakeZone<CSliderZone>(L"Normal Only", kActionType, CZone::kModeNormal);
     normalOnly.SetActionFlags(CSliderZone::kActionVertical);
     normalOnly.SetUserZoneFlags(CZone::kUserFlagEnabled, 1);
     EXPECT_EQ(eIgnored, Verdict(normalOnly, Fingers(1)));
-    Device().SetButtonMode(false);
+    Device().m_bInButtonMode = (false) ? 1 : 0;
 
     // A suppressed group ends the slide and marks it; the lift clears the mark.
     zone.SetVeltrapFlags(0x4);

@@ -141,7 +141,7 @@ TEST_F(ZoneTest, DeviceModeMaskAndZoomSettingGatePackets)
         CObservedZone<CZone>& zone = MakeZone(L"Gated", kActionType, c.mask);
         zone.SetActionFlags(CZone::kActionOnPacket);
         zone.SetUserZoneFlags(CZone::kUserFlagEnabled, 1);
-        Device().SetButtonMode(c.buttonMode);
+        Device().m_bInButtonMode = (c.buttonMode) ? 1 : 0;
         m_pAction->m_Events.clear();
         IQelPacket* packet = At(10, 10);
         IQelPacket* previous = nullptr;
@@ -149,7 +149,7 @@ TEST_F(ZoneTest, DeviceModeMaskAndZoomSettingGatePackets)
         EXPECT_EQ(zone.IsEnabledInDeviceMode(), c.takes);
         EXPECT_EQ(m_pAction->m_Events.size(), c.takes ? 1u : 0u);
     }
-    Device().SetButtonMode(false);
+    Device().m_bInButtonMode = (false) ? 1 : 0;
 
     // A zoom zone works only while the device's zoom features are on.
     CObservedZone<CZone>& zoom = MakeZone(L"Zoom");
