@@ -6,6 +6,7 @@
 #include "PluginAction.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
+#include "TapDistance.h"
 #include "WindowManager.h"
 
 #include <cstdlib>
@@ -21,15 +22,6 @@ constexpr uint32_t kSecondBarBit = 0x400;
 constexpr uint32_t kPressBit = 0x10000;
 // The raw Z a bar reports when its finger has just left.
 constexpr int32_t kBarLeftZ = 56;
-
-// |d| * 25400 / units per inch, rounded: micrometres.
-bool AxisBeyond(int32_t d, int32_t unitsPerInch)
-{
-    if (unitsPerInch == 0)
-        return false;
-    const double microns = std::abs(static_cast<double>(d)) * 25400.0 / unitsPerInch + 0.5;
-    return static_cast<int64_t>(microns) > CCustomZoneTracker::kTapDistanceMicrons;
-}
 }  // namespace
 
 CCustomZoneTracker::CCustomZoneTracker(CManagedPointingDevice* device) : m_pDevice(device) {}
@@ -137,7 +129,8 @@ bool CCustomZoneTracker::IsBeyondTapDistance(tagPOINT point, tagPOINT touchDown)
         unitsX = m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchXProperty, 0);
         unitsY = m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchYProperty, 0);
     }
-    return AxisBeyond(point.x - touchDown.x, unitsX) || AxisBeyond(point.y - touchDown.y, unitsY);
+    return !IsWithinTapDistance(int64_t{point.x} - touchDown.x, unitsX) ||
+           !IsWithinTapDistance(int64_t{point.y} - touchDown.y, unitsY);
 }
 
 uint32_t CCustomZoneTracker::OnMovedAway(IQelPacket* current, tagPOINT point)

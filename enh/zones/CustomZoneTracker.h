@@ -34,9 +34,8 @@ public:
     static constexpr uint32_t kTwoFingerDoubleTap = 0x400;
     static constexpr uint32_t kButtonClick = 0x8000;
     static constexpr uint32_t kButtonHold = 0x4000;
-    // The tap distance in micrometres per axis, the button click's time limit, and how far (device
-    // units) a finger moves before it counts as gone from its zone.
-    static constexpr int kTapDistanceMicrons = 2354;
+    // The button click's time limit, and how far (device units) a finger moves before it counts as
+    // gone from its zone.
     static constexpr uint32_t kButtonClickTime = 251;
     static constexpr int32_t kFarDistance = 1000;
     // The window message that tells a theater pad's zones about a tap's plug-in action.
