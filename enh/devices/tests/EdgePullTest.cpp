@@ -20,9 +20,6 @@ using StrokeStates::kEdgePull;
 #include <memory>
 #include <string>
 #include <vector>
-// After the test framework, which has a type named None.
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace
 {
@@ -250,28 +247,18 @@ TEST_F(EdgePullTest, EscapeOrReturnCancelsThePull)
         GTEST_SKIP() << why;
     CXvfbSession session;
     ASSERT_TRUE(session.Start(&why)) << why;
-    Display* display = XOpenDisplay(session.DisplayName().c_str());
-    ASSERT_NE(nullptr, display);
-    struct SClose
-    {
-        Display* display;
-        ~SClose() { XCloseDisplay(display); }
-    } close{display};
     m_pFirst->m_Properties[12] = 3;
-    for (KeySym key : {XK_Escape, XK_Return})
+    for (const char* key : {"Escape", "Return"})
     {
         SCOPED_TRACE(key);
         StartPull();
         m_pPlugin->m_Calls.clear();
         SetLast(MakePacket(0, kTouching, 1000));
         EXPECT_EQ(kEdgePull, Process(MakePacket(0, kTouching, 1010)));
-        const KeyCode code = XKeysymToKeycode(display, key);
-        ASSERT_NE(0, code);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XSync(display, False);
+        std::string output;
+        ASSERT_TRUE(CXvfbSession::Xdotool("keydown", key, &output)) << output;
         const int32_t state = Process(MakePacket(0, kTouching, 1020));
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XSync(display, False);
+        ASSERT_TRUE(CXvfbSession::Xdotool("keyup", key, &output)) << output;
         // The cancel identifier, then the one of the slide's direction, which names the word; the
         // direction stays and the pair is switched back.
         EXPECT_EQ(0, state);
