@@ -100,10 +100,10 @@ int CStickScrollZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, i
     return 0;
 }
 
-bool CStickScrollZone::IsCursorFlagSet() const
+bool CStickScrollZone::IsCursorFlagSet()
 {
     auto* scroll = dynamic_cast<CScrollAction*>(EngineAction(CScrollAction::kType));
-    return scroll && scroll->CursorsAllowed(const_cast<CStickScrollZone*>(this));
+    return scroll && scroll->CursorsAllowed(this);
 }
 
 void CStickScrollZone::ScrollStep(IQelPacket* packet)

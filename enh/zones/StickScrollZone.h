@@ -82,7 +82,7 @@ public:
 
 private:
     // Whether the scroll action would show its cursors for this zone now.
-    bool IsCursorFlagSet() const;
+    bool IsCursorFlagSet();
 
     int32_t m_bScrollMode = 0;
     int32_t m_bButtonActionEnabled = 1;
