@@ -155,7 +155,8 @@ protected:
 TEST_F(DiagReportTest, TheSectionsFollowEachOtherWithTheFreshLogsAtTheEnd)
 {
     CFakeDiagAPI api;
-    api.m_Handles = {0, 2};
+    // Device 5 is gone by the time it is read.
+    api.m_Handles = {0, 2, 5};
     api.m_Values = {{0x10000004, 0x01020305}, {0x01000002, 0x0A0B0C00}, {0x10000003, 2}, {0x10000002, 3}, {0x0100006F, 0}};
     m_Devices[0].values = {{0x10000102, 1}};
     m_Devices[2].values = {{0x10000102, 2}};
@@ -181,7 +182,7 @@ TEST_F(DiagReportTest, TheSectionsFollowEachOtherWithTheFreshLogsAtTheEnd)
                                              "Devices Present 2\nMaximum Handle Value 2\nDefault Handle Value 0\n\nDevice 0\n" +
                                                  kRule + "\nDevice Type\tMouse\n",
                                              "\nDevice 2\n" + kRule + "\nDevice Type\tTouchPad\n",
-                                             "\nEnviroment Info\n" + kRule + "\n", "QEL_DIAG_GREETING=Gr\xC3\xBC\xC3\x9F" "e\n",
+                                             "\nDevice 5\n" + kRule + "\nUnable to open device 5\n\n\nEnviroment Info\n" + kRule + "\n", "QEL_DIAG_GREETING=Gr\xC3\xBC\xC3\x9F" "e\n",
                                              "\nRegistry Info\n" + kRule + "\n", " HKLM\\SOFTWARE\\Qelvaro\n",
                                              "   LEVEL = REG_DWORD 0x0000002A\n", " HKCU\\SOFTWARE\\Qelvaro\n", "WHO = me\n"}));
     // The store's copies once each, nothing of the roots it has no keys under.
@@ -240,6 +241,18 @@ TEST_F(DiagReportTest, TheDriverSection)
     EXPECT_EQ("", FirstMissingInOrder(text, {"\nError in loading QelAPI\n" + kRule + "\n\nEnviroment Info\n",
                                              "\nRegistry Info\n", "HKLM\\SOFTWARE\\Qelvaro\n", "\nenhancement log\n"}));
     EXPECT_EQ(std::string::npos, text.find("Driver Info"));
+
+    // An API object whose search does not move on lists its device once instead of forever.
+    class CStuckAPI : public CFakeDiagAPI
+    {
+    public:
+        HRESULT FindDevice(int, int, int* position) override
+        {
+            *position = 0;
+            return 0;
+        }
+    } stuck;
+    EXPECT_EQ(1u, Count(Report(&stuck), "\nDevice 0\n"));
 }
 
 TEST_F(DiagReportTest, TheCallbackAppendsToTheClosedTemporaryFile)
