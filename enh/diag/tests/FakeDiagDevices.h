@@ -112,6 +112,7 @@ public:
     std::function<void()> m_OnBroadcast;
 };
 
+#include "MachineHives.h"
 #include "RegistryHive.h"
 #include "TempRoot.h"
 
@@ -128,13 +129,7 @@ protected:
         WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"), lines);
         ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryKernel, nullptr));
     }
-    void TearDown() override
-    {
-        delete CRegistryHive::s_pcPrevRegistryHive;
-        delete CRegistryHive::s_pcRegistryHive;
-        CRegistryHive::s_pcPrevRegistryHive = nullptr;
-        CRegistryHive::s_pcRegistryHive = nullptr;
-    }
+    void TearDown() override { ForgetRegistryHives(); }
 };
 
 // The lines of a details text as (label, value) pairs.
