@@ -2,6 +2,7 @@
 #include "FakeDiagDevices.h"
 #include "ScopedEnv.h"
 
+#include "OsUtil.h"
 #include "Paths.h"
 
 #include <gtest/gtest.h>
@@ -417,8 +418,10 @@ TEST_F(DiagReportTest, AppendLogFileCopiesRegularLogsAndRefusesTheRest)
     };
     for (const SCase& item : cases)
         EXPECT_EQ(item.copied, report.AppendLogFile(file, Wide(item.path).c_str())) << item.path;
+    // The report's own text goes on after the copied bytes.
+    _ftprintf(file, L"\nnext section\n");
     fclose(file);
-    EXPECT_EQ(std::string("line one\n\x80\x81\0two", 13), ReadWholeFile(output));
+    EXPECT_EQ(std::string("line one\n\x80\x81\0two", 13) + "\nnext section\n", ReadWholeFile(output));
 
     const std::pair<int, bool> errors[] = {{ENOENT, false}, {EACCES, false}, {ELOOP, false}, {EISDIR, false},
                                            {EMFILE, true},  {ENFILE, true},  {EINTR, true},  {ENOMEM, true}};
