@@ -348,7 +348,11 @@ TEST_F(EngineDriverTest, TheReportOptionWritesTheReportAndGoesOnOnlyWithTheDrive
     const std::string home = Root() + "/home";
     std::filesystem::create_directories(home);
     CScopedEnv homeVariable("HOME", home.c_str());
-    const CDiagReport::MessageBoxProc previousBox = CDiagReport::s_pfnMessageBox;
+    struct SBoxGuard
+    {
+        CDiagReport::MessageBoxProc previous = CDiagReport::s_pfnMessageBox;
+        ~SBoxGuard() { CDiagReport::s_pfnMessageBox = previous; }
+    } boxGuard;
     CDiagReport::s_pfnMessageBox = &RecordBox;
     const std::wstring root(Root().begin(), Root().end());
     struct SCase
@@ -415,7 +419,6 @@ TEST_F(EngineDriverTest, TheReportOptionWritesTheReportAndGoesOnOnlyWithTheDrive
             EXPECT_EQ(withDriver, written.find("\nDevice 0\n") != std::string::npos);
         }
     }
-    CDiagReport::s_pfnMessageBox = previousBox;
 }
 
 // ---- Settings with the bindings, and the exit ----
