@@ -510,6 +510,74 @@ TEST_F(ProfileDialogsTest, DeleteAsksFirstAndAStaleListDeletesNothing)
     EXPECT_TRUE(std::filesystem::exists(m_sProfileDirectory + "User2.qel"));
 }
 
+// ---- Closing a dialog while its box waits ----
+
+TEST_F(ProfileDialogsTest, ClosingADialogClosesTheBoxItHasOpen)
+{
+    CProfile* travel = AddListed(CProfile::kUser, L"Travel", "User1");
+    // Closes the dialog while the box of the title waits for its answer; the answer the box got from
+    // the close (0: none, and the test then answers it so that nothing is left waiting). The box's
+    // loop ends only after this step has returned, so the answer is what shows the box closed.
+    const auto closeOver = [](const std::string& title, std::function<wxDialog*()> dialog, int* answer) {
+        return [=] {
+            CBoxAnswerWatch watch;
+            if (!watch.Watch(ShownMessageBox(title)))
+                return false;
+            dialog()->Close();
+            *answer = watch.Answer();
+            EXPECT_EQ(nullptr, ShownMessageBox(title)) << "the box stays on the screen";
+            watch.AnswerIfWaiting(GTK_RESPONSE_CANCEL);
+            return true;
+        };
+    };
+    {
+        SCOPED_TRACE("save dialog, blanks refused");
+        wchar_t buffer[CProfileSaveDlg::kDescriptionChars] = L"kept until the end";
+        int answer = 0;
+        const int result = RunSaveDialog(buffer, L"",
+                                         {OnSaveDialog([&](CProfileSaveDlg& dialog) {
+                                              DescriptionField(&dialog)->SetValue(L"  ");
+                                              Click(&dialog, wxID_OK);
+                                          }),
+                                          closeOver(kBoxTitle, [] { return FindShownWindow<CProfileSaveDlg>(); },
+                                                    &answer)});
+        EXPECT_EQ(GTK_RESPONSE_DELETE_EVENT, answer);
+        EXPECT_EQ(wxID_CANCEL, result);
+        EXPECT_STREQ(L"", buffer);
+    }
+    {
+        SCOPED_TRACE("profiles dialog, asking before a deletion");
+        int answer = 0, result = 0;
+        RunProfilesDialog({Act([&] {
+                               SelectItem(m_pDialog, 0);
+                               Click(m_pDialog, CProfilesConfigDlg::kDeleteButtonId);
+                           }),
+                           closeOver(kBoxTitle, [this] { return m_pDialog; }, &answer)},
+                          &result);
+        EXPECT_EQ(GTK_RESPONSE_DELETE_EVENT, answer);
+        EXPECT_EQ(wxID_OK, result);
+        EXPECT_EQ((std::vector<CProfile*>{travel}), Manager().GetProfileList());
+        EXPECT_TRUE(std::filesystem::exists(m_sProfileDirectory + "User1.qel"));
+        EXPECT_EQ(0, CRavlinEnh::s_lProfilesDialogOpen);
+    }
+    {
+        SCOPED_TRACE("profiles dialog, a failed save reported");
+        std::remove(m_sKernelHive.c_str());
+        int answer = 0, result = 0;
+        RunProfilesDialog({Act([&] {
+                               SelectItem(m_pDialog, 0);
+                               Click(m_pDialog, CProfilesConfigDlg::kSaveButtonId);
+                           }),
+                           OnSaveDialog([&](CProfileSaveDlg& dialog) { Click(&dialog, wxID_OK); }),
+                           closeOver(kDriverBoxTitle, [this] { return m_pDialog; }, &answer)},
+                          &result);
+        EXPECT_EQ(GTK_RESPONSE_DELETE_EVENT, answer);
+        EXPECT_EQ(wxID_OK, result);
+        EXPECT_EQ(L"Travel", travel->GetDescription());
+        EXPECT_EQ(0, CRavlinEnh::s_lProfilesDialogOpen);
+    }
+}
+
 // ---- The create-profile dialog ----
 
 namespace
