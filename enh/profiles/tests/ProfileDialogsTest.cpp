@@ -11,7 +11,9 @@
 #include "Localizer.h"
 #include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
+#include "ChildProcess.h"
 #include "CursorManager.h"
+#include "Screenshot.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 static ::testing::Environment* const g_pApp = ::testing::AddGlobalTestEnvironment(new CEnhAppEnvironment);
@@ -718,4 +721,151 @@ TEST_F(NewProfileDlgTest, AFinderDragShowsTheCrossHairOnThePointerAndEndsWithout
         EXPECT_TRUE(pictureBack);
         EXPECT_EQ(L"", dialog.GetApplicationPath());
     }
+}
+
+// ---- The finder dragged by the real pointer ----
+
+namespace
+{
+bool Xdotool(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), FindProgram("xdotool"));
+    std::string output;
+    const int status = RunProgram(arguments, &output);
+    EXPECT_EQ(0, status) << output;
+    return status == 0;
+}
+
+// A window of another program, started from its full path, standing at the place until the end.
+class COtherProgramWindow
+{
+public:
+    bool Start(const wxRect& place, bool namePid, const std::string& outputFile)
+    {
+        SChildOptions options;
+        options.arguments = {QEL_PID_WINDOW_PROGRAM, std::to_string(place.x), std::to_string(place.y),
+                             std::to_string(place.width), std::to_string(place.height)};
+        if (!namePid)
+            options.arguments.push_back("--no-pid");
+        options.outputFile = outputFile;
+        std::string error;
+        if (!m_Child.Start(options, &error))
+        {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        return RunGuiLoopUntil([&] { return ReadWholeFile(outputFile).find("mapped") != std::string::npos; }, 20000);
+    }
+    pid_t Pid() const { return m_Child.Pid(); }
+
+private:
+    CChildProcess m_Child;
+};
+
+const SScreenColour kFinderDark = {64, 64, 64};
+}  // namespace
+
+TEST_F(NewProfileDlgTest, AFinderDropNamesTheProgramOfTheWindowUnderThePointerAndNothingElse)
+{
+    std::string why;
+    if (FindProgram("xdotool").empty() || !CScreenshot::CanTake(&why))
+        GTEST_SKIP() << (why.empty() ? "xdotool is not installed" : why);
+    const wxRect pidPlace(40, 40, 160, 160), noPidPlace(40, 300, 160, 160);
+    COtherProgramWindow withPid, withoutPid;
+    ASSERT_TRUE(withPid.Start(pidPlace, true, Root() + "/with-pid.out"));
+    ASSERT_TRUE(withoutPid.Start(noPidPlace, false, Root() + "/without-pid.out"));
+    // The daemon reads a program's command line from the process folder below its root: the other
+    // program's, and its own, so that only the own-window rule keeps a drop on its window empty.
+    for (const pid_t pid : {withPid.Pid(), getpid()})
+    {
+        const std::string folder = Root() + "/proc/" + std::to_string(pid);
+        std::filesystem::create_directories(folder);
+        WriteWholeFile(folder + "/cmdline", ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline"));
+    }
+    ASSERT_EQ(0u, ReadWholeFile(Root() + "/proc/" + std::to_string(withPid.Pid()) + "/cmdline").find(QEL_PID_WINDOW_PROGRAM));
+
+    const wxPoint overPid = pidPlace.GetPosition() + wxPoint(80, 80);
+    const wxPoint root(900, 100);
+    const std::function<void(wxWindow*)> release;
+    const auto captureLost = [](wxWindow* dialog) {
+        wxMouseCaptureLostEvent lost(dialog->GetId());
+        lost.SetEventObject(dialog);
+        dialog->ProcessWindowEvent(lost);
+    };
+    const auto moveWithoutButton = [](wxWindow* dialog) { MouseOnDialog(dialog, wxEVT_MOTION, false); };
+    struct SCase
+    {
+        const char* where;
+        std::optional<wxPoint> target;  // none: a place on the dialog itself
+        std::function<void(wxWindow*)> cutShort;  // what ends the drag before the release, if anything
+        bool fills;
+    } const cases[] = {
+        {"another program's window", overPid, release, true},
+        {"a window without a pid", noPidPlace.GetPosition() + wxPoint(80, 80), release, false},
+        {"the root window", root, release, false},
+        {"the daemon's own window", std::nullopt, release, false},
+        {"another program's window after the capture was lost", overPid, captureLost, false},
+        {"another program's window after a move without the left button", overPid, moveWithoutButton, false},
+    };
+    bool shotTaken = false;
+    SScreenBox crossHair;
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.where);
+        CNewProfileDlg dialog;
+        wxPoint target;
+        wxRect dragRect;
+        std::wstring path = L"unset", name = L"unset";
+        RunNewProfileDialog(
+            dialog, 1,
+            {Act([&] {
+                 const wxRect picture = dialog.FindWindow(CNewProfileDlg::kFinderPicture)->GetScreenRect();
+                 const wxRect own = dialog.GetScreenRect();
+                 target = entry.target ? *entry.target : wxPoint(own.x + 20, own.GetBottom() - 10);
+                 const wxPoint press = picture.GetPosition() + picture.GetSize() / 2;
+                 Xdotool({"mousemove", std::to_string(press.x), std::to_string(press.y), "mousedown", "1"});
+             }),
+             [&] { return dialog.IsDragging(); },
+             Act([&] { Xdotool({"mousemove", std::to_string(target.x), std::to_string(target.y)}); }),
+             // The cross-hair follows the pointer.
+             [&] {
+                 dragRect = dialog.GetDragWindow()->GetWindow()->GetScreenRect();
+                 return dragRect.GetPosition() + wxPoint(16, 16) == target;
+             },
+             // Once, the screen shows it: the target picture's dark cross centred on the pointer.
+             [&] {
+                 if (shotTaken)
+                     return true;
+                 CScreenshot shot;
+                 std::string error;
+                 if (!shot.Take(CEnhAppEnvironment::DisplayName(), Root() + "/finder-drag.png", &error))
+                     return false;
+                 crossHair = shot.BoxOf(kFinderDark, {target.x - 40, target.y - 40, target.x + 40, target.y + 40});
+                 shotTaken = !crossHair.IsEmpty() && std::abs((crossHair.left + crossHair.right) / 2 - target.x) <= 2 &&
+                             std::abs((crossHair.top + crossHair.bottom) / 2 - target.y) <= 2;
+                 return shotTaken;
+             },
+             Act([&] {
+                 if (entry.cutShort)
+                     entry.cutShort(&dialog);
+                 Xdotool({"mouseup", "1"});
+             }),
+             [&] { return !dialog.IsDragging() && !dialog.GetDragWindow()->GetWindow()->IsShown(); },
+             // The release reaches the dialog (or nothing) before the fields are read.
+             Act([&] { Xdotool({"mousemove", std::to_string(root.x + 10), std::to_string(root.y)}); }),
+             [&] { return dialog.FindWindow(CNewProfileDlg::kFinderPicture)->IsShown(); },
+             Act([&] {
+                 path = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CNewProfileDlg::kPathField))->GetValue().ToStdWstring();
+                 name = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CNewProfileDlg::kNameField))->GetValue().ToStdWstring();
+                 dialog.Close();
+             })});
+        EXPECT_EQ(wxSize(32, 32), dragRect.GetSize());
+        EXPECT_EQ(entry.fills ? Wide(QEL_PID_WINDOW_PROGRAM) : L"", path);
+        EXPECT_EQ(entry.fills ? L"qelpidwindow" : L"", name);
+    }
+    EXPECT_TRUE(shotTaken);
+    EXPECT_GE(crossHair.Width(), 24);
+    EXPECT_LE(crossHair.Width(), 32);
+    EXPECT_GE(crossHair.Height(), 24);
+    EXPECT_LE(crossHair.Height(), 32);
 }
