@@ -869,3 +869,68 @@ TEST_F(NewProfileDlgTest, AFinderDropNamesTheProgramOfTheWindowUnderThePointerAn
     EXPECT_GE(crossHair.Height(), 24);
     EXPECT_LE(crossHair.Height(), 32);
 }
+
+
+TEST_F(ProfileDialogsTest, TheDescriptionKeepsWithinItsLimitAndTheDialogStaysUsable)
+{
+    if (FindProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    // Keys typed into the field with the real keyboard; done once the field shows the text.
+    const auto type = [](const std::vector<std::string>& keys, std::function<bool(const std::wstring&)> shows) {
+        auto sent = std::make_shared<bool>(false);
+        return [=] {
+            CProfileSaveDlg* dialog = FindShownWindow<CProfileSaveDlg>();
+            if (!dialog)
+                return false;
+            wxTextCtrl* field = DescriptionField(dialog);
+            if (!*sent)
+            {
+                const wxRect place = field->GetScreenRect();
+                std::vector<std::string> arguments = {"mousemove", std::to_string(place.x + 20),
+                                                      std::to_string(place.y + place.height / 2), "click", "1"};
+                arguments.insert(arguments.end(), keys.begin(), keys.end());
+                *sent = Xdotool(arguments);
+            }
+            return shows(field->GetValue().ToStdWstring());
+        };
+    };
+    const std::wstring full(1023, L'a');
+    struct SCase
+    {
+        const char* what;
+        std::function<void(wchar_t*)> fill;  // the caller's buffer
+        std::vector<CGuiScript::Step> steps;
+        const std::wstring returned;
+    } const cases[] = {
+        // Keys beyond the limit are refused: only the BackSpace after them shows.
+        {"a full buffer, typed past the limit", [&](wchar_t* buffer) { std::wcscpy(buffer, full.c_str()); },
+         {type({"key", "End", "type", "xyz"}, [](const std::wstring&) { return true; }),
+          type({"key", "End", "BackSpace"}, [](const std::wstring& text) { return text.size() == 1022; })},
+         std::wstring(1022, L'a')},
+        // A caller's buffer without its terminator is read no further than the field takes.
+        {"a buffer without a terminator",
+         [](wchar_t* buffer) { std::wmemset(buffer, L'b', CProfileSaveDlg::kDescriptionChars); },
+         {type({}, [](const std::wstring& text) { return text.size() == 1023; })}, std::wstring(1023, L'b')},
+        // A text three times too long, then the user's own.
+        {"a text far too long",
+         [](wchar_t* buffer) { buffer[0] = L'\0'; },
+         {OnSaveDialog([](CProfileSaveDlg& dialog) {
+              DescriptionField(&dialog)->SetValue(std::wstring(3000, L'c'));
+              EXPECT_LE(DescriptionField(&dialog)->GetValue().length(), 1023u);
+          }),
+          type({"key", "ctrl+a", "type", "Office"}, [](const std::wstring& text) { return text == L"Office"; })},
+         L"Office"},
+    };
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        wchar_t buffer[CProfileSaveDlg::kDescriptionChars + 1];
+        buffer[CProfileSaveDlg::kDescriptionChars] = L'#';  // a guard past the caller's buffer
+        entry.fill(buffer);
+        std::vector<CGuiScript::Step> steps = entry.steps;
+        steps.push_back(OnSaveDialog([](CProfileSaveDlg& dialog) { Click(&dialog, wxID_OK); }));
+        EXPECT_EQ(wxID_OK, RunSaveDialog(buffer, L"", steps));
+        EXPECT_EQ(entry.returned, std::wstring(buffer, wcsnlen(buffer, CProfileSaveDlg::kDescriptionChars)));
+        EXPECT_EQ(L'#', buffer[CProfileSaveDlg::kDescriptionChars]);
+    }
+}
