@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkx.h>
+
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -64,6 +66,64 @@ int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, long)
 {
     g_Boxes.push_back({text ? text : L"", caption ? caption : L""});
     return kMessageBoxOk;
+}
+
+// Runs xdotool with the arguments on the test's display; its output.
+std::string Xdotool(std::vector<std::string> arguments, bool* ran = nullptr)
+{
+    arguments.insert(arguments.begin(), FindProgram("xdotool"));
+    std::string output;
+    const int status = RunProgram(arguments, &output);
+    EXPECT_EQ(0, status) << output;
+    if (ran)
+        *ran = status == 0;
+    return output;
+}
+
+// Moves the real pointer to the point and clicks there, count times.
+void ClickAt(const wxPoint& point, int count = 1)
+{
+    Xdotool({"mousemove", std::to_string(point.x), std::to_string(point.y), "click", "--repeat", std::to_string(count),
+             "--delay", "80", "1"});
+}
+
+wxPoint CentreOf(const wxRect& rect) { return rect.GetPosition() + rect.GetSize() / 2; }
+
+// What the X server and the screen show of a dialog: its title and size as another program reads
+// them, the size of the area of its background colour, and a picture kept under the test's root.
+struct SOnScreen
+{
+    std::string title;
+    std::string geometry;  // "WIDTHxHEIGHT"
+    wxSize painted;
+    CScreenshot shot;
+};
+
+bool TakeOnScreen(wxWindow* dialog, const std::string& pngPath, SOnScreen* seen)
+{
+    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(dialog->GetHandle()));
+    if (!window || !seen->shot.Take(CEnhAppEnvironment::DisplayName(), pngPath))
+        return false;
+    const std::string id = std::to_string(gdk_x11_window_get_xid(window));
+    seen->title = Xdotool({"getwindowname", id});
+    while (!seen->title.empty() && seen->title.back() == '\n')
+        seen->title.pop_back();
+    const std::string geometry = Xdotool({"getwindowgeometry", id});
+    const size_t at = geometry.find("Geometry: ");
+    seen->geometry = at == std::string::npos ? geometry : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+    // The dialog's face, at its lower left corner, over the black root.
+    const wxRect place = dialog->GetScreenRect();
+    const SScreenColour face = seen->shot.At(place.x + 4, place.GetBottom() - 4);
+    const SScreenBox painted = seen->shot.BoxOf(face, {0, 0, seen->shot.Width(), seen->shot.Height()});
+    seen->painted = wxSize(painted.Width(), painted.Height());
+    return true;
+}
+
+// Lines of text the control shows on the screen.
+int TextLinesOf(const CScreenshot& shot, const wxRect& place)
+{
+    const SScreenBox region = {place.x + 2, place.y + 2, place.GetRight() - 1, place.GetBottom() - 1};
+    return shot.CountRowBands(shot.MostCommonColour(region), region);
 }
 
 void Click(wxWindow* dialog, int32_t id)
@@ -513,6 +573,99 @@ TEST_F(ProfileDialogsTest, DeleteAsksFirstAndAStaleListDeletesNothing)
     EXPECT_TRUE(std::filesystem::exists(m_sProfileDirectory + "User2.qel"));
 }
 
+// ---- On the screen, driven by the real pointer ----
+
+TEST_F(ProfileDialogsTest, TheProfilesDialogShowsItsListAndAnswersClicksAndADoubleClick)
+{
+    std::string why;
+    if (FindProgram("xdotool").empty() || !CScreenshot::CanTake(&why))
+        GTEST_SKIP() << (why.empty() ? "xdotool is not installed" : why);
+    CLoadableProfile* travel = AddListed<CLoadableProfile>(CProfile::kUser, L"Travel", "User1");
+    AddListed(CProfile::kFixed, L"Factory", "OEM1");
+    SOnScreen seen;
+    int lines = 0;
+    std::string afterClick;
+    bool openAfterDoubleClick = false;
+    const auto itemCentre = [this](long item) {
+        wxRect row;
+        ListOf(m_pDialog)->GetItemRect(item, row);
+        return ListOf(m_pDialog)->ClientToScreen(CentreOf(row));
+    };
+    int result = 0;
+    ASSERT_TRUE(RunProfilesDialog(
+        {Act([&] {
+             // Taken again, the loop drawing in between, until the three items show.
+             PumpGuiBetweenChecks(
+                 [&] {
+                     if (!TakeOnScreen(m_pDialog, Root() + "/profiles.png", &seen))
+                         return false;
+                     wxRect first, last;
+                     ListOf(m_pDialog)->GetItemRect(0, first);
+                     ListOf(m_pDialog)->GetItemRect(2, last);
+                     const wxPoint top = ListOf(m_pDialog)->ClientToScreen(first.GetTopLeft());
+                     lines = TextLinesOf(seen.shot, wxRect(top.x, top.y, first.width, last.GetBottom() - first.y + 1));
+                     return lines == 3;
+                 },
+                 20000);
+         }),
+         Act([&] { ClickAt(itemCentre(1)); }), [&] { return m_pDialog->GetSelected() == 1; },
+         Act([&] {
+             afterClick = Buttons(m_pDialog);
+             ClickAt(itemCentre(1), 2);
+         }),
+         [&] { return travel->m_lApplied == 1; },
+         Act([&] {
+             openAfterDoubleClick = m_pDialog->IsShown();
+             ClickAt(CentreOf(m_pDialog->FindWindow(CProfilesConfigDlg::kCloseButtonId)->GetScreenRect()));
+         })},
+        &result));
+    EXPECT_EQ("Profiles", seen.title);
+    EXPECT_EQ("678x326", seen.geometry);
+    EXPECT_EQ(wxSize(678, 326), seen.painted);
+    EXPECT_EQ(3, lines);
+    EXPECT_EQ("LSD", afterClick);
+    EXPECT_TRUE(openAfterDoubleClick);
+    EXPECT_EQ(travel, Manager().GetCurrentProfile());
+    EXPECT_EQ(wxID_OK, result);
+    EXPECT_EQ(0, CRavlinEnh::s_lProfilesDialogOpen);
+}
+
+TEST_F(ProfileDialogsTest, TheSaveDialogShowsItsTextsAndEndsByAClickOnOk)
+{
+    std::string why;
+    if (FindProgram("xdotool").empty() || !CScreenshot::CanTake(&why))
+        GTEST_SKIP() << (why.empty() ? "xdotool is not installed" : why);
+    wchar_t buffer[CProfileSaveDlg::kDescriptionChars] = {};
+    SOnScreen seen;
+    int explanationLines = 0, fieldLines = 0;
+    const int result = RunSaveDialog(buffer, L"",
+                                     {OnSaveDialog([&](CProfileSaveDlg&) {}),
+                                      Act([&] {
+                                          CProfileSaveDlg* dialog = FindShownWindow<CProfileSaveDlg>();
+                                          PumpGuiBetweenChecks(
+                                              [&] {
+                                                  if (!TakeOnScreen(dialog, Root() + "/save.png", &seen))
+                                                      return false;
+                                                  explanationLines = TextLinesOf(
+                                                      seen.shot,
+                                                      dialog->FindWindow(CProfileSaveDlg::kExplanationText)->GetScreenRect());
+                                                  fieldLines = TextLinesOf(seen.shot, DescriptionField(dialog)->GetScreenRect());
+                                                  return explanationLines >= 1 && fieldLines == 1;
+                                              },
+                                              20000);
+                                      }),
+                                      Act([] {
+                                          ClickAt(CentreOf(FindShownWindow<CProfileSaveDlg>()->FindWindow(wxID_OK)->GetScreenRect()));
+                                      })});
+    EXPECT_EQ("Profiles", seen.title);
+    EXPECT_EQ("648x118", seen.geometry);
+    EXPECT_EQ(wxSize(648, 118), seen.painted);
+    EXPECT_GE(explanationLines, 1);
+    EXPECT_EQ(1, fieldLines);
+    EXPECT_EQ(wxID_OK, result);
+    EXPECT_STREQ(L"My Settings", buffer);
+}
+
 // ---- Closing a dialog while its box waits ----
 
 TEST_F(ProfileDialogsTest, ClosingADialogClosesTheBoxItHasOpen)
@@ -727,15 +880,6 @@ TEST_F(NewProfileDlgTest, AFinderDragShowsTheCrossHairOnThePointerAndEndsWithout
 
 namespace
 {
-bool Xdotool(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), FindProgram("xdotool"));
-    std::string output;
-    const int status = RunProgram(arguments, &output);
-    EXPECT_EQ(0, status) << output;
-    return status == 0;
-}
-
 // A window of another program, started from its full path, standing at the place until the end.
 class COtherProgramWindow
 {
@@ -889,7 +1033,7 @@ TEST_F(ProfileDialogsTest, TheDescriptionKeepsWithinItsLimitAndTheDialogStaysUsa
                 std::vector<std::string> arguments = {"mousemove", std::to_string(place.x + 20),
                                                       std::to_string(place.y + place.height / 2), "click", "1"};
                 arguments.insert(arguments.end(), keys.begin(), keys.end());
-                *sent = Xdotool(arguments);
+                Xdotool(arguments, sent.get());
             }
             return shows(field->GetValue().ToStdWstring());
         };
