@@ -468,6 +468,37 @@ TEST_F(IlluminationTest, SettingsLoadStartsTheLEDStateOfPatternBars)
     EXPECT_EQ((Writes{W(kBarItem, 0x030000A8), W(kBarItem, 0xC10000F0), W(kBarItem, 0x81000010)}), Taken());
 }
 
+TEST_F(IlluminationTest, SettingsLoadsAndReloadsLightTheDevices)
+{
+    const auto barWords = [this] {
+        Writes words;
+        for (const auto& write : Taken())
+            if (write.first == kBarItem)
+                words.push_back(write);
+        return words;
+    };
+    // A control bar's load: the scale and both levels, then, with the illumination on and no
+    // on-screen display, the illumination word after its LED zones.
+    SetValue(HKEY_LOCAL_MACHINE, std::wstring(Device::kZoneConfigKey) + L"\\Defaults", L"IlluminationEnabled", 1);
+    Device& bar = Make(8);
+    m_pScripted->m_Texts[Device::kKeyNameProperty] = "QelBarControlBarPS2";
+    ASSERT_EQ(1, bar.LoadSettings(-1));
+    EXPECT_EQ((Writes{W(kBarItem, 0x030000A8), W(kBarItem, 0xC10000F0), W(kBarItem, 0x81000010), W(kBarItem, 0xA97F3F10)}),
+              barWords());
+    // Its reload: the illumination word and both levels.
+    ASSERT_EQ(1, bar.ReloadSettings(true));
+    EXPECT_EQ((Writes{W(kBarItem, 0xA97F3F10), W(kBarItem, 0xC10000F0), W(kBarItem, 0x81000010)}), barWords());
+
+    // An illuminated touchpad's reload starts the start-up light.
+    Device& pad = Make(2, Device::kIlluminatedPadCapability);
+    m_pScripted->m_Texts[Device::kKeyNameProperty] = "QelTouchPadPS2_01";
+    m_pScripted->m_Values[kWord] = 0;
+    m_pScripted->m_Values[Device::kIlluminationSecondsItem] = 2;
+    ASSERT_EQ(1, pad.ReloadSettings(true));
+    EXPECT_EQ(8, m_pScripted->m_Values[kWord]);
+    EXPECT_EQ(2000u, m_Engine.Timers().Period(Window(), Timer(Device::kIlluminationTimerOffset)));
+}
+
 // ---- The ring's animation ----
 
 TEST(LEDAnimation, WordsOfEachModeForGivenLocalTimes)
