@@ -113,10 +113,13 @@ TEST_F(LedAnimationThreadTest, ShowsTheClockUnderOneHoldPerChangeAndStopsWithIts
     const uint64_t clock = reinterpret_cast<uint64_t>(m_pDevice.get()) + Device::kIlluminationTimerOffset;
     {
         wxGuiLocker lock;
-        m_pDevice->m_lLEDAnimationMode = 1;
         m_pDevice->StartLEDAnimation();
         EXPECT_EQ(Device::kClockTimerPeriod, m_Timers.Period(nullptr, clock));
         EXPECT_EQ(2, m_pDevice->m_lLEDTimerState);
+        // The clock timer brings the clock back.
+        m_pDevice->m_lLEDAnimationMode = 6;
+        m_Timers.Advance(Device::kClockTimerPeriod);
+        EXPECT_EQ(1, m_pDevice->m_lLEDAnimationMode);
         // A second start keeps the one thread.
         pthread_t* thread = m_pDevice->m_pLEDThread;
         m_pDevice->StartLEDAnimation();
