@@ -21,7 +21,12 @@ CPointingDevice::CPointingDevice() : QelDevice(NewDeviceObject()) {}
 
 CPointingDevice::CPointingDevice(IQelDevice* device) : QelDevice(device) {}
 
-CPointingDevice::~CPointingDevice() = default;
+CPointingDevice::~CPointingDevice()
+{
+    // The feed thread ends while this entry is still whole: no packet reaches a half-destroyed sink.
+    if (m_bFeeding && Get())
+        Get()->SetSynchronousNotification(nullptr);
+}
 
 int32_t CPointingDevice::Property(uint32_t id) const
 {
@@ -112,6 +117,7 @@ HRESULT CPointingDevice::Select(int32_t handle, _IQelDeviceEvents* sink)
     if (!Get() || Get()->Select(handle) != 0 || Get()->SetSynchronousNotification(sink) != 0)
         return QEL_E_FAIL;
     m_lHandle = handle;
+    m_bFeeding = sink != nullptr;
     return 0;
 }
 

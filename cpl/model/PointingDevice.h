@@ -79,6 +79,9 @@ private:
     // The device type; 0 without a device object.
     int32_t Type() const { return Property(0x10000102); }
     bool HasButtonsOfItsOwn() const;
+
+    // A sink is registered on the device object.
+    bool m_bFeeding = false;
 };
 
 // The entry's display name in a name format.

@@ -7,6 +7,7 @@
 #include "QelProps.h"
 #include "ScriptedDevice.h"
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -25,14 +26,24 @@ public:
     {
         return mode == 1 && m_Valid.count(id) ? 0 : QEL_E_FAIL;
     }
+    // With a table of devices, a selection takes the selected device's properties from it and
+    // fails for a handle it lacks.
     HRESULT Select(int device) override
     {
         m_Calls.push_back("Select " + std::to_string(device));
+        if (m_pDevices)
+        {
+            const auto found = m_pDevices->find(device);
+            if (found == m_pDevices->end())
+                return QEL_E_FAIL;
+            m_Values = found->second;
+        }
         return m_SelectResult;
     }
 
     std::set<int> m_Valid;
     HRESULT m_SelectResult = 0;
+    const std::map<int, std::map<int, int>>* m_pDevices = nullptr;
 };
 
 // A panel model that records the packets its entries hand it: (slot, X).
