@@ -1,5 +1,6 @@
 // The control panel's per-packet cost on the feed thread: a device entry loading the newest packet
-// from its device object and handing it to the panel model, for a touching and a lifted touchpad.
+// from its device object and handing it to the panel model, for a touching and a lifted touchpad;
+// and the panel model counting a packet and passing it to the pages' handlers.
 #include "AllocationCounter.h"
 #include "PointingDevice.h"
 #include "QelProps.h"
@@ -34,6 +35,7 @@ private:
 class CCountingModel : public CQelProps
 {
 public:
+    CCountingModel() : CQelProps(nullptr) {}
     void OnDevicePacket(uint32_t /*slot*/, IQelPacket* packet) override
     {
         int x = 0;
@@ -60,6 +62,40 @@ void RunPackets(benchmark::State& state, int fingerState)
     ReportPerItem(state, state.iterations(), "ns_per_packet");
 }
 }  // namespace
+
+class CCountingHandler : public CPacketHandler
+{
+public:
+    void OnDevicePacket(IQelPacket* packet) override { benchmark::DoNotOptimize(packet); ++m_llPackets; }
+    long long m_llPackets = 0;
+};
+
+// The panel model with two devices and four pages' handlers; the packets come from the device that
+// is not current, so that the model counts them and switches every sixteenth.
+static void BM_PanelModelPacketFourHandlers(benchmark::State& state)
+{
+    CQelProps model(nullptr);
+    model.m_apDevices[0] = new CPointingDevice(new CBenchDevice(0x2000));
+    model.m_apDevices[1] = new CPointingDevice(new CBenchDevice(0x2000));
+    model.m_ulDeviceCount = 2;
+    CCountingHandler handlers[4];
+    for (CCountingHandler& handler : handlers)
+        AddPacketHandler(model.GetPacketHandlerList(), &handler);
+    CQelPacket packet;
+    uint32_t slot = 0;
+    const uint64_t before = AllocationCount();
+    for (auto _ : state)
+    {
+        model.OnDevicePacket(slot, &packet);
+        // The device that just became current goes quiet; the other one talks.
+        if (model.m_ulCurrentSlot == slot)
+            slot ^= 1;
+    }
+    benchmark::DoNotOptimize(handlers[3].m_llPackets);
+    ReportAllocations(state, before, "allocations_per_packet");
+    ReportPerItem(state, state.iterations(), "ns_per_packet");
+}
+BENCHMARK(BM_PanelModelPacketFourHandlers);
 
 // A finger on the pad: every packet reaches the model.
 static void BM_PanelEntryPacketTouching(benchmark::State& state) { RunPackets(state, 0x2000); }
