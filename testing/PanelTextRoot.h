@@ -8,12 +8,20 @@
 #include <cstdint>
 #include <string>
 
+// In the current root: the texts loaded and the empty machine hive at machineHive (the relocated
+// "/opt/Qelvaro/HKLM_User") current. For fixtures that have their root from another base.
+void LoadPanelTextsAndHive(const std::string& machineHive);
+// A DWORD of the machine hive; the key is created.
+void SetPanelMachineValue(const std::wstring& path, const wchar_t* name, uint32_t value);
+
 class PanelTextRootTest : public TempRootTest
 {
 protected:
-    void SetUp() override;
+    void SetUp() override { LoadPanelTextsAndHive(Prepare("/opt/Qelvaro/HKLM_User")); }
     void TearDown() override;
 
-    // A DWORD of the machine hive; the key is created.
-    static void SetMachineValue(const std::wstring& path, const wchar_t* name, uint32_t value);
+    static void SetMachineValue(const std::wstring& path, const wchar_t* name, uint32_t value)
+    {
+        SetPanelMachineValue(path, name, value);
+    }
 };
