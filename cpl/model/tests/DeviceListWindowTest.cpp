@@ -1,5 +1,6 @@
 // The pointing-device page's list as the panel model fills it, in a real report list under Xvfb.
 #include "MachineHives.h"
+#include "MessageBoxAnswer.h"
 #include "PanelTextRoot.h"
 #include "ScriptedModel.h"
 #include "WxXvfb.h"
@@ -116,5 +117,22 @@ TEST_F(DeviceListWindowTest, WithoutTheEnabledColumnAndInTheConfiguredFormat)
     m_pModel->FillDeviceList(m_pList);
     EXPECT_EQ((std::vector<std::string>{"Enabled", "Name", "Port"}), Headings());
     EXPECT_EQ(1, m_pList->GetItemCount());
+}
+TEST_F(DeviceListWindowTest, WithoutAnApiObjectTheModelSaysSoAndStaysEmpty)
+{
+    CMessageBoxAnswer answer(GTK_RESPONSE_OK);
+    CQelProps model(nullptr);
+    EXPECT_EQ(QEL_E_FAIL, model.Initialize());
+    EXPECT_TRUE(answer.m_Answered);
+    EXPECT_NE(std::string::npos, answer.m_Text.find("Unable to connect to the Qelvaro Pointing Device Driver"))
+        << answer.m_Text;
+    EXPECT_EQ("Qelvaro Pointing Device", answer.m_Title);
+    EXPECT_EQ(GTK_MESSAGE_ERROR, answer.m_Type);
+    EXPECT_EQ(0u, model.m_ulDeviceCount);
+    EXPECT_EQ(nullptr, model.GetCurrentDevice());
+    EXPECT_FALSE(model.SelectDevice(0, 0));
+    EXPECT_EQ(nullptr, model.FindOtherDevice());
+    model.FillDeviceList(m_pList);
+    EXPECT_EQ(0, m_pList->GetItemCount());
 }
 }  // namespace

@@ -212,6 +212,39 @@ TEST_F(QelPropsTest, TenDevicesFillTheTableAndSelectionStaysInside)
     EXPECT_EQ(10u, m_pModel->m_ulCurrentSlot);
 }
 
+TEST_F(QelPropsTest, FindDeviceByTypeConnectionAndSetting)
+{
+    Values usbPad = kPad;
+    usbPad[0x10000103] = 3;
+    Values noButtonPad = kPad;
+    noButtonPad[kCaps] = 0x8;
+    Start({{0, usbPad}, {1, noButtonPad}, {2, {{kType, 8}}}, {3, {{kType, 9}}}, {4, {{kType, 3}}}});
+    CQelProps& model = *m_pModel;
+    // The touchpad not on USB first, then the one on USB.
+    EXPECT_EQ(model.GetDevice(1), model.FindTouchPad(3, 0, 0, 1));
+    EXPECT_EQ(model.GetDevice(0), model.FindTouchPad(3, 1, 0, 1));
+    EXPECT_EQ(model.GetDevice(1), model.FindTouchPad(0, 0, 0x1000514, 1)) << "the one without buttons";
+    EXPECT_EQ(model.GetDevice(0), model.FindTouchPad(0, 0, 0x1000514, 0));
+    EXPECT_EQ(nullptr, model.FindTouchPad(5, 1, 0, 0));
+    EXPECT_EQ(model.GetDevice(2), model.FindControlBarDevice(0, 0, 0, 0));
+    EXPECT_EQ(model.GetDevice(3), model.FindControlBarDevice(0, 0, 0x1000BE0, 0)) << "type 8 only";
+    EXPECT_EQ(nullptr, model.FindNubletDevice(0, 0, 0, 0));
+    EXPECT_EQ(model.GetDevice(5), model.FindOtherDevice()) << "standard mice, the Other entry among them, first";
+    EXPECT_EQ(model.GetDevice(4), model.FindDevice(3, 0, 0, 0, 0));
+    EXPECT_EQ(model.GetDevice(0), model.FindDevice(0, 0, 0, 0, 0));
+}
+
+TEST_F(QelPropsTest, ButtonsWiredToMasterIsReadOncePerProcess)
+{
+    EXPECT_EQ("1", RunInChild([] { return std::to_string(CQelProps::IsButtonsWiredToMaster()); }));
+    SetMachineValue(kCplKey, L"ButtonsWiredToMaster", 0);
+    EXPECT_EQ("0 0", RunInChild([this] {
+        const uint32_t first = CQelProps::IsButtonsWiredToMaster();
+        SetMachineValue(kCplKey, L"ButtonsWiredToMaster", 1);
+        return std::to_string(first) + " " + std::to_string(CQelProps::IsButtonsWiredToMaster());
+    }));
+}
+
 TEST_F(QelPropsTest, SelectionByHandleLocksTheCurrentDevice)
 {
     Start({{2, kPad}, {5, kStick}});
