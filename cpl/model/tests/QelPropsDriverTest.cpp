@@ -1,32 +1,21 @@
 // The panel model against the real driver core (a touchpad and the maker's stick, hosted by a
 // program of its own, as this binary must not link the driver) and the daemon's stand-in on a
 // private bus: enumeration with buttons entries, and persist and restore through the daemon.
-#include "DBusEnhClient.h"
-#include "DBusKernelClient.h"
 #include "DriverHostProgram.h"
 #include "MessageStubServer.h"
-#include "PanelTextRoot.h"
+#include "ModelOnBusFixture.h"
 #include "PointingDevice.h"
-#include "PrivateBus.h"
-#include "QelProps.h"
-#include "ScopedDisplay.h"
-
-#include <dbus-c++/dbus.h>
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace
 {
 const std::wstring kCplKey = L"Software\\Qelvaro\\RavlinCpl";
 
-class QelPropsDriverTest : public PanelTextRootTest
+class QelPropsDriverTest : public ModelOnBusTest
 {
 protected:
     void SetUp() override
     {
         PanelTextRootTest::SetUp();
-        CScopedDisplay::Set(":0");
         std::string error;
         ASSERT_TRUE(m_Bus.Start(&error)) << error;
         ASSERT_TRUE(m_Host.Start(&error, 1, {5})) << error;
@@ -34,26 +23,16 @@ protected:
         script.answers[0x8009] = 1;
         script.answers[0x8008] = 0;
         ASSERT_TRUE(m_Daemon.Start(m_Bus.Address(), eStubEnh, script, &error)) << error;
-        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+        AttachApi(":0");
     }
-    void TearDown() override
+    void StopServers() override
     {
-        m_pModel.reset();
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
         m_Daemon.Stop();
         m_Host.Stop();
-        m_Display.Restore();
-        PanelTextRootTest::TearDown();
     }
 
-    CScopedDisplay m_Display;
-    CPrivateBus m_Bus;
     CDriverHostProgram m_Host;
     CMessageStubServer m_Daemon;
-    std::unique_ptr<CQelProps> m_pModel;
 };
 
 TEST_F(QelPropsDriverTest, TheDriversPadAndStickWithTheirButtonsAndTheDaemonConfirmingAPersist)

@@ -1,26 +1,17 @@
 // The panel model against the built driver module in a real headless Xorg on the emulated PS/2
 // touchpad, over the private bus. The harnesses are composed here without the driver library,
 // whose pointing device shares its class name with the panel's entry.
-#include "DBusEnhClient.h"
-#include "DBusKernelClient.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
-#include "PanelTextRoot.h"
+#include "ModelOnBusFixture.h"
 #include "Paths.h"
 #include "PointingDevice.h"
-#include "PrivateBus.h"
-#include "QelProps.h"
-#include "ScopedDisplay.h"
 
-#include <dbus-c++/dbus.h>
-#include <gtest/gtest.h>
 #include <pwd.h>
-
-#include <memory>
 
 namespace
 {
-class QelPropsXorgTest : public PanelTextRootTest
+class QelPropsXorgTest : public ModelOnBusTest
 {
 protected:
     void SetUp() override
@@ -38,26 +29,12 @@ protected:
         options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", m_Pad.SlavePath()));
         options.startMilliseconds = 30000;
         ASSERT_TRUE(m_Xorg.Start(options, &error)) << error;
-        CScopedDisplay::Set(m_Xorg.DisplayName().c_str());
-        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+        AttachApi(m_Xorg.DisplayName());
     }
-    void TearDown() override
-    {
-        m_pModel.reset();
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
-        m_Xorg.Stop();
-        m_Display.Restore();
-        PanelTextRootTest::TearDown();
-    }
+    void StopServers() override { m_Xorg.Stop(); }
 
-    CScopedDisplay m_Display;
-    CPrivateBus m_Bus;
     CEmulatedPS2Touchpad m_Pad;
     CHeadlessXorg m_Xorg;
-    std::unique_ptr<CQelProps> m_pModel;
 };
 
 TEST_F(QelPropsXorgTest, ListsTheTouchpadAndPersistsIntoTheUsersKernelHive)
