@@ -4,7 +4,6 @@
 
 namespace
 {
-const uint32_t kDeviceType = 0x10000102;
 const uint32_t kCapabilities = 0x10000D5;
 const uint32_t kButtonsPresent = 0x10000ED;
 const uint32_t kExtraButtonCount = 0x10000143;

@@ -238,7 +238,7 @@ TEST_F(QelPropsTest, ButtonsWiredToMasterIsReadOncePerProcess)
 {
     EXPECT_EQ("1", RunInChild([] { return std::to_string(CQelProps::IsButtonsWiredToMaster()); }));
     SetMachineValue(kCplKey, L"ButtonsWiredToMaster", 0);
-    EXPECT_EQ("0 0", RunInChild([this] {
+    EXPECT_EQ("0 0", RunInChild([] {
         const uint32_t first = CQelProps::IsButtonsWiredToMaster();
         SetMachineValue(kCplKey, L"ButtonsWiredToMaster", 1);
         return std::to_string(first) + " " + std::to_string(CQelProps::IsButtonsWiredToMaster());
