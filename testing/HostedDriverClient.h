@@ -1,6 +1,7 @@
-// The driver core hosted in a second process (CDriverFeedHost) behind the kernel D-Bus server on a
-// private bus, and this process's kernel client connected to it for display 0. Start it before
-// this process opens any other bus connection; Stop puts DISPLAY back.
+// The driver core hosted in a second process (CDriverFeedHost, or CDriverHostProgram for a test
+// binary that must not link the driver library) behind the kernel D-Bus server on a private bus,
+// and this process's kernel client connected to it for display 0. Start it before this process
+// opens any other bus connection; Stop puts DISPLAY back.
 #pragma once
 
 #include "DBusKernelClient.h"
@@ -15,10 +16,11 @@
 #include <string>
 #include <vector>
 
-class CHostedDriverClient
+template <class THost>
+class CHostedDriverClientT
 {
 public:
-    ~CHostedDriverClient() { Stop(); }
+    ~CHostedDriverClientT() { Stop(); }
 
     bool Start(std::string& error, uint32_t fingers = 2, const std::vector<int32_t>& moreDevices = {})
     {
@@ -48,13 +50,15 @@ public:
         m_Display.Restore();
     }
 
-    CDriverFeedHost& Host() { return m_Host; }
+    THost& Host() { return m_Host; }
 
 private:
     std::unique_ptr<CPrivateBus> m_pBus;
-    CDriverFeedHost m_Host;
+    THost m_Host;
     DBus::BusDispatcher m_Dispatcher;
     std::unique_ptr<DBus::Connection> m_pConnection;
     bool m_bStarted = false;
     CScopedDisplay m_Display;
 };
+
+typedef CHostedDriverClientT<CDriverFeedHost> CHostedDriverClient;
