@@ -94,15 +94,9 @@ void COSDManager::Reset()
     m_ulImageId = 10154;
     m_ImageResource.clear();
     m_lGestureActionProfile = 0;
-    m_bTPOnOffSupported = 0;
-    m_bTPOnOffEnabled = 0;
-    m_bTPOnOffAudioEnabled = 0;
-    m_ulTPOnOffIntervalMs = kDefaultIntervalMs;
+    ResetNotifications();
     m_lTPOnProfile = 0;
     m_lTPOffProfile = 0;
-    m_bModeSwitchSupported = 0;
-    m_bModeSwitchEnabled = 0;
-    m_ulModeSwitchIntervalMs = kDefaultIntervalMs;
     m_lMode1Profile = 0;
     m_lMode2Profile = 0;
     m_ulToggleKeyCode = 0;
