@@ -34,7 +34,7 @@ int CRavlinEnh::ProcessCommandLine(std::wstring& commandLine)
     }
 
     const int ok = m_pQelAPI->Initialize() == 0 ? 1 : 0;
-    CDiagReport report(ok ? m_pQelAPI : nullptr);
+    CDiagReport report(ok ? m_pQelAPI : nullptr, nullptr);
     if (!path.empty())
         report.Save(path.c_str(), nullptr, 0);
     else

@@ -99,13 +99,17 @@ protected:
         SChildOptions options;
         options.arguments.push_back(RAVLINENH_PROGRAM);
         options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        // No session bus and no accessibility bus: the toolkit would look for them.
-        options.environment = {"DISPLAY=" + (display.empty() ? XDisplay() : display), "NO_AT_BRIDGE=1", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+        // No session bus and no accessibility bus: the toolkit would look for them. The home folder
+        // (where default-named diagnostics reports go) is the root's.
+        std::filesystem::create_directories(Home());
+        options.environment = {"DISPLAY=" + (display.empty() ? XDisplay() : display), "NO_AT_BRIDGE=1",
+                               "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", "HOME=" + Home()};
         options.outputFile = Output(tag);
         std::string error;
         ASSERT_TRUE(daemon.Start(options, &error)) << error;
     }
     std::string Output(const std::string& tag) const { return Root() + "/daemon-" + tag + ".txt"; }
+    std::string Home() const { return Root() + "/home"; }
 
     // Runs the daemon with the arguments to its end: its exit code and output.
     int RunToEnd(const std::string& tag, const std::vector<std::string>& arguments, std::string* output)
@@ -325,26 +329,59 @@ TEST_F(EnhDaemonTest, StartsOnceServesAndEachEndingSignalLogsOutAndRemovesItsLoc
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_EQ(0, DaemonFrameState());
 
-            // A second daemon on the display ends at the lock, after the report it was asked for.
+            // A second daemon on the display ends at the lock, after the report it was asked for:
+            // with a path there, else under the default name in the home folder, told in a box
+            // that is closed here.
+            const std::string typed = Root() + "/tmp/Report.log";
             struct
             {
                 std::vector<std::string> arguments;
-                std::string recorded;
+                bool box;
+                std::string report;
             } seconds[] = {
-                {{}, ""},
-                {{"/L"}, "diagnostics report: SaveWithDefaultName \"\" show 1 with the driver"},
-                {{"/Ls[" + Root() + "/tmp/Report.log]"},
-                 "diagnostics report: Save \"" + Root() + "/tmp/Report.log\" show 0 with the driver"},
+                {{}, false, ""},
+                {{"/L"}, true, ""},
+                {{"/Ls[" + typed + "]"}, false, typed},
             };
             for (size_t second = 0; second < 3; ++second)
             {
-                std::string output;
-                EXPECT_NE(0, RunToEnd("second" + std::to_string(second), seconds[second].arguments, &output));
+                const std::string tag = "second" + std::to_string(second);
+                SCOPED_TRACE(tag);
+                CChildProcess other;
+                Launch(other, tag, seconds[second].arguments);
+                if (seconds[second].box)
+                {
+                    std::string answer;
+                    EXPECT_EQ(0, RunProgram({"env", "DISPLAY=" + XDisplay(), FindProgram("xdotool"), "search", "--sync",
+                                             "--onlyvisible", "--name", "^Diagnostics$", "windowfocus", "--sync", "key",
+                                             "Escape"},
+                                            &answer))
+                        << answer;
+                }
+                EXPECT_TRUE(other.WaitForExit(kDaemonWaitMs));
+                const std::string output = ReadFile(Output(tag));
+                EXPECT_NE(0, other.IsRunning() ? -1000 : ExitCode(other.ExitStatus()));
                 EXPECT_NE(std::string::npos, output.find("runs on this display already")) << output;
-                if (!seconds[second].recorded.empty())
-                    EXPECT_NE(std::string::npos, output.find(seconds[second].recorded)) << output;
-                else
-                    EXPECT_EQ(std::string::npos, output.find("diagnostics report")) << output;
+
+                std::vector<std::string> reports;
+                for (const auto& entry : std::filesystem::directory_iterator(Home()))
+                    if (entry.path().filename().string().rfind("QelDiag", 0) == 0)
+                        reports.push_back(entry.path().string());
+                if (Exists(typed))
+                    reports.push_back(typed);
+                if (!seconds[second].box && seconds[second].report.empty())
+                {
+                    EXPECT_TRUE(reports.empty());
+                    continue;
+                }
+                ASSERT_EQ(1u, reports.size());
+                if (!seconds[second].report.empty())
+                    EXPECT_EQ(seconds[second].report, reports[0]);
+                // Made with the driver: its section and the touchpad.
+                const std::string report = ReadFile(reports[0]);
+                EXPECT_NE(std::string::npos, report.find("\nDriver Info\n")) << report;
+                EXPECT_NE(std::string::npos, report.find("\nDevice 0\n")) << report;
+                std::filesystem::remove(reports[0]);
             }
             // A daemon for another host's display of the same number has a lock of its own but not
             // the bus name: it says so and ends, leaving its lock file behind neither.

@@ -9,6 +9,7 @@
 #include "ProfileManager.h"
 #include "QelWrap.h"
 #include "RavlinEnhApp.h"
+#include "ScopedEnv.h"
 #include "StringMgr.h"
 
 #include <cstring>
@@ -343,24 +344,34 @@ TEST_F(EngineDriverTest, WithoutADriverTheWarningShowsOnceAndALaterStartWithTheD
 
 TEST_F(EngineDriverTest, TheReportOptionWritesTheReportAndGoesOnOnlyWithTheDriver)
 {
+    // Reports go below the root: a typed path there, default names in HOME.
+    const std::string home = Root() + "/home";
+    std::filesystem::create_directories(home);
+    CScopedEnv homeVariable("HOME", home.c_str());
+    struct SBoxGuard
+    {
+        CDiagReport::MessageBoxProc previous = CDiagReport::s_pfnMessageBox;
+        ~SBoxGuard() { CDiagReport::s_pfnMessageBox = previous; }
+    } boxGuard;
+    CDiagReport::s_pfnMessageBox = &RecordBox;
+    const std::wstring root(Root().begin(), Root().end());
     struct SCase
     {
-        const wchar_t* commandLine;
-        const char* operation;  // none: no report
-        const wchar_t* path;
+        std::wstring commandLine;
+        const wchar_t* path;  // null: no report; empty: the default name
     } cases[] = {
-        {L"", nullptr, L""},
-        {L"a b", nullptr, L""},
-        {L"/L", "SaveWithDefaultName", L""},
-        {L"-l", "SaveWithDefaultName", L""},
+        {L"", nullptr},
+        {L"a b", nullptr},
+        {L"/L", L""},
+        {L"-l", L""},
         // The path as typed, whatever the case of the option.
-        {L"/ls[/tmp/x.log]", "Save", L"/tmp/x.log"},
-        {L"x -LrSsR[/Tmp/My Report.log] y", "Save", L"/Tmp/My Report.log"},
+        {L"/ls[" + root + L"/x.log]", L"/x.log"},
+        {L"x -LrSsR[" + root + L"/My Report.log] y", L"/My Report.log"},
         // "/L" is looked for before "-L".
-        {L"-L /l[/a]", "Save", L"/a"},
+        {L"-L /l[" + root + L"/a]", L"/a"},
         // No ']', or another character before '[': the default name.
-        {L"/L[/tmp/x.log", "SaveWithDefaultName", L""},
-        {L"/Lx[/tmp/y]", "SaveWithDefaultName", L""},
+        {L"/L[" + root + L"/y.log", L""},
+        {L"/Lx[" + root + L"/z]", L""},
     };
     for (bool withDriver : {false, true})
     {
@@ -368,24 +379,44 @@ TEST_F(EngineDriverTest, TheReportOptionWritesTheReportAndGoesOnOnlyWithTheDrive
             StartDriver();
         for (const SCase& item : cases)
         {
-            SCOPED_TRACE(std::string(withDriver ? "driver " : "no driver ") + std::string(item.commandLine, item.commandLine + std::wcslen(item.commandLine)));
-            CDiagReport::s_Calls.clear();
+            SCOPED_TRACE(std::string(withDriver ? "driver " : "no driver ") + std::string(item.commandLine.begin(), item.commandLine.end()));
+            std::filesystem::remove_all(home);
+            std::filesystem::create_directories(home);
+            Boxes().clear();
             std::wstring commandLine = item.commandLine;
             const int go = Engine().ProcessCommandLine(commandLine);
-            if (!item.operation)
+            if (!item.path)
             {
                 EXPECT_EQ(1, go);
-                EXPECT_TRUE(CDiagReport::s_Calls.empty());
+                EXPECT_TRUE(std::filesystem::is_empty(home));
                 continue;
             }
             EXPECT_EQ(withDriver ? 1 : 0, go);
-            ASSERT_EQ(1u, CDiagReport::s_Calls.size());
-            const CDiagReport::SCall& call = CDiagReport::s_Calls[0];
-            EXPECT_EQ(item.operation, call.operation);
-            EXPECT_EQ(std::wstring(item.path), call.path);
-            // A box only for the default name.
-            EXPECT_EQ(call.path.empty() ? 1 : 0, call.show);
-            EXPECT_EQ(withDriver, call.withApi);
+            std::string written;
+            if (*item.path)
+            {
+                const std::string path = Root() + std::string(item.path, item.path + std::wcslen(item.path));
+                written = ReadWholeFile(path);
+                std::filesystem::remove(path);
+                // A box only for the default name.
+                EXPECT_TRUE(Boxes().empty());
+            }
+            else
+            {
+                std::vector<std::filesystem::path> files;
+                for (const auto& entry : std::filesystem::directory_iterator(home))
+                    files.push_back(entry.path());
+                ASSERT_EQ(1u, files.size());
+                written = ReadWholeFile(files[0].string());
+                ASSERT_EQ(1u, Boxes().size());
+                EXPECT_EQ(L"Diagnostics", Boxes()[0].caption);
+                EXPECT_EQ(0u, Boxes()[0].text.find(L"Diagnostic information saved in \""));
+            }
+            // The report was made with the device API object only when the driver answered.
+            EXPECT_EQ(0u, written.find("System Info\n"));
+            EXPECT_EQ(withDriver, written.find("\nDriver Info\n") != std::string::npos);
+            EXPECT_EQ(!withDriver, written.find("\nError in loading QelAPI\n") != std::string::npos);
+            EXPECT_EQ(withDriver, written.find("\nDevice 0\n") != std::string::npos);
         }
     }
 }
