@@ -2,16 +2,19 @@
 
 namespace
 {
-// Removes the first text between two of the marks, both marks included.
-void RemoveToken(std::wstring& name, wchar_t mark)
+// Removes the first text between two of the marks, both marks included, and answers the text
+// between them; a mark without a partner removes nothing.
+std::wstring CutToken(std::wstring& name, wchar_t mark)
 {
     const size_t first = name.find(mark);
     if (first == std::wstring::npos)
-        return;
+        return std::wstring();
     const size_t second = name.find(mark, first + 1);
     if (second == std::wstring::npos)
-        return;
+        return std::wstring();
+    std::wstring between = name.substr(first + 1, second - first - 1);
     name.erase(first, second - first + 1);
+    return between;
 }
 
 struct SPortSuffix
@@ -60,8 +63,8 @@ SDeviceKeyNames GetDeviceKeyNames(const wchar_t* deviceName)
 {
     SDeviceKeyNames names;
     names.tokenFree = deviceName ? deviceName : L"";
-    RemoveToken(names.tokenFree, L'$');
-    RemoveToken(names.tokenFree, L'^');
+    names.dollarPart = CutToken(names.tokenFree, L'$');
+    names.caretPart = CutToken(names.tokenFree, L'^');
     names.className = KindOf(names.tokenFree);
     const SPortSuffix suffix = PortSuffixOf(names.tokenFree);
     names.shortName = names.tokenFree.substr(0, names.tokenFree.size() - suffix.length);

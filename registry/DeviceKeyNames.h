@@ -14,6 +14,8 @@ struct SDeviceKeyNames
     std::wstring kindWord;     // the first of the four kinds the base name holds, else the base name
     std::wstring port;         // "PS2", "COM", "USB", "RMIHID", or empty when none is recognised
     std::wstring kindAndPort;  // the kind word followed by the port
+    std::wstring dollarPart;   // the text that stood between the first two "$"
+    std::wstring caretPart;    // the text that stood between the first two "^" of what was left
 };
 SDeviceKeyNames GetDeviceKeyNames(const wchar_t* deviceName);
 

@@ -304,7 +304,7 @@ void CManagedPointingDevice::OnDisplayRotation(int32_t angle, bool notifyOSD, bo
     const uint32_t flags = engine ? engine->m_ulAutoRotation : 0;
     // 1.
     if (notifyOSD && m_pOSDManager)
-        m_pOSDManager->OnDisplayRotation();
+        m_pOSDManager->OnDisplayRotate();
     // 2.
     if ((flags & kRotateDriver) && GetDevice())
         GetDevice()->SetProperty(kRotationItem, TurnedAngle(angle, (flags & kKeepDriverAngle) != 0));

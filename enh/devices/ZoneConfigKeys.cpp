@@ -71,7 +71,7 @@ int CManagedPointingDevice::BuildConfigKeys(CMultiLevelRegistryKey& chain, int u
     if (userLevel && !push(HKEY_CURRENT_USER, m_WideKeyName, L"", writable, 0) && writable)
         return 0;
 
-    const int32_t profile = m_pOSDManager ? m_pOSDManager->GetActiveAppProfile() : 0;
+    const int32_t profile = m_pOSDManager ? m_pOSDManager->GetAppliedAppProfile() : 0;
     if (!appProfiles || profile == 0 || profile == -1)
         return 1;
     const std::wstring profileKey = m_pOSDManager->GetAppProfileKey(profile);

@@ -215,6 +215,8 @@ int CRavlinEnh::Initialize()
 
     if (!m_DeviceList.Create(m_pQelAPI))
         return 0;
+    // The edge pulls trade sides once the devices exist, for a language written right to left.
+    m_DeviceList.SwapEdgePullZonesForRTL();
     m_ulLEDBusy = 0;
     if (!LoadCursors())
         return 0;

@@ -182,6 +182,28 @@ public:
     uint32_t GetResetDistanceX() const { return m_ulResetDistanceX; }
     uint32_t GetResetDistanceY() const { return m_ulResetDistanceY; }
 
+    // The thresholds and start angle an edge-pull zone trades with its partner when the pair is
+    // mirrored for a right-to-left language.
+    struct SEdgePullValues
+    {
+        int32_t activationMils;
+        int32_t exitActivationMils;
+        int32_t cancellationMils;
+        int32_t startAngle;
+    };
+    SEdgePullValues GetEdgePullValues() const
+    {
+        return {m_lActivationThresholdMils, m_lExitActivationThresholdMils, m_lCancellationThresholdMils,
+                m_lSliderStartAngle};
+    }
+    void SetEdgePullValues(const SEdgePullValues& values)
+    {
+        m_lActivationThresholdMils = values.activationMils;
+        m_lExitActivationThresholdMils = values.exitActivationMils;
+        m_lCancellationThresholdMils = values.cancellationMils;
+        m_lSliderStartAngle = values.startAngle;
+    }
+
 protected:
     bool IsOnControlBar() const;
     int32_t DeviceValue(int id) const;

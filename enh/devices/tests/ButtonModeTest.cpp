@@ -188,14 +188,24 @@ TEST_F(ButtonModeTest, ProfileAndToggleHooks)
     EXPECT_FALSE(m_pDevice->IsInButtonMode());
     m_pDevice->m_bTreatAsTheaterPad = 0;
 
-    m_pDevice->NotifyTouchPadToggled(1, 0, 0);
-    // State 1 with an unchanged disabled state only acts when forced.
-    m_pDevice->NotifyTouchPadToggled(2, 1, 0);
-    m_pDevice->NotifyTouchPadToggled(2, 1, 1);
-    m_pDevice->NotifyTouchPadToggled(2, 0, 0);
-    const std::vector<std::string> expected = {"SelectAppProfile 5 0", "Init 1", "OnTouchPadToggled 1 1", "Init 1",
-                                               "OnTouchPadToggled 0 0"};
-    EXPECT_EQ(expected, osd.m_Calls);
+    EXPECT_EQ(std::vector<std::string>{"SelectAppProfile 5 0"}, osd.m_Calls);
+
+    // Only touchpad requests reach the manager, and state 1 with an unchanged disabled state only
+    // when forced; each that does runs its Init again, which takes the device and starts the
+    // notification fields afresh.
+    const struct
+    {
+        int32_t kind, state, force;
+        bool init;
+    } toggles[] = {{1, 0, 0, false}, {2, 1, 0, false}, {2, 1, 1, true}, {2, 0, 0, true}};
+    for (const auto& toggle : toggles)
+    {
+        osd.m_pDevice = nullptr;
+        osd.m_bModeSwitchSupported = 9;
+        m_pDevice->NotifyTouchPadToggled(toggle.kind, toggle.state, toggle.force);
+        EXPECT_EQ(toggle.init ? m_pDevice.get() : nullptr, osd.m_pDevice) << toggle.kind << toggle.state << toggle.force;
+        EXPECT_EQ(toggle.init ? 0u : 9u, osd.m_bModeSwitchSupported);
+    }
     m_pDevice->m_pOSDManager = nullptr;
 }
 

@@ -308,10 +308,18 @@ TEST_F(DeviceListOpsTest, BroadcastsReachTheirDevices)
     for (CProfileDevice* device : {pad, stick, plain})
         EXPECT_EQ(180, device->GetProperty(CManagedPointingDevice::kRotationItem, -1));
 
-    // Only touchpads swap their edge pulls; the language here is written left to right.
+    // Only touchpads swap their edge pulls; the language here is written left to right, so the
+    // pad's manager notes the unmirrored request.
+    for (CProfileDevice* device : {pad, stick})
+    {
+        device->Add(new CRecordingZone(device, COSDManager::kLeftEdgePull));
+        device->Add(new CRecordingZone(device, COSDManager::kRightEdgePull));
+        device->m_pOSDManager->m_pDevice = device;
+        device->m_pOSDManager->m_bEdgePullMirrored = -1;
+    }
     List().SwapEdgePullZonesForRTL();
-    EXPECT_EQ(std::vector<std::string>{"SwapEdgePullZones 0"}, pad->m_pOSDManager->m_Calls);
-    EXPECT_TRUE(stick->m_pOSDManager->m_Calls.empty());
+    EXPECT_EQ(0, pad->m_pOSDManager->m_bEdgePullMirrored);
+    EXPECT_EQ(-1, stick->m_pOSDManager->m_bEdgePullMirrored);
 }
 
 // ---- The companion touchpad ----

@@ -5,8 +5,7 @@
 #include "ChildProcess.h"
 #include "CoastingSlider.h"
 #include "CursorManager.h"
-#include "EngineDouble.h"
-#include "EnhAppHarness.h"
+#include "EnhAppEngineTest.h"
 #include "ImageMgr.h"
 #include "MachineHives.h"
 #include "ManagedPointingDevice.h"
@@ -32,21 +31,14 @@ namespace
 {
 constexpr uint32_t kActionType = 9;
 
-class SliderCoastingWindowTest : public EnhAppTest
+class SliderCoastingWindowTest : public EnhAppEngineTest
 {
 protected:
     void SetUp() override
     {
-        EnhAppTest::SetUp();
-        if (IsSkipped())
+        EnhAppEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        std::string error;
-        ASSERT_TRUE(GenerateMachineHives(&error)) << error;
-        ASSERT_TRUE(LoadEnhancementHive());
-        m_pEngine.reset(new CEngineDouble);
-        // The application's own timers, not the double's manual clock.
-        m_pManualTimers = CWindowTimers::s_pOverride;
-        CWindowTimers::s_pOverride = nullptr;
         m_pAction = m_pEngine->PutAction(new CRecordingAction(kActionType));
         m_pObject = CScriptedDevice::Create();
         m_pObject->m_Values[CManagedPointingDevice::kTypeProperty] = CManagedPointingDevice::kTouchPadType;
@@ -55,20 +47,7 @@ protected:
         m_pDevice.reset(new CManagedPointingDevice(m_pObject));
         m_pAction->m_ExecuteAnswers[CAction::kExecuteStart] = 0;
     }
-    void TearDown() override
-    {
-        if (m_pDevice)
-            m_pDevice.reset();
-        if (m_pEngine)
-        {
-            CWindowTimers::s_pOverride = m_pManualTimers;
-            m_pEngine.reset();
-        }
-        // The layer's connection to the display goes with the test.
-        delete CRavlinEnhXlib::s_pInstance;
-        ForgetRegistryHives();
-        EnhAppTest::TearDown();
-    }
+    void ReleaseDevices() override { m_pDevice.reset(); }
 
     CCoastingSlider& Slider(int32_t friction)
     {
@@ -105,8 +84,6 @@ protected:
     }
 
     CCoastingSlider* m_pListed = nullptr;
-    std::unique_ptr<CEngineDouble> m_pEngine;
-    CWindowTimers* m_pManualTimers = nullptr;
     CRecordingAction* m_pAction = nullptr;
     CScriptedDevice* m_pObject = nullptr;
     std::unique_ptr<CManagedPointingDevice> m_pDevice;
