@@ -23,7 +23,7 @@ int PacketValue(IQelPacket* packet, int id)
 }
 }  // namespace
 
-CDeviceInfo::CDeviceInfo() : m_pPacket(nullptr), m_pOutput(stdout), m_lDribble(0), m_lPrintNoContact(1)
+CDeviceInfo::CDeviceInfo() : m_pPacket(nullptr), m_pOutput(stdout), m_lDribble(0), m_lPrintNoContact(1), m_ullLines(0)
 {
     if (m_Device)
         m_Device->CreatePacket(&m_pPacket);
@@ -83,6 +83,7 @@ HRESULT CDeviceInfo::OnQelDevicePacket(int)
                  "x: %i, y: %i, z: %i, w: %i, dx: %i, dy: %i, finger_index: %i, left_button: %d, right_button: %d\n", x,
                  y, z, w, dx, dy, finger, buttons & 1, (buttons >> 1) & 1);
     m_lPrintNoContact = contact != 0 ? 1 : 0;
+    m_ullLines.fetch_add(1);
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include "QelDevice.h"
 #include "QelWrap.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 
 class CDeviceInfo : public _IQelDeviceEvents
@@ -30,6 +32,9 @@ public:
 
     IQelDevice* Device() const { return m_Device.Get(); }
     FILE* Output() const { return m_pOutput; }
+    // Lines written since the start: tells a watcher (a test, the benchmark) how far the feed got,
+    // since the stream itself is not flushed line by line.
+    uint64_t LinesWritten() const { return m_ullLines.load(); }
 
 private:
     QelDevice m_Device;
@@ -38,6 +43,7 @@ private:
     int m_lDribble;
     // 1 while the next packet without contact is still to be printed.
     int m_lPrintNoContact;
+    std::atomic<uint64_t> m_ullLines;
 };
 
 class CTouchpadAPI

@@ -3,7 +3,9 @@
 
 #include "ApiCodes.h"
 
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 TEST_F(QelControlTest, GetAndSetReadAndWriteAnyPropertyByNumber)
 {
@@ -95,4 +97,26 @@ TEST(QelControlNoBusTest, SelectionWithoutABusLeavesEveryAccessFailing)
     EXPECT_EQ("disabled\n", shown.output);
     CTouchpadAPI::ReleaseInstance();
     CTPArgList::Release();
+}
+
+TEST_F(QelControlTest, PacketsHelpEndingAndTheStandardStreamStayingOpen)
+{
+    Select();
+    {
+        CTPFPacketInfo packets;
+        const SRun help = RunWords(packets, {"help", "dribble"});
+        EXPECT_EQ(0, help.status);
+        EXPECT_EQ("packets             [filename] Print absolute packet info to specified file,\n" +
+                      std::string(20, ' ') + "default stdout\n",
+                  help.output);
+
+        // SIGINT before the wait: no wait at all.
+        g_bFinished = 1;
+        EXPECT_EQ(0, RunWords(packets, {}).status);
+    }
+    g_bFinished = 0;
+    // The feature is gone: standard output is still open and usable.
+    EXPECT_NE(-1, fcntl(STDOUT_FILENO, F_GETFD));
+    EXPECT_GE(std::fputs("", stdout), 0);
+    EXPECT_EQ(0, std::fflush(stdout));
 }

@@ -44,6 +44,7 @@ protected:
     void TearDown() override
     {
         CTouchpadAPI::ReleaseInstance();
+        CQelAPI::ProcessDetach(nullptr);
         CTPArgList::Release();
         TempRootTest::TearDown();
     }
