@@ -153,6 +153,20 @@ protected:
         EXPECT_TRUE(WaitUntilTrue([&] { return Lines() >= expected; })) << Lines() << " of " << expected;
     }
 
+    // The names of the reports in the folder.
+    static std::vector<std::string> ReportsIn(const std::string& folderPath)
+    {
+        std::vector<std::string> names;
+        if (DIR* folder = opendir(folderPath.c_str()))
+        {
+            while (dirent* entry = readdir(folder))
+                if (std::string(entry->d_name).rfind("QelDiag2", 0) == 0)
+                    names.push_back(entry->d_name);
+            closedir(folder);
+        }
+        return names;
+    }
+
     // The lines from the first contact on.
     static std::vector<SLine> FromFirstContact(const std::vector<SLine>& lines)
     {
@@ -264,17 +278,19 @@ TEST_F(QelControlXorgTest, DiagWritesTheReportWithTheDriversKeysAndAsksTheDaemon
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), SendMessageCall(0x8023, 0, 0)));
 
     // Without a path: the dated name in HOME.
+    const std::regex dated(R"(QelDiag\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log)");
     EXPECT_EQ(0, RunWords(diag, {}).status);
-    std::vector<std::string> names;
-    if (DIR* folder = opendir(m_sHome.c_str()))
-    {
-        while (dirent* entry = readdir(folder))
-            if (entry->d_name[0] != '.')
-                names.push_back(entry->d_name);
-        closedir(folder);
-    }
+    std::vector<std::string> names = ReportsIn(m_sHome);
     ASSERT_EQ(1u, names.size());
-    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(QelDiag\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log)"))) << names[0];
+    EXPECT_TRUE(std::regex_match(names[0], dated)) << names[0];
+    // HOME empty: the root's /tmp.
+    {
+        CScopedEnv emptyHome("HOME", "");
+        EXPECT_EQ(0, RunWords(diag, {}).status);
+    }
+    names = ReportsIn(QelvaroPath("/tmp"));
+    ASSERT_EQ(1u, names.size());
+    EXPECT_TRUE(std::regex_match(names[0], dated)) << names[0];
 
     const SRun help = RunWords(diag, {"help"});
     EXPECT_EQ(0, help.status);
