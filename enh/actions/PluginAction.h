@@ -127,7 +127,7 @@ public:
     {
         Record("ConfigureAction", device, zone, action, defaults ? 1 : 0);
     }
-    int RunAction(int device, uint32_t zone, int action, bool start)
+    virtual int RunAction(int device, uint32_t zone, int action, bool start)
     {
         Record("RunAction", device, zone, action, start ? 1 : 0);
         return 0;
@@ -136,7 +136,7 @@ public:
 
     // The stick-scroll direction (0 none, 1 and 2 horizontal, 4 and 8 vertical) of the device's
     // stick: 1 when it made its step.
-    int SetStickScrollType(uint32_t direction, CManagedPointingDevice* device)
+    virtual int SetStickScrollType(uint32_t direction, CManagedPointingDevice* device)
     {
         (void)device;
         m_Calls.push_back("SetStickScrollType " + std::to_string(direction));

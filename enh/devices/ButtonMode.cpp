@@ -8,6 +8,7 @@
 #include "QelDevice.h"
 #include "RavlinEnh.h"
 #include "SliderZone.h"
+#include "StickScrollZone.h"
 #include "TheaterPadConfigZone.h"
 
 #include <wx/utils.h>
@@ -232,4 +233,27 @@ int CManagedPointingDevice::Beep(uint32_t identifier, int32_t value)
     if (CRavlinEnh::s_pInstance && CRavlinEnh::s_pInstance->m_bDialogBusy && s_pfnBell)
         s_pfnBell();
     return 0;
+}
+
+CAction* CManagedPointingDevice::GetAction(uint32_t type) const
+{
+    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetAction(type) : nullptr;
+}
+
+int CManagedPointingDevice::ReInitZones(uint32_t zoneFlags, const wchar_t* areaName)
+{
+    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    if (!engine)
+        return 0;
+    CRavlinAPI& plugIns = engine->GetRavlinAPI();
+    if (plugIns.ReInitZones(GetHandle(), zoneFlags, areaName) == 0)
+        return 0;
+    plugIns.RegisterPlugInT(L"Ravlin", engine->GetEngineWindow(), 1);
+    return 1;
+}
+
+int CManagedPointingDevice::SetStickScrollMode(int on, CPluginAction* action)
+{
+    auto* zone = dynamic_cast<CStickScrollZone*>(FindZone(L"Stick Scrolling Zone"));
+    return zone ? zone->SetScrollMode(on, action) : 0;
 }

@@ -187,14 +187,7 @@ int CManagedPointingDeviceList::SetZoneProperty(int32_t handle, int64_t itemWord
 void CManagedPointingDeviceList::ReInitZones()
 {
     Record("ReInitZones");
-    CRavlinEnh* engine = Engine();
-    if (!engine)
-        return;
-    CRavlinAPI& plugIns = engine->GetRavlinAPI();
-    ForEachDevice([engine, &plugIns](CManagedPointingDevice* device) {
-        if (plugIns.ReInitZones(device->GetHandle(), kAllPlugInZones, nullptr) != 0)
-            plugIns.RegisterPlugInT(kPlugInName, engine->GetEngineWindow(), 1);
-    });
+    ForEachDevice([](CManagedPointingDevice* device) { device->ReInitZones(CManagedPointingDevice::kAllPlugInZones); });
 }
 
 void CManagedPointingDeviceList::ReInitZonesAtDisplayChange(int32_t angle)

@@ -9,6 +9,7 @@
 #include "QelPacket.h"
 #include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
+#include "SliderZone.h"
 #include "StrokeStates.h"
 
 namespace
@@ -16,6 +17,7 @@ namespace
 // Custom properties of the extended zones.
 enum : uint32_t
 {
+    kGestureClaimed = 4,
     kNegativeExtActionId = 7,
     kPositiveExtActionId = 8,
     kSlideDirection = 9,
@@ -282,6 +284,25 @@ int32_t CManagedPointingDevice::ProcessEdgePull(IQelPacket* packet)
     else
         touchStart = touching && !IsFingerOnPad(last) &&
                      !(PacketBits(packet, QEL_PACKET_FINGER_STATE) & kResumedTouchBit);
+
+    // A finger back on the right edge may pull again: it arms the edge zone from where it rests,
+    // and a slide that starts from there takes the stroke and swaps the pair once more.
+    if (m_pEdgePullZone && touching && (m_pEdgePullZone->QueryConfigFlagsEx() & kRightEdgePullFlag))
+    {
+        auto* edge = dynamic_cast<CSliderZone*>(FindZone(L"Right Edge Pull"));
+        if (edge && edge->GetEdgePullCount() == 1)
+        {
+            if (edge->GetMotionDirection(packet) == 0)
+                edge->StoreStartPosition(packet);
+            else if (edge->CheckSlideStart(packet) == 1)
+            {
+                edge->SetGestureState(1);
+                edge->SetCustomZoneProperty(kGestureClaimed, 1);
+                HoldForButtonMode(1);
+                UpdateZonePair(m_pEdgePullZone);
+            }
+        }
+    }
 
     if (touchStart || (controlBar && !extendedActive))
         KillTimer(window, timerId);

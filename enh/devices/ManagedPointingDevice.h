@@ -17,7 +17,9 @@
 #include <pthread.h>
 #include <string>
 
+class CAction;
 class CGroupPacketFilter;
+class CPluginAction;
 class COSDManager;
 class CMultiLevelRegistryKey;
 class CPinchZone;
@@ -267,8 +269,7 @@ public:
     // here are neutral and come whole with the device's gesture, LED and illumination layers.
     bool IsInButtonMode() const { return m_bInButtonMode != 0; }
     // Whether the device may enter (on) or leave button mode: a control bar as asked; another
-    // device when it is a button-mode device not disabled for entering. The settings' own answer
-    // for other devices comes with the button-mode layer: no until then.
+    // device when it is a button-mode device not disabled for entering, else as its settings allow.
     int CanToggleButtonMode(int on);
     // A touchpad treated as a theater pad.
     int IsTheaterPad() const { return GetDeviceType() == kTouchPadType && m_bTreatAsTheaterPad ? 1 : 0; }
@@ -312,6 +313,15 @@ public:
     int Beep(uint32_t identifier, int32_t value);
     // The bell the toolkit rings; tests may put their own.
     static void (*s_pfnBell)();
+    // The engine's action of the type; none without an engine or such an action.
+    CAction* GetAction(uint32_t type) const;
+    // The plug-in library reads this device's zone bindings again (the zones of zoneFlags, every
+    // area without a name); when they changed the daemon registers itself again. Whether they did.
+    static constexpr uint32_t kAllPlugInZones = 31;
+    int ReInitZones(uint32_t zoneFlags, const wchar_t* areaName = nullptr);
+    // Scroll mode of the stick's "Stick Scrolling Zone" with the action that receives its steps;
+    // the zone's answer, 0 without the zone.
+    int SetStickScrollMode(int on, CPluginAction* action);
 
     // ---- The companion touchpad (DeviceListOps.cpp) ----
 

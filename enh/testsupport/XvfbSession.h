@@ -2,6 +2,7 @@
 // layer connects to it afresh, and the layer's connections close before the server goes.
 #pragma once
 
+#include "ChildProcess.h"
 #include "RavlinEnhXlib.h"
 #include "ScopedDisplay.h"
 #include "Xvfb.h"
@@ -31,6 +32,12 @@ public:
         return true;
     }
     const std::string& DisplayName() const { return m_Xvfb.DisplayName(); }
+    // Runs xdotool on the session's display ("keydown", "Escape"); whether it succeeded, with its
+    // output for the failure's message.
+    static bool Xdotool(const std::string& command, const std::string& argument, std::string* output)
+    {
+        return RunProgram({FindProgram("xdotool"), command, argument}, output) == 0;
+    }
 
 private:
     CScopedDisplay m_Display;

@@ -79,9 +79,10 @@ public:
     int IsZoomMode() const { return m_bZoomMode; }
     int IsZoomCursorShown() const { return m_bZoomCursorShown; }
 
-private:
     // Use-scroll-cursor on, the application flags without 0x4080, and the zone tracks the cursor.
     bool CursorsAllowed(CZone* zone) const;
+
+private:
     // The cursor choice of a continuation step: the zoom cursor in control mode, else the slide
     // cursor.
     void ShowContinuationCursor(CZone* zone, IQelPacket* packet, int vertical, bool control);

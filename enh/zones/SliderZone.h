@@ -158,6 +158,14 @@ public:
     // 1 when the packet moves along the zone's axis in the edge pull's direction.
     int GetMotionDirection(IQelPacket* packet);
     void SetEdgePullDirection(int32_t direction) { m_lEdgePullDirection = direction; }
+    // The packet's position (raw on devices that ask for it) becomes the slide's start.
+    void StoreStartPosition(IQelPacket* packet)
+    {
+        m_lStartX = PositionX(packet);
+        m_lStartY = PositionY(packet);
+    }
+    int32_t GetStartX() const { return m_lStartX; }
+    int32_t GetStartY() const { return m_lStartY; }
 
     // A mouse's "VortanMouse": its circular scrolling, for the circular-scroll detector.
     uint32_t GetVortanMouse() const { return m_ulVortanMouse; }

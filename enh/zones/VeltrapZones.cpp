@@ -49,11 +49,6 @@ int CBaseVeltrapZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, 
     return CRegionZone::ProcessPacket(packet, previous, morePending);
 }
 
-int CBaseVeltrapZone::WriteSettingFallThrough(CMultiLevelRegistryKey* keys, const wchar_t* name, uint32_t value)
-{
-    return keys && keys->SetDWORD(name, value, SubkeyName(), 1) ? 1 : 0;
-}
-
 int32_t CBaseVeltrapZone::MilsToUnits(uint32_t mils, bool alongX) const
 {
     const int64_t unitsPerInch =

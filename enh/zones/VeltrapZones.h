@@ -34,9 +34,6 @@ protected:
     virtual void Judge(IQelPacket* packet) { (void)packet; }
     // A zone that cannot judge (inactive, say) is idle and suppresses nothing; can, as given.
     bool CanJudge(bool can);
-    // A setting written to the first level of the chain that takes writes (the machine's defaults
-    // stay as they are when the user's level is missing).
-    int WriteSettingFallThrough(CMultiLevelRegistryKey* keys, const wchar_t* name, uint32_t value);
     // Mils along X (or Y) in the device's units, truncated; 0 without a resolution.
     int32_t MilsToUnits(uint32_t mils, bool alongX) const;
     int32_t StrokeState() const;

@@ -358,6 +358,11 @@ int CZone::WriteSetting(CMultiLevelRegistryKey* keys, const wchar_t* name, uint3
     return keys && keys->SetDWORD(name, value, SubkeyName()) ? 1 : 0;
 }
 
+int CZone::WriteSettingFallThrough(CMultiLevelRegistryKey* keys, const wchar_t* name, uint32_t value)
+{
+    return keys && keys->SetDWORD(name, value, SubkeyName(), 1) ? 1 : 0;
+}
+
 uint32_t CZone::QueryValue(uint32_t current, const wchar_t* name, const uint32_t* defaultValue,
                            CMultiLevelRegistryKey* keys)
 {

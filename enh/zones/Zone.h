@@ -264,6 +264,9 @@ protected:
     // Writes a DWORD to the zone's subkey at the chain's front level: 1 when written. Every write
     // of the zone goes through here.
     virtual int WriteSetting(CMultiLevelRegistryKey* keys, const wchar_t* name, uint32_t value);
+    // A setting written to the first level of the chain that takes writes (the machine's defaults
+    // stay as they are when the user's level is missing).
+    int WriteSettingFallThrough(CMultiLevelRegistryKey* keys, const wchar_t* name, uint32_t value);
     // The query pattern of the Query accessors.
     uint32_t QueryValue(uint32_t current, const wchar_t* name, const uint32_t* defaultValue, CMultiLevelRegistryKey* keys);
     // The device's type (8 and 9 are control bars) together with ConfigFlagsEx 0x40: the zone keeps

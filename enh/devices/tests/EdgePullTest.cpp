@@ -7,7 +7,10 @@
 #include "ManagedPointingDevice.h"
 #include "QelPacket.h"
 #include "ScriptedDevice.h"
+#include "SliderZone.h"
 #include "StrokeStates.h"
+#include "Xvfb.h"
+#include "XvfbSession.h"
 
 using StrokeStates::kEdgePull;
 
@@ -45,13 +48,28 @@ public:
     std::map<uint32_t, int32_t> m_Properties;
 };
 
+// The right edge's slider, armed for a pull to the right that has started once in this stroke.
+class CRightEdgeZone : public CSliderZone
+{
+public:
+    explicit CRightEdgeZone(Device* device) : CSliderZone(device, L"Right Edge Pull")
+    {
+        m_ulConfigFlagsEx = kConfigEdgePull;
+        m_lEdgePullDirection = 1;
+        m_lEdgePullCount = 1;
+    }
+};
+
 int g_lPlugInAnswer = -1;
 std::vector<uint32_t> g_ZoneWords;
 
-IQelPacket* MakePacket(int finger, uint32_t fingerState, uint32_t timeStamp, int buttons = 0)
+IQelPacket* MakePacket(int finger, uint32_t fingerState, uint32_t timeStamp, int buttons = 0, int x = 0, int mx = 0)
 {
     IQelPacket* packet = new CQelPacket;
     packet->AddRef();
+    packet->SetProperty(QEL_PACKET_X, x);
+    packet->SetProperty(QEL_PACKET_Y, 2000);
+    packet->SetProperty(QEL_PACKET_MOTION_X, mx);
     packet->SetProperty(QEL_PACKET_FINGER_INDEX, finger);
     packet->SetProperty(QEL_PACKET_FINGER_STATE, static_cast<int>(fingerState));
     packet->SetProperty(QEL_PACKET_TIME_STAMP, static_cast<int>(timeStamp));
@@ -220,4 +238,63 @@ TEST_F(EdgePullTest, ButtonRunsTheExtendedActionOnceAfterItsDelayWithoutHoldingT
     EXPECT_FALSE(m_pDevice->IsExtActionDelayPending());
     m_Engine.Timers().Advance(2000);
     EXPECT_EQ(1u, Clicks().size());
+}
+
+TEST_F(EdgePullTest, EscapeOrReturnCancelsThePull)
+{
+    std::string why;
+    if (!CXvfb::CanRun(&why))
+        GTEST_SKIP() << why;
+    CXvfbSession session;
+    ASSERT_TRUE(session.Start(&why)) << why;
+    m_pFirst->m_Properties[12] = 3;
+    for (const char* key : {"Escape", "Return"})
+    {
+        SCOPED_TRACE(key);
+        StartPull();
+        m_pPlugin->m_Calls.clear();
+        SetLast(MakePacket(0, kTouching, 1000));
+        EXPECT_EQ(kEdgePull, Process(MakePacket(0, kTouching, 1010)));
+        std::string output;
+        ASSERT_TRUE(CXvfbSession::Xdotool("keydown", key, &output)) << output;
+        const int32_t state = Process(MakePacket(0, kTouching, 1020));
+        ASSERT_TRUE(CXvfbSession::Xdotool("keyup", key, &output)) << output;
+        // The cancel identifier, then the one of the slide's direction, which names the word; the
+        // direction stays and the pair is switched back.
+        EXPECT_EQ(0, state);
+        EXPECT_EQ((std::vector<std::string>{"SendZoneClicks 3 1 0", "SendZoneClicks 5 1 0"}), Clicks());
+        EXPECT_EQ(0x5010u, g_ZoneWords.back());
+        EXPECT_EQ(1, m_pFirst->m_Properties[9]);
+        EXPECT_TRUE(m_pFirst->IsActive());
+        EXPECT_FALSE(Running(Device::kEdgePullTimerOffset));
+    }
+}
+
+TEST_F(EdgePullTest, AFingerBackOnTheRightEdgeArmsAndStartsAnotherPull)
+{
+    m_pScripted->m_Values[Device::kUnitsPerInchXProperty] = 1000;
+    m_pScripted->m_Values[Device::kUnitsPerInchYProperty] = 1000;
+    auto* edge = new CRightEdgeZone(m_pDevice.get());
+    m_pDevice->Add(edge);
+    StartPull();
+    SetLast(MakePacket(0, kTouching, 1000, 0, 1000));
+
+    // Only an edge-pull zone of the right edge arms it.
+    Process(MakePacket(0, kTouching, 1010, 0, 1100));
+    EXPECT_EQ(0, edge->GetStartX());
+    m_pFirst->SetConfigFlagsEx(m_pFirst->QueryConfigFlagsEx() | 0x40000);
+
+    // A finger at rest: the slide starts from where it is.
+    Process(MakePacket(0, kTouching, 1020, 0, 1000));
+    EXPECT_EQ(1000, edge->GetStartX());
+    EXPECT_EQ(2000, edge->GetStartY());
+    EXPECT_EQ(kEdgePull, m_pDevice->GetStrokeState());
+
+    // Moving 200 mils to the right: the edge takes the stroke, holds the device and swaps the pair.
+    Process(MakePacket(0, kTouching, 1030, 0, 1200, 5));
+    EXPECT_EQ(1u, edge->GetGestureState());
+    EXPECT_EQ(1, edge->IsGestureClaimed());
+    EXPECT_EQ(1, m_pDevice->m_lAcquireCount);
+    EXPECT_TRUE(m_pFirst->IsActive());
+    EXPECT_EQ(0, m_pDevice->GetStrokeState());
 }
