@@ -1,10 +1,14 @@
 // The touchpad object's packet feed: one packet from a writer process's post to the client's sink
 // (shared queue file, named semaphore, feed thread, delivery), and a 640-packet catch-up read from
 // the mapped queue against the same read by request. The driver's requests are answered by the
-// in-process stand-in of the tests, so the request path here is its cost without the bus.
+// in-process stand-in of the tests, or by the driver object itself behind its kernel server in
+// this process, so the request path there is its cost without the bus; and by request over the
+// private bus to the driver in another process (allocations counted in this process only).
 #include "AllocationCounter.h"
 #include "BenchQueueWriter.h"
 #include "FakeDriver.h"
+#include "HostedDriverClient.h"
+#include "LocalDriverFeed.h"
 #include "TouchPad.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <semaphore.h>
 #include <string>
 #include <sys/prctl.h>
@@ -70,13 +75,37 @@ BENCHMARK(BM_PostToSinkAcrossProcesses)->UseRealTime();
 
 static void BM_CatchUp640(benchmark::State& state)
 {
-    const bool shared = state.range(0) != 0;
+    // 1: the mapped queue; 0: by request to the stand-in; 2: by request to the driver object;
+    // 3: by request over the bus.
+    const bool shared = state.range(0) == 1;
+    const bool realDriver = state.range(0) == 2;
+    const bool overBus = state.range(0) == 3;
     CBenchQueueRoot root;
-    CFakeDriver driver;
-    driver.deviceTypes[0] = 2;
-    driver.CreateQueues(0, 640);
-    for (uint32_t i = 1; i <= 640; ++i)
-        driver.AddPacket(BenchQueuePacket(i));
+    std::unique_ptr<CFakeDriver> fake;
+    std::unique_ptr<CLocalDriverFeed> driver;
+    CHostedDriverClient hosted;
+    if (overBus)
+    {
+        std::string error;
+        if (!hosted.Start(error, 1) || !hosted.Host().SendPackets(640, 0, 10))
+        {
+            state.SkipWithError(error.empty() ? "the hosted driver did not start" : error.c_str());
+            return;
+        }
+    }
+    else if (realDriver)
+    {
+        driver.reset(new CLocalDriverFeed);
+        driver->SendPackets(640, 0, 10);
+    }
+    else
+    {
+        fake.reset(new CFakeDriver);
+        fake->deviceTypes[0] = 2;
+        fake->CreateQueues(0, 640);
+        for (uint32_t i = 1; i <= 640; ++i)
+            fake->AddPacket(BenchQueuePacket(i));
+    }
     if (!shared)
         unlink(CProcessedItemQueue::ConstructSharedQueueFilename(0, eQueuePackets).c_str());
     CTouchPad pad(0);
@@ -88,6 +117,9 @@ static void BM_CatchUp640(benchmark::State& state)
             benchmark::DoNotOptimize(pad.GetPacket(i));
     ReportAllocations(state, allocations, "allocations_per_packet", state.iterations() * 640);
     state.SetItemsProcessed(state.iterations() * 640);
-    state.SetLabel(shared ? "shared memory" : "by request");
+    state.SetLabel(shared       ? "shared memory"
+                   : overBus    ? "by request over the bus"
+                   : realDriver ? "by request to the driver"
+                                : "by request to the stand-in");
 }
-BENCHMARK(BM_CatchUp640)->Arg(1)->Arg(0);
+BENCHMARK(BM_CatchUp640)->Arg(1)->Arg(0)->Arg(2)->Arg(3);

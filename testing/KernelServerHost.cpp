@@ -1,4 +1,5 @@
 #include "KernelServerHost.h"
+#include "DriverFeedDevice.h"
 
 #include "FakeXBridge.h"
 #include "KernelServer.h"
@@ -25,6 +26,16 @@ const int kReadyMilliseconds = 30000;
 // How long a host has to leave its loop once its command pipe is closed.
 const int kGraceMilliseconds = 5000;
 
+// As detection leaves a device it found: present, so that the first is the default device.
+void SetUpDevice(CPacketPathDevice* device, EDeviceType type)
+{
+    device->SetType(type);
+    device->SetDisableState(0);
+    device->SetActive(1);
+    device->MakeFilter();
+    device->SetUpQueues(640);
+}
+
 // The child's loop: the server's wake-ups and the parent's packet commands, until the parent closes
 // the command pipe. Each command sends its packets through device and answers 'D'.
 void Serve(const SForkedServerEnds& ends, CPacketPathDevice* device)
@@ -38,13 +49,7 @@ void Serve(const SForkedServerEnds& ends, CPacketPathDevice* device)
         SHostCommand packets;
         if (read(ends.command, &packets, sizeof packets) != sizeof packets || !device)
             break;
-        for (uint32_t i = 0; i < packets.count; ++i)
-        {
-            SRawPacket raw = AbsolutePacket(packets.finger, packets.x + static_cast<int32_t>(i), 100);
-            const int inputState = XBridgeBlockSIGIO();
-            device->SendPacket(&raw, 1, nullptr, 0);
-            XBridgeUnblockSIGIO(inputState);
-        }
+        SendAbsolutePackets(device, packets.count, packets.finger, packets.x);
         const char done = 'D';
         if (write(ends.answer, &done, 1) != 1)
             break;
@@ -58,17 +63,41 @@ void SayReady(const SForkedServerEnds& ends, bool serving)
         _exit(2);
     close(ends.ready);
 }
-
-// As detection leaves a device it found: present, so that the first is the default device.
-void SetUpDevice(CPacketPathDevice* device, EDeviceType type)
-{
-    device->SetType(type);
-    device->SetDisableState(0);
-    device->SetActive(1);
-    device->MakeFilter();
-    device->SetUpQueues(640);
-}
 }  // namespace
+
+void InitKernelHive()
+{
+    for (const char* folder :
+         {"/opt", "/opt/Qelvaro", "/var", "/var/lib", "/var/lib/Qelvaro", "/var/lib/Qelvaro/u.1", "/tmp"})
+        mkdir(QelvaroPath(folder).c_str(), 0755);
+    const std::string machine = QelvaroPath("/opt/Qelvaro/HKLM_Kernel");
+    const std::string user = QelvaroPath("/var/lib/Qelvaro/u.1/HKCU-Kernel-u.1");
+    WriteWholeFile(machine, "");
+    WriteWholeFile(user, "");
+    CRegistryHive::InitHive(nullptr, eRegistryKernel, user.c_str());
+}
+
+CPacketPathDevice* CreateFeedTouchPad(CPacketPathDriver& driver, uint32_t fingers)
+{
+    CPacketPathDevice* device = static_cast<CPacketPathDevice*>(driver.CreatePointingDevice(nullptr, nullptr, nullptr));
+    if (device)
+    {
+        SetUpDevice(device, edtTouchPad);
+        device->SetFingerCount(fingers);
+    }
+    return device;
+}
+
+void SendAbsolutePackets(CPacketPathDevice* device, uint32_t count, int32_t finger, int32_t x)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        SRawPacket raw = AbsolutePacket(finger, x + static_cast<int32_t>(i), 100);
+        const int inputState = XBridgeBlockSIGIO();
+        device->SendPacket(&raw, 1, nullptr, 0);
+        XBridgeUnblockSIGIO(inputState);
+    }
+}
 
 bool CKernelServerHost::Start(std::string* error, int display)
 {
@@ -93,24 +122,10 @@ bool CDriverFeedHost::Start(std::string* error, uint32_t fingers, const std::vec
     return Fork(
         [fingers, &moreDevices](const SForkedServerEnds& ends) {
             CFakeXBridge::SetDisplayNumber(0);
-            // Hive files in the test's root.
-            for (const char* folder :
-                 {"/opt", "/opt/Qelvaro", "/var", "/var/lib", "/var/lib/Qelvaro", "/var/lib/Qelvaro/u.1", "/tmp"})
-                mkdir(QelvaroPath(folder).c_str(), 0755);
-            const std::string machine = QelvaroPath("/opt/Qelvaro/HKLM_Kernel");
-            const std::string user = QelvaroPath("/var/lib/Qelvaro/u.1/HKCU-Kernel-u.1");
-            WriteWholeFile(machine, "");
-            WriteWholeFile(user, "");
-            CRegistryHive::InitHive(nullptr, eRegistryKernel, user.c_str());
+            InitKernelHive();
             CPacketPathDriver driver;
-            CPacketPathDevice* device =
-                static_cast<CPacketPathDevice*>(driver.CreatePointingDevice(nullptr, nullptr, nullptr));
+            CPacketPathDevice* device = CreateFeedTouchPad(driver, fingers);
             bool made = device != nullptr;
-            if (device)
-            {
-                SetUpDevice(device, edtTouchPad);
-                device->SetFingerCount(fingers);
-            }
             // Further devices in the next slots, of the given types.
             for (int32_t type : moreDevices)
             {

@@ -36,3 +36,4 @@ public:
     // all through the device.
     bool SendPackets(uint32_t count, int32_t finger, int32_t x);
 };
+

@@ -112,7 +112,9 @@ int CosPointingDevice::XButtonOf(uint32_t bit)
 
 int CosPointingDevice::SendOSPacket(SProcessedPacket* packet, int /*unused1*/, int /*unused2*/)
 {
-    // The filters read the server's button swap from the driver's client mode word.
+    // The filters read the server's button swap from the driver's client mode word. Read for every
+    // post: a client may change the map at any time and the server does not tell the driver; the
+    // read is a few loads.
     const int mapping = XBridgeGetButtonMapping(m_pXDevice);
     if (CosDriver* driver = CosDriver::GetInstance())
         driver->SetClientModeWord(mapping == 2 ? 1 : 0);
@@ -130,7 +132,8 @@ int CosPointingDevice::SendOSPacket(SProcessedPacket* packet, int /*unused1*/, i
         int threshold = 0;
         XBridgeGetAccelerationValues(m_pXDevice, &numerator, &denominator, &threshold);
         m_Ballistics.ComputeAcceleration(x, y, numerator, denominator, threshold);
-        // The motion is accelerated already; the server must not do it again.
+        // The motion is accelerated already; the server must not do it again. Its values go back
+        // after the post, for the clients that read them, and are read afresh for every post.
         XBridgeDisableAcceleration(m_pXDevice);
         if (timing)
             CTimingFile::WriteString("[%10.3f] Received Motion Packet (%d,%d) SeqID=%lu\n", Seconds(packet->TimeStamp),

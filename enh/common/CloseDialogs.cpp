@@ -29,7 +29,10 @@ void CloseNativeBoxes(HWND owner, const wxString& title)
         const gchar* shown = gtk_window_get_title(candidate);
         if (!shown || g_strcmp0(shown, wanted.data()) != 0)
             continue;
+        // The answer ends the box's loop only once the calls nested in it have returned; the box
+        // leaves the screen now, with the window that closes.
         gtk_dialog_response(GTK_DIALOG(candidate), GTK_RESPONSE_DELETE_EVENT);
+        gtk_widget_hide(GTK_WIDGET(candidate));
     }
     g_list_free(windows);
 }

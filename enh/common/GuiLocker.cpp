@@ -106,6 +106,23 @@ void wxGuiLocker::Enter()
     m_bLocked = 1;
 }
 
+bool wxGuiLocker::TryEnter()
+{
+    {
+        SShellLock& shell = Shell();
+        std::lock_guard<std::mutex> lock(shell.mutex);
+        const pthread_t self = pthread_self();
+        if (shell.depth != 0 && !pthread_equal(shell.owner, self))
+            return false;
+        shell.owner = self;
+        ++shell.depth;
+    }
+    wxMutexGuiEnter();
+    m_pthreadID = pthread_self();
+    m_bLocked = 1;
+    return true;
+}
+
 void wxGuiLocker::Leave(int* held)
 {
     if (held && pthread_equal(pthread_self(), m_pthreadID))

@@ -20,6 +20,9 @@ public:
 
     // Enters the toolkit's GUI mutex and the shell's lock; records the calling thread as holder.
     static void Enter();
+    // Enter, but only when the shell's lock is free or the caller holds it already: false
+    // without waiting otherwise. For threads that must stay able to end while another holds it.
+    static bool TryEnter();
     // With held given and the caller the recorded holder, stores 1 through it; leaves one level.
     static void Leave(int* held);
     // The device API's hook around the join of a feed thread. Mode 0 (leave): reports through held

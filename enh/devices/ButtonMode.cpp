@@ -30,8 +30,6 @@ HWND EngineWindow() { return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->
 // The tray's LED-pattern messages.
 constexpr uint32_t kLEDPatternMessage = 977;
 constexpr uint32_t kLEDPatternAppMessage = 0x8021;
-constexpr int32_t kPrimaryLEDPattern = 0x201;
-constexpr int32_t kAlternateLEDPattern = 0x202;
 }  // namespace
 
 void (*CManagedPointingDevice::s_pfnBell)() = RingBell;
@@ -99,7 +97,10 @@ int CManagedPointingDevice::SetButtonMode(bool on)
         if (on)
             SetTimer(EngineWindow(), timerId, kLEDZoneTimerPeriod, &CManagedPointingDevice::OnLEDZoneTimer);
         else
+        {
             KillTimer(EngineWindow(), timerId);
+            ResetLEDs();
+        }
     }
     return 1;
 }
@@ -217,13 +218,8 @@ int CManagedPointingDevice::SendZoneMessage(uint32_t message, int64_t wParam, in
     for (Node* node = GetHeadNode(); node; node = node->m_pNext)
         if (CZone* zone = node->m_pElement)
             zone->OnMessage(message, static_cast<int32_t>(wParam));
-    if ((message == kLEDPatternMessage || message == kLEDPatternAppMessage) && IsControlBarType(GetDeviceType()) &&
-        m_lLEDPatternSupport == 2)
-    {
-        const bool alternate = CRavlinEnh::s_pInstance && CRavlinEnh::s_pInstance->m_bAlternateLEDPattern;
-        m_lLEDPatternState = alternate ? 1 : 2;
-        ApplyLEDPattern(alternate ? kAlternateLEDPattern : kPrimaryLEDPattern);
-    }
+    if (message == kLEDPatternMessage || message == kLEDPatternAppMessage)
+        RefreshControlBarPattern();
     return 0;
 }
 

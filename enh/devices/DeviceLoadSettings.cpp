@@ -223,7 +223,7 @@ int CManagedPointingDevice::LoadSettings(int32_t handle)
     m_lGroupFilterConfig = static_cast<int32_t>(ReadEngineValue(engineKey, L"GroupFilterConfig", static_cast<uint32_t>(m_lGroupFilterConfig)));
     if (m_pGroupPacketFilter)
         m_pGroupPacketFilter->SetConfiguration(static_cast<uint32_t>(m_lGroupFilterConfig));
-    PrepareIllumination();
+    StartLEDAnimation();
 
     // 19. The on-screen display, for the families that show it.
     const SDeviceKeyNames names = GetDeviceKeyNames(m_WideKeyName.c_str());
@@ -440,6 +440,6 @@ int CManagedPointingDevice::LoadLEDZones(CMultiLevelRegistryKey& chain, const SD
         }
     }
     if (!m_pOSDManager && m_bIlluminationEnabled)
-        ApplyIlluminationSettings();
+        ApplyControlBarIllumination();
     return 1;
 }

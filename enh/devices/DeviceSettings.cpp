@@ -181,8 +181,9 @@ int CManagedPointingDevice::ReloadSettings(bool withUserLevel)
         m_lIlluminationInactiveState = static_cast<int32_t>(GetDWORDWithDefault(chain, L"IlluminationInactiveState", 16));
         m_lIlluminationActiveState = static_cast<int32_t>(GetDWORDWithDefault(chain, L"IlluminationActiveState", 240));
         if (!m_pOSDManager)
-            PrepareIllumination();
-        ApplyIlluminationSettings();
+            ApplyControlBarIllumination();
+        SetLEDLevel(1, m_lIlluminationActiveState);
+        SetLEDLevel(0, m_lIlluminationInactiveState);
         if (type == kRgbControlBarType)
         {
             m_lIlluminationScaleParam = static_cast<int32_t>(GetDWORDWithDefault(chain, L"IlluminationScaleParam", 168));
@@ -225,7 +226,7 @@ int CManagedPointingDevice::ReloadSettings(bool withUserLevel)
 
     // 14.
     if (touchPad && (static_cast<uint32_t>(GetProperty(kCapabilitiesProperty)) & kIlluminatedPadCapability))
-        ApplyWindowIllumination();
+        StartIlluminationTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr);
     if (touchPad && GetProperty(kStrainslateProperty) != 0)
         ReadInto(chain, L"StrainslateNoiseFloor", m_lStrainslateNoiseFloor);
 

@@ -4,6 +4,7 @@
 #include "DeviceQueries.h"
 #include "GroupPacketFilter.h"
 #include "GuiLocker.h"
+#include "LEDZone.h"
 #include "OSDManager.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
@@ -52,22 +53,18 @@ CManagedPointingDevice::CManagedPointingDevice(IQelDevice* device) : QelDevice(d
 CManagedPointingDevice::~CManagedPointingDevice()
 {
     // The LED animation thread reads this device: it ends before the device does.
-    if (m_pLEDThread)
-    {
-        m_bLEDThreadStop = 1;
-        pthread_join(*m_pLEDThread, nullptr);
-        delete m_pLEDThread;
-        m_pLEDThread = nullptr;
-    }
+    StopLEDAnimation();
+    HWND window = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr;
     if (m_lLEDTimerState == 2)
     {
-        KillTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr,
-                  reinterpret_cast<uint64_t>(this));
+        KillTimer(window, reinterpret_cast<uint64_t>(this) + kIlluminationTimerOffset);
         m_lLEDTimerState = 1;
     }
-    // The pair-item reset tick names this device: it must not outlive it.
-    KillTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr,
-              reinterpret_cast<uint64_t>(this) + kGestureItemTimerOffset);
+    // The timers that name this device must not outlive it: the LED no-operation timer, the
+    // LED-zone tick and the pair-item reset tick.
+    StopLEDTimer();
+    KillTimer(window, reinterpret_cast<uint64_t>(this) + kLEDZoneTimerOffset);
+    KillTimer(window, reinterpret_cast<uint64_t>(this) + kGestureItemTimerOffset);
     // No packet may reach a device that is going: the feed ends before the zones do.
     if (CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice()))
     {
@@ -282,21 +279,9 @@ pthread_t* CManagedPointingDevice::StartThread(void* (*routine)(void*), CManaged
 
 void CManagedPointingDevice::OnLEDZoneTimer(HWND /*window*/, uint32_t /*message*/, uint64_t timerId, uint32_t /*time*/)
 {
-    // The LED zone's tick comes with the LED zone; the timer names its device.
-    (void)reinterpret_cast<CManagedPointingDevice*>(timerId - 2);
-}
-
-int32_t GetIlluminationPowerState(CManagedPointingDevice*, bool defaultsOnly)
-{
-    constexpr uint32_t kNone = 66;
-    uint32_t value = kNone;
-    CRegistryKey defaults(HKEY_LOCAL_MACHINE, L"Software\\Qelvaro\\Ravlin\\Defaults", 0);
-    defaults.GetDWORD(L"IlluminationPowerState", &value, &kNone);
-    if (!defaultsOnly)
-    {
-        const uint32_t machine = value;
-        CRegistryKey user(HKEY_CURRENT_USER, L"Software\\Qelvaro\\RavlinEnh", 0);
-        user.GetDWORD(L"IlluminationPowerState", &value, &machine);
-    }
-    return static_cast<int32_t>(value);
+    auto* device = reinterpret_cast<CManagedPointingDevice*>(timerId - kLEDZoneTimerOffset);
+    Node* position = nullptr;
+    for (CZone* zone = device->GetFirst(&position); zone; zone = device->GetNext(&position))
+        if (auto* led = dynamic_cast<CLEDZone*>(zone))
+            led->OnTimerTick(kLEDZoneTimerPeriod);
 }

@@ -157,10 +157,8 @@ public:
     static int (*s_pfnDisplayWidth)();
     // Button mode again after a settings change; the button-mode layer fills it.
     virtual void SyncButtonMode(int force);
-    // The illumination steps of a reload; the illumination layer fills them.
-    virtual void ApplyIlluminationScale() {}
-    virtual void ApplyWindowIllumination() {}
-    // A display touchpad whose illumination the daemon controls.
+    // A display touchpad whose illumination the daemon controls: the pad with the ring of twelve
+    // LEDs (connection 3, items 0x1000296 non-zero and 0x1000297 equal to 14).
     bool IsIlluminationDisplayPad() const;
 
     // ---- Zones ----
@@ -244,11 +242,10 @@ public:
     // its capabilities and settings and builds all its zones in their fixed order, then starts
     // its packets. 1, or 0 at the first step that failed (the zones built so far stay listed).
     int LoadSettings(int32_t handle);
-    // The illumination and LED steps of the settings load; they do their work with the
-    // illumination layer.
-    virtual void PrepareIllumination() {}
-    virtual void StartLEDState() {}
-    virtual void ApplyIlluminationSettings() {}
+    // The LED steps of the settings load (Illumination.cpp): the LED state once the LED settings
+    // are read, and the scale and both levels once the illumination values are.
+    void StartLEDState();
+    void ApplyIlluminationSettings();
 
     // ---- Device and packet queries ----
 
@@ -366,16 +363,15 @@ public:
     virtual int SetButtonMode(bool on);
     virtual void UpdateStickMode() {}
     virtual void NotifyTouchPadToggled(int32_t kind, int32_t state, int32_t force);
-    virtual void OnLEDTimer(uint32_t) {}
     virtual void ApplyCustomizedScancodeMapping();
-    virtual void SetIlluminationPowerState(int32_t) {}
     // 58 when the default is asked.
     virtual int32_t GetIlluminationControl(bool defaultValue) { return defaultValue ? kDefaultIlluminationControl : m_lIlluminationControl; }
     virtual void SetIlluminationControl(int32_t value) { m_lIlluminationControl = value; }
-    virtual int32_t QueryIlluminationState(bool) { return 0; }
-    virtual int SetIlluminationActive(int32_t) { return 1; }
-    virtual void OnLEDControl(int32_t) {}
-    virtual void ApplyLEDPattern(int32_t) {}
+    void SetIlluminationControl(int32_t value, int keepCurrent)
+    {
+        if (!keepCurrent)
+            SetIlluminationControl(value);
+    }
 
     static constexpr int32_t kDefaultIlluminationControl = 58;
     // The feature item copy: the driver item 0x1000335 as the last filter-state notification (or
@@ -397,8 +393,82 @@ public:
 
     // A joinable thread running routine(device); none when it cannot be made (result 0 then too).
     static pthread_t* StartThread(void* (*routine)(void*), CManagedPointingDevice* device, int* result);
-    // The LED-zone window timer (identifier: the device's address + 2).
+    // The LED-zone window timer (identifier: the device's address + 2): every LED zone counts 100 ms.
     static void OnLEDZoneTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
+
+    // ---- Illumination and LEDs (Illumination.cpp, LedAnimation.cpp) ----
+
+    // Items of the lights: the start-up illumination's seconds, the control bar's LED word, the
+    // LED command word and its commit.
+    static constexpr int kIlluminationSecondsItem = 0x1000293;
+    static constexpr int kControlBarLEDItem = 0x100029B;
+    static constexpr int kLEDCommandItem = 0x100029D;
+    static constexpr int kLEDCommitItem = 0x100029E;
+    // Window timers: the illumination and clock timer, the LED no-operation timer.
+    static constexpr uint64_t kIlluminationTimerOffset = 0;
+    static constexpr uint64_t kLEDNoOperationTimerOffset = 1;
+    static constexpr uint32_t kClockTimerPeriod = 60000;
+    // LED masks reach 36 LEDs.
+    static constexpr uint64_t kLEDMaskLimit = 1ull << 36;
+    // The low word of an LED-control value: the heartbeat and resume requests.
+    static constexpr int32_t kHeartbeatRequest = 0;
+    static constexpr int32_t kResumeRequest = 1;
+
+    // A touchpad with the illuminated capability (item 0x10000D5 bit 0x400000).
+    bool IsIlluminatedTouchPad() const;
+    // The LED command words of Illumination.cpp; each leaves the results of its writes unchecked.
+    void SetLEDBrightness(uint64_t mask, int32_t index, int32_t value);
+    void SetLEDLevel(int32_t index, int32_t value);
+    void SetControlBarLEDs(uint64_t mask, int32_t index, int32_t value);
+    // Pattern and theater pads take the brightness; other devices ignore an empty or too wide mask
+    // and a light asked for while the illumination is off.
+    void SetLEDState(uint64_t mask, int32_t index, int32_t value);
+    void SetControlBarLEDsChecked(uint64_t mask, int32_t index, int32_t value);
+    void ApplyIlluminationScale();
+    void ApplyControlBarIllumination();
+    void SendLEDCommand(int32_t value);
+    void ResetLEDs();
+    void RefreshControlBarPattern();
+    // Pattern texts: a count, then four numbers an entry (at most 32 entries); none writes nothing.
+    void ApplyLEDPatternString(const wchar_t* text);
+    void ApplyLEDPatternEntry(int32_t unused, int32_t selection, int32_t first, int32_t second);
+    virtual void ApplyLEDPattern(int32_t code);
+    virtual void OnLEDControl(int32_t value);
+    // The LED no-operation timer (identifier: the device's address + 1).
+    void StartLEDTimer();
+    void StopLEDTimer();
+    static void OnLEDNoOperationTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
+    // The engine's device notification; 1 when the LED pattern timer runs on.
+    virtual int OnLEDTimer(uint32_t restart);
+    // The daemon's item 17: with useStored the state stored in the registry.
+    virtual void SetIlluminationPowerState(int32_t state) { SetIlluminationPowerState(state, 0); }
+    void SetIlluminationPowerState(int32_t state, int useStored);
+    virtual int32_t QueryIlluminationState(bool defaultValue);
+    virtual int SetIlluminationActive(int32_t on);
+    // The start-up illumination: lit for item 0x1000293 seconds on the illumination timer.
+    void StartIlluminationTimer(HWND window);
+    static void OnIlluminationTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
+    // The illumination timer's end, also the packet pipeline's illumination wake handler.
+    void EndStartupIllumination();
+    // The LED ring's animation thread and the 60 s clock timer that shows the time on it.
+    void StartLEDAnimation();
+    static void OnClockTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
+    static void* LEDAnimationThread(void* device);
+    // Asks the animation thread to stop and joins it; it takes the GUI lock only by trying, so the
+    // caller may hold that lock.
+    void StopLEDAnimation();
+    // One pass of the animation: the ring's word (with the extra light 0x1000) and the period in
+    // ms; the mode moves on from its one-pass states. Local time is given as hour and minute.
+    struct SLEDAnimation
+    {
+        uint32_t lastWord = 0;
+        int32_t phase = 0;
+        uint32_t light = 0;
+    };
+    static uint32_t ComputeLEDAnimation(int32_t& mode, int32_t option, int32_t control, int32_t displayValue, int hour,
+                                        int minute, SLEDAnimation& state, uint32_t* period);
+    // The local hour and minute the clock shows; tests may put their own.
+    static void (*s_pfnLocalTime)(int* hour, int* minute);
 
     // ---- The stroke state machine (StrokeStateMachine.cpp) ----
 
@@ -721,7 +791,7 @@ protected:
     int ProcessGroupPackets(SGroupHolder& holder);
     // A new empty packet with one reference taken.
     static IQelPacket* NewPacket();
-    // Finger 0's wake request: the LED animation of a display pad stops.
+    // Finger 0's wake request: the start-up illumination ends, and the clock of a display pad stops.
     void OnWakeRequest();
     // Whether the feed thread that calls is being stopped.
     bool IsFeedStopping();

@@ -312,6 +312,7 @@ int CManagedPointingDevice::SuspendProcessing()
 
 void CManagedPointingDevice::OnWakeRequest()
 {
+    EndStartupIllumination();
     if (GetDeviceType() != kTouchPadType || GetProperty(kConnectionProperty) != kUsbConnection ||
         GetProperty(kLedHardwareItem) == 0 || GetProperty(kLedKindItem) != kLedDisplayPadKind)
         return;

@@ -277,6 +277,8 @@ public:
     int32_t m_bDialogBusy = 0;
     // The tray's LED messages give control bars the alternate pattern while this is set.
     int32_t m_bAlternateLEDPattern = 0;
+    // The listen flag: LED zones tied to it light while it is set (or while it is clear).
+    int32_t m_bListenFlag = 0;
     uint32_t m_ulItem124;
     uint32_t m_ulFirstOnOffSeen;
     // The lParam of the last plug-in value message.

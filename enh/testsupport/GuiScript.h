@@ -74,11 +74,10 @@ private:
     std::vector<std::unique_ptr<wxTimer>> m_Timers;
 };
 
-// The shown message box of the title: its text, or false when none shows. With answer, the box is
-// answered with that response.
-inline bool FindMessageBox(const std::string& title, std::string* text = nullptr, int answer = 0)
+// The shown message box of the title, or null.
+inline GtkWidget* ShownMessageBox(const std::string& title)
 {
-    bool found = false;
+    GtkWidget* found = nullptr;
     GList* windows = gtk_window_list_toplevels();
     for (GList* node = windows; node && !found; node = node->next)
     {
@@ -86,22 +85,79 @@ inline bool FindMessageBox(const std::string& title, std::string* text = nullptr
         if (!GTK_IS_MESSAGE_DIALOG(widget) || !gtk_widget_get_visible(widget))
             continue;
         const gchar* shown = gtk_window_get_title(GTK_WINDOW(widget));
-        if (!shown || title != shown)
-            continue;
-        found = true;
-        if (text)
-        {
-            gchar* primary = nullptr;
-            g_object_get(widget, "text", &primary, nullptr);
-            *text = primary ? primary : "";
-            g_free(primary);
-        }
-        if (answer != 0)
-            gtk_dialog_response(GTK_DIALOG(widget), answer);
+        if (shown && title == shown)
+            found = widget;
     }
     g_list_free(windows);
     return found;
 }
+
+// The shown message box of the title: its text, or false when none shows. With answer, the box is
+// answered with that response.
+inline bool FindMessageBox(const std::string& title, std::string* text = nullptr, int answer = 0)
+{
+    GtkWidget* widget = ShownMessageBox(title);
+    if (!widget)
+        return false;
+    if (text)
+    {
+        gchar* primary = nullptr;
+        g_object_get(widget, "text", &primary, nullptr);
+        *text = primary ? primary : "";
+        g_free(primary);
+    }
+    if (answer != 0)
+        gtk_dialog_response(GTK_DIALOG(widget), answer);
+    return true;
+}
+
+// Records the answer a message box gets, whoever gives it: 0 until it is answered.
+class CBoxAnswerWatch
+{
+public:
+    // Watches the box (a GtkMessageDialog); false without one.
+    bool Watch(GtkWidget* box)
+    {
+        if (!box)
+            return false;
+        m_pBox = box;
+        g_object_add_weak_pointer(G_OBJECT(box), reinterpret_cast<gpointer*>(&m_pBox));
+        m_lHandler = g_signal_connect(box, "response", G_CALLBACK(&CBoxAnswerWatch::OnResponse), this);
+        return true;
+    }
+    ~CBoxAnswerWatch()
+    {
+        if (!m_pBox)
+            return;
+        g_signal_handler_disconnect(m_pBox, m_lHandler);
+        g_object_remove_weak_pointer(G_OBJECT(m_pBox), reinterpret_cast<gpointer*>(&m_pBox));
+    }
+    CBoxAnswerWatch() = default;
+    CBoxAnswerWatch(const CBoxAnswerWatch&) = delete;
+    CBoxAnswerWatch& operator=(const CBoxAnswerWatch&) = delete;
+
+    int Answer() const { return m_lAnswer; }
+    // Answers the box when nothing has yet, so that no box is left waiting; whether it had to.
+    bool AnswerIfWaiting(int response)
+    {
+        if (m_lAnswer != 0 || !m_pBox)
+            return false;
+        gtk_dialog_response(GTK_DIALOG(m_pBox), response);
+        return true;
+    }
+
+private:
+    static void OnResponse(GtkDialog*, gint response, gpointer self)
+    {
+        CBoxAnswerWatch* watch = static_cast<CBoxAnswerWatch*>(self);
+        if (watch->m_lAnswer == 0)
+            watch->m_lAnswer = response;
+    }
+
+    GtkWidget* m_pBox = nullptr;
+    gulong m_lHandler = 0;
+    int m_lAnswer = 0;
+};
 
 // The shown top-level window of the class, or null.
 template <typename T>

@@ -32,10 +32,6 @@ constexpr int kOuterLoXItem = 0x1000203;
 constexpr int kOuterLoYItem = 0x1000204;
 constexpr int kOuterHiXItem = 0x1000205;
 constexpr int kOuterHiYItem = 0x1000206;
-// The control bar's LED command word and the item that makes the driver apply it.
-constexpr int kLedCommandItem = 0x100029D;
-constexpr int kLedCommitItem = 0x100029E;
-constexpr int32_t kLedRawCommand = 0x0B000000;
 using namespace StrokeStates;
 constexpr uint32_t kFingerPresent = 0x2000;
 constexpr uint32_t kBarTouch = 0x400;
@@ -514,11 +510,8 @@ void CSliderZone::EndGesture(int flag)
 
 void CSliderZone::SendLedCommand(int32_t value)
 {
-    IQelDevice* device = m_pDevice ? m_pDevice->GetDevice() : nullptr;
-    if (!device)
-        return;
-    device->SetProperty(kLedCommandItem, kLedRawCommand | value);
-    device->SetProperty(kLedCommitItem, 0);
+    if (m_pDevice)
+        m_pDevice->SendLEDCommand(value);
 }
 
 void CSliderZone::StopScrolling(IQelPacket* packet)

@@ -376,7 +376,9 @@ TEST_F(EnhDaemonTest, StartsOnceServesAndEachEndingSignalLogsOutAndRemovesItsLoc
                 }
                 ASSERT_EQ(1u, reports.size());
                 if (!seconds[second].report.empty())
+                {
                     EXPECT_EQ(seconds[second].report, reports[0]);
+                }
                 // Made with the driver: its section and the touchpad.
                 const std::string report = ReadFile(reports[0]);
                 EXPECT_NE(std::string::npos, report.find("\nDriver Info\n")) << report;

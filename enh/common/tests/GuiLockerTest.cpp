@@ -28,6 +28,27 @@ TEST(GuiLockerTest, GuardRecordsItsThreadAndLeavesOnEveryWayOut)
     EXPECT_EQ(wxGuiLocker::ShellDepth(), 0u);
 }
 
+TEST(GuiLockerTest, TryEnterNeverWaitsForAnotherHolder)
+{
+    // Free: taken, and again by its holder, one level each.
+    ASSERT_TRUE(wxGuiLocker::TryEnter());
+    ASSERT_TRUE(wxGuiLocker::TryEnter());
+    EXPECT_EQ(wxGuiLocker::ShellDepth(), 2u);
+    // Held here: another thread is refused at once and takes nothing.
+    bool taken = true;
+    uint32_t depth = 1;
+    std::thread other([&] {
+        taken = wxGuiLocker::TryEnter();
+        depth = wxGuiLocker::ShellDepth();
+    });
+    other.join();
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(depth, 0u);
+    wxGuiLocker::Leave(nullptr);
+    wxGuiLocker::Leave(nullptr);
+    EXPECT_EQ(wxGuiLocker::ShellDepth(), 0u);
+}
+
 TEST(GuiLockerTest, HookLeavesCompletelyAndComesBackAsDeepForTheHolder)
 {
     std::thread holder([] {

@@ -359,11 +359,15 @@ TEST_F(ManagedDeviceTest, TimersRunOnTheManualClock)
     ASSERT_EQ(SetTimer(window, id, 100, [](HWND, uint32_t, uint64_t, uint32_t) { ++*s_pFired; }), 1);
     m_Engine.Timers().Advance(250);
     EXPECT_EQ(fired, 2);
-    // A device that ends its LED timer state kills its timer.
+    // A device that ends its LED timer state kills its timer, and its LED-zone tick (the timer
+    // above) with it; a timer it does not name runs on.
     Managed().m_lLEDTimerState = 2;
     const uint64_t own = reinterpret_cast<uint64_t>(&Managed());
     ASSERT_EQ(SetTimer(window, own, 500, [](HWND, uint32_t, uint64_t, uint32_t) {}), 2);
+    const uint64_t other = own + 3;
+    ASSERT_EQ(SetTimer(window, other, 500, [](HWND, uint32_t, uint64_t, uint32_t) {}), 3);
     m_Device.managed.reset();
     EXPECT_FALSE(m_Engine.Timers().IsRunning(window, own));
-    EXPECT_TRUE(m_Engine.Timers().IsRunning(window, id));
+    EXPECT_FALSE(m_Engine.Timers().IsRunning(window, id));
+    EXPECT_TRUE(m_Engine.Timers().IsRunning(window, other));
 }

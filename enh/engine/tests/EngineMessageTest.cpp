@@ -47,7 +47,7 @@ public:
 
     void UpdateStickMode() override { Log("UpdateStickMode"); }
     void NotifyTouchPadToggled(int32_t a, int32_t b, int32_t c) override { Log("NotifyTouchPadToggled", {a, b, c}); }
-    void OnLEDTimer(uint32_t code) override { Log("OnLEDTimer", {static_cast<int32_t>(code)}); }
+    int OnLEDTimer(uint32_t code) override { return Log("OnLEDTimer", {static_cast<int32_t>(code)}), 0; }
     int ShowCompatibilityModeMessage() override { return Log("ShowCompatibilityModeMessage"), m_lCompatibilityAnswer; }
     void ApplyCustomizedScancodeMapping() override { Log("ApplyCustomizedScancodeMapping"); }
     void SetIlluminationPowerState(int32_t value) override { Log("SetIlluminationPowerState", {value}); }

@@ -11,7 +11,9 @@
 #include "Localizer.h"
 #include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
+#include "ChildProcess.h"
 #include "CursorManager.h"
+#include "Screenshot.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -19,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkx.h>
+
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 static ::testing::Environment* const g_pApp = ::testing::AddGlobalTestEnvironment(new CEnhAppEnvironment);
@@ -61,6 +66,64 @@ int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, long)
 {
     g_Boxes.push_back({text ? text : L"", caption ? caption : L""});
     return kMessageBoxOk;
+}
+
+// Runs xdotool with the arguments on the test's display; its output.
+std::string Xdotool(std::vector<std::string> arguments, bool* ran = nullptr)
+{
+    arguments.insert(arguments.begin(), FindProgram("xdotool"));
+    std::string output;
+    const int status = RunProgram(arguments, &output);
+    EXPECT_EQ(0, status) << output;
+    if (ran)
+        *ran = status == 0;
+    return output;
+}
+
+// Moves the real pointer to the point and clicks there, count times.
+void ClickAt(const wxPoint& point, int count = 1)
+{
+    Xdotool({"mousemove", std::to_string(point.x), std::to_string(point.y), "click", "--repeat", std::to_string(count),
+             "--delay", "80", "1"});
+}
+
+wxPoint CentreOf(const wxRect& rect) { return rect.GetPosition() + rect.GetSize() / 2; }
+
+// What the X server and the screen show of a dialog: its title and size as another program reads
+// them, the size of the area of its background colour, and a picture kept under the test's root.
+struct SOnScreen
+{
+    std::string title;
+    std::string geometry;  // "WIDTHxHEIGHT"
+    wxSize painted;
+    CScreenshot shot;
+};
+
+bool TakeOnScreen(wxWindow* dialog, const std::string& pngPath, SOnScreen* seen)
+{
+    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(dialog->GetHandle()));
+    if (!window || !seen->shot.Take(CEnhAppEnvironment::DisplayName(), pngPath))
+        return false;
+    const std::string id = std::to_string(gdk_x11_window_get_xid(window));
+    seen->title = Xdotool({"getwindowname", id});
+    while (!seen->title.empty() && seen->title.back() == '\n')
+        seen->title.pop_back();
+    const std::string geometry = Xdotool({"getwindowgeometry", id});
+    const size_t at = geometry.find("Geometry: ");
+    seen->geometry = at == std::string::npos ? geometry : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+    // The dialog's face, at its lower left corner, over the black root.
+    const wxRect place = dialog->GetScreenRect();
+    const SScreenColour face = seen->shot.At(place.x + 4, place.GetBottom() - 4);
+    const SScreenBox painted = seen->shot.BoxOf(face, {0, 0, seen->shot.Width(), seen->shot.Height()});
+    seen->painted = wxSize(painted.Width(), painted.Height());
+    return true;
+}
+
+// Lines of text the control shows on the screen.
+int TextLinesOf(const CScreenshot& shot, const wxRect& place)
+{
+    const SScreenBox region = {place.x + 2, place.y + 2, place.GetRight() - 1, place.GetBottom() - 1};
+    return shot.CountRowBands(shot.MostCommonColour(region), region);
 }
 
 void Click(wxWindow* dialog, int32_t id)
@@ -510,6 +573,167 @@ TEST_F(ProfileDialogsTest, DeleteAsksFirstAndAStaleListDeletesNothing)
     EXPECT_TRUE(std::filesystem::exists(m_sProfileDirectory + "User2.qel"));
 }
 
+// ---- On the screen, driven by the real pointer ----
+
+TEST_F(ProfileDialogsTest, TheProfilesDialogShowsItsListAndAnswersClicksAndADoubleClick)
+{
+    std::string why;
+    if (FindProgram("xdotool").empty() || !CScreenshot::CanTake(&why))
+        GTEST_SKIP() << (why.empty() ? "xdotool is not installed" : why);
+    CLoadableProfile* travel = AddListed<CLoadableProfile>(CProfile::kUser, L"Travel", "User1");
+    AddListed(CProfile::kFixed, L"Factory", "OEM1");
+    SOnScreen seen;
+    int lines = 0;
+    std::string afterClick;
+    bool openAfterDoubleClick = false;
+    const auto itemCentre = [this](long item) {
+        wxRect row;
+        ListOf(m_pDialog)->GetItemRect(item, row);
+        return ListOf(m_pDialog)->ClientToScreen(CentreOf(row));
+    };
+    int result = 0;
+    ASSERT_TRUE(RunProfilesDialog(
+        {Act([&] {
+             // Taken again, the loop drawing in between, until the three items show.
+             PumpGuiBetweenChecks(
+                 [&] {
+                     if (!TakeOnScreen(m_pDialog, Root() + "/profiles.png", &seen))
+                         return false;
+                     wxRect first, last;
+                     ListOf(m_pDialog)->GetItemRect(0, first);
+                     ListOf(m_pDialog)->GetItemRect(2, last);
+                     const wxPoint top = ListOf(m_pDialog)->ClientToScreen(first.GetTopLeft());
+                     lines = TextLinesOf(seen.shot, wxRect(top.x, top.y, first.width, last.GetBottom() - first.y + 1));
+                     return lines == 3;
+                 },
+                 20000);
+         }),
+         Act([&] { ClickAt(itemCentre(1)); }), [&] { return m_pDialog->GetSelected() == 1; },
+         Act([&] {
+             afterClick = Buttons(m_pDialog);
+             ClickAt(itemCentre(1), 2);
+         }),
+         [&] { return travel->m_lApplied == 1; },
+         Act([&] {
+             openAfterDoubleClick = m_pDialog->IsShown();
+             ClickAt(CentreOf(m_pDialog->FindWindow(CProfilesConfigDlg::kCloseButtonId)->GetScreenRect()));
+         })},
+        &result));
+    EXPECT_EQ("Profiles", seen.title);
+    EXPECT_EQ("678x326", seen.geometry);
+    EXPECT_EQ(wxSize(678, 326), seen.painted);
+    EXPECT_EQ(3, lines);
+    EXPECT_EQ("LSD", afterClick);
+    EXPECT_TRUE(openAfterDoubleClick);
+    EXPECT_EQ(travel, Manager().GetCurrentProfile());
+    EXPECT_EQ(wxID_OK, result);
+    EXPECT_EQ(0, CRavlinEnh::s_lProfilesDialogOpen);
+}
+
+TEST_F(ProfileDialogsTest, TheSaveDialogShowsItsTextsAndEndsByAClickOnOk)
+{
+    std::string why;
+    if (FindProgram("xdotool").empty() || !CScreenshot::CanTake(&why))
+        GTEST_SKIP() << (why.empty() ? "xdotool is not installed" : why);
+    wchar_t buffer[CProfileSaveDlg::kDescriptionChars] = {};
+    SOnScreen seen;
+    int explanationLines = 0, fieldLines = 0;
+    const int result = RunSaveDialog(buffer, L"",
+                                     {OnSaveDialog([&](CProfileSaveDlg&) {}),
+                                      Act([&] {
+                                          CProfileSaveDlg* dialog = FindShownWindow<CProfileSaveDlg>();
+                                          PumpGuiBetweenChecks(
+                                              [&] {
+                                                  if (!TakeOnScreen(dialog, Root() + "/save.png", &seen))
+                                                      return false;
+                                                  explanationLines = TextLinesOf(
+                                                      seen.shot,
+                                                      dialog->FindWindow(CProfileSaveDlg::kExplanationText)->GetScreenRect());
+                                                  fieldLines = TextLinesOf(seen.shot, DescriptionField(dialog)->GetScreenRect());
+                                                  return explanationLines >= 1 && fieldLines == 1;
+                                              },
+                                              20000);
+                                      }),
+                                      Act([] {
+                                          ClickAt(CentreOf(FindShownWindow<CProfileSaveDlg>()->FindWindow(wxID_OK)->GetScreenRect()));
+                                      })});
+    EXPECT_EQ("Profiles", seen.title);
+    EXPECT_EQ("648x118", seen.geometry);
+    EXPECT_EQ(wxSize(648, 118), seen.painted);
+    EXPECT_GE(explanationLines, 1);
+    EXPECT_EQ(1, fieldLines);
+    EXPECT_EQ(wxID_OK, result);
+    EXPECT_STREQ(L"My Settings", buffer);
+}
+
+// ---- Closing a dialog while its box waits ----
+
+TEST_F(ProfileDialogsTest, ClosingADialogClosesTheBoxItHasOpen)
+{
+    CProfile* travel = AddListed(CProfile::kUser, L"Travel", "User1");
+    // Closes the dialog while the box of the title waits for its answer; the answer the box got from
+    // the close (0: none, and the test then answers it so that nothing is left waiting). The box's
+    // loop ends only after this step has returned, so the answer is what shows the box closed.
+    const auto closeOver = [](const std::string& title, std::function<wxDialog*()> dialog, int* answer) {
+        return [=] {
+            CBoxAnswerWatch watch;
+            if (!watch.Watch(ShownMessageBox(title)))
+                return false;
+            dialog()->Close();
+            *answer = watch.Answer();
+            EXPECT_EQ(nullptr, ShownMessageBox(title)) << "the box stays on the screen";
+            watch.AnswerIfWaiting(GTK_RESPONSE_CANCEL);
+            return true;
+        };
+    };
+    {
+        SCOPED_TRACE("save dialog, blanks refused");
+        wchar_t buffer[CProfileSaveDlg::kDescriptionChars] = L"kept until the end";
+        int answer = 0;
+        const int result = RunSaveDialog(buffer, L"",
+                                         {OnSaveDialog([&](CProfileSaveDlg& dialog) {
+                                              DescriptionField(&dialog)->SetValue(L"  ");
+                                              Click(&dialog, wxID_OK);
+                                          }),
+                                          closeOver(kBoxTitle, [] { return FindShownWindow<CProfileSaveDlg>(); },
+                                                    &answer)});
+        EXPECT_EQ(GTK_RESPONSE_DELETE_EVENT, answer);
+        EXPECT_EQ(wxID_CANCEL, result);
+        EXPECT_STREQ(L"", buffer);
+    }
+    {
+        SCOPED_TRACE("profiles dialog, asking before a deletion");
+        int answer = 0, result = 0;
+        RunProfilesDialog({Act([&] {
+                               SelectItem(m_pDialog, 0);
+                               Click(m_pDialog, CProfilesConfigDlg::kDeleteButtonId);
+                           }),
+                           closeOver(kBoxTitle, [this] { return m_pDialog; }, &answer)},
+                          &result);
+        EXPECT_EQ(GTK_RESPONSE_DELETE_EVENT, answer);
+        EXPECT_EQ(wxID_OK, result);
+        EXPECT_EQ((std::vector<CProfile*>{travel}), Manager().GetProfileList());
+        EXPECT_TRUE(std::filesystem::exists(m_sProfileDirectory + "User1.qel"));
+        EXPECT_EQ(0, CRavlinEnh::s_lProfilesDialogOpen);
+    }
+    {
+        SCOPED_TRACE("profiles dialog, a failed save reported");
+        std::remove(m_sKernelHive.c_str());
+        int answer = 0, result = 0;
+        RunProfilesDialog({Act([&] {
+                               SelectItem(m_pDialog, 0);
+                               Click(m_pDialog, CProfilesConfigDlg::kSaveButtonId);
+                           }),
+                           OnSaveDialog([&](CProfileSaveDlg& dialog) { Click(&dialog, wxID_OK); }),
+                           closeOver(kDriverBoxTitle, [this] { return m_pDialog; }, &answer)},
+                          &result);
+        EXPECT_EQ(GTK_RESPONSE_DELETE_EVENT, answer);
+        EXPECT_EQ(wxID_OK, result);
+        EXPECT_EQ(L"Travel", travel->GetDescription());
+        EXPECT_EQ(0, CRavlinEnh::s_lProfilesDialogOpen);
+    }
+}
+
 // ---- The create-profile dialog ----
 
 namespace
@@ -649,5 +873,208 @@ TEST_F(NewProfileDlgTest, AFinderDragShowsTheCrossHairOnThePointerAndEndsWithout
         EXPECT_TRUE(ended);
         EXPECT_TRUE(pictureBack);
         EXPECT_EQ(L"", dialog.GetApplicationPath());
+    }
+}
+
+// ---- The finder dragged by the real pointer ----
+
+namespace
+{
+// A window of another program, started from its full path, standing at the place until the end.
+class COtherProgramWindow
+{
+public:
+    bool Start(const wxRect& place, bool namePid, const std::string& outputFile)
+    {
+        SChildOptions options;
+        options.arguments = {QEL_PID_WINDOW_PROGRAM, std::to_string(place.x), std::to_string(place.y),
+                             std::to_string(place.width), std::to_string(place.height)};
+        if (!namePid)
+            options.arguments.push_back("--no-pid");
+        options.outputFile = outputFile;
+        std::string error;
+        if (!m_Child.Start(options, &error))
+        {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        return RunGuiLoopUntil([&] { return ReadWholeFile(outputFile).find("mapped") != std::string::npos; }, 20000);
+    }
+    pid_t Pid() const { return m_Child.Pid(); }
+
+private:
+    CChildProcess m_Child;
+};
+
+const SScreenColour kFinderDark = {64, 64, 64};
+}  // namespace
+
+TEST_F(NewProfileDlgTest, AFinderDropNamesTheProgramOfTheWindowUnderThePointerAndNothingElse)
+{
+    std::string why;
+    if (FindProgram("xdotool").empty() || !CScreenshot::CanTake(&why))
+        GTEST_SKIP() << (why.empty() ? "xdotool is not installed" : why);
+    const wxRect pidPlace(40, 40, 160, 160), noPidPlace(40, 300, 160, 160);
+    COtherProgramWindow withPid, withoutPid;
+    ASSERT_TRUE(withPid.Start(pidPlace, true, Root() + "/with-pid.out"));
+    ASSERT_TRUE(withoutPid.Start(noPidPlace, false, Root() + "/without-pid.out"));
+    // The daemon reads a program's command line from the process folder below its root: the other
+    // program's, and its own, so that only the own-window rule keeps a drop on its window empty.
+    for (const pid_t pid : {withPid.Pid(), getpid()})
+    {
+        const std::string folder = Root() + "/proc/" + std::to_string(pid);
+        std::filesystem::create_directories(folder);
+        WriteWholeFile(folder + "/cmdline", ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline"));
+    }
+    ASSERT_EQ(0u, ReadWholeFile(Root() + "/proc/" + std::to_string(withPid.Pid()) + "/cmdline").find(QEL_PID_WINDOW_PROGRAM));
+
+    const wxPoint overPid = pidPlace.GetPosition() + wxPoint(80, 80);
+    const wxPoint root(900, 100);
+    const std::function<void(wxWindow*)> release;
+    const auto captureLost = [](wxWindow* dialog) {
+        wxMouseCaptureLostEvent lost(dialog->GetId());
+        lost.SetEventObject(dialog);
+        dialog->ProcessWindowEvent(lost);
+    };
+    const auto moveWithoutButton = [](wxWindow* dialog) { MouseOnDialog(dialog, wxEVT_MOTION, false); };
+    struct SCase
+    {
+        const char* where;
+        std::optional<wxPoint> target;  // none: a place on the dialog itself
+        std::function<void(wxWindow*)> cutShort;  // what ends the drag before the release, if anything
+        bool fills;
+    } const cases[] = {
+        {"another program's window", overPid, release, true},
+        {"a window without a pid", noPidPlace.GetPosition() + wxPoint(80, 80), release, false},
+        {"the root window", root, release, false},
+        {"the daemon's own window", std::nullopt, release, false},
+        {"another program's window after the capture was lost", overPid, captureLost, false},
+        {"another program's window after a move without the left button", overPid, moveWithoutButton, false},
+    };
+    bool shotTaken = false;
+    SScreenBox crossHair;
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.where);
+        CNewProfileDlg dialog;
+        wxPoint target;
+        wxRect dragRect;
+        std::wstring path = L"unset", name = L"unset";
+        RunNewProfileDialog(
+            dialog, 1,
+            {Act([&] {
+                 const wxRect picture = dialog.FindWindow(CNewProfileDlg::kFinderPicture)->GetScreenRect();
+                 const wxRect own = dialog.GetScreenRect();
+                 target = entry.target ? *entry.target : wxPoint(own.x + 20, own.GetBottom() - 10);
+                 const wxPoint press = picture.GetPosition() + picture.GetSize() / 2;
+                 Xdotool({"mousemove", std::to_string(press.x), std::to_string(press.y), "mousedown", "1"});
+             }),
+             [&] { return dialog.IsDragging(); },
+             Act([&] { Xdotool({"mousemove", std::to_string(target.x), std::to_string(target.y)}); }),
+             // The cross-hair follows the pointer.
+             [&] {
+                 dragRect = dialog.GetDragWindow()->GetWindow()->GetScreenRect();
+                 return dragRect.GetPosition() + wxPoint(16, 16) == target;
+             },
+             // Once, the screen shows it: the target picture's dark cross centred on the pointer.
+             [&] {
+                 if (shotTaken)
+                     return true;
+                 CScreenshot shot;
+                 std::string error;
+                 if (!shot.Take(CEnhAppEnvironment::DisplayName(), Root() + "/finder-drag.png", &error))
+                     return false;
+                 crossHair = shot.BoxOf(kFinderDark, {target.x - 40, target.y - 40, target.x + 40, target.y + 40});
+                 shotTaken = !crossHair.IsEmpty() && std::abs((crossHair.left + crossHair.right) / 2 - target.x) <= 2 &&
+                             std::abs((crossHair.top + crossHair.bottom) / 2 - target.y) <= 2;
+                 return shotTaken;
+             },
+             Act([&] {
+                 if (entry.cutShort)
+                     entry.cutShort(&dialog);
+                 Xdotool({"mouseup", "1"});
+             }),
+             [&] { return !dialog.IsDragging() && !dialog.GetDragWindow()->GetWindow()->IsShown(); },
+             // The release reaches the dialog (or nothing) before the fields are read.
+             Act([&] { Xdotool({"mousemove", std::to_string(root.x + 10), std::to_string(root.y)}); }),
+             [&] { return dialog.FindWindow(CNewProfileDlg::kFinderPicture)->IsShown(); },
+             Act([&] {
+                 path = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CNewProfileDlg::kPathField))->GetValue().ToStdWstring();
+                 name = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CNewProfileDlg::kNameField))->GetValue().ToStdWstring();
+                 dialog.Close();
+             })});
+        EXPECT_EQ(wxSize(32, 32), dragRect.GetSize());
+        EXPECT_EQ(entry.fills ? Wide(QEL_PID_WINDOW_PROGRAM) : L"", path);
+        EXPECT_EQ(entry.fills ? L"qelpidwindow" : L"", name);
+    }
+    EXPECT_TRUE(shotTaken);
+    EXPECT_GE(crossHair.Width(), 24);
+    EXPECT_LE(crossHair.Width(), 32);
+    EXPECT_GE(crossHair.Height(), 24);
+    EXPECT_LE(crossHair.Height(), 32);
+}
+
+
+TEST_F(ProfileDialogsTest, TheDescriptionKeepsWithinItsLimitAndTheDialogStaysUsable)
+{
+    if (FindProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    // Keys typed into the field with the real keyboard; done once the field shows the text.
+    const auto type = [](const std::vector<std::string>& keys, std::function<bool(const std::wstring&)> shows) {
+        auto sent = std::make_shared<bool>(false);
+        return [=] {
+            CProfileSaveDlg* dialog = FindShownWindow<CProfileSaveDlg>();
+            if (!dialog)
+                return false;
+            wxTextCtrl* field = DescriptionField(dialog);
+            if (!*sent)
+            {
+                const wxRect place = field->GetScreenRect();
+                std::vector<std::string> arguments = {"mousemove", std::to_string(place.x + 20),
+                                                      std::to_string(place.y + place.height / 2), "click", "1"};
+                arguments.insert(arguments.end(), keys.begin(), keys.end());
+                Xdotool(arguments, sent.get());
+            }
+            return shows(field->GetValue().ToStdWstring());
+        };
+    };
+    const std::wstring full(1023, L'a');
+    struct SCase
+    {
+        const char* what;
+        std::function<void(wchar_t*)> fill;  // the caller's buffer
+        std::vector<CGuiScript::Step> steps;
+        const std::wstring returned;
+    } const cases[] = {
+        // Keys beyond the limit are refused: only the BackSpace after them shows.
+        {"a full buffer, typed past the limit", [&](wchar_t* buffer) { std::wcscpy(buffer, full.c_str()); },
+         {type({"key", "End", "type", "xyz"}, [](const std::wstring&) { return true; }),
+          type({"key", "End", "BackSpace"}, [](const std::wstring& text) { return text.size() == 1022; })},
+         std::wstring(1022, L'a')},
+        // A caller's buffer without its terminator is read no further than the field takes.
+        {"a buffer without a terminator",
+         [](wchar_t* buffer) { std::wmemset(buffer, L'b', CProfileSaveDlg::kDescriptionChars); },
+         {type({}, [](const std::wstring& text) { return text.size() == 1023; })}, std::wstring(1023, L'b')},
+        // A text three times too long, then the user's own.
+        {"a text far too long",
+         [](wchar_t* buffer) { buffer[0] = L'\0'; },
+         {OnSaveDialog([](CProfileSaveDlg& dialog) {
+              DescriptionField(&dialog)->SetValue(std::wstring(3000, L'c'));
+              EXPECT_LE(DescriptionField(&dialog)->GetValue().length(), 1023u);
+          }),
+          type({"key", "ctrl+a", "type", "Office"}, [](const std::wstring& text) { return text == L"Office"; })},
+         L"Office"},
+    };
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        wchar_t buffer[CProfileSaveDlg::kDescriptionChars + 1];
+        buffer[CProfileSaveDlg::kDescriptionChars] = L'#';  // a guard past the caller's buffer
+        entry.fill(buffer);
+        std::vector<CGuiScript::Step> steps = entry.steps;
+        steps.push_back(OnSaveDialog([](CProfileSaveDlg& dialog) { Click(&dialog, wxID_OK); }));
+        EXPECT_EQ(wxID_OK, RunSaveDialog(buffer, L"", steps));
+        EXPECT_EQ(entry.returned, std::wstring(buffer, wcsnlen(buffer, CProfileSaveDlg::kDescriptionChars)));
+        EXPECT_EQ(L'#', buffer[CProfileSaveDlg::kDescriptionChars]);
     }
 }
