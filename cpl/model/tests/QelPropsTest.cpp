@@ -34,9 +34,11 @@ public:
     CMessageRecorder() { Bind(wxEVT_WINDOWS_MSG, [this](wxCommandEvent& event) { m_Messages.emplace_back(event.GetId(), event.GetInt()); }); }
     std::vector<std::pair<int, int>> Take()
     {
-        // The application hands out one queued event of a handler per round.
-        while (wxTheApp->HasPendingEvents())
-            wxTheApp->ProcessPendingEvents();
+        // The application hands out one queued event of a handler per round. This program runs
+        // with wx's console application, which is not a wxApp, so it is reached as the base class.
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        while (app->HasPendingEvents())
+            app->ProcessPendingEvents();
         std::vector<std::pair<int, int>> taken;
         taken.swap(m_Messages);
         return taken;
