@@ -158,11 +158,11 @@ wxString FillNameTemplate(const wxString& text, const std::vector<SNameArgument>
         if (!ReadConversion(text, i, end, conversion) || next >= arguments.size())
             return text;
         const SNameArgument& argument = arguments[next++];
-        const wxString spec = text.Mid(i, end - i);
+        const wxString directive = text.Mid(i, end - i);
         if (argument.isText && conversion == 's')
-            filled += wxString::Format(spec, argument.text);
+            filled += wxString::Format(directive, argument.text);
         else if (!argument.isText && conversion == 'd')
-            filled += wxString::Format(spec, argument.number);
+            filled += wxString::Format(directive, argument.number);
         else
             return text;
         i = end;
