@@ -164,24 +164,6 @@ int64_t CManagedPointingDeviceList::GetZoneBinaryPropertyDefault(int32_t handle,
     return device ? device->GetZoneBinaryProperty(itemWord, buffer, 1) : -1;
 }
 
-int32_t CManagedPointingDeviceList::GetZoneProperty(int32_t handle, int64_t itemWord)
-{
-    Record("GetZoneProperty " + std::to_string(handle) + " " + std::to_string(itemWord));
-    return FindByHandle(handle) ? 0 : -1;
-}
-
-int32_t CManagedPointingDeviceList::GetZonePropertyDefault(int32_t handle, int64_t itemWord)
-{
-    Record("GetZonePropertyDefault " + std::to_string(handle) + " " + std::to_string(itemWord));
-    return FindByHandle(handle) ? 0 : -1;
-}
-
-int CManagedPointingDeviceList::SetZoneProperty(int32_t handle, int64_t itemWord, int32_t value)
-{
-    Record("SetZoneProperty " + std::to_string(handle) + " " + std::to_string(itemWord) + " " + std::to_string(value));
-    return FindByHandle(handle) ? 1 : 0;
-}
-
 // ---- Broadcasts ----
 
 void CManagedPointingDeviceList::ReInitZones()

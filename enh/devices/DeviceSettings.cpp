@@ -309,15 +309,7 @@ void CManagedPointingDevice::OnDisplayRotation(int32_t angle, bool notifyOSD, bo
     if ((flags & kRotateDriver) && GetDevice())
         GetDevice()->SetProperty(kRotationItem, TurnedAngle(angle, (flags & kKeepDriverAngle) != 0));
     // 3.
-    if (flags & kRotateSliders)
-    {
-        const int32_t turned = TurnedAngle(angle, (flags & kKeepSliderAngle) != 0);
-        Node* position = nullptr;
-        for (CZone* zone = GetFirst(&position); zone; zone = GetNext(&position))
-            if (zone->GetActionType() == kScrollActionType)
-                if (CSliderZone* slider = dynamic_cast<CSliderZone*>(zone))
-                    slider->ApplyRotation(static_cast<uint32_t>(turned));
-    }
+    RotateScrollZones(angle);
     // 4.
     if (!reassign || !(flags & kReassignBits) || !engine)
         return;
@@ -361,6 +353,20 @@ void CManagedPointingDevice::OnDisplayRotation(int32_t angle, bool notifyOSD, bo
     // 8.
     if (dialogClosed)
         engine->RestartControlPanel();
+}
+
+void CManagedPointingDevice::RotateScrollZones(int32_t angle)
+{
+    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    const uint32_t flags = engine ? engine->m_ulAutoRotation : 0;
+    if (!(flags & kRotateSliders))
+        return;
+    const int32_t turned = TurnedAngle(angle, (flags & kKeepSliderAngle) != 0);
+    Node* position = nullptr;
+    for (CZone* zone = GetFirst(&position); zone; zone = GetNext(&position))
+        if (zone->GetActionType() == kScrollActionType)
+            if (CSliderZone* slider = dynamic_cast<CSliderZone*>(zone))
+                slider->ApplyRotation(static_cast<uint32_t>(turned));
 }
 
 int CManagedPointingDevice::ShowCompatibilityModeMessage()

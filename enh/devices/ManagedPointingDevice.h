@@ -144,6 +144,9 @@ public:
     // Gives the driver and the scrolling zones the display's rotation by "AutoRotationFlag";
     // reassign lets the plug-in zones re-initialise or the two main buttons swap.
     void OnDisplayRotation(int32_t angle, bool notifyOSD, bool reassign);
+    // Only the scrolling zones' part of it: their direction bits for the angle, by
+    // "AutoRotationFlag"; the driver's rotation item is left alone.
+    void RotateScrollZones(int32_t angle);
     // Asks the tray for a notification when the driver runs the device in compatibility mode or
     // disabled it as an internal device; 1 when the driver reported either.
     virtual int ShowCompatibilityModeMessage();
@@ -361,7 +364,29 @@ public:
     // Whether touch injection takes the gestures of the mask (their zones then send nothing).
     int IsTouchInjectionGesture(uint32_t mask) const { return (static_cast<uint32_t>(m_lTouchInjectionGestureMask) & mask) ? 1 : 0; }
     virtual int SetButtonMode(bool on);
-    virtual void UpdateStickMode() {}
+    // ---- Zone-held properties (ZoneProperties.cpp) ----
+
+    // The current value of a zone-held property (identifier: low 16 bits zero), or with
+    // wantDefault its default; -1 for an identifier that is not answered or whose zones are missing.
+    int32_t GetZoneProperty(uint32_t identifier, int wantDefault);
+    // Applies value: 1 when applied, else 0.
+    int SetZoneProperty(uint32_t identifier, int32_t value);
+
+    // ---- The pointing stick's mode (StickMode.cpp) ----
+
+    // The key of the stick mode: "...\NavellaUSB" on connection 3, else "...\NavellaPS2".
+    const wchar_t* StickModeKey() const;
+    // Reads "PegletMode" and "PegletModeFunction" again and applies them.
+    virtual void UpdateStickMode();
+    // Stores and applies a mode (non-zero) or else a function, in the OEM styles only; force
+    // shows the zoom module again even when nothing changed.
+    void SetStickMode(int32_t mode, int32_t function, int force);
+    void SetStickModeValue(int32_t mode, int32_t function) { SetStickMode(mode, function, 0); }
+    // The stick function's effect on the companion touchpad (scrolling over the whole pad, slow
+    // motion or normal); a function equal to the last one applied by any device does nothing.
+    void ApplyPegletModeFunction(int32_t function);
+    // The function last applied, one for the daemon; -1 before the first.
+    static int32_t s_lLastPegletModeFunction;
     virtual void NotifyTouchPadToggled(int32_t kind, int32_t state, int32_t force);
     virtual void ApplyCustomizedScancodeMapping();
     // 58 when the default is asked.

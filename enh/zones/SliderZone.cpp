@@ -385,6 +385,9 @@ void CSliderZone::SetEdgeWidth(int32_t width)
     bool negated = false;
     const EBound bound = EdgeBound(negated);
     m_Relative[bound] = negated ? -width : width;
+    // The moved edge takes effect now, for the circle detector too.
+    ComputeRegion();
+    HandRegionToDetector(0);
 }
 
 void CSliderZone::ApplyRotation(uint32_t angle)

@@ -254,6 +254,7 @@ public:
     uint32_t GetExposeMessage(int index) const { return m_ExposeMsg[index]; }
     bool IsActivated() const { return m_bActive != 0; }
     const CIncidentalContactFilter& GetIncidentalContactFilter() const { return m_IncidentalContactFilter; }
+    void SetPalmSensitivityIndex(uint32_t index) { m_IncidentalContactFilter.m_ulPalmSensitivityIndex = index; }
 
 protected:
     // The zone's subkey in the key chains: its name.

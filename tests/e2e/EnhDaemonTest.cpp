@@ -1,10 +1,11 @@
 // The daemon RavlinEnh as a program of its own: started in the headless Xorg with the module on the
 // emulated touchpad, on the private bus, in a temporary root with the machine data and its pictures
 // and texts. Its start-up, its one instance per display, "-d", the diagnostics option, the ways it
-// ends and the start-ups that fail.
+// ends, the start-ups that fail, and the touchpad's zone-held items through the client library.
 #include "XorgModuleFixture.h"
 
 #include "ChildProcess.h"
+#include "DBusEnhClient.h"
 #include "EnhProxy.h"
 #include "MachineHives.h"
 
@@ -581,4 +582,34 @@ TEST_F(EnhDaemonTest, StartUpsWithoutCatalogueBusOrDriver)
         EXPECT_NE(std::string::npos, ReadFile(Output("nodriver")).find("was lost")) << ReadFile(Output("nodriver"));
         EXPECT_FALSE(Exists(LockPath()));
     }
+}
+
+TEST_F(EnhDaemonTest, TheTouchpadsZoneItemsTravelThroughTheDaemonsServerToItsDeviceList)
+{
+    CChildProcess daemon;
+    Launch(daemon, "items");
+    ASSERT_TRUE(WaitUntilStarted(daemon)) << ReadFile(Output("items"));
+    CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
+    // The emulated touchpad's vertical scrolling zone keeps its built-in scale of 128.
+    constexpr uint32_t kScale = 0x20000;
+    constexpr uint32_t kHorizontalFlags = 0x30000;
+    int handle = -1;
+    for (int candidate = 0; candidate < 8 && handle < 0; ++candidate)
+        if (CDBusEnhClient::GetItem(candidate, kScale) == 128)
+            handle = candidate;
+    ASSERT_GE(handle, 0) << ReadFile(Output("items"));
+    EXPECT_EQ(128, CDBusEnhClient::GetItemDefault(handle, kScale));
+    EXPECT_EQ(1, CDBusEnhClient::SetItem(handle, kScale, 200));
+    EXPECT_EQ(200, CDBusEnhClient::GetItem(handle, kScale));
+    EXPECT_EQ(128, CDBusEnhClient::GetItemDefault(handle, kScale));
+    // The low word 0xFFFF arrives as -1: every flag bit, not 65535.
+    EXPECT_EQ(0x15, CDBusEnhClient::GetItem(handle, kHorizontalFlags));
+    EXPECT_EQ(1, CDBusEnhClient::SetItem(handle, kHorizontalFlags, -1));
+    EXPECT_EQ(-1, CDBusEnhClient::GetItem(handle, kHorizontalFlags));
+    // A handle no device has, and an identifier outside the table.
+    EXPECT_EQ(-1, CDBusEnhClient::GetItem(handle + 50, kScale));
+    EXPECT_EQ(0, CDBusEnhClient::SetItem(handle + 50, kScale, 1));
+    EXPECT_EQ(-1, CDBusEnhClient::GetItemDefault(handle, 0x5E0000));
+    CDBusEnhClient::Unload();
+    EXPECT_TRUE(daemon.Stop());
 }
