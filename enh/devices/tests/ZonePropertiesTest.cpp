@@ -562,3 +562,33 @@ TEST_F(ZonePropertiesTest, TheStickFunctionDrivesTheCompanionTouchPadOnceEachTim
     EXPECT_EQ(200, width(L"Vertical Scrolling"));
     EXPECT_EQ(0, pad->GetProperty(CManagedPointingDevice::kSlowMotionKeyItem));
 }
+
+TEST_F(ZonePropertiesTest, SetStickModeShowsTheZoomModuleWhenTheModeOrTheMagnifierSizeChanged)
+{
+    CManagedPointingDevice* stick = Add(1, 5, 3);
+    const wchar_t usb[] = L"Software\\Qelvaro\\RavlinEnh\\NavellaUSB";
+    CPluginAction* plugin = m_Engine.BindPluginAction();
+    ASSERT_NE(nullptr, plugin);
+    SetOemStyle();
+    plugin->m_Calls.clear();
+    // A new mode with the zoom bit shows the module; the same mode again does not.
+    stick->SetStickModeValue(0x1216, 0);
+    stick->SetStickModeValue(0x1216, 0);
+    EXPECT_EQ(0x1216u, StoredDWORD(HKEY_CURRENT_USER, usb, L"PegletMode"));
+    EXPECT_EQ((std::vector<std::string>{"ToggleOrvaneZoom 1 0"}), plugin->m_Calls);
+    // A magnifier size in the hive that the device has not seen counts as a change, once.
+    SetValue(HKEY_CURRENT_USER, usb, L"MagCustomWidth", 640);
+    stick->SetStickModeValue(0x1216, 0);
+    stick->SetStickModeValue(0x1216, 0);
+    EXPECT_EQ(640, stick->m_lMagCustomWidth);
+    // Forced, it shows again; a mode without the zoom bit hides it.
+    stick->SetStickMode(0x1216, 0, 1);
+    stick->SetStickModeValue(0x1214, 0);
+    EXPECT_EQ((std::vector<std::string>{"ToggleOrvaneZoom 1 0", "ToggleOrvaneZoom 1 0", "ToggleOrvaneZoom 1 1",
+                                        "ToggleOrvaneZoom 0 0"}),
+              plugin->m_Calls);
+    // Outside the OEM styles nothing happens.
+    m_Engine.m_ulUIStyle = 0;
+    stick->SetStickModeValue(0x1216, 0);
+    EXPECT_EQ(0x1214, stick->m_lPegletMode);
+}
