@@ -486,6 +486,31 @@ static int32_t ReadZoneRow(CManagedPointingDevice& device, const SZoneRow& row, 
     return -1;
 }
 
+// A region value as ReadZoneRow reads it. The region's default queries load the stored value into
+// the live region; a default read puts the live region back, so that reading a default changes
+// nothing.
+static int32_t ReadRegionRow(CManagedPointingDevice& device, const SZoneRow& row, const SRowZones& zones,
+                             CMultiLevelRegistryKey* keys)
+{
+    auto* region = dynamic_cast<CRegionZone*>(zones.first);
+    const bool regionRow = row.value >= EValue::LoX && row.value <= EValue::Radius;
+    if (!region || !keys || !regionRow)
+        return ReadZoneRow(device, row, zones, keys);
+    using B = CRegionZone::EBound;
+    const int32_t relative[4] = {region->GetRelative(B::eLoX), region->GetRelative(B::eHiX), region->GetRelative(B::eLoY),
+                                 region->GetRelative(B::eHiY)};
+    const uint32_t flags[4] = {region->GetBoundFlags(B::eLoX), region->GetBoundFlags(B::eHiX),
+                               region->GetBoundFlags(B::eLoY), region->GetBoundFlags(B::eHiY)};
+    const int32_t circle[3] = {region->GetCenterX(), region->GetCenterY(), region->GetRadius()};
+    const int32_t answer = ReadZoneRow(device, row, zones, keys);
+    region->SetRegionRaw(relative[0], relative[1], relative[2], relative[3], flags[0], flags[1], flags[2], flags[3]);
+    region->ComputeRegion();
+    region->SetCenterX(circle[0]);
+    region->SetCenterY(circle[1]);
+    region->SetRadius(circle[2]);
+    return answer;
+}
+
 // The default reverse bit of 0x410000 and 0x200B0000: either zone's default flags, chosen by the
 // device's kind.
 static int32_t DefaultReverse(CManagedPointingDevice& device, uint32_t identifier)
@@ -620,7 +645,7 @@ int32_t CManagedPointingDevice::GetZoneProperty(uint32_t identifier, int wantDef
     {
         CMultiLevelRegistryKey chain;
         if (BuildZoneConfigKeys(chain, 0, nullptr, 1, 0))
-            answer = ReadZoneRow(*this, *row, zones, &chain);
+            answer = ReadRegionRow(*this, *row, zones, &chain);
     }
     RotateScrollZones(EngineDisplayAngle());
     return answer;

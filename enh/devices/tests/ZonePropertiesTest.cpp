@@ -199,6 +199,10 @@ TEST_F(ZonePropertiesTest, EveryRowOfTheTableReadsDefaultsAndWritesOnAFullyLoade
             EXPECT_EQ(row.defaultValue, List().GetZonePropertyDefault(0, row.id));
         }
     }
+    // Reading a region's default leaves the live region as it was set.
+    EXPECT_EQ(10, List().GetZonePropertyDefault(0, 0x690000));
+    EXPECT_EQ(100, List().GetZoneProperty(0, 0x690000));
+    EXPECT_EQ(10, List().GetZoneProperty(0, 0x20010000));
     // Side effects of single rows: the pinch gain follows its scale; the configuration word also
     // switches flags bit 0x4 of both scrolling zones.
     EXPECT_EQ(CPinchZone::GainOf(256), pad->m_pPinchZone->GetGain());
