@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "MessageStubServer.h"
 #include "TempRoot.h"
 
 #include <csignal>
@@ -20,6 +21,16 @@ struct SToolRun
 inline std::ostream& operator<<(std::ostream& out, const SToolRun& run)
 {
     return out << "status " << run.status << ", output \"" << run.output << "\", error \"" << run.error << "\"";
+}
+
+// The calls of one message that the daemon's stub received so far.
+inline std::vector<SMessageStubCall> SentMessages(CMessageStubServer& daemon, uint32_t message)
+{
+    std::vector<SMessageStubCall> calls;
+    for (const SMessageStubCall& call : daemon.Calls())
+        if (call.method == "SendMessage" && call.msg == message)
+            calls.push_back(call);
+    return calls;
 }
 
 // A tool run of the test: the files of its streams lie in folder.

@@ -1,6 +1,6 @@
 // The built qelcontrol against the real driver object hosted in a program of its own behind the
 // private bus, with the daemon's stub: the command line, command files, the statuses, the persisting
-// of every run that reached a device, and the options that do more than one read or write.
+// of every run that reached a device, and the listings of the vocabulary.
 #include "DBusEnhClient.h"
 #include "DriverHostProgram.h"
 #include "MessageStubServer.h"
@@ -8,8 +8,6 @@
 #include "QelControlTool.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace
 {
@@ -55,14 +53,7 @@ protected:
     }
 
     // The daemon's calls of one message.
-    std::vector<SMessageStubCall> Sent(uint32_t message)
-    {
-        std::vector<SMessageStubCall> calls;
-        for (const SMessageStubCall& call : m_Daemon.Calls())
-            if (call.method == "SendMessage" && call.msg == message)
-                calls.push_back(call);
-        return calls;
-    }
+    std::vector<SMessageStubCall> Sent(uint32_t message) { return SentMessages(m_Daemon, message); }
 
     CPrivateBus m_Bus;
     CDriverHostProgram m_Driver;

@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <map>
 #include <memory>
+#include <unistd.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -312,32 +313,6 @@ TEST_F(QelControlXorgTest, DiagWritesTheReportWithTheDriversKeysAndAsksTheDaemon
     EXPECT_EQ(diag.GetHelp(), help.output);
 }
 
-namespace
-{
-// The user hive files the driver has written below the root, with their texts.
-std::map<std::string, std::string> KernelHives(const std::string& folderPath)
-{
-    std::map<std::string, std::string> hives;
-    if (DIR* folder = opendir(folderPath.c_str()))
-    {
-        while (dirent* entry = readdir(folder))
-        {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folderPath + "/" + name;
-            if (name.rfind("HKCU-Kernel-", 0) == 0)
-                hives[path] = ReadWholeFile(path);
-            else if (entry->d_type == DT_DIR)
-                for (const auto& inner : KernelHives(path))
-                    hives.insert(inner);
-        }
-        closedir(folder);
-    }
-    return hives;
-}
-}  // namespace
-
 class QelControlToolXorgTest : public QelControlXorgTest
 {
 protected:
@@ -347,14 +322,7 @@ protected:
         return tool.Run(words, "", Environment());
     }
     // The daemon's calls of one message.
-    std::vector<SMessageStubCall> Sent(uint32_t message)
-    {
-        std::vector<SMessageStubCall> calls;
-        for (const SMessageStubCall& call : m_Daemon.Calls())
-            if (call.method == "SendMessage" && call.msg == message)
-                calls.push_back(call);
-        return calls;
-    }
+    std::vector<SMessageStubCall> Sent(uint32_t message) { return SentMessages(m_Daemon, message); }
     // The daemon's persist requests so far.
     size_t Persisted() { return Sent(ENH_MSG_PERSIST_STATE).size(); }
     std::vector<std::string> Environment() const
@@ -375,8 +343,8 @@ TEST_F(QelControlToolXorgTest, ACommandFileSetsTheDriverAndTheRunPersistsTheUser
     // A user's session: the driver keeps that user's settings in a hive of the user's own.
     ASSERT_NE(nullptr, CKernelInterface::s_pInstance);
     CKernelInterface::s_pInstance->Login("root");
-    const std::string users = QelvaroPath(pszLINUX_FILE_USER_DIR);
-    const std::map<std::string, std::string> before = KernelHives(users);
+    const std::string hivePath = QelvaroPath(pszLINUX_FILE_USER_DIR) + "/root.0/HKCU-Kernel-root.0";
+    ASSERT_NE(0, access(hivePath.c_str(), F_OK));
     const SToolRun run = Run({"-f", commands});
     EXPECT_EQ(0, run.status) << run;
     EXPECT_EQ("", run.output);
@@ -402,14 +370,11 @@ TEST_F(QelControlToolXorgTest, ACommandFileSetsTheDriverAndTheRunPersistsTheUser
     }
 
     // The driver saved the new settings into the user's kernel hive.
-    const std::string hivePath = users + "/root.0/HKCU-Kernel-root.0";
-    EXPECT_EQ(0u, before.count(hivePath));
-    const std::map<std::string, std::string> after = KernelHives(users);
-    ASSERT_EQ(1u, after.count(hivePath)) << "no user kernel hive below " << users;
+    const std::string hive = ReadWholeFile(hivePath);
     const char* const saved[] = {"RIMDRIFTSPEED,0x00010001,0x000000DE", "TOPLEFTCORNERWIDTH,0x00010001,0x00000078",
                                  "TOPLEFTCORNERHEIGHT,0x00010001,0x00000082", "TOUCHTHRESHOLD,0x00010001,0x0000002A"};
     for (const char* value : saved)
-        EXPECT_NE(std::string::npos, after.at(hivePath).find(value)) << value;
+        EXPECT_NE(std::string::npos, hive.find(value)) << value << " in " << hivePath;
     EXPECT_LT(0u, Persisted());
 }
 
@@ -506,6 +471,7 @@ TEST_F(QelControlToolXorgTest, OptionsReadAndWriteTheSelectedDevice)
         {{"tap", "zonesizes", "topleft", "100", "200"}, 0, ""},
         {{"tap", "zonesizes", "topleft"}, 0, "100 200\n"},
         {{"tap", "zonesizes", "topleft", "300"}, 2, ""},
+        {{"tap", "zonesizes", "topleft"}, 0, "300 200\n"},
         {{"tap", "zonesizes", "topleft", "400", "2001"}, 3, ""},
         {{"tap", "zonesizes", "topleft", "2001", "5"}, 3, ""},
         {{"tap", "zonesizes", "topleft"}, 0, "400 200\n"},
