@@ -1,25 +1,34 @@
-// The plug-in action (action type 2): built-in and plug-in actions of the zones. Here is what the
+// The plug-in action (action type 2): built-in and plug-in actions of the zones. It holds what the
 // engine's start-up gives it (the scroll action, the OEM zoom and scrolling modules, its settings
-// and the screen's bounds) and every operation the zones and devices call; its parameters, action
-// runs, stick scrolling and zone clicks come with the actions layer, and until then those calls are
-// kept, as "<operation> <arguments...>", in m_Calls and answer that nothing was done.
+// and the screen's bounds), the per-zone action parameters (stored under the daemon's PlugInConfig
+// key per device and trigger, cached and announced to the plug-in library as action handles), the
+// stepping of slider zones bound to it, plug-in scrolling on a repeat timer and stick scrolling.
+// The running of action codes comes with the dispatcher; until then those calls, and the button
+// swap the engine routes here, are kept as "<operation> <arguments...>" in m_Calls, and the runs
+// answer that nothing was done.
+//
+// Everything runs on the GUI thread or under the GUI lock.
 #pragma once
 
 #include "Action.h"
 #include "WinHelpers.h"
+#include "WinMsg.h"
 
 #include <string>
 #include <vector>
 
 class CManagedPointingDevice;
 class CMultiLevelRegistryKey;
+class CRegistryEx;
 class COrvaneScrolling;
 class COrvaneZoom;
 class CScrollAction;
 class CZone;
 
-// The plug-in parameters loaded so far, indexed from 1: for a device's zone the value text of a
-// value name and its number.
+// The plug-in parameters loaded or stored so far, indexed from 1: for a device's zone and action
+// name the parameter text, and whether it was looked up in the machine's levels alone. An entry's
+// index is the action handle announced for the (device, zone) pair; entries are reused, never
+// freed, while the action lives.
 class CPlugInConfigCache
 {
 public:
@@ -28,8 +37,8 @@ public:
         int32_t device;
         int32_t zone;
         std::wstring valueText;
-        std::wstring valueName;
-        int32_t value;
+        std::wstring actionName;
+        int32_t defaults;
     };
 
     static constexpr uint32_t kCapacity = 512;
@@ -39,35 +48,35 @@ public:
     // Keeps the parameter text of a device's zone and action: in the entry that holds them
     // already, else in the next new one (at most 511), else in the first free one. The entry's
     // index, or 0 when the cache is full.
-    uint32_t Set(int32_t device, int32_t zone, const wchar_t* valueText, const wchar_t* valueName, int32_t value)
+    uint32_t Set(int32_t device, int32_t zone, const wchar_t* valueText, const wchar_t* actionName, int32_t defaults)
     {
-        uint32_t index = Find(device, zone, valueName);
+        uint32_t index = Find(device, zone, actionName);
         if (index == 0 && m_ulCount + 1 < m_ulCapacity)
             index = ++m_ulCount;
         for (uint32_t free = 1; index == 0 && free < m_ulCapacity && free < m_Entries.size(); ++free)
         {
             const SEntry& entry = m_Entries[free];
-            if (entry.device == 0 && entry.zone == 0 && entry.valueText.empty() && entry.valueName.empty())
+            if (entry.device == 0 && entry.zone == 0 && entry.valueText.empty() && entry.actionName.empty())
                 index = free;
         }
         if (index == 0 || index >= m_Entries.size())
             return 0;
-        m_Entries[index] = {device, zone, valueText ? valueText : L"", valueName ? valueName : L"", value};
+        m_Entries[index] = {device, zone, valueText ? valueText : L"", actionName ? actionName : L"", defaults};
         return index;
     }
 
     uint32_t GetCount() const { return m_ulCount; }
     uint32_t GetCapacity() const { return m_ulCapacity; }
-    // The index of the first used entry of the device's zone with the value name; 0 for none. Only
+    // The index of the first used entry of the device's zone with the action name; 0 for none. Only
     // places below the capacity are compared.
-    uint32_t Find(int32_t device, int32_t zone, const wchar_t* valueName) const
+    uint32_t Find(int32_t device, int32_t zone, const wchar_t* actionName) const
     {
-        if (!valueName)
+        if (!actionName)
             return 0;
         for (uint32_t index = 1; index <= m_ulCount && index < m_ulCapacity && index < m_Entries.size(); ++index)
         {
             const SEntry& entry = m_Entries[index];
-            if (entry.device == device && entry.zone == zone && entry.valueName == valueName)
+            if (entry.device == device && entry.zone == zone && entry.actionName == actionName)
                 return index;
         }
         return 0;
@@ -95,17 +104,36 @@ public:
     static constexpr int kStickScrollingCode = 27;
     static constexpr int kToggleButtonModeCode = 71;
     static constexpr int kSwitchZonePairCode = 74;
+    // The show-desktop action of the daemon's own plug-in "Ravlin".
+    static constexpr int kShowDesktopCode = 56;
 
-    CPluginAction()
-        : CAction(kType), m_bSliding(0), m_pScrollAction(nullptr), m_pOrvaneScrolling(nullptr), m_pOrvaneZoom(nullptr),
-          m_rcScreen()
-    {
-    }
+    // Where the parameters live, and how long a parameter text may be (wide characters with its
+    // terminating zero); the button swap and the sound dialog read shorter texts.
+    static constexpr const wchar_t* kPlugInConfigKey = L"Software\\Qelvaro\\RavlinEnh\\PlugInConfig";
+    static constexpr uint32_t kParameterChars = 81920;
+    static constexpr uint32_t kShortParameterChars = 4096;
+    // The sound dialog's text control.
+    static constexpr int32_t kSoundTextControl = 1018;
+    // Plug-in scrolling's directions: 1 and 2 horizontal, 4 and 8 vertical.
+    static constexpr uint32_t kScrollLeft = 1;
+    static constexpr uint32_t kScrollRight = 2;
+    static constexpr uint32_t kScrollUp = 4;
+    static constexpr uint32_t kScrollDown = 8;
+    static constexpr uint32_t kScrollDirectionBits = 0xF;
+    // One scroll step's amount, and the step scale without a scrolling zone's own.
+    static constexpr int32_t kScrollStepAmount = 19;
+    static constexpr int32_t kDefaultStepScale = 256;
+
+    CPluginAction();
+    ~CPluginAction() override;
 
     // Keeps the scroll action the plug-in scrolling goes through; 1, or 0 for none.
     int SetScrollAction(CScrollAction* scroll);
     CScrollAction* GetScrollAction() const { return m_pScrollAction; }
-    // The action's own settings are read with its parameters: 1.
+    // Reads "PlugInScrollScaled", "PlugInScrollSpeedMSPerLine", "NoDefaultRunAppURL",
+    // "PlugInScrollDelay", "SoundConfigEnabled" and "4FVPositiveToggleDesktop" in this order, each
+    // only while the reads before it succeeded (the interval and delay start from 75 and 500); the
+    // three flags are kept in any case. Whether every read succeeded.
     int LoadSettings(CMultiLevelRegistryKey& key);
     // Its parameters are saved where they change: nothing is written here, 1.
     int SaveSettings(CMultiLevelRegistryKey& key);
@@ -120,7 +148,7 @@ public:
     COrvaneScrolling* GetOrvaneScrolling() const { return m_pOrvaneScrolling; }
 
     // Start, end, configure and run one action code of a device's zone (RunAction: non-zero when
-    // it ran), and the exchange of the left and right button zones' parameters.
+    // it ran).
     void PrepareAction(int device, uint32_t zone, int action) { Record("PrepareAction", device, zone, action); }
     void EndAction(int device, uint32_t zone, int action) { Record("EndAction", device, zone, action); }
     void ConfigureAction(int device, uint32_t zone, int action, bool defaults)
@@ -132,67 +160,120 @@ public:
         Record("RunAction", device, zone, action, start ? 1 : 0);
         return 0;
     }
-    void SwapButtonParameters(uint32_t buttonZone) { m_Calls.push_back("SwapButtonParameters " + std::to_string(buttonZone)); }
 
-    // The stick-scroll direction (0 none, 1 and 2 horizontal, 4 and 8 vertical) of the device's
-    // stick: 1 when it made its step.
-    virtual int SetStickScrollType(uint32_t direction, CManagedPointingDevice* device)
-    {
-        (void)device;
-        m_Calls.push_back("SetStickScrollType " + std::to_string(direction));
-        return 0;
-    }
-    // Tells the plug-ins about the zone button and injects its press and release count times; 1
-    // when it did.
-    int SendZoneClicks(CZone* zone, uint32_t customZone, int count, int flag)
-    {
-        (void)zone;
-        m_Calls.push_back("SendZoneClicks " + std::to_string(customZone) + " " + std::to_string(count) + " " +
-                          std::to_string(flag));
-        return 0;
-    }
+    // ---- Parameters (PluginAction.cpp) ----
+
     // The name of an action code's parameter ("RunApp", "BrowseURL", "KeyMacro",
     // "SendWindowMessage", "MouseMacro", "ActivateQuillet"); empty for the other codes.
     static const wchar_t* GetActionName(int code);
-    // Loads the parameter text of a device's zone and action into the parameter cache (the
-    // machine's levels alone with defaultsOnly): 0 when the value was found (the number of its
-    // suffix when found under that), -1 when it was not. Stores one (with the application
-    // profile's level when appProfile is set): non-zero when the value was written. Until the
-    // parameters come with the actions layer nothing is read or written (-1 and 0).
-    virtual int LoadActionParameter(int device, uint32_t zone, const wchar_t* actionName, int defaultsOnly)
-    {
-        (void)actionName;
-        Record("LoadActionParameter", device, zone, defaultsOnly);
-        return -1;
-    }
+    // The trigger's name followed by the action name: the zone must be one trigger bit exactly, or
+    // a custom zone ("CustomZone" and its number); empty for any other zone.
+    static std::wstring GetTriggerValueName(uint32_t zone, const wchar_t* actionName);
+    // The value name of a zone's parameter: "ConfigID", the gesture number and the action name for
+    // a gesture-group zone, else the trigger's; empty when the zone has none.
+    static std::wstring GetParameterValueName(uint32_t zone, const wchar_t* actionName);
+    // Opens (creating) the user's parameter key of the device's zone: the PlugInConfig key, the
+    // device's key name, with appProfile the applied application profile's key, and the zone's
+    // gesture-group subkey. 0 when no device has the handle or the key did not open.
+    int OpenParameterKey(CRegistryEx& key, int device, uint32_t zone, int appProfile);
+    // Reads the value into buffer (kParameterChars wide characters): 0 when found; for "KeyMacro"
+    // and "MouseMacro" the name with "V001" is tried next (1 when found so); else -1 and an empty
+    // buffer. A missing name or buffer answers -1.
+    static int ReadParameterValue(CMultiLevelRegistryKey& keys, const wchar_t* valueName, wchar_t* buffer,
+                                  const wchar_t* actionName);
+    // Loads the parameter text of a device's zone and action into the parameter cache through the
+    // device's PlugInConfig chain (the machine's levels alone with defaultsOnly) and announces the
+    // entry as the zone's action handle (not for sound, LED pattern and window-message
+    // parameters): what ReadParameterValue answered, -1 when no device has the handle.
+    virtual int LoadActionParameter(int device, uint32_t zone, const wchar_t* actionName, int defaultsOnly);
+    // Stores one in the user's key (with the application profile's level when appProfile is set),
+    // caches and announces it: non-zero when the value was written; 0, with nothing changed, when
+    // no device has the handle, and 0 for a zone without a value name.
     virtual int SetActionParameter(int device, uint32_t zone, const wchar_t* text, const wchar_t* actionName,
-                                   int appProfile)
+                                   int appProfile);
+    // Exchanges every named parameter of the left and right buttons of the device where either
+    // has a text.
+    void SwapButtonParameters(uint32_t device);
+    // Stores the text of the sound dialog's control as the zone's "Sound" parameter (application
+    // profile's level); 0, with nothing stored, when the control cannot be read.
+    int SaveSoundParameter(HWND dialog, int device, uint32_t zone);
+
+    // ---- Zone steps and hooks (PluginZoneSteps.cpp) ----
+
+    // A slider zone bound to this action reports its slide: kinds 0 and 5 begin (0), 1 and 6 step
+    // (1), every other kind ends (4); withAppCheck steps only zones whose AppZoneFlags have 0x100.
+    int Execute(CZone* zone, int kind, int32_t amount, IQelPacket* packet, int vertical, int32_t withAppCheck,
+                int morePending) override;
+    // count on/off pairs of plug-in events for the custom zone number of the zone's device; 1 when
+    // any was sent.
+    int SendZoneEvents(CZone* zone, uint32_t customZone, int count);
+    // The edge pulls' zone clicks: the events of SendZoneEvents.
+    int SendZoneClicks(CZone* zone, uint32_t customZone, int count, int flag)
     {
-        (void)text, (void)actionName;
-        Record("SetActionParameter", device, zone, appProfile);
-        return 0;
+        m_Calls.push_back("SendZoneClicks " + std::to_string(customZone) + " " + std::to_string(count) + " " +
+                          std::to_string(flag));
+        return SendZoneEvents(zone, customZone, count);
     }
-    // Ends scrolling on the "Plugin Zone" and its repeat timer: whether scrolling ran.
-    int StopPluginZoneScroll() { return 0; }
-    // Shows or hides the OEM zoom module.
-    void ToggleOrvaneZoom(CManagedPointingDevice* device, int show, int force)
-    {
-        (void)device;
-        m_Calls.push_back("ToggleOrvaneZoom " + std::to_string(show) + " " + std::to_string(force));
-    }
-    // Whether the device scrolls the OEM way (one of the OEM interface styles and the device's kind
-    // in the engine's OEM scrolling mask).
-    int IsOrvaneScrollDevice(void* ignored, CManagedPointingDevice* device) { return (void)ignored, (void)device, 0; }
+    // Shows (on) or hides the OEM zoom module; 0 without a module or when a forced show finds it
+    // busy.
+    int ToggleOrvaneZoom(int direction, int on, int force);
+    // Whether the device scrolls the OEM way: an OEM interface style and a touchpad with
+    // "ScrollMethod" bit 0x2 or a stick (type 4) with bit 0x1.
+    int IsOrvaneScrollDevice(void* ignored, CManagedPointingDevice* device);
+    void OnMiddleButtonAction(int32_t first, int32_t second) { (void)first, (void)second; }
     // The OEM-style scrolling's motion hook: nothing to do on this platform, 1.
     int OnZoneMove(CZone* zone, int32_t dx, int32_t dy, int first, int second, int third)
     {
         return (void)zone, (void)dx, (void)dy, (void)first, (void)second, (void)third, 1;
     }
 
+    // ---- Plug-in and stick scrolling (PluginScroll.cpp) ----
+
+    // Turns a scroll direction on or off for the device's "Plugin Zone": the first direction makes
+    // one step at once and starts the repeat timer, whose steps begin PlugInScrollDelay ms after
+    // the start; the last one off stops it. 1 when scrolling runs or was changed, else 0.
+    int StartPluginScroll(int device, uint32_t direction, int on);
+    // One step in the active direction; 0 when scrolling must end.
+    int PluginScrollStep(CManagedPointingDevice* device);
+    void OnPluginScrollTimer();
+    static void OnPluginScrollTimerProc(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
+    // Ends plug-in scrolling and its timer: whether a timer was stopped (the first form does
+    // nothing when none runs).
+    int StopPluginZoneScroll();
+    int StopPluginScroll();
+    // Stick scrolling on (1: vertical first, else horizontal, with the stick zone's scroll mode and
+    // the device acquired: whether the acquire succeeded) or off (1). A handle of another device
+    // takes the first stick; 0 without one.
+    int StickScroll(int device, int on);
+    // Begins scrolling on the stick's "Stick Scrolling Zone": 1 when the scroll action began.
+    int StartStickScroll(uint32_t direction);
+    // The stick zone's step in a direction: the scroll restarts when the axis changes (not in the
+    // OEM styles) and shows its cursor. 1 when the step was made.
+    virtual int SetStickScrollType(uint32_t direction, CManagedPointingDevice* device);
+
+    // ---- State others read ----
+
+    uint32_t GetScrollDirections() const { return m_ulScrollDirections; }
+    uint32_t GetScrollStartTime() const { return m_ulScrollStartTime; }
+    int32_t GetScrollAccumulator() const { return m_lScrollAccumulator; }
+    int32_t GetScrollStepScale() const { return m_lScrollStepScale; }
+    uint32_t GetScrollInterval() const { return m_ulPlugInScrollSpeedMSPerLine; }
+    uint32_t GetScrollDelay() const { return m_ulPlugInScrollDelay; }
+    int32_t IsPlugInScrollScaled() const { return m_bPlugInScrollScaled; }
+    int32_t IsSoundConfigEnabled() const { return m_bSoundConfigEnabled; }
+    int32_t Is4FVPositiveToggleDesktop() const { return m_b4FVPositiveToggleDesktop; }
+    int32_t IsZoneHeld() const { return m_bZoneHold; }
+    uint32_t GetHeldCustomZone() const { return m_ulHeldCustomZone; }
+    // The repeat timer's id on the engine's window: the action itself.
+    uint64_t ScrollTimerId() const { return reinterpret_cast<uint64_t>(this); }
+
     std::vector<std::string> m_Calls;
     // Non-zero while a slider zone reports sliding.
     int32_t m_bSliding;
     CPlugInConfigCache m_ConfigCache;
+    // Set while a parameter dialog is open, and while a configuration runs.
+    int32_t m_bDialogGuard;
+    int32_t m_bConfigureGuard;
 
 private:
     void Record(const char* operation, int device, uint32_t zone, int action, int flag = -1)
@@ -200,9 +281,33 @@ private:
         m_Calls.push_back(std::string(operation) + " " + std::to_string(device) + " " + std::to_string(zone) + " " +
                           std::to_string(action) + (flag >= 0 ? " " + std::to_string(flag) : std::string()));
     }
+    // The managed device of the handle; none without an engine.
+    static CManagedPointingDevice* FindDevice(int handle);
+    // Caches the text and announces the entry as the (device, zone) pair's action handle.
+    void CacheParameter(int device, uint32_t zone, const wchar_t* text, const wchar_t* actionName, int defaults,
+                        bool announce);
+    // Begins the scroll action on a zone (kind 0 with a fresh packet): its answer.
+    int BeginScroll(CZone* zone, bool vertical);
+    // The zone of the scroll device that plug-in scrolling runs on.
+    CZone* PluginZoneOf(CManagedPointingDevice* device) const;
 
-    CScrollAction* m_pScrollAction;
     COrvaneScrolling* m_pOrvaneScrolling;
+    CScrollAction* m_pScrollAction;
+    CManagedPointingDevice* m_pScrollDevice;
     COrvaneZoom* m_pOrvaneZoom;
+    int32_t m_bPlugInScrollScaled;
+    int32_t m_b4FVPositiveToggleDesktop;
+    int32_t m_lScrollStepScale;
+    int32_t m_lScrollAccumulator;
+    uint32_t m_ulPlugInScrollDelay;
+    uint32_t m_ulPlugInScrollSpeedMSPerLine;
+    // Non-zero while the repeat timer runs.
+    uint32_t m_ulScrollStartTime;
+    uint32_t m_ulScrollDirections;
     tagRECT m_rcScreen;
+    int32_t m_bSoundConfigEnabled;
+    uint32_t m_ulLastGesturePhase;
+    int32_t m_bZoneHold;
+    uint32_t m_ulHeldCustomZone;
+    int32_t m_bZoneEventLatch;
 };

@@ -269,7 +269,7 @@ int CManagedPointingDevice::SaveButtonMacro(uint32_t propertyId)
         return 0;
     const CPlugInConfigCache& cache = plugin->m_ConfigCache;
     const CPlugInConfigCache::SEntry* cached = cache.GetEntry(cache.Find(handle, static_cast<int32_t>(zone), actionName));
-    const int defaultsOnly = cached ? cached->value : 0;
+    const int defaultsOnly = cached ? cached->defaults : 0;
     plugin->LoadActionParameter(handle, zone, actionName, defaultsOnly);
     // The parameter names the stored value that holds the macro.
     cached = cache.GetEntry(cache.Find(handle, static_cast<int32_t>(zone), actionName));

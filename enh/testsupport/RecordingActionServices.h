@@ -1,6 +1,6 @@
-// The actions' outside world for their tests: metrics, a pointer position, a clock and held keys
-// as the test sets them, and every key, bell, confinement and pointer query the action makes
-// recorded as one line each, in order.
+// The actions' outside world for their tests: metrics, a pointer position, a clock, a focus window
+// and held keys as the test sets them, and every key, bell, cursor, confinement and pointer query
+// the action makes recorded as one line each, in order.
 #pragma once
 
 #include "ActionServices.h"
@@ -48,6 +48,10 @@ public:
     }
     void Bell() override { Record("Bell"); }
     uint32_t NowMilliseconds() override { return m_ulNow; }
+    // The focus window the test sets; the overlay cursor's changes, recorded.
+    uint64_t GetFocusWindow() override { return m_ullFocus; }
+    void SetCursor(CZone*, uint32_t, uint32_t kind) override { Record("SetCursor " + std::to_string(kind)); }
+    void RestoreCursor(CZone*) override { Record("RestoreCursor"); }
 
     // The screen and the metrics of the edge distances.
     void SetScreen(int32_t width, int32_t height, int32_t border, int32_t scrollBar)
@@ -79,6 +83,7 @@ public:
     std::set<uint32_t> m_KeysDown;
     std::vector<uint32_t> m_KeysAsked;
     uint32_t m_ulNow = 100000;
+    uint64_t m_ullFocus = 5;
     std::vector<std::string> m_Lines;
 
 private:

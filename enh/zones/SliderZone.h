@@ -138,6 +138,8 @@ public:
     // Stores the scale capped for the device (1024 on control bars, else 256) and derives the gains.
     void SetSliderScale(uint32_t scale);
     uint32_t GetSliderScale() const { return static_cast<uint32_t>(m_lSliderScale); }
+    // The OEM scrolling style's multiplier of the scale ("SliderScaleFactor").
+    int32_t GetSliderScaleFactor() const { return m_lSliderScaleFactor; }
     int32_t GetLinearGain() const { return m_lLinearGain; }
     double GetTimeGain() const { return m_dTimeGain; }
     int32_t GetLengthDivisor() const { return m_lLengthDivisor; }

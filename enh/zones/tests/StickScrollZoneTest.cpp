@@ -26,7 +26,8 @@ public:
     }
     int SetStickScrollType(uint32_t direction, CManagedPointingDevice* device) override
     {
-        CPluginAction::SetStickScrollType(direction, device);
+        (void)device;
+        m_Calls.push_back("SetStickScrollType " + std::to_string(direction));
         return m_lStepAnswer;
     }
     int OnPacket(CZone* zone, IQelPacket*& packet) override
