@@ -103,9 +103,9 @@ void CManagedPointingDevice::UpdateStickMode()
         const int usb = GetProperty(kConnectionProperty) == kUsbConnection ? 1 : 0;
         ApplyStickModeConfigBit(static_cast<uint32_t>(mode), GetOemStickMode(nullptr, usb));
         if (mode & kZoomMode)
-            plugin->ToggleOrvaneZoom(this, 1, (function & kUnforcedZoom) ? 0 : 1);
+            plugin->ToggleOrvaneZoom(usb, 1, (function & kUnforcedZoom) ? 0 : 1);
         else
-            plugin->ToggleOrvaneZoom(this, 0, 0);
+            plugin->ToggleOrvaneZoom(usb, 0, 0);
     }
     ApplyPegletModeFunction(function);
 }
@@ -143,9 +143,9 @@ void CManagedPointingDevice::SetStickMode(int32_t mode, int32_t function, int fo
         const int usb = GetProperty(kConnectionProperty) == kUsbConnection ? 1 : 0;
         ApplyStickModeConfigBit(static_cast<uint32_t>(mode), GetOemStickMode(nullptr, usb));
         if (!(mode & kZoomMode))
-            plugin->ToggleOrvaneZoom(this, 0, 0);
+            plugin->ToggleOrvaneZoom(usb, 0, 0);
         else if (changed || storedMode != mode)
-            plugin->ToggleOrvaneZoom(this, 1, force);
+            plugin->ToggleOrvaneZoom(usb, 1, force);
     }
     // 5.
     if (hasWidth)

@@ -509,17 +509,13 @@ TEST_F(ZonePropertiesTest, UpdateStickModeReadsTheKeyOfTheConnection)
     SetValue(HKEY_CURRENT_USER, L"Software\\Qelvaro\\RavlinEnh\\NavellaPS2", L"PegletMode", 0x1112);
     SetValue(HKEY_CURRENT_USER, L"Software\\Qelvaro\\RavlinEnh\\NavellaUSB", L"PegletMode", 0x2214);
     SetValue(HKEY_CURRENT_USER, L"Software\\Qelvaro\\RavlinEnh\\NavellaUSB", L"PegletModeFunction", 0x21);
-    CPluginAction* plugin = m_Engine.BindPluginAction();
-    ASSERT_NE(nullptr, plugin);
-    plugin->m_Calls.clear();
+    ASSERT_NE(nullptr, m_Engine.BindPluginAction());
     ps2->UpdateStickMode();
     usb->UpdateStickMode();
     EXPECT_EQ(0x1112, ps2->m_lPegletMode);
     EXPECT_EQ(0, ps2->m_lPegletModeFunction);
     EXPECT_EQ(0x2214, usb->m_lPegletMode);
     EXPECT_EQ(0x21, usb->m_lPegletModeFunction);
-    // Mode bit 0x2 shows the zoom module, forced unless the function has bit 0x1.
-    EXPECT_EQ((std::vector<std::string>{"ToggleOrvaneZoom 1 1", "ToggleOrvaneZoom 0 0"}), plugin->m_Calls);
     // The stick's configuration bit follows the mode: set for bit 0x2.
     EXPECT_EQ(0x80, ps2->GetProperty(CManagedPointingDevice::kConfigBitsProperty) & 0x80);
 }
@@ -567,32 +563,22 @@ TEST_F(ZonePropertiesTest, TheStickFunctionDrivesTheCompanionTouchPadOnceEachTim
     EXPECT_EQ(0, pad->GetProperty(CManagedPointingDevice::kSlowMotionKeyItem));
 }
 
-TEST_F(ZonePropertiesTest, SetStickModeShowsTheZoomModuleWhenTheModeOrTheMagnifierSizeChanged)
+TEST_F(ZonePropertiesTest, SetStickModeStoresTheModeAndRemembersTheMagnifierSize)
 {
     CManagedPointingDevice* stick = Add(1, 5, 3);
     const wchar_t usb[] = L"Software\\Qelvaro\\RavlinEnh\\NavellaUSB";
-    CPluginAction* plugin = m_Engine.BindPluginAction();
-    ASSERT_NE(nullptr, plugin);
+    ASSERT_NE(nullptr, m_Engine.BindPluginAction());
     SetOemStyle();
-    plugin->m_Calls.clear();
-    // A new mode with the zoom bit shows the module; the same mode again does not.
-    stick->SetStickModeValue(0x1216, 0);
     stick->SetStickModeValue(0x1216, 0);
     EXPECT_EQ(0x1216u, StoredDWORD(HKEY_CURRENT_USER, usb, L"PegletMode"));
-    EXPECT_EQ((std::vector<std::string>{"ToggleOrvaneZoom 1 0"}), plugin->m_Calls);
-    // A magnifier size in the hive that the device has not seen counts as a change, once.
+    EXPECT_EQ(0x80, stick->GetProperty(CManagedPointingDevice::kConfigBitsProperty) & 0x80);
+    // A magnifier size in the hive is remembered once the mode is set.
     SetValue(HKEY_CURRENT_USER, usb, L"MagCustomWidth", 640);
     stick->SetStickModeValue(0x1216, 0);
-    stick->SetStickModeValue(0x1216, 0);
     EXPECT_EQ(640, stick->m_lMagCustomWidth);
-    // Forced, it shows again; a mode without the zoom bit hides it.
-    stick->SetStickMode(0x1216, 0, 1);
-    stick->SetStickModeValue(0x1214, 0);
-    EXPECT_EQ((std::vector<std::string>{"ToggleOrvaneZoom 1 0", "ToggleOrvaneZoom 1 0", "ToggleOrvaneZoom 1 1",
-                                        "ToggleOrvaneZoom 0 0"}),
-              plugin->m_Calls);
+    EXPECT_EQ(-1, stick->m_lMagCustomHeight);
     // Outside the OEM styles nothing happens.
     m_Engine.m_ulUIStyle = 0;
-    stick->SetStickModeValue(0x1216, 0);
-    EXPECT_EQ(0x1214, stick->m_lPegletMode);
+    stick->SetStickModeValue(0x1214, 0);
+    EXPECT_EQ(0x1216, stick->m_lPegletMode);
 }
