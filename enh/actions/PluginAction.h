@@ -184,7 +184,7 @@ public:
     // in the engine's OEM scrolling mask).
     int IsOrvaneScrollDevice(void* ignored, CManagedPointingDevice* device) { return (void)ignored, (void)device, 0; }
     // The OEM-style scrolling's motion hook: nothing to do on this platform, 1.
-    int OnZoneMove(CZone* zone, int32_t dx, int32_t dy, int first, int second, int third)
+    virtual int OnZoneMove(CZone* zone, int32_t dx, int32_t dy, int first, int second, int third)
     {
         return (void)zone, (void)dx, (void)dy, (void)first, (void)second, (void)third, 1;
     }

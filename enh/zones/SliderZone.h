@@ -240,6 +240,12 @@ protected:
     bool IsCoastingEnabled() const;
     void ArmSlide(IQelPacket* packet);
     void AdvanceArmedSlide(IQelPacket* packet);
+    // With button-zone gestures, the pointer is saved to be put back once the slide begins (restore
+    // mode 1) unless both fingers came down in the button zone; else restore mode 0.
+    void PrepareCursorRestore();
+    // The armed slide becomes a slide: the cursor restored, the device acquired as the flags ask,
+    // the stroke claimed, and (withGestureItem) the device's gesture item set.
+    void BeginSlide(IQelPacket* packet, bool withGestureItem);
     void ClaimStroke(IQelPacket* packet);
     int RimdriftEdgeCode(IQelPacket* packet, bool fingerRule) const;
     int32_t RimdriftPressure(IQelPacket* packet) const;
