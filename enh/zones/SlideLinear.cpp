@@ -323,19 +323,23 @@ void CSliderZone::PrepareCursorRestore()
         m_lCursorRestoreMode = 1;
 }
 
+void CSliderZone::DecideArmedSlide(IQelPacket* packet, bool withGestureItem)
+{
+    if (IsCoastingEnabled())
+        UpdateSlideSpeed(packet);
+    if (m_ulGestureState != 0)
+        return;
+    const int decision = CheckSlideStart(packet);
+    if (decision != 4)
+        m_ulGestureState = static_cast<uint32_t>(decision);
+    if (decision == 1)
+        BeginSlide(packet, withGestureItem);
+}
+
 void CSliderZone::AdvanceArmedSlide(IQelPacket* packet)
 {
     CManagedPointingDevice& device = *m_pDevice;
-    if (IsCoastingEnabled())
-        UpdateSlideSpeed(packet);
-    if (m_ulGestureState == 0)
-    {
-        const int decision = CheckSlideStart(packet);
-        if (decision != 4)
-            m_ulGestureState = static_cast<uint32_t>(decision);
-        if (decision == 1)
-            BeginSlide(packet, true);
-    }
+    DecideArmedSlide(packet, true);
     if (device.m_bIgnoreOtherFingersWhen2FScroll && Fingers(packet) > 2)
     {
         m_ulGestureState = 1;

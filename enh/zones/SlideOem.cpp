@@ -117,16 +117,7 @@ void CSliderZone::SlideOem(IQelPacket* packet, IQelPacket* last, int /*morePendi
     }
 
     // Armed or sliding.
-    if (IsCoastingEnabled())
-        UpdateSlideSpeed(packet);
-    if (m_ulGestureState == 0)
-    {
-        const int decision = CheckSlideStart(packet);
-        if (decision != 4)
-            m_ulGestureState = static_cast<uint32_t>(decision);
-        if (decision == 1)
-            BeginSlide(packet, false);
-    }
+    DecideArmedSlide(packet, false);
     if (m_ulGestureState != 1)
         return;
 

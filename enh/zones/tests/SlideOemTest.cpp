@@ -78,14 +78,10 @@ protected:
         SZoneFlags flags;
         flags.UserZoneFlags = userFlags;
         flags.AppZoneFlags = appFlags;
-        auto* zone = new COemSlider(m_pDevice.get(), L"Vertical Scrolling", CSliderZone::kScrollActionType);
-        EXPECT_TRUE(zone->Configure(1000, 1, 5000, 1, 1000, flags, 1, 5000, 1, actionFlags, 0, 0,
-                                    CSliderZone::kScrollActionType, nullptr, CRegionZone::kRectangle, 0, 128));
-        zone->SetZoneType(1);
-        zone->Validate();
+        COemSlider* zone = CCoastingSlider::Make<COemSlider>(m_pDevice.get(), CSliderZone::kScrollActionType, flags,
+                                                             10, actionFlags);
         zone->UsePluginAction(m_pPlugin);
         zone->SetOemMode(1);
-        zone->m_EndGestures.clear();
         Device().Add(zone);
         return *zone;
     }
@@ -190,6 +186,39 @@ TEST_F(SlideOemTest, ButtonsEndTheSlideUnlessTheyMayActWhileSliding)
     Play({click});
     EXPECT_EQ(CZone::kIdleGestureState, zone.GetGestureState());
     EXPECT_TRUE(m_pPlugin->m_ZoneMoves.empty());
+}
+
+TEST_F(SlideOemTest, RimdriftAddsTheBordersDriftOnceTheSlideReachesIt)
+{
+    // A drift of 400 / 40 = 10 units a packet at the top border (above 4000), pushing upwards.
+    Property(0x10000111, 400);
+    Property(0x10000120, 4000);
+    const struct
+    {
+        const char* name;
+        int arriving;
+        // The hook's Y for the arriving packet, one resting at the border and one leaving it.
+        int32_t arrived, resting, left;
+    } cases[] = {
+        {"slow arrival: the drift outruns it at once", 5, 30, 20, -10},
+        {"fast arrival: the drift waits a packet", 20, 40, 20, -10},
+        {"arriving away from the border: no drift", -5, -10, 0, -10},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        COemSlider& zone = Slider(kVertical, 0x2);
+        Play({Row(3000, 3800), Row(3000, 3900)});
+        ASSERT_EQ(1u, zone.GetGestureState());
+        m_pPlugin->m_ZoneMoves.clear();
+        Play({Row(3000, 4100, 0, c.arriving), Row(3000, 4100), Row(3000, 3900, 0, -5)});
+        EXPECT_EQ(std::vector<SMove>({{&zone, 0, c.arrived, 1, 0, 1}, {&zone, 0, c.resting, 1, 0, 1},
+                                      {&zone, 0, c.left, 1, 0, 1}}),
+                  m_pPlugin->m_ZoneMoves);
+        Play({Lift()});
+        Device().Clear();
+        m_pPlugin->m_ZoneMoves.clear();
+    }
 }
 
 TEST_F(SlideOemTest, AWaitingPacketTakesTheMotion)
