@@ -3,6 +3,7 @@
 // that follow the application (their chain level, the LED zones, the sliders), saving, deleting
 // and the hold property through the device list.
 #include "DeviceHiveTest.h"
+#include "DeviceZoneNames.h"
 #include "EngineDouble.h"
 #include "LEDZone.h"
 #include "ManagedPointingDevice.h"
@@ -75,14 +76,6 @@ protected:
         zone->SetSystemZoneFlags(systemFlags);
         m_pDevice->Add(zone);
         return zone;
-    }
-    std::vector<std::wstring> ZoneNames()
-    {
-        std::vector<std::wstring> names;
-        CQelList<CZone>::Node* position = nullptr;
-        for (CZone* zone = m_pDevice->GetFirst(&position); zone; zone = m_pDevice->GetNext(&position))
-            names.push_back(zone->GetName());
-        return names;
     }
 
     CEngineDouble m_Engine;
@@ -320,7 +313,7 @@ TEST_F(AppProfilesTest, APadWithLedsTakesTheProfilesLedZonesAndTheSlidersTheirAc
         AddZone(L"Kept LED", COSDManager::kLEDActionType, 0);
         AddZone(L"Profile LED", COSDManager::kLEDActionType);
         osd.SelectAppProfile(1, 0);
-        EXPECT_EQ(c.zones, ZoneNames()) << c.type << " " << c.theater << " " << c.firmwareLeds;
+        EXPECT_EQ(c.zones, DeviceZoneNames(*m_pDevice)) << c.type << " " << c.theater << " " << c.firmwareLeds;
         if (c.zones.front() == L"LED ZONE 1")
         {
             auto* zone = dynamic_cast<CLEDZone*>(m_pDevice->GetFirst());
