@@ -15,6 +15,10 @@ namespace
 // The plug-in the daemon registers as, and the zone flags of a full reload of a device's bindings.
 const wchar_t kPlugInName[] = L"Ravlin";
 constexpr uint32_t kAllPlugInZones = 31;
+// Daemon-held device properties of the application profiles.
+constexpr int64_t kSelectAppProfileItem = 0x260000;
+constexpr int64_t kDeleteAppProfileItem = 0x280000;
+constexpr int64_t kAppProfileHoldItem = 0x290000;
 // "AutoRotationFlag": the plug-in zones are read again at a display change.
 constexpr uint32_t kReInitPlugInsAtRotation = 0x100;
 
@@ -179,7 +183,20 @@ int32_t CManagedPointingDeviceList::GetZonePropertyDefault(int32_t handle, int64
 int CManagedPointingDeviceList::SetZoneProperty(int32_t handle, int64_t itemWord, int32_t value)
 {
     Record("SetZoneProperty " + std::to_string(handle) + " " + std::to_string(itemWord) + " " + std::to_string(value));
-    return FindByHandle(handle) ? 1 : 0;
+    CManagedPointingDevice* device = FindByHandle(handle);
+    if (!device)
+        return 0;
+    // The application profiles' properties: select, delete, hold.
+    if (COSDManager* osd = device->m_pOSDManager)
+    {
+        if (itemWord == kSelectAppProfileItem)
+            osd->SelectAppProfile(value, 0);
+        else if (itemWord == kDeleteAppProfileItem)
+            osd->DeleteAppProfile(value);
+        else if (itemWord == kAppProfileHoldItem)
+            osd->SetAppProfileHold(value);
+    }
+    return 1;
 }
 
 // ---- Broadcasts ----
@@ -316,11 +333,12 @@ void CManagedPointingDeviceList::BroadcastZoneMessage(uint32_t message, uint64_t
     });
 }
 
-void CManagedPointingDeviceList::SelectAppProfile(int64_t profile)
+void CManagedPointingDeviceList::SelectAppProfile(int64_t profile, uint64_t sender)
 {
-    Record("SelectAppProfile " + std::to_string(profile));
-    ForEachDevice([profile](CManagedPointingDevice* device) {
-        if (device->m_pOSDManager)
+    Record("SelectAppProfile " + std::to_string(profile) + (sender ? " for " + std::to_string(sender - 1) : ""));
+    // Profile ids are given out per device: a tracked id means something only to its own device.
+    ForEachDevice([profile, sender](CManagedPointingDevice* device) {
+        if (device->m_pOSDManager && (sender == 0 || static_cast<uint64_t>(device->GetHandle()) + 1 == sender))
             device->SelectAppProfile(profile);
     });
 }
