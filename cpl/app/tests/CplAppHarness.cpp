@@ -64,6 +64,3 @@ void CplAppTest::TearDown()
     WxXvfbTest::TearDown();
     ForgetRegistryHives();
 }
-
-// One application for the whole test program.
-static ::testing::Environment* const g_pAppEnvironment = ::testing::AddGlobalTestEnvironment(new CCplAppEnvironment);

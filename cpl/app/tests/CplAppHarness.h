@@ -1,7 +1,7 @@
 // The control panel's application object with a real wx loop under Xvfb, for the tests of its
 // windows and its server in this process. One application per test program, made in a root of its
-// own (its lock file lives there) by the environment that the harness registers, before the
-// first test. Its tests have a root each, with the panel's US texts loaded and an empty machine hive.
+// own (its lock file lives there) by the environment, before the first test; a test program
+// registers it once (CplAppTestEnvironment.cpp). Its tests have a root each, with the panel's US texts loaded and an empty machine hive.
 #pragma once
 
 #include "RavlinCplApp.h"
