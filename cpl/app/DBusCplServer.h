@@ -28,7 +28,7 @@ class CDBusCplServer : public com::qelvaro::Cpl::API_adaptor,
 {
 public:
     // The window message that closes the announced settings dialog.
-    static const uint32_t kCloseMessage = 16;
+    static constexpr uint32_t kCloseMessage = 16;
 
     // Registers the object on connection. The calls' window messages go as wxEVT_CPL_WNDPROC
     // events to target (none: the application).

@@ -55,12 +55,12 @@ wxWindow* SetChildLabel(wxWindow* window, int id, const wxString& text);
 class CPropertySheet : public wxDialog
 {
 public:
-    static const int kNotebookId = 6000;
-    static const int kOkId = 5100;
-    static const int kCancelId = 5101;
-    static const int kApplyId = 5102;
+    static constexpr int kNotebookId = 6000;
+    static constexpr int kOkId = 5100;
+    static constexpr int kCancelId = 5101;
+    static constexpr int kApplyId = 5102;
     // Option: a context-help button before the others.
-    static const long kContextHelpButton = 0x400;
+    static constexpr long kContextHelpButton = 0x400;
 
     CPropertySheet(wxWindow* parent, wxWindowID id, long options);
 

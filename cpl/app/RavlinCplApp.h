@@ -38,11 +38,11 @@ class CRavlinCplApp : public wxApp
 {
 public:
     // Texts of the main window.
-    static const uint32_t kSheetTitleText = 1305;  // "Mouse Properties"
-    static const uint32_t kDeviceTabText = 1315;   // "Device Settings"
+    static constexpr uint32_t kSheetTitleText = 1305;  // "Mouse Properties"
+    static constexpr uint32_t kDeviceTabText = 1315;   // "Device Settings"
     // The GUI thread's calls to the daemon give up after this long: a close request of the daemon
     // may be waiting for this thread meanwhile.
-    static const int kDaemonReplyTimeoutMs = 3000;
+    static constexpr int kDaemonReplyTimeoutMs = 3000;
 
     // Takes the display's lock (a second instance wakes the first instead), then loads the panel's
     // hive, its texts and its pictures.
