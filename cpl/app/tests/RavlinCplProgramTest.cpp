@@ -3,6 +3,7 @@
 // (the lock file, the raise of the first by a second start), the main window, the clean exit and
 // the exit after a kill, and the start-ups that cannot serve.
 #include "ChildProcess.h"
+#include "DriverHostProgram.h"
 #include "Paths.h"
 #include "PanelTextRoot.h"
 #include "PrivateBus.h"
@@ -229,4 +230,25 @@ TEST_F(RavlinCplProgramTest, StartUpsThatCannotServeEndWithoutAWindowAndLeaveNoL
         }
     }
     DBus::default_dispatcher = nullptr;
+}
+
+TEST_F(RavlinCplProgramTest, WithTheDriverServingTheDisplayThePanelRunsAndEndsCleanly)
+{
+    // The driver core hosted for this display, with a touchpad whose packets reach the panel's model.
+    CDriverHostProgram driver;
+    std::string error;
+    ASSERT_TRUE(driver.Start(&error, 1, {}, m_Xvfb.DisplayNumber())) << error;
+    CChildProcess panel;
+    Launch(panel, "driver");
+    ASSERT_TRUE(WaitUntilShown(panel)) << ReadWholeFile(Output("driver"));
+    EXPECT_TRUE(driver.SendPackets(20, 1, 1000));
+    EXPECT_TRUE(panel.IsRunning());
+
+    // Cancel ends the program: the model's device feeds stop before the driver connection goes.
+    std::string output;
+    ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "windowfocus", "--sync", ShownMainWindow()}, &output)) << output;
+    ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "key", "Escape"}, &output)) << output;
+    ASSERT_TRUE(panel.WaitForExit(kProgramWaitMs)) << ReadWholeFile(Output("driver"));
+    EXPECT_TRUE(WIFEXITED(panel.ExitStatus()) && WEXITSTATUS(panel.ExitStatus()) == 0) << panel.ExitStatus();
+    EXPECT_FALSE(Exists(LockPath()));
 }
