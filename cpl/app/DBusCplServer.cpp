@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <unistd.h>
 
 const char* const pszCPL_BUS_NAME_PREFIX = "com.qelvaro.Cpl.Display";
 const char* const pszCPL_OBJECT_PATH = "/com/qelvaro/Cpl/API";
@@ -39,7 +38,6 @@ CDBusCplServer::CDBusCplServer(DBus::Connection& connection, wxEvtHandler* targe
       m_iPendingCall(0),
       m_iLastCall(0),
       m_bResultReady(false),
-      m_KnownUid(static_cast<uid_t>(-1)),
       m_InterfaceGuard(connection)
 {
     RecordBusCallers(API_adaptor::_methods,
@@ -51,20 +49,7 @@ CDBusCplServer::~CDBusCplServer() = default;
 
 bool CDBusCplServer::CallerMayRun(uint32_t msg)
 {
-    // A unique bus name is never given again while the bus runs: one look-up serves all its calls.
-    if (m_sCurrentSender.empty() || m_sCurrentSender != m_sKnownSender)
-    {
-        SBusCaller caller;
-        caller.sBusName = m_sCurrentSender;
-        m_sKnownSender.clear();
-        if (AskBusAboutCaller(conn(), caller, false, kBusQueryTimeoutMs))
-        {
-            m_sKnownSender = m_sCurrentSender;
-            m_KnownUid = caller.uid;
-        }
-    }
-    const bool known = !m_sKnownSender.empty();
-    if (known && (m_KnownUid == 0 || m_KnownUid == geteuid()))
+    if (m_Callers.Allows(conn(), m_sCurrentSender, kBusQueryTimeoutMs))
         return true;
     std::fprintf(stderr, "RavlinCpl: window message 0x%X refused: the caller %s is neither this user nor root\n", msg,
                  m_sCurrentSender.empty() ? "without a bus name" : m_sCurrentSender.c_str());

@@ -5,6 +5,7 @@
 // while the call waits.
 #pragma once
 
+#include "BusCaller.h"
 #include "CallGuard.h"
 #include "CplAdaptor.h"
 
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 class wxEvtHandler;
 class wxWindow;
@@ -66,9 +66,8 @@ private:
     int m_iPendingCall;
     int m_iLastCall;
     bool m_bResultReady;
-    // The caller of the call being answered, and the last caller whose account the bus told.
+    // The caller of the call being answered, and who may call.
     std::string m_sCurrentSender;
-    std::string m_sKnownSender;
-    uid_t m_KnownUid;
+    CSameUserCallers m_Callers;
     CInterfaceGuard m_InterfaceGuard;
 };
