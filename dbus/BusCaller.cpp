@@ -1,6 +1,7 @@
 #include "BusCaller.h"
 
 #include <exception>
+#include <unistd.h>
 #include <new>
 #include <utility>
 
@@ -88,6 +89,22 @@ bool AskBusAboutCaller(DBus::Connection& connection, SBusCaller& caller, bool wi
     caller.pid = pid;
     caller.bKnown = true;
     return true;
+}
+
+bool CSameUserCallers::Allows(DBus::Connection& connection, const std::string& sender, int timeoutMs)
+{
+    if (sender.empty() || sender != m_sKnownSender)
+    {
+        SBusCaller caller;
+        caller.sBusName = sender;
+        m_sKnownSender.clear();
+        if (AskBusAboutCaller(connection, caller, false, timeoutMs))
+        {
+            m_sKnownSender = sender;
+            m_KnownUid = caller.uid;
+        }
+    }
+    return IsKnown() && (m_KnownUid == 0 || m_KnownUid == geteuid());
 }
 
 bool RequestBusNameAlone(DBus::Connection& connection, const std::string& name)

@@ -24,6 +24,24 @@ struct SBusCaller
 // it on the thread that dispatches its connection.
 bool AskBusAboutCaller(DBus::Connection& connection, SBusCaller& caller, bool withPid, int timeoutMs);
 
+// Whether the callers of a server are its own user or root, asked of the bus once per caller: a
+// unique bus name is never given again while the bus runs, so one answer serves all its calls.
+class CSameUserCallers
+{
+public:
+    // True when sender (the unique name of the call being answered) is known to run as this
+    // process's effective user or as root; false when it is another account or the bus does not
+    // say. On the thread that dispatches connection.
+    bool Allows(DBus::Connection& connection, const std::string& sender, int timeoutMs);
+    // Whether the bus told the account of the last sender asked about, and which.
+    bool IsKnown() const { return !m_sKnownSender.empty(); }
+    uid_t KnownUid() const { return m_KnownUid; }
+
+private:
+    std::string m_sKnownSender;
+    uid_t m_KnownUid = static_cast<uid_t>(-1);
+};
+
 // Asks the bus for name without queueing behind another owner (flag DO_NOT_QUEUE) and answers
 // whether this connection is its primary owner now. Throws DBus::Error when the bus does not answer.
 bool RequestBusNameAlone(DBus::Connection& connection, const std::string& name);

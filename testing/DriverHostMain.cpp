@@ -1,5 +1,6 @@
 // qeldriverhost: the hosted driver for test binaries that must not link the driver library (see
-// DriverHostProgram.h). Arguments: the touchpad's finger count, then the types of further devices.
+// DriverHostProgram.h). Arguments: the touchpad's finger count, then the types of further devices;
+// QEL_DRIVER_HOST_DISPLAY names the X display number whose bus name the driver serves (default 0).
 #include "KernelServerHost.h"
 
 #include <cstdio>
@@ -26,9 +27,11 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         moreDevices.push_back(static_cast<int32_t>(std::strtol(argv[i], nullptr, 10)));
 
+    // The display number whose bus name the driver serves (0 without the variable).
+    const char* display = std::getenv("QEL_DRIVER_HOST_DISPLAY");
     CDriverFeedHost host;
     std::string error;
-    if (!host.Start(&error, fingers, moreDevices))
+    if (!host.Start(&error, fingers, moreDevices, display ? std::atoi(display) : 0))
     {
         Answer("failed: " + error);
         return 1;

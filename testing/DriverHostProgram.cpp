@@ -10,7 +10,8 @@ namespace
 const int kAnswerMilliseconds = 30000;
 }  // namespace
 
-bool CDriverHostProgram::Start(std::string* error, uint32_t fingers, const std::vector<int32_t>& moreDevices)
+bool CDriverHostProgram::Start(std::string* error, uint32_t fingers, const std::vector<int32_t>& moreDevices,
+                               int display)
 {
     if (m_iChannel >= 0)
         return true;
@@ -25,6 +26,7 @@ bool CDriverHostProgram::Start(std::string* error, uint32_t fingers, const std::
     options.arguments = {QELVARO_DRIVER_HOST_PROGRAM, std::to_string(fingers)};
     for (int32_t type : moreDevices)
         options.arguments.push_back(std::to_string(type));
+    options.environment = {"QEL_DRIVER_HOST_DISPLAY=" + std::to_string(display)};
     options.passDescriptor = ends[1];
     const bool started = m_Process.Start(options, error);
     close(ends[1]);

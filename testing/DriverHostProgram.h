@@ -25,7 +25,8 @@ public:
     CDriverHostProgram& operator=(const CDriverHostProgram&) = delete;
 
     // As CDriverFeedHost::Start: true once the driver serves.
-    bool Start(std::string* error = nullptr, uint32_t fingers = 2, const std::vector<int32_t>& moreDevices = {});
+    bool Start(std::string* error = nullptr, uint32_t fingers = 2, const std::vector<int32_t>& moreDevices = {},
+               int display = 0);
     // As CDriverFeedHost::SendPackets.
     bool SendPackets(uint32_t count, int32_t finger, int32_t x);
     void Stop();

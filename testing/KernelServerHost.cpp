@@ -115,13 +115,13 @@ bool CKernelServerHost::Start(std::string* error, int display)
         "the kernel server host", error, kReadyMilliseconds, kGraceMilliseconds);
 }
 
-bool CDriverFeedHost::Start(std::string* error, uint32_t fingers, const std::vector<int32_t>& moreDevices)
+bool CDriverFeedHost::Start(std::string* error, uint32_t fingers, const std::vector<int32_t>& moreDevices, int display)
 {
     if (IsStarted())
         return true;
     return Fork(
-        [fingers, &moreDevices](const SForkedServerEnds& ends) {
-            CFakeXBridge::SetDisplayNumber(0);
+        [fingers, &moreDevices, display](const SForkedServerEnds& ends) {
+            CFakeXBridge::SetDisplayNumber(display);
             InitKernelHive();
             CPacketPathDriver driver;
             CPacketPathDevice* device = CreateFeedTouchPad(driver, fingers);

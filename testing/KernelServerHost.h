@@ -21,16 +21,18 @@ public:
     bool Start(std::string* error = nullptr, int display = 0);
 };
 
-// The real driver object with one touchpad in slot 0 behind the server, for display 0. The
-// touchpad's filter copies each raw packet it is given; the test hands the host raw packets, and
-// the device numbers them into its queue files in the test's root and posts its clients' feed
-// semaphores as the driver does.
+// The real driver object with one touchpad in slot 0 behind the server, for display 0 (or the one
+// given). The touchpad's filter copies each raw packet it is given; the test hands the host raw
+// packets, and the device numbers them into its queue files in the test's root and posts its
+// clients' feed semaphores as the driver does.
 class CDriverFeedHost : public CForkedServer
 {
 public:
     // A device reporting fingers fingers, and a device of each type in moreDevices in the slots
     // after it; true once it serves.
-    bool Start(std::string* error = nullptr, uint32_t fingers = 2, const std::vector<int32_t>& moreDevices = {});
+    // display: the X display number whose bus name the driver serves.
+    bool Start(std::string* error = nullptr, uint32_t fingers = 2, const std::vector<int32_t>& moreDevices = {},
+               int display = 0);
 
     // count absolute packets of finger, with X running from x; true once the host has sent them
     // all through the device.

@@ -1,6 +1,7 @@
 // qelpidwindow: a window of another program for tests that act on other programs' windows. It
 // stands at a given place in a plain colour, has a class and names its process in "_NET_WM_PID"
 // (unless told not to); once the server has mapped it, it prints "mapped 0x<window>" and runs until it is ended.
+// "--class NAME" gives it another class, "--no-class" none.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,7 +16,7 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: qelpidwindow X Y WIDTH HEIGHT [--no-pid]\n");
+    std::fprintf(stderr, "usage: qelpidwindow X Y WIDTH HEIGHT [--no-pid] [--class NAME | --no-class]\n");
     return 2;
 }
 
@@ -33,12 +34,24 @@ bool Number(const char* text, int low, int* value)
 int main(int argc, char** argv)
 {
     int x = 0, y = 0, width = 0, height = 0;
-    if (argc < 5 || argc > 6 || !Number(argv[1], 0, &x) || !Number(argv[2], 0, &y) || !Number(argv[3], 1, &width) ||
+    if (argc < 5 || !Number(argv[1], 0, &x) || !Number(argv[2], 0, &y) || !Number(argv[3], 1, &width) ||
         !Number(argv[4], 1, &height))
         return Usage();
-    const bool namePid = argc == 5;
-    if (!namePid && std::strcmp(argv[5], "--no-pid") != 0)
-        return Usage();
+    bool namePid = true;
+    bool hasClass = true;
+    char defaultClass[] = "QelPidWindow";
+    char* className = defaultClass;
+    for (int i = 5; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--no-pid") == 0)
+            namePid = false;
+        else if (std::strcmp(argv[i], "--no-class") == 0)
+            hasClass = false;
+        else if (std::strcmp(argv[i], "--class") == 0 && i + 1 < argc && argv[i + 1][0])
+            className = argv[++i];
+        else
+            return Usage();
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display)
     {
@@ -55,9 +68,9 @@ int main(int argc, char** argv)
     XStoreName(display, window, namePid ? "qelpidwindow" : "qelpidwindow without a pid");
     // A class, as every application's top-level window has: it is what marks the window top-level.
     char instanceName[] = "qelpidwindow";
-    char className[] = "QelPidWindow";
     XClassHint hint = {instanceName, className};
-    XSetClassHint(display, window, &hint);
+    if (hasClass)
+        XSetClassHint(display, window, &hint);
     if (namePid)
     {
         const long pid = getpid();

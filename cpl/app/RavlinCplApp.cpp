@@ -1,9 +1,200 @@
 #include "RavlinCplApp.h"
 
-wxDEFINE_EVENT(wxEVT_WINDOWS_MSG, wxCommandEvent);
+#include "DBusCplServer.h"
+#include "DBusEnhClient.h"
+#include "DisplayBusName.h"
+#include "ImageMgr.h"
+#include "Localizer.h"
+#include "Paths.h"
+#include "PropertySheet.h"
+#include "QelAPI.h"
+#include "QelProps.h"
+#include "RegistryHive.h"
+#include "StringMgr.h"
+#include "WxDBusDispatcher.h"
 
-CRavlinCplApp& GetCplApp()
+#include "BusCaller.h"
+
+#include <dbus-c++/dbus.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+
+const char* const pszRAVLINCPL_LOCK_PATH = "/tmp/RavlinCplLock.";
+
+sem_t* CRavlinCplApp::m_pSem = nullptr;
+
+namespace
 {
-    static CRavlinCplApp application;
-    return application;
+wxString Text(const DBus::Error& error)
+{
+    if (error.message() && *error.message())
+        return wxString::FromUTF8(error.message());
+    return error.name() ? wxString::FromUTF8(error.name()) : wxString("D-Bus error");
+}
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CRavlinCplApp, wxApp)
+    EVT_COMMAND(wxID_ANY, wxEVT_CPL_WNDPROC, CRavlinCplApp::OnWndProc)
+    EVT_COMMAND(wxID_ANY, wxEVT_CPLRAISEUP_MSG, CRavlinCplApp::OnRaiseup)
+wxEND_EVENT_TABLE()
+
+CRavlinCplApp::CRavlinCplApp() : m_Lock(pszRAVLINCPL_LOCK_PATH, &CRavlinCplApp::RaiseupThreadFunc, &m_pSem, true)
+{
+    CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr);
+    const std::string resources = RavlinCplResourceDir();
+    CStringMgr::GetInstance()->LoadLangResources(resources);
+    CImageMgr::GetInstance()->LoadResourceFile(resources + "/Bitmaps.rc", resources);
+}
+
+CRavlinCplApp::~CRavlinCplApp()
+{
+    StopServingBus();
+    // The lock (file and semaphore deleted when held) goes with the members.
+}
+
+std::string CRavlinCplApp::BusName()
+{
+    return DisplayBusName(pszCPL_BUS_NAME_PREFIX, std::getenv("DISPLAY"));
+}
+
+void* CRavlinCplApp::RaiseupThreadFunc(void* semaphore)
+{
+    sem_t* waited = static_cast<sem_t*>(semaphore);
+    for (;;)
+    {
+        if (sem_wait(waited) != 0)
+            continue;
+        // The top window may come and go on the GUI thread: the application, which outlives the
+        // semaphore, hands the event on there.
+        if (wxAppConsole* application = wxAppConsole::GetInstance())
+            application->QueueEvent(new wxCommandEvent(wxEVT_CPLRAISEUP_MSG, 0));
+    }
+    return nullptr;
+}
+
+void CRavlinCplApp::OnRaiseup(wxCommandEvent& event)
+{
+    if (wxWindow* top = GetTopWindow())
+        top->GetEventHandler()->ProcessEvent(event);
+}
+
+bool CRavlinCplApp::ServeBus(const std::string& address)
+{
+    StopServingBus();
+    m_pServerDispatcher = new CWxDBusDispatcher;
+    DBus::default_dispatcher = m_pServerDispatcher;
+    const std::string name = BusName();
+    try
+    {
+        m_pServerConnection = new DBus::Connection(address.c_str(), true);
+        m_pServerConnection->register_bus();
+        // Queued behind another owner the server would never be called: a second panel of the
+        // same display number (another host's display) does not serve at all.
+        if (!RequestBusNameAlone(*m_pServerConnection, name))
+            throw DBus::ErrorFailed("the bus name belongs to another connection");
+        m_pDBusServer = new CDBusCplServer(*m_pServerConnection);
+    }
+    catch (const DBus::Error& e)
+    {
+        wxLogError("%s", Text(e) + " (" + wxString::FromUTF8(name.c_str()) + ")");
+        StopServingBus();
+        return false;
+    }
+    CDBusCplServer* server = m_pDBusServer;
+    m_DBusThread.SetCallWaker([server] { server->SetStopping(); });
+    m_DBusThread.Start();
+    return true;
+}
+
+void CRavlinCplApp::StopServingBus()
+{
+    if (m_pDBusServer)
+        m_pDBusServer->SetStopping();
+    m_DBusThread.Stop();
+    m_DBusThread.SetCallWaker(nullptr);
+    delete m_pDBusServer;
+    m_pDBusServer = nullptr;
+    if (m_pServerConnection)
+    {
+        if (m_pServerConnection->connected())
+            m_pServerConnection->disconnect();
+        delete m_pServerConnection;
+        m_pServerConnection = nullptr;
+    }
+    if (m_pServerDispatcher)
+    {
+        if (DBus::default_dispatcher == m_pServerDispatcher)
+            DBus::default_dispatcher = nullptr;
+        delete m_pServerDispatcher;
+        m_pServerDispatcher = nullptr;
+    }
+}
+
+bool CRavlinCplApp::OnInit()
+{
+    // Another panel serves this display (it comes to the front through the semaphore), or the lock
+    // file cannot be had.
+    if (!m_Lock.IsHeld())
+        return false;
+    // No window shows before the sheet: start-up failures go to the session's standard error
+    // instead of a box that would wait for a click before the program can end.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+
+    const std::string address = "unix:path=" + QelvaroPath(pszQELVARO_BUS_SOCKET);
+    try
+    {
+        CLinuxQelAPI::DBusInit();
+    }
+    catch (const DBus::Error& e)
+    {
+        wxLogError("%s", Text(e));
+        return false;
+    }
+    // A close request of the daemon may wait for the GUI thread while it calls the daemon.
+    if (CDBusEnhClient::s_pInstance)
+        CDBusEnhClient::s_pInstance->set_timeout(kDaemonReplyTimeoutMs);
+    if (!ServeBus(address))
+        return false;
+
+    CQelAPI::ProcessAttach(nullptr);
+    m_pModel = new CQelProps;
+    m_pModel->Initialize();
+
+    OpenMainWindow();
+    return true;
+}
+
+CPropertySheet* CRavlinCplApp::OpenMainWindow()
+{
+    const bool rightToLeft = CLocalizer::IsRTLLanguage() != 0;
+    CPropertySheet* sheet =
+        new CPropertySheet(nullptr, wxID_ANY, rightToLeft ? 0 : CPropertySheet::kContextHelpButton);
+    sheet->SetTitle(LoadResourceString(kSheetTitleText));
+    if (rightToLeft)
+        CLocalizer::MirrorAllChildWindows(HwndOf(sheet));
+    sheet->FitAndCentre(wxBOTH);
+    sheet->Show();
+    SetTopWindow(sheet);
+    return sheet;
+}
+
+void CRavlinCplApp::OnWndProc(wxCommandEvent& event)
+{
+    const int32_t result =
+        CDBusCplServer::AnswerMessage(static_cast<uint32_t>(event.GetId()),
+                                      static_cast<uint64_t>(reinterpret_cast<uintptr_t>(event.GetClientData())),
+                                      static_cast<int64_t>(event.GetExtraLong()));
+    if (m_pDBusServer)
+        m_pDBusServer->SetResult(result, event.GetInt());
+}
+
+int CRavlinCplApp::OnExit()
+{
+    // The devices' feed threads end before the driver connection goes.
+    delete m_pModel;
+    m_pModel = nullptr;
+    CQelAPI::ProcessDetach(nullptr);
+    StopServingBus();
+    return wxApp::OnExit();
 }

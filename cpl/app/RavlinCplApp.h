@@ -1,20 +1,101 @@
-// The control panel's application object as the rest of the panel reads it: the interface style
-// of the device whose settings dialog opened last and the navigation tree's option, and the event
-// type of the window messages the settings model posts to its pages.
+// The control panel's application object: one panel per X display (the lock file and the semaphore
+// through which a second start raises the first), the hive, texts and pictures, the D-Bus side (the
+// device API's clients, the panel's own server and its thread), the settings model and the main
+// window. Controls and pages all over the panel read its fields through GetCplApp.
 #pragma once
 
+#include "DBusThread.h"
+#include "SingleInstanceLock.h"
+
+#include <wx/app.h>
 #include <wx/event.h>
 
-class CRavlinCplApp
-{
-public:
-    // Until a settings dialog sets it: the ordinary style.
-    int m_nUIStyle = 2;
-    int m_nTreeOption = 0;
-};
+#include <cstdint>
+#include <semaphore.h>
+#include <string>
 
-// The process's application object.
-CRavlinCplApp& GetCplApp();
+class CDBusCplServer;
+class CPropertySheet;
+class CQelProps;
+class CWxDBusDispatcher;
+namespace DBus
+{
+class Connection;
+}
+
+// "/tmp/RavlinCplLock.": the panel's lock file, with the display appended.
+extern const char* const pszRAVLINCPL_LOCK_PATH;
 
 // Window messages for the panel's pages: the event's id is the message, its integer the value.
 wxDECLARE_EVENT(wxEVT_WINDOWS_MSG, wxCommandEvent);
+// A second start of the panel on this display: the main window comes to the front.
+wxDECLARE_EVENT(wxEVT_CPLRAISEUP_MSG, wxCommandEvent);
+// A D-Bus SendMessage for the GUI thread: the id is the message, the client data wParam, the extra
+// long lParam and the integer the number of the call that waits for the result.
+wxDECLARE_EVENT(wxEVT_CPL_WNDPROC, wxCommandEvent);
+
+class CRavlinCplApp : public wxApp
+{
+public:
+    // Texts of the main window.
+    static constexpr uint32_t kSheetTitleText = 1305;  // "Mouse Properties"
+    static constexpr uint32_t kDeviceTabText = 1315;   // "Device Settings"
+    // The GUI thread's calls to the daemon give up after this long: a close request of the daemon
+    // may be waiting for this thread meanwhile.
+    static constexpr int kDaemonReplyTimeoutMs = 3000;
+
+    // Takes the display's lock (a second instance wakes the first instead), then loads the panel's
+    // hive, its texts and its pictures.
+    CRavlinCplApp();
+    // Stops the D-Bus thread and lets the lock go (the file and the semaphore go when it was held).
+    ~CRavlinCplApp() override;
+
+    // The start-up; false (the program ends) for a second instance or when the bus cannot serve.
+    bool OnInit() override;
+    // The model's devices go and the driver learns that the panel left. 0.
+    int OnExit() override;
+    // The GUI side of SendMessage: answers the message and hands the result to the waiting call.
+    void OnWndProc(wxCommandEvent& event);
+    // The raise-up event: handed on to the main window.
+    void OnRaiseup(wxCommandEvent& event);
+
+    // The raise-up thread: waits on the semaphore (a sem_t) and asks for the main window's raise
+    // each time a second instance posts it. Never ends by itself.
+    static void* RaiseupThreadFunc(void* semaphore);
+
+    // "com.qelvaro.Cpl.Display" and the display number of DISPLAY.
+    static std::string BusName();
+    // The panel's own bus side on the bus at address: its dispatcher as dbus-c++'s default, a
+    // private connection owning BusName(), the server on it and the D-Bus thread serving it. False
+    // with a log line when the bus cannot be reached or the name belongs to another connection.
+    bool ServeBus(const std::string& address);
+    // Undoes ServeBus: no call waits any more, the thread ends, server and connection go.
+    void StopServingBus();
+    // The property sheet "Mouse Properties", shown, centred and made the top window.
+    CPropertySheet* OpenMainWindow();
+
+    CDBusCplServer* GetServer() const { return m_pDBusServer; }
+    CQelProps* GetModel() const { return m_pModel; }
+
+    // Interface style of the device whose settings dialog opened last; the ordinary style until then.
+    int m_nUIStyle = 2;
+    int m_nTreeOption = 0;
+    // 1 would open the settings dialog of the first touchpad instead of the sheet; nothing sets it.
+    int m_nStartMode = 0;
+    CDBusThread m_DBusThread;
+    CDBusCplServer* m_pDBusServer = nullptr;
+    CSingleInstanceLock m_Lock;
+
+    // The semaphore of the lock, which the raise-up thread waits on.
+    static sem_t* m_pSem;
+
+private:
+    CWxDBusDispatcher* m_pServerDispatcher = nullptr;
+    DBus::Connection* m_pServerConnection = nullptr;
+    CQelProps* m_pModel = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The process's application object (the toolkit's current application).
+CRavlinCplApp& GetCplApp();

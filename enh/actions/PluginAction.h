@@ -222,7 +222,7 @@ public:
     int IsOrvaneScrollDevice(void* ignored, CManagedPointingDevice* device);
     void OnMiddleButtonAction(int32_t first, int32_t second) { (void)first, (void)second; }
     // The OEM-style scrolling's motion hook: nothing to do on this platform, 1.
-    int OnZoneMove(CZone* zone, int32_t dx, int32_t dy, int first, int second, int third)
+    virtual int OnZoneMove(CZone* zone, int32_t dx, int32_t dy, int first, int second, int third)
     {
         return (void)zone, (void)dx, (void)dy, (void)first, (void)second, (void)third, 1;
     }

@@ -27,7 +27,6 @@ CDBusEnhServer::CDBusEnhServer(DBus::Connection& connection)
       m_iPendingCall(0),
       m_iLastCall(0),
       m_bResultReady(false),
-      m_KnownUid(static_cast<uid_t>(-1)),
       m_InterfaceGuard(connection)
 {
     RecordBusCallers(API_adaptor::_methods, [this](const char* sender) { SetCurrentSender(sender); },
@@ -73,24 +72,12 @@ uint64_t CDBusEnhServer::FindWindow(DBus::Error&)
 
 bool CDBusEnhServer::CallerMayRun(uint32_t msg)
 {
-    // A unique bus name is never given again while the bus runs: one look-up serves all its calls.
-    if (m_sCurrentSender.empty() || m_sCurrentSender != m_sKnownSender)
-    {
-        SBusCaller caller;
-        caller.sBusName = m_sCurrentSender;
-        m_sKnownSender.clear();
-        if (AskBusAboutCaller(conn(), caller, false, kBusQueryTimeoutMs))
-        {
-            m_sKnownSender = m_sCurrentSender;
-            m_KnownUid = caller.uid;
-        }
-    }
-    const bool known = !m_sKnownSender.empty();
-    if (known && (m_KnownUid == 0 || m_KnownUid == geteuid()))
+    if (m_Callers.Allows(conn(), m_sCurrentSender, kBusQueryTimeoutMs))
         return true;
+    const bool known = m_Callers.IsKnown();
     std::fprintf(stderr, "RavlinEnh: window message 0x%X refused: the caller %s (%s) is neither this user nor root\n",
                  msg, m_sCurrentSender.empty() ? "without a bus name" : m_sCurrentSender.c_str(),
-                 known ? ("uid " + std::to_string(m_KnownUid)).c_str() : "account unknown");
+                 known ? ("uid " + std::to_string(m_Callers.KnownUid())).c_str() : "account unknown");
     return false;
 }
 

@@ -5,6 +5,7 @@
 // on the GUI thread while the call waits for its result.
 #pragma once
 
+#include "BusCaller.h"
 #include "CallGuard.h"
 #include "EnhAdaptor.h"
 
@@ -68,9 +69,8 @@ private:
     int m_iPendingCall;
     int m_iLastCall;
     bool m_bResultReady;
-    // The caller of the call being answered, and the last caller whose account was looked up.
+    // The caller of the call being answered, and who may call.
     std::string m_sCurrentSender;
-    std::string m_sKnownSender;
-    uid_t m_KnownUid;
+    CSameUserCallers m_Callers;
     CInterfaceGuard m_InterfaceGuard;
 };

@@ -298,11 +298,12 @@ void CManagedPointingDeviceList::BroadcastZoneMessage(uint32_t message, uint64_t
     });
 }
 
-void CManagedPointingDeviceList::SelectAppProfile(int64_t profile)
+void CManagedPointingDeviceList::SelectAppProfile(int64_t profile, uint64_t sender)
 {
-    Record("SelectAppProfile " + std::to_string(profile));
-    ForEachDevice([profile](CManagedPointingDevice* device) {
-        if (device->m_pOSDManager)
+    Record("SelectAppProfile " + std::to_string(profile) + (sender ? " for " + std::to_string(sender - 1) : ""));
+    // Profile ids are given out per device: a tracked id means something only to its own device.
+    ForEachDevice([profile, sender](CManagedPointingDevice* device) {
+        if (device->m_pOSDManager && (sender == 0 || static_cast<uint64_t>(device->GetHandle()) + 1 == sender))
             device->SelectAppProfile(profile);
     });
 }

@@ -137,9 +137,10 @@ public:
     // 1 when a touchpad's base name has a non-zero value under the subkey "Gamepad" of HKLM
     // "Software\Qelvaro\RavlinEnh".
     int IsGamepadDevice();
-    // Each device's zones get the message; devices with an on-screen display select the profile.
+    // Each device's zones get the message; devices with an on-screen display select the profile
+    // (only the device of handle sender - 1 when sender is not 0).
     void BroadcastZoneMessage(uint32_t message, uint64_t wParam, int64_t lParam);
-    void SelectAppProfile(int64_t profile);
+    void SelectAppProfile(int64_t profile, uint64_t sender = 0);
     // Ends every zone's activity on every device.
     void DeactivateAllZones();
 

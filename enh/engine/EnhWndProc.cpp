@@ -165,7 +165,8 @@ int64_t EnhWndProc(void* window, uint32_t message, uint64_t wParam, int64_t lPar
         return device->IsInButtonMode() ? 2 : 1;
     }
     case kSelectAppProfile:
-        devices.SelectAppProfile(lParam);
+        // wParam: the handle + 1 of the device whose profile id it is; 0 for every device.
+        devices.SelectAppProfile(lParam, wParam);
         return 1;
     case kGetZoneBinary:
     case kGetZoneBinaryDefault:

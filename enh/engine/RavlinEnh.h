@@ -295,10 +295,11 @@ public:
     // Set by the profiles dialog while it is shown.
     static int32_t s_lProfilesDialogOpen;
 
-protected:
     // Queues a window message for the engine's procedure on the GUI thread (it runs after the
     // current message has returned).
     virtual void PostEngineMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+
+protected:
     // Asks the GUI thread to run the queued notifications; called from the notification thread,
     // it only queues.
     virtual void RequestNotificationRun();

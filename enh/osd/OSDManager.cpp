@@ -104,6 +104,7 @@ void COSDManager::Reset()
     m_TPOffSound.clear();
     m_bDisableTouchInjectionForDesktop = 1;
     m_bEdgePullMirrored = 0;
+    m_ullLastTrackedWindow = 0;
 }
 
 void COSDManager::ResetNotifications()
@@ -188,7 +189,10 @@ int COSDManager::LoadSettings(int readWindow)
     // The profiles belong to the families the machine configures.
     CRegistryEx osd;
     if (osd.Open(HKEY_LOCAL_MACHINE, osdPath.c_str(), 0))
+    {
         m_ulProfileCount = 0;
+        LoadAppProfiles(text.FamilyKey(), text.KeyName());
+    }
 
     CRegistryEx enh;
     if (enh.Open(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0))
@@ -288,18 +292,4 @@ void COSDManager::TrackingTimerProc(HWND window, uint32_t message, uint64_t time
     COSDManager* manager = reinterpret_cast<COSDManager*>(timerId);
     if (manager)
         manager->OnAppTrackingTimer(reinterpret_cast<uint64_t>(window), message, manager, time);
-}
-
-CQelOSDApp* COSDManager::AddAppProfile(const std::wstring& keyText)
-{
-    CQelOSDApp* profile = new CQelOSDApp(static_cast<int32_t>(m_ulProfileCount++), keyText);
-    m_AppProfiles.push_back(profile);
-    return profile;
-}
-
-void COSDManager::FreeProfiles()
-{
-    for (CQelOSDApp* profile : m_AppProfiles)
-        delete profile;
-    m_AppProfiles.clear();
 }

@@ -5,31 +5,97 @@
 // and the device's application profiles. The manager shows no window; the window values, the
 // intervals, the audio flag and the sounds are kept for the profiles and the panel and change no
 // behaviour here. No lock of its own: its callers hold the GUI thread or the GUI lock.
-//
-// The profile operations (which profile a window has, selecting, deleting) keep their callers
-// working: until the profiles are read they change nothing and are kept, as "<operation>
-// <arguments...>", in m_Calls.
 #pragma once
 
 #include "WinMsg.h"
 
+#ifndef QEL_HKEY_DEFINED
+#define QEL_HKEY_DEFINED
+typedef struct HKEY__* HKEY;
+#endif
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CManagedPointingDevice;
 
-// One application profile of a device: its id (the order it was loaded in) and the text of its
-// key from "LINUXAPPPROFILES" on.
+class CAction;
+
+// One item of an application profile: a button, a slider or an LED of the pad's overlay, with the
+// pictures, texts and sound the profile gives it. Only the slider names are read back (to bind the
+// slider actions); the other values are kept for the panel.
+struct SOSDAppItem
+{
+    static constexpr int kButton = 1;
+    static constexpr int kSlider = 2;
+    static constexpr int kLED = 3;
+    static constexpr size_t kMaxNameChars = 50;
+    static constexpr int kMaxValues = 16;
+
+    uint32_t m_ulIndex = 0;
+    // "Slider0" or "Slider1" for sliders, empty otherwise.
+    std::wstring m_Name;
+    int32_t m_lKind = 0;
+    // Left, top, left + width, top + height.
+    int32_t m_Rect[4] = {};
+    int32_t m_lTextId = 0;
+    int32_t m_lImageId = 0;
+    int32_t m_lActiveImageId = 0;
+    std::wstring m_ImageResource;
+    std::wstring m_Sound;
+    // A slider's path: up to 16 numbers.
+    int32_t m_Values[kMaxValues] = {};
+    // The number of values minus 1; 0 when there are none.
+    int32_t m_lLastValueIndex = 0;
+    // The engine's action bound to a slider when the profile is applied; not owned.
+    CAction* m_pAction = nullptr;
+};
+
+// One application profile of a device: the window classes and program names it stands for, and
+// the text of its key from "LINUXAPPPROFILES" on, which the zone and plug-in configuration chains
+// take as a level of their own.
 class CQelOSDApp
 {
 public:
     CQelOSDApp(int32_t id = 0, const std::wstring& keyText = std::wstring()) : m_lId(id), m_KeyText(keyText) {}
     virtual ~CQelOSDApp() {}
+    CQelOSDApp(const CQelOSDApp&) = delete;
+    CQelOSDApp& operator=(const CQelOSDApp&) = delete;
 
     int32_t m_lId;
+    std::vector<std::wstring> m_ClassNames;
+    std::wstring m_MatchedClass;
+    std::wstring m_FriendlyName;
+    std::wstring m_Path;
+    std::vector<std::wstring> m_ExeNames;
+    std::wstring m_MatchedExe;
     std::wstring m_KeyText;
+    uint32_t m_bUserProfile = 0;
+    uint32_t m_ulMatchType = 0;
+    std::vector<std::unique_ptr<SOSDAppItem>> m_Items;
+    // The key the profile was read from (upper case), which a delete removes.
+    std::wstring m_LoadPath;
 };
+
+// What SaveAppProfile writes: a user profile under its friendly name.
+struct SOSDAppRecord
+{
+    std::vector<std::wstring> classNames;
+    std::wstring friendlyName;
+    std::wstring path;
+    std::vector<std::wstring> exeNames;
+};
+
+// Splits text at any of the separators with the toolkit's tokenizer in its default mode (runs of
+// whitespace separators merge, other separators give empty pieces) and stores the pieces up to the
+// first empty one or until maximum are stored; how many were stored.
+size_t SplitToArray(const std::wstring& text, const wchar_t* separators, std::vector<std::wstring>& pieces,
+                    size_t maximum);
+// A child of the root whose class and title are the given ones (an empty or null text is not
+// compared); each is cut to 1023 characters. 0 when there is none.
+uint64_t FindWindowByClass(const wchar_t* className, const wchar_t* title);
 
 class COSDManager
 {
@@ -87,39 +153,57 @@ public:
     static HWND TrackingWindow();
     uint64_t TrackingTimerId() const { return reinterpret_cast<uint64_t>(this); }
 
-    // ---- Application profiles ----
+    // ---- Application profiles (AppProfiles.cpp) ----
 
+    // "LinuxAppProfiles", the key of the profiles below a device's OSD key.
+    static const wchar_t kAppProfilesKey[];
+    // The daemon's own overlay windows, which never select a profile.
+    static const wchar_t kOwnOverlayClass[];
+    // The daemon message that carries a tracked profile: wParam the tracking device's handle + 1
+    // (0 from other senders: every device), lParam the profile id.
+    static constexpr uint32_t kSelectAppProfileMessage = 0x800E;
+    // SystemZoneFlags bit of a zone that follows the application profile; the LED zones' action.
+    static constexpr uint32_t kAppDependentZone = 0x20000000;
+    static constexpr uint32_t kLEDActionType = 9;
+    // Limits of the stored texts.
+    static constexpr size_t kMaxListPieces = 512;
+    static constexpr size_t kMaxKeyTextChars = 2048;
+
+    // Reads the profile at root\keyPath and appends it with the next id; a key that does not open
+    // still gives a profile, one that never matches.
+    CQelOSDApp* LoadAppProfile(HKEY root, const std::wstring& keyPath);
+    // Writes a user profile under its friendly name and loads it; 0 without a friendly name.
+    int SaveAppProfile(const SOSDAppRecord* record);
+    // Removes a user profile, its key and its levels of the zone and plug-in configuration; 0 for
+    // the default profile, a machine profile or an unknown id.
+    int DeleteAppProfile(int32_t id);
     // The key text of the first profile with the id; empty for none.
-    std::wstring GetAppProfileKey(int32_t profile) const
+    std::wstring GetAppProfileKey(int32_t id) const
     {
-        for (const CQelOSDApp* entry : m_AppProfiles)
-            if (entry->m_lId == profile)
-                return entry->m_KeyText;
-        return std::wstring();
+        const CQelOSDApp* profile = FindProfile(id);
+        return profile ? profile->m_KeyText : std::wstring();
     }
+    CQelOSDApp* FindProfile(int32_t id) const;
+    // The profile of the window's application: 0 for none, -1 for the daemon's own overlays.
+    int32_t FindAppProfileForWindow(uint64_t window);
+    // The tracking run, on the timer or per packet: posts the profile of a newly focused window.
+    static void OnAppTrackingTimer(uint64_t window, uint32_t message, COSDManager* manager, uint32_t time);
+    void SelectAppProfile(int32_t id, int force);
+    void ApplyAppProfile();
+    // The action type the applied profile's level gives the zone (with its AppZoneFlags); -1 when
+    // the zone does not follow profiles or its chain cannot be built.
+    int32_t GetAppZoneConfig(CManagedPointingDevice* device, const wchar_t* zoneName, uint32_t zoneType,
+                             uint32_t* appZoneFlags);
     // The profile whose levels the zone configuration reads.
     int32_t GetAppliedAppProfile() const { return m_lAppliedProfile; }
-    // The profile last selected outside the hold.
-    int32_t GetActiveAppProfile() const { return m_lReportedProfile; }
-    // The profile of the window's application; 0 for none.
-    int32_t FindAppProfileForWindow(uint64_t window) { return (void)window, 0; }
-    // 1 when the profile was selected (or deleted).
-    int SelectAppProfile(int32_t profile, int flag)
-    {
-        Record("SelectAppProfile " + std::to_string(profile) + " " + std::to_string(flag));
-        return 0;
-    }
-    int DeleteAppProfile(int32_t profile)
-    {
-        Record("DeleteAppProfile " + std::to_string(profile));
-        return 0;
-    }
-    // The application-tracking tick: the focus window's profile and its per-application values.
-    void OnAppTrackingTimer(uint64_t window, uint32_t id, COSDManager* manager, uint32_t time)
-    {
-        (void)window, (void)id, (void)manager, (void)time;
-        Record("OnAppTrackingTimer");
-    }
+    // The last profile selected outside the hold, once its application still has a window; -1
+    // for none.
+    int32_t GetActiveAppProfile();
+    int ResolveReportedAppProfile();
+    // The hold of the device's profile (device property 0x290000): stored on the device while the
+    // OSD supports it; releasing it forgets the applied profile and the tracked window, so the next
+    // tracking run applies the focused application's profile again. 1 when taken.
+    int SetAppProfileHold(int32_t hold);
     // Appends a profile the manager owns from now on, with the next id.
     CQelOSDApp* AddAppProfile(const std::wstring& keyText);
     void FreeProfiles();
@@ -164,11 +248,12 @@ public:
     std::wstring m_TPOffSound;
     uint32_t m_bDisableTouchInjectionForDesktop;
     int32_t m_bEdgePullMirrored;
-
-    std::vector<std::string> m_Calls;
+    // The top-level window this device's tracking last looked at: each device tracks a focus
+    // change on its own.
+    uint64_t m_ullLastTrackedWindow;
 
 private:
-    void Record(const std::string& call) { m_Calls.push_back(call); }
+    void LoadAppProfiles(const std::wstring& familyKey, const std::wstring& keyName);
     // The notification fields as every Init starts them.
     void ResetNotifications();
     void ReadOSDValues(const wchar_t* path);

@@ -134,6 +134,24 @@ public:
     // The window the engine registers its plug-in with (none in the daemon).
     void SetEngineWindow(HWND window) { m_hEngineWindow = window; }
 
+    // What the engine posts to its own procedure, kept in order; it is still posted.
+    struct SPost
+    {
+        uint32_t message;
+        uint64_t wParam;
+        int64_t lParam;
+        bool operator==(const SPost& other) const
+        {
+            return message == other.message && wParam == other.wParam && lParam == other.lParam;
+        }
+    };
+    void PostEngineMessage(uint32_t message, uint64_t wParam, int64_t lParam) override
+    {
+        m_Posts.push_back({message, wParam, lParam});
+        CRavlinEnh::PostEngineMessage(message, wParam, lParam);
+    }
+    std::vector<SPost> m_Posts;
+
     // The control panel's dialog: whether one is open for the next close, and the closes and
     // restarts asked for.
     int CloseControlPanelDialog() override

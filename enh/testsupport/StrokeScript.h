@@ -32,6 +32,8 @@ struct SStrokeRow
     uint32_t flags = 0;
     // 1 marks a finger packet of a group.
     int kind = 0;
+    // The handle of the device the packet names; 0 leaves the property unset.
+    int device = 0;
 };
 
 // Shorthands for the rows: a finger down at (x, y), and a finger lifted.
@@ -85,6 +87,8 @@ public:
         packet->SetProperty(QEL_PACKET_SUPPRESS_FLAGS, static_cast<int>(row.flags));
         if (row.kind)
             packet->SetProperty(QEL_PACKET_KIND, row.kind);
+        if (row.device)
+            packet->SetProperty(QEL_PACKET_DEVICE, row.device);
         return packet;
     }
 

@@ -295,15 +295,7 @@ void CSliderZone::ArmSlide(IQelPacket* packet)
     if (m_pAction && m_pAction->Execute(this, CAction::kExecuteStart, 0, packet, IsVertical(), 0, 0) == 0)
     {
         m_ulGestureState = 0;
-        m_lCursorRestoreMode = 0;
-        if (device.m_lButtonZoneGestureMask)
-        {
-            POINT point = {-1, -1};
-            if (CRavlinEnhXlib::GetInstance()->GetCursorPos(&point))
-                m_lSavedCursorX = point.x, m_lSavedCursorY = point.y;
-            if (!(device.IsInButtonZone(device.TouchDownPacket(0)) && device.IsInButtonZone(device.TouchDownPacket(1))))
-                m_lCursorRestoreMode = 1;
-        }
+        PrepareCursorRestore();
         if (m_bUnacquireCursorWhenInActiveExtZone && !IsVertical() && QuerySystemGatedUserFlag() && Fingers(packet) == 1)
         {
             EndGesture(0);
@@ -318,35 +310,36 @@ void CSliderZone::ArmSlide(IQelPacket* packet)
         m_lAttribute20 = 1;
 }
 
+void CSliderZone::PrepareCursorRestore()
+{
+    CManagedPointingDevice& device = *m_pDevice;
+    m_lCursorRestoreMode = 0;
+    if (!device.m_lButtonZoneGestureMask)
+        return;
+    POINT point = {-1, -1};
+    if (CRavlinEnhXlib::GetInstance()->GetCursorPos(&point))
+        m_lSavedCursorX = point.x, m_lSavedCursorY = point.y;
+    if (!(device.IsInButtonZone(device.TouchDownPacket(0)) && device.IsInButtonZone(device.TouchDownPacket(1))))
+        m_lCursorRestoreMode = 1;
+}
+
+void CSliderZone::DecideArmedSlide(IQelPacket* packet, bool withGestureItem)
+{
+    if (IsCoastingEnabled())
+        UpdateSlideSpeed(packet);
+    if (m_ulGestureState != 0)
+        return;
+    const int decision = CheckSlideStart(packet);
+    if (decision != 4)
+        m_ulGestureState = static_cast<uint32_t>(decision);
+    if (decision == 1)
+        BeginSlide(packet, withGestureItem);
+}
+
 void CSliderZone::AdvanceArmedSlide(IQelPacket* packet)
 {
     CManagedPointingDevice& device = *m_pDevice;
-    if (IsCoastingEnabled())
-        UpdateSlideSpeed(packet);
-    if (m_ulGestureState == 0)
-    {
-        const int decision = CheckSlideStart(packet);
-        if (decision != 4)
-            m_ulGestureState = static_cast<uint32_t>(decision);
-        if (decision == 1)
-        {
-            if (device.m_lButtonZoneGestureMask && m_lCursorRestoreMode == 1)
-            {
-                device.AcquireDevice(1, 1, 2);
-                if (m_lSavedCursorX != -1 && m_lSavedCursorY != -1 && CRavlinEnh::s_pInstance)
-                    CRavlinEnh::s_pInstance->GetCursorManager().SetCursorPos(POINT{m_lSavedCursorX, m_lSavedCursorY});
-            }
-            if (m_ulConfigFlagsEx & kConfigAcquireOnStart)
-                device.AcquireDevice(1, 0, 2);
-            ClaimStroke(packet);
-            if ((m_ulConfigFlagsEx & kConfigGestureItem) && !device.m_bGestureItemActive)
-            {
-                if (IQelDevice* object = device.GetDevice())
-                    object->SetProperty(CManagedPointingDevice::kGestureItem, 1);
-                device.m_bGestureItemActive = 1;
-            }
-        }
-    }
+    DecideArmedSlide(packet, true);
     if (device.m_bIgnoreOtherFingersWhen2FScroll && Fingers(packet) > 2)
     {
         m_ulGestureState = 1;
@@ -355,6 +348,26 @@ void CSliderZone::AdvanceArmedSlide(IQelPacket* packet)
     const int fingerClass = GetFingerClass();
     if (m_ulGestureState == 0 && fingerClass >= 2 && Fingers(packet) < 2)
         EndGesture(1);
+}
+
+void CSliderZone::BeginSlide(IQelPacket* packet, bool withGestureItem)
+{
+    CManagedPointingDevice& device = *m_pDevice;
+    if (device.m_lButtonZoneGestureMask && m_lCursorRestoreMode == 1)
+    {
+        device.AcquireDevice(1, 1, 2);
+        if (m_lSavedCursorX != -1 && m_lSavedCursorY != -1 && CRavlinEnh::s_pInstance)
+            CRavlinEnh::s_pInstance->GetCursorManager().SetCursorPos(POINT{m_lSavedCursorX, m_lSavedCursorY});
+    }
+    if (m_ulConfigFlagsEx & kConfigAcquireOnStart)
+        device.AcquireDevice(1, 0, 2);
+    ClaimStroke(packet);
+    if (withGestureItem && (m_ulConfigFlagsEx & kConfigGestureItem) && !device.m_bGestureItemActive)
+    {
+        if (IQelDevice* object = device.GetDevice())
+            object->SetProperty(CManagedPointingDevice::kGestureItem, 1);
+        device.m_bGestureItemActive = 1;
+    }
 }
 
 void CSliderZone::ClaimStroke(IQelPacket* packet)

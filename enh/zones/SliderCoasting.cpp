@@ -137,11 +137,7 @@ void CSliderZone::CoastStep()
                 OemCoastMove();
         }
         else
-        {
-            EndGesture(1);
-            if (m_pDevice)
-                m_pDevice->NotifyZone(m_Name.c_str(), 0, 3, 0, nullptr);
-        }
+            OemStop(1);
         return;
     }
 

@@ -242,6 +242,14 @@ protected:
     bool IsCoastingEnabled() const;
     void ArmSlide(IQelPacket* packet);
     void AdvanceArmedSlide(IQelPacket* packet);
+    // The slide speed follows the packet; an armed slide decides its start and may begin.
+    void DecideArmedSlide(IQelPacket* packet, bool withGestureItem);
+    // With button-zone gestures, the pointer is saved to be put back once the slide begins (restore
+    // mode 1) unless both fingers came down in the button zone; else restore mode 0.
+    void PrepareCursorRestore();
+    // The armed slide becomes a slide: the cursor restored, the device acquired as the flags ask,
+    // the stroke claimed, and (withGestureItem) the device's gesture item set.
+    void BeginSlide(IQelPacket* packet, bool withGestureItem);
     void ClaimStroke(IQelPacket* packet);
     int RimdriftEdgeCode(IQelPacket* packet, bool fingerRule) const;
     int32_t RimdriftPressure(IQelPacket* packet) const;

@@ -278,8 +278,9 @@ protected:
     int SaveFlagWords(CMultiLevelRegistryKey* keys);
     // Activates (forced) when the flags have the enabled or forced bit, else deactivates.
     void ApplyUserZoneFlags(uint32_t flags);
-    // The OEM pointing-stick steps of the tray icon zone's packets under the OEM interface styles.
-    virtual void HandleOemStickPacket(IQelPacket*& packet, IQelPacket*& previous) { (void)packet, (void)previous; }
+    // The OEM pointing-stick steps of the tray icon zone's packets under the OEM interface styles
+    // (OemStick.cpp).
+    virtual void HandleOemStickPacket(IQelPacket*& packet, IQelPacket*& previous);
 
     CPluginAction* m_pPluginAction;
     uint32_t m_ulZoneType;

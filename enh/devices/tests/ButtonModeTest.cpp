@@ -179,16 +179,18 @@ TEST_F(ButtonModeTest, ProfileAndToggleHooks)
     m_pDevice->SelectAppProfile(5);
     m_pDevice->NotifyTouchPadToggled(2, 0, 0);
     m_pDevice->m_pOSDManager = &osd;
+    // An id the manager never gave out selects the default profile.
     m_pDevice->SelectAppProfile(5);
+    EXPECT_EQ(0, osd.m_lAppliedProfile);
     // With the hold, the profile change leaves button mode instead.
+    osd.m_lAppliedProfile = -1;
     m_pDevice->m_bAppProfileHold = 1;
     m_pDevice->m_bTreatAsTheaterPad = 1;
     ASSERT_EQ(1, m_pDevice->SetButtonMode(true));
     m_pDevice->SelectAppProfile(6);
     EXPECT_FALSE(m_pDevice->IsInButtonMode());
+    EXPECT_EQ(-1, osd.m_lAppliedProfile);
     m_pDevice->m_bTreatAsTheaterPad = 0;
-
-    EXPECT_EQ(std::vector<std::string>{"SelectAppProfile 5 0"}, osd.m_Calls);
 
     // Only touchpad requests reach the manager, and state 1 with an unchanged disabled state only
     // when forced; each that does runs its Init again, which takes the device and starts the

@@ -301,6 +301,10 @@ TEST_F(DeviceListOpsTest, BroadcastsReachTheirDevices)
     EXPECT_EQ(std::vector<int64_t>{4}, pad->m_Profiles);
     EXPECT_EQ(std::vector<int64_t>{4}, stick->m_Profiles);
     EXPECT_TRUE(plain->m_Profiles.empty());
+    // A tracked id names its device (handle + 1): only that device selects it.
+    List().SelectAppProfile(6, static_cast<uint64_t>(stick->GetHandle()) + 1);
+    EXPECT_EQ(std::vector<int64_t>{4}, pad->m_Profiles);
+    EXPECT_EQ((std::vector<int64_t>{4, 6}), stick->m_Profiles);
 
     // A display change turns every device's driver when the rotation flags ask for it.
     m_Engine.m_ulAutoRotation = 0x1;

@@ -2,6 +2,7 @@
 // the zones of a touchpad, a stick and a control bar in their order, the settings read on the way,
 // the OEM stick keys, LED zones from the family's keys, and the steps that end the load.
 #include "DeviceHiveTest.h"
+#include "DeviceZoneNames.h"
 #include "EngineDouble.h"
 #include "LEDZone.h"
 #include "PinchZone.h"
@@ -35,14 +36,7 @@ protected:
         m_pDevice.reset(new CManagedPointingDevice(m_pScripted));
         return *m_pDevice;
     }
-    std::vector<std::wstring> ZoneNames()
-    {
-        std::vector<std::wstring> names;
-        CQelList<CZone>::Node* position = nullptr;
-        for (CZone* zone = m_pDevice->GetFirst(&position); zone; zone = m_pDevice->GetNext(&position))
-            names.push_back(zone->GetName());
-        return names;
-    }
+    std::vector<std::wstring> ZoneNames() { return DeviceZoneNames(*m_pDevice); }
     static void SetZoneValue(const wchar_t* level, const wchar_t* name, uint32_t value)
     {
         SetValue(HKEY_LOCAL_MACHINE, kZ + L"\\" + level, name, value);

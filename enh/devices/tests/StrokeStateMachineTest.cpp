@@ -10,6 +10,7 @@
 #include "PluginZone.h"
 #include "QelPacket.h"
 #include "RecordingZone.h"
+#include "RavlinEnhXlib.h"
 #include "ScopedDisplay.h"
 #include "ScriptedDevice.h"
 #include "StrokeScript.h"
@@ -642,12 +643,22 @@ TEST_F(StrokeStateMachineTest, EveryPacketFeedsTheApplicationTrackingUnlessTheFi
 {
     for (int firmwareLeds : {0, 1})
     {
-        MakePad(0);
+        MakePad(0, {{CManagedPointingDevice::kHandleProperty, 4}});
         auto* osd = new COSDManager;
         m_pDevice->m_pOSDManager = osd;
+        osd->m_pDevice = m_pDevice.get();
         m_pDevice->m_bFWLEDControlPad = firmwareLeds;
+        // Without a display the focus is no window, which has no class: a profile whose class
+        // list is the one empty name matches it, and the focus-window test flag asks on every run.
+        osd->AddAppProfile(L"");
+        osd->AddAppProfile(L"LINUXAPPPROFILES\\NONE")->m_ClassNames = {L""};
+        osd->m_ulTestWndFlags = 1;
+        CScopedDisplay::Set(nullptr);
+        delete CRavlinEnhXlib::s_pInstance;
+        m_Engine.m_Posts.clear();
         Run({Down(1), Down(1), Lift()});
-        EXPECT_EQ(std::count(osd->m_Calls.begin(), osd->m_Calls.end(), "OnAppTrackingTimer"), firmwareLeds ? 0 : 3);
+        const CEngineDouble::SPost post = {COSDManager::kSelectAppProfileMessage, 5, 1};
+        EXPECT_EQ(m_Engine.m_Posts, std::vector<CEngineDouble::SPost>(firmwareLeds ? 0 : 3, post));
     }
 }
 

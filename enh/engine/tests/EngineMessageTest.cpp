@@ -4,6 +4,7 @@
 #include "EngineStartFixture.h"
 
 #include "DBusCplClient.h"
+#include "EngineDouble.h"
 #include "ManagedPointingDevice.h"
 #include "MessageStubServer.h"
 #include "PrivateBus.h"
@@ -76,16 +77,7 @@ private:
     int32_t m_lHandle;
 };
 
-struct SPost
-{
-    uint32_t message;
-    uint64_t wParam;
-    int64_t lParam;
-    bool operator==(const SPost& other) const
-    {
-        return message == other.message && wParam == other.wParam && lParam == other.lParam;
-    }
-};
+using SPost = CEngineDouble::SPost;
 
 // The engine with what it posts to itself, its requests for a notification run and its control
 // panel starts kept for the test.

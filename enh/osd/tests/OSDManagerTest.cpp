@@ -7,7 +7,9 @@
 #include "Localizer.h"
 #include "ManagedPointingDevice.h"
 #include "OSDManager.h"
+#include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
+#include "ScopedDisplay.h"
 #include "ScriptedDevice.h"
 #include "SliderZone.h"
 
@@ -292,11 +294,12 @@ TEST_F(OSDManagerTest, WithoutTheFamilysKeyOnlyTheNotificationsStartAfresh)
     EXPECT_TRUE(osd.m_AppProfiles.empty());
     EXPECT_EQ(4u, osd.m_ulProfileCount);
 
-    // With the key the profiles are loaded afresh: ids start at 0 again.
+    // With the key the profiles are loaded afresh: ids start at 0 again, with the default profile.
     CreateKey(kOSD + L"\\QelTouchPad");
     osd.Init(osd.m_pDevice, 1);
-    EXPECT_EQ(0u, osd.m_ulProfileCount);
-    EXPECT_EQ(0, osd.AddAppProfile(L"")->m_lId);
+    EXPECT_EQ(1u, osd.m_ulProfileCount);
+    ASSERT_EQ(1u, osd.m_AppProfiles.size());
+    EXPECT_EQ(0, osd.m_AppProfiles[0]->m_lId);
 }
 
 TEST_F(OSDManagerTest, AFirmwareLedPadIsTrackedOnASecondTimerUntilShutdown)
@@ -308,14 +311,22 @@ TEST_F(OSDManagerTest, AFirmwareLedPadIsTrackedOnASecondTimerUntilShutdown)
     osd.Init(&device, 1);
     ASSERT_TRUE(TimerRuns(osd));
     EXPECT_EQ(1000u, m_Engine.Timers().Period(m_Engine.GetEngineWindow(), osd.TrackingTimerId()));
-    // The timer's callback reaches the manager; a second Init keeps one timer.
+    // The timer's callback reaches the manager; a second Init keeps one timer. Without a display
+    // the focus is no window, which no profile holds: with the focus-window test flag every run
+    // posts the default profile 0 for the device (handle 7) while none is applied.
     osd.Init(&device, 1);
+    m_pScripted->m_Values[Device::kHandleProperty] = 7;
+    osd.m_ulTestWndFlags = 1;
+    CScopedDisplay display;
+    CScopedDisplay::Set(nullptr);
+    delete CRavlinEnhXlib::s_pInstance;
     m_Engine.Timers().Advance(1000);
-    EXPECT_EQ(std::vector<std::string>{"OnAppTrackingTimer"}, osd.m_Calls);
+    const CEngineDouble::SPost post = {COSDManager::kSelectAppProfileMessage, 8, 0};
+    EXPECT_EQ(std::vector<CEngineDouble::SPost>{post}, m_Engine.m_Posts);
     osd.Shutdown();
     EXPECT_FALSE(TimerRuns(osd));
     m_Engine.Timers().Advance(2000);
-    EXPECT_EQ(1u, osd.m_Calls.size());
+    EXPECT_EQ(1u, m_Engine.m_Posts.size());
 }
 
 TEST_F(OSDManagerTest, EdgePullSwap)
@@ -390,7 +401,8 @@ TEST_F(OSDManagerTest, TheDeviceMakesAManagerForItsFamilyOrFirmwareLeds)
         EXPECT_EQ(&device, osd->m_pDevice);
         EXPECT_EQ(c.supported, osd->m_ulOSDSupported);
         EXPECT_EQ(-1, osd->m_lAppliedProfile);
-        EXPECT_TRUE(osd->m_AppProfiles.empty());
+        // The family's key gives the default profile; without it there is none.
+        EXPECT_EQ(c.supported, osd->m_AppProfiles.size());
         EXPECT_EQ(c.firmwareLeds != 0, TimerRuns(*osd));
         // The device's end shuts the manager down.
         const uint64_t timer = osd->TrackingTimerId();
@@ -412,8 +424,10 @@ TEST_F(OSDManagerTest, AToggleReadsTheSettingsAgainAndKeepsTheProfileIds)
     SetValue(HKEY_LOCAL_MACHINE, kOSD + L"\\QelTouchPad", L"OSDTPOnOffNotificationEnabled", 1);
     device.NotifyTouchPadToggled(2, 0, 0);
     EXPECT_EQ(1u, osd->m_bTPOnOffEnabled);
-    EXPECT_TRUE(osd->m_AppProfiles.empty());
-    EXPECT_EQ(0u, osd->m_ulProfileCount);
+    // Loaded afresh: the default profile alone, with id 0.
+    ASSERT_EQ(1u, osd->m_AppProfiles.size());
+    EXPECT_EQ(L"", osd->m_AppProfiles[0]->m_KeyText);
+    EXPECT_EQ(1u, osd->m_ulProfileCount);
     EXPECT_EQ(3, osd->m_lAppliedProfile);
     EXPECT_EQ(4, osd->m_lReportedProfile);
 }

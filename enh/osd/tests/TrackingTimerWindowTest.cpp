@@ -25,6 +25,7 @@ protected:
             return;
         CScriptedDevice* object = CScriptedDevice::Create();
         object->m_Values[CManagedPointingDevice::kTypeProperty] = CManagedPointingDevice::kTouchPadType;
+        object->m_Values[CManagedPointingDevice::kHandleProperty] = 2;
         m_pDevice.reset(new CManagedPointingDevice(object));
         m_pDevice->m_bFWLEDControlPad = 1;
     }
@@ -40,9 +41,13 @@ TEST_F(TrackingTimerWindowTest, TheTicksReachTheManagerUntilItsShutdown)
     osd.Init(m_pDevice.get(), 1);
     // A second Init keeps the one timer going.
     osd.Init(m_pDevice.get(), 1);
-    ASSERT_TRUE(RunGuiLoopUntil([&] { return osd.m_Calls.size() >= 2; }, 20000));
-    EXPECT_EQ(std::vector<std::string>(2, "OnAppTrackingTimer"),
-              std::vector<std::string>(osd.m_Calls.begin(), osd.m_Calls.begin() + 2));
+    // With the focus-window test flag each tick posts the focus window's profile (none: the
+    // default 0) for the device while no profile is applied.
+    osd.m_ulTestWndFlags = 1;
+    ASSERT_TRUE(RunGuiLoopUntil([&] { return m_pEngine->m_Posts.size() >= 2; }, 20000));
+    const CEngineDouble::SPost post = {COSDManager::kSelectAppProfileMessage, 3, 0};
+    EXPECT_EQ(std::vector<CEngineDouble::SPost>(2, post),
+              std::vector<CEngineDouble::SPost>(m_pEngine->m_Posts.begin(), m_pEngine->m_Posts.begin() + 2));
     osd.Shutdown();
     // Nothing is left to stop once the shutdown has.
     EXPECT_EQ(0, m_pApp->KillTimer(COSDManager::TrackingWindow(), osd.TrackingTimerId()));

@@ -12,12 +12,14 @@ class CCoastingSlider : public CObservedZone<CSliderZone>
 public:
     using CObservedZone<CSliderZone>::CObservedZone;
 
-    // A vertical zone over the pad's middle, validated, with the flags and the friction.
-    static CCoastingSlider* Make(CManagedPointingDevice* device, uint32_t actionType, const SZoneFlags& flags,
-                                 int32_t friction)
+    // A zone over the pad's middle (vertical unless the action flags say otherwise), validated,
+    // with the flags and the friction.
+    template <class TSlider = CCoastingSlider>
+    static TSlider* Make(CManagedPointingDevice* device, uint32_t actionType, const SZoneFlags& flags, int32_t friction,
+                         uint32_t actionFlags = kActionVertical)
     {
-        auto* zone = new CCoastingSlider(device, L"Vertical Scrolling", actionType);
-        EXPECT_TRUE(zone->Configure(1000, 1, 5000, 1, 1000, flags, 1, 5000, 1, kActionVertical, 0, 0, actionType,
+        auto* zone = new TSlider(device, L"Vertical Scrolling", actionType);
+        EXPECT_TRUE(zone->Configure(1000, 1, 5000, 1, 1000, flags, 1, 5000, 1, actionFlags, 0, 0, actionType,
                                     nullptr, CRegionZone::kRectangle, 0, 128));
         zone->SetZoneType(1);
         zone->Validate();

@@ -1,0 +1,407 @@
+#include "Page.h"
+
+#include "DBusEnhClient.h"
+#include "DisplayMgr.h"
+#include "Help.h"
+#include "Localizer.h"
+#include "PointingDevice.h"
+#include "QelProps.h"
+#include "RavlinCplApp.h"
+#include "RegistryKey.h"
+
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+const wchar_t* const CPage::kDefaultHotLinkURL = L"https://www.example.com/";
+wxDialog* CPage::s_pSettingsDlg = nullptr;
+
+namespace
+{
+const uint32_t kHelpKind = 3;
+const uint32_t kHelpCommand = 12;
+const wchar_t kControlBarKey[] = L"Software\\Qelvaro\\RavlinCpl\\ControlBarControls";
+const wchar_t kPointingDevicePage[] = L"PagePointingDevice";
+const int32_t kDeviceTypeProperty = 0x10000102;
+
+// A modal window of a title and one text, closed with its OK button.
+int ShowTextWindow(wxWindow* parent, const wxString& title, const wxString& text, wxDialog** shown)
+{
+    wxDialog window(parent, wxID_ANY, title);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(&window, wxID_ANY, text), 0, wxALL, 10);
+    sizer->Add(window.CreateButtonSizer(wxOK), 0, wxALL | wxEXPAND, 10);
+    window.SetSizerAndFit(sizer);
+    if (shown)
+        *shown = &window;
+    const int answer = window.ShowModal();
+    if (shown)
+        *shown = nullptr;
+    return answer;
+}
+}  // namespace
+
+int CHelpIDMap::Add(uint32_t control, uint32_t text, uint32_t kind)
+{
+    if (m_ulCount >= kMaxEntries)
+        return 0;
+    m_aulKinds[m_ulCount] = kind;
+    m_aulPairs[m_ulCount][0] = control;
+    m_aulPairs[m_ulCount][1] = text;
+    ++m_ulCount;
+    m_aulPairs[m_ulCount][0] = 0;
+    m_aulPairs[m_ulCount][1] = 0;
+    return 1;
+}
+
+uint32_t CHelpIDMap::KindOf(uint32_t control) const
+{
+    for (uint32_t entry = 0; entry < m_ulCount; ++entry)
+        if (m_aulPairs[entry][0] == control)
+            return m_aulKinds[entry];
+    return kHelpKind;
+}
+
+CPage::CPage(wxWindow* parent, CQelProps* model) : CPropertyPage(parent, wxID_ANY), m_pModel(model)
+{
+    if (!IsCompactStyle(GetCplApp().m_nUIStyle))
+    {
+        AddHelpId(kVersionText, 1207, kHelpKind);
+        AddHelpId(kHotLink, 1209, kHelpKind);
+    }
+    AddHelpId(kDeviceName, 1208, kHelpKind);
+    AddHelpId(kDeviceControl, 1208, kHelpKind);
+    AddHelpId(kPropertiesFor, 1208, kHelpKind);
+    AddHelpId(kDefaultsButton, 1206, kHelpKind);
+}
+
+CPage::~CPage()
+{
+    if (CDBusEnhClient* daemon = CDBusEnhClient::s_pInstance)
+        if (daemon->FindWindow() != 0)
+            daemon->SendMessage(kPageDestroyedMessage, 0, 0);
+}
+
+bool CPage::IsCompactStyle(int uiStyle)
+{
+    return uiStyle == 3 || uiStyle == 6 || uiStyle == 9084 || uiStyle == 9085;
+}
+
+int CPage::SettingsTemplateFor(int uiStyle)
+{
+    switch (uiStyle)
+    {
+    case 8:
+    case 13:
+        return 397;
+    case 9:
+        return 2025;
+    default:
+        return 236;
+    }
+}
+
+CHelp& CPage::Help()
+{
+    static CHelp help;
+    return help;
+}
+
+int CPage::AddHelpId(uint32_t control, uint32_t text, uint32_t kind)
+{
+    return m_HelpMap.Add(control, text, kind);
+}
+
+int CPage::SetControlLabel(int id, const wxString& text)
+{
+    return SetChildLabel(this, id, text) ? 1 : 0;
+}
+
+void CPage::ShowControl(int id, bool show)
+{
+    if (wxWindow* control = FindWindow(id))
+        control->Show(show);
+}
+
+bool CPage::IsActivePage() const
+{
+    return m_pModel && m_pModel->m_pActivePage == static_cast<const void*>(this);
+}
+
+void CPage::RefreshDevice()
+{
+    CPointingDevice* device = m_pModel ? m_pModel->GetCurrentDevice() : nullptr;
+    PrepareDeviceControls(device);
+    LoadDeviceControls(device);
+}
+
+void CPage::UpdateDeviceDisplay()
+{
+    ShowCurrentDevice(m_pModel ? m_pModel->GetCurrentDevice() : nullptr);
+    RefreshPage(this);
+}
+
+void CPage::StoreAndRefresh()
+{
+    RefreshPage(this);
+    StoreDeviceControls(m_pModel ? m_pModel->GetCurrentDevice() : nullptr);
+}
+
+void CPage::ShowCurrentDevice(CPointingDevice* device)
+{
+    if (!device || !m_pModel)
+    {
+        SetControlLabel(kDeviceName, LoadResourceString(kNoDevicesText));
+        ShowControl(kDeviceName, true);
+        ShowControl(kDeviceControl, false);
+        ShowControl(kPropertiesFor, false);
+        return;
+    }
+    const bool listPage = GetPageName() == kPointingDevicePage;
+    if (m_pModel->m_ulDeviceCount > 1 && !listPage)
+        return;
+    if (listPage)
+        m_pModel->FillDeviceList(dynamic_cast<wxListCtrl*>(FindWindow(kDeviceList)));
+    if (m_pModel->m_ulDeviceCount == 0 || !m_pModel->GetDevice(0))
+        SetControlLabel(kDeviceName, LoadResourceString(kNoDevicesText));
+    else
+        SetControlLabel(kDeviceName, m_pModel->m_asNames[0]);
+}
+
+int CPage::InitPage()
+{
+    SetControlLabel(kVersionText, CQelProps::GetProductVersionText());
+    ClearStatus();
+    SetControlLabel(kPropertiesFor, LoadResourceString(kPropertiesForText));
+    if (IsCompactStyle(GetCplApp().m_nUIStyle))
+    {
+        if (wxWindow* corner = FindWindow(kCornerControl))
+        {
+            const wxSize page = GetClientSize();
+            const wxSize size = corner->GetSize();
+            RECT place;
+            place.left = page.x - size.x - 8;
+            place.top = page.y - size.y - 3;
+            place.right = place.left + size.x;
+            place.bottom = place.top + size.y;
+            CDisplayMgr::Instance().MoveWindowToRect(corner, place, 1);
+        }
+    }
+    else
+    {
+        CRegistryKey key;
+        if (key.Open(HKEY_LOCAL_MACHINE, CDisplayMgr::s_csRegPath, 0, 0, 0))
+        {
+            const uint32_t defaultLogo = 1;
+            uint32_t logo = defaultLogo;
+            key.GetDWORD(L"LogoToDisplay", &logo, &defaultLogo);
+            if (logo == 1)
+            {
+                wchar_t url[1024] = {};
+                uint32_t size = sizeof url;
+                if (!key.GetString(L"HotLinkURL", url, &size, kDefaultHotLinkURL))
+                    url[0] = L'\0';
+                const wxString address(url);
+                if (!address.empty() && FindWindow(kHotLink))
+                    m_HotLink.SetURL(address);
+                ShowControl(kLogo, false);
+                ShowControl(kHotLink, !address.empty());
+            }
+            else if (logo == 2)
+            {
+                ShowControl(kHotLink, false);
+                ShowControl(kLogo, true);
+            }
+            else
+            {
+                ShowControl(kHotLink, false);
+                ShowControl(kLogo, false);
+            }
+        }
+    }
+    RefreshDevice();
+    m_bInitialized = 1;
+    return 1;
+}
+
+int CPage::OnSetActive()
+{
+    ClearStatus();
+    UpdateDeviceDisplay();
+    if (m_pModel)
+    {
+        AddPacketHandler(m_pModel->GetPacketHandlerList(), this);
+        m_pModel->m_pActivePage = this;
+    }
+    return 1;
+}
+
+int CPage::OnKillActive()
+{
+    if (m_pModel)
+        RemovePacketHandler(m_pModel->GetPacketHandlerList(), this);
+    return 1;
+}
+
+void CPage::OnOK()
+{
+    ClearStatus();
+    StoreAndRefresh();
+    if (m_pModel)
+        m_pModel->PersistState();
+}
+
+void CPage::OnCancel()
+{
+    ClearStatus();
+    OnReset();
+    if (IsActivePage())
+    {
+        m_pModel->RestoreState();
+        UpdateDeviceDisplay();
+    }
+    ClearStatus();
+}
+
+int CPage::OnCommand(int command, int)
+{
+    if (IsSettingCommand(command))
+        OnSettingChanged();
+    return 1;
+}
+
+int CPage::IsSettingCommand(int command)
+{
+    switch (command & 0xFFFF)
+    {
+    case 1052:
+    case 1065:
+    case kDeviceControl:
+    case kHotLink:
+    case kCornerControl:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void CPage::OnSettingChanged()
+{
+    StoreAndRefresh();
+    UpdateDeviceDisplay();
+    if (!IsCompactStyle(GetCplApp().m_nUIStyle))
+        SetControlLabel(kStatusLine, LoadResourceString(kPressEscText));
+}
+
+int CPage::OnDeviceNotification(uint32_t reason)
+{
+    if (!m_bInitialized)
+        return 0;
+    if ((IsActivePage() || m_pDiagnostics) && (reason == 2 || reason == 4))
+        m_pModel->EnumerateDevices();
+    RefreshDevice();
+    UpdateDeviceDisplay();
+    return 0;
+}
+
+void CPage::OnDevicePacket(IQelPacket*) {}
+
+std::wstring CPage::GetPageName()
+{
+    return L"Unidentified";
+}
+
+void CPage::LoadDeviceControls(CPointingDevice*) {}
+
+void CPage::PrepareDeviceControls(CPointingDevice*) {}
+
+void CPage::StoreDeviceControls(CPointingDevice*) {}
+
+void CPage::ShowDiagnostics()
+{
+    // The driver diagnostics window is not part of the panel yet: a window that says so.
+    ShowTextWindow(this, "Driver Diagnostics", "The driver diagnostics are not available in this version.",
+                   &m_pDiagnostics);
+}
+
+void CPage::ShowCredits()
+{
+    ShowTextWindow(this, "Credits", "Qelvaro Ravlin control panel\n" + CQelProps::GetProductVersionText(), nullptr);
+}
+
+void CPage::OpenSettingsDialog(CPointingDevice* device)
+{
+    const bool controlBar = device && device->m_lHandle != -1 &&
+                            (device->Property(kDeviceTypeProperty) == 8 || device->Property(kDeviceTypeProperty) == 9);
+    CRavlinCplApp& app = GetCplApp();
+    app.m_nUIStyle = 2;
+    CRegistryKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, controlBar ? kControlBarKey : CDisplayMgr::s_csRegPath, 0, 0, 0))
+    {
+        uint32_t style = 0;
+        if (key.GetDWORD(L"UIStyle", &style))
+            app.m_nUIStyle = static_cast<int>(style);
+    }
+    const int style = app.m_nUIStyle;
+    if (style == 11 || style == 12 || style == 9085)
+        return;
+    RunSettingsDialog(device, SettingsTemplateFor(style));
+}
+
+void CPage::RunSettingsDialog(CPointingDevice*, int templateId)
+{
+    // The settings dialog is not part of the panel yet: a window that names the template asked for.
+    wxDialog* dialog = new wxDialog(this, wxID_ANY, "Settings");
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(dialog, wxID_ANY, wxString::Format("Settings page %d", templateId)), 0, wxALL, 10);
+    sizer->Add(dialog->CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 10);
+    dialog->SetSizerAndFit(sizer);
+    s_pSettingsDlg = dialog;
+    dialog->ShowModal();
+    delete s_pSettingsDlg;
+    s_pSettingsDlg = nullptr;
+}
+
+void CPage::OnKey(wxKeyEvent& event)
+{
+    if (!event.AltDown())
+    {
+        event.Skip();
+        return;
+    }
+    switch (event.GetKeyCode())
+    {
+    case 'I':
+        ShowDiagnostics();
+        return;
+    case 'X':
+        if (event.ShiftDown())
+            ShowCredits();
+        return;
+    default:
+        event.Skip();
+    }
+}
+
+void CPage::OnContextHelp(wxHelpEvent& event)
+{
+    HELPINFO info = {};
+    info.cbSize = sizeof info;
+    info.iContextType = 1;
+    info.iCtrlId = event.GetId();
+    wxWindow* control = FindWindow(event.GetId());
+    info.hItemHandle = HwndOf(control);
+    info.dwContextId = 0;
+    info.MousePos[0] = event.GetPosition().x;
+    info.MousePos[1] = event.GetPosition().y;
+    if (control)
+        OnHelpInfo(&info);
+}
+
+int CPage::OnHelpInfo(HELPINFO* info)
+{
+    if (info && info->iContextType == 1)
+        Help().ShowContextHelp(info->hItemHandle, m_HelpMap.Pairs(), kHelpCommand);
+    return 1;
+}
