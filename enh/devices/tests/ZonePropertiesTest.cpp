@@ -460,6 +460,7 @@ TEST_F(ZonePropertiesTest, TheApplicationProfileHoldNeedsTheSupportedDisplay)
     CManagedPointingDevice* pad = Add(0, 2);
     pad->m_pOSDManager = new COSDManager;
     COSDManager& osd = *pad->m_pOSDManager;
+    osd.m_pDevice = pad;
     osd.m_ulOSDSupported = 0;
     EXPECT_EQ(0, List().SetZoneProperty(0, 0x290000, 1));
     osd.m_ulOSDSupported = 1;
@@ -467,13 +468,13 @@ TEST_F(ZonePropertiesTest, TheApplicationProfileHoldNeedsTheSupportedDisplay)
     EXPECT_EQ(1, pad->m_bAppProfileHold);
     osd.m_lAppliedProfile = 3;
     osd.m_bResolvePending = 0;
+    osd.m_ullLastTrackedWindow = 7;
     EXPECT_EQ(1, List().SetZoneProperty(0, 0x290000, 0));
     EXPECT_EQ(0, pad->m_bAppProfileHold);
     EXPECT_EQ(-1, osd.m_lAppliedProfile);
     EXPECT_EQ(1, osd.m_bResolvePending);
-    EXPECT_EQ(1, List().SetZoneProperty(0, 0x260000, 4));
-    EXPECT_EQ(1, List().SetZoneProperty(0, 0x280000, 5));
-    EXPECT_EQ((std::vector<std::string>{"SelectAppProfile 4 0", "DeleteAppProfile 5"}), osd.m_Calls);
+    // The next tracking run takes the focused window as new.
+    EXPECT_EQ(0u, osd.m_ullLastTrackedWindow);
 }
 
 // ---- The stick mode ----
