@@ -6,11 +6,16 @@
 #include "ManagedPointingDevice.h"
 #include "ManagedPointingDeviceList.h"
 #include "QelPacket.h"
+#include "RecordingScrollOutput.h"
+#include "RecordingZone.h"
+#include "ScrollAction.h"
 #include "RegistryKey.h"
 #include "ScriptedDevice.h"
 #include "TrayAction.h"
 #include "TrayTestSupport.h"
 #include "GuiLocker.h"
+
+#include <wx/app.h>
 
 #include <thread>
 
@@ -380,6 +385,14 @@ IQelPacket* MakePacket(const SPacket& p)
     return packet;
 }
 
+// Runs the GUI thread's queue up to what was handed to it before this call.
+void DrainGuiQueue()
+{
+    bool reached = false;
+    wxTheApp->CallAfter([&reached] { reached = true; });
+    ASSERT_TRUE(PumpGuiUntil([&reached] { return reached; }));
+}
+
 int Feed(CTrayAction& tray, CZone* zone, const SPacket& p)
 {
     IQelPacket* packet = MakePacket(p);
@@ -438,7 +451,7 @@ TEST_F(TrayActionTest, PacketsRecordButtonsAndMotionAndFollowTheDeviceBetweenUsb
     {
         SCOPED_TRACE(r.what);
         EXPECT_EQ(r.result, Feed(tray, r.zone, r.packet));
-        PumpGuiEvents();
+        DrainGuiQueue();
         const CTrayAction::SRecorded recorded = tray.GetRecorded();
         EXPECT_EQ(r.left, recorded.left);
         EXPECT_EQ(r.right, recorded.right);
@@ -455,7 +468,7 @@ TEST_F(TrayActionTest, PacketsRecordButtonsAndMotionAndFollowTheDeviceBetweenUsb
     // A hidden icon or another mode records nothing, but still follows the device.
     ASSERT_EQ(1, tray.SetTrayIcon(0x21));
     EXPECT_EQ(4, Feed(tray, kZoneA, {2, 9000, kLeft, true, 5}));
-    PumpGuiEvents();
+    DrainGuiQueue();
     EXPECT_EQ(3900u, tray.GetRecorded().timeStamp);
     EXPECT_EQ(3u, tray.GetMenuBuilds());
 }
@@ -502,7 +515,93 @@ TEST_F(TrayActionTest, TheButtonIconVariantShowsTheSlotOfThePressedButtonOnTheGu
     // Unchanged buttons and motion within 200 units change nothing; later the default comes back.
     EXPECT_EQ(1, Feed(tray, kZoneA, {1, 250, kLeft, true, 30}));
     EXPECT_EQ(1, Feed(tray, kZoneA, {1, 400, 0, false, 0}));
-    PumpGuiEvents();
+    DrainGuiQueue();
     ASSERT_EQ(3u, tray.sets.size());
     EXPECT_EQ(tray.GetDefaultIcon(), tray.sets.back());
+}
+
+namespace
+{
+// A zone whose circular direction the test sets; its gesture state is the zone's own.
+class CCircularZone : public CRecordingZone
+{
+public:
+    using CRecordingZone::CRecordingZone;
+    int GetVortanState() override { return direction; }
+    int direction = 0;
+};
+
+// The engine's scroll action, made as the start makes it, on a recording output.
+class CScrollingEngine : public CEngineDouble
+{
+public:
+    CScrollAction* UseScrollAction(CScrollOutput* output)
+    {
+        m_pScrollAction = PutAction(new CScrollAction);
+        m_pScrollAction->SetOutput(output);
+        return m_pScrollAction;
+    }
+};
+}  // namespace
+
+TEST_F(TrayActionTest, CircularScrollingAdvancesTheFrameOnEverySecondPacketAndSlowStatesOnEveryTenth)
+{
+    m_Engine.GetDeviceList().Clear();
+    CScrollingEngine engine;
+    CScriptedDevice* object = CScriptedDevice::Create();
+    object->m_Values = {{kHandle, 1}, {kType, 2}, {kConnection, 1}};
+    auto* pad = new CManagedPointingDevice(object);
+    engine.GetDeviceList().Add(pad);
+    CRecordingScrollOutput output;
+    CScrollAction* scroll = engine.UseScrollAction(&output);
+
+    CTestTray tray;
+    ASSERT_EQ(1, tray.Initialize());
+    tray.FillSlots();
+    ASSERT_EQ(1, tray.SetTrayIcon(0x01));
+    ASSERT_EQ(1, tray.SetTrayIcon(0x11));
+    tray.sets.clear();
+
+    // No scrolling zone: the first frame, and the packet is recorded.
+    EXPECT_EQ(1, Feed(tray, kZoneA, {1, 1000, 0, true, 40}));
+    EXPECT_EQ(0, tray.GetAnimationFrame());
+    EXPECT_EQ(1000u, tray.GetRecorded().timeStamp);
+
+    CCircularZone zone(pad, L"Circular");
+    ASSERT_EQ(0, scroll->Execute(&zone, CAction::kExecuteStart, 0, nullptr, 1, 0, 0));
+    ASSERT_EQ(&zone, scroll->GetCurrentZone());
+    struct SCase
+    {
+        const char* what;
+        uint32_t state;
+        int direction;
+        int packets;
+        std::vector<std::pair<int, int>> frames;  // (direction slot, frame) of each icon applied
+    };
+    const SCase cases[] = {
+        {"circular, direction 1", 7, 1, 9, {{0, 1}, {0, 2}, {0, 3}, {0, 0}}},
+        {"circular, other direction", 7, 2, 4, {{1, 1}, {1, 2}}},
+        {"circular without a direction", 7, 0, 20, {}},
+        {"state 5", 5, 1, 20, {{0, 2}, {0, 2}}},
+        {"state 6", 6, 0, 10, {{1, 2}}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // An idle state first: the count starts again.
+        zone.SetGestureState(4);
+        Feed(tray, kZoneA, {1, 1000, 0, true, 40});
+        zone.SetGestureState(c.state);
+        zone.direction = c.direction;
+        tray.sets.clear();
+        for (int i = 0; i < c.packets; ++i)
+            EXPECT_EQ(1, Feed(tray, kZoneA, {1, 1000, 0, true, 40}));
+        DrainGuiQueue();
+        std::vector<wxIcon*> expected;
+        for (const auto& [direction, frame] : c.frames)
+            expected.push_back(tray.Frame(direction, frame));
+        EXPECT_EQ(expected, tray.sets);
+    }
+    scroll->Stop(&zone, nullptr);
+    engine.GetDeviceList().Clear();
 }
