@@ -49,7 +49,7 @@ std::vector<char*> PointerArray(std::vector<std::string>& texts)
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(pid_t parent, char* const* argv, char* const* envp, int outputFd,
-                            int passFd, uid_t account = kSameAccount)
+                            int passFd, uid_t account = kSameAccount, int inputFd = -1, int errorFd = -1)
 {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent)
@@ -63,9 +63,9 @@ std::vector<char*> PointerArray(std::vector<std::string>& texts)
             signal(s, SIG_DFL);
 
     const int nullFd = open("/dev/null", O_RDWR);
-    dup2(nullFd, 0);
+    dup2(inputFd >= 0 ? inputFd : nullFd, 0);
     dup2(outputFd >= 0 ? outputFd : nullFd, 1);
-    dup2(outputFd >= 0 ? outputFd : nullFd, 2);
+    dup2(errorFd >= 0 ? errorFd : outputFd >= 0 ? outputFd : nullFd, 2);
     if (passFd >= 0)
     {
         if (passFd == 3)
@@ -139,24 +139,33 @@ bool CChildProcess::Start(const SChildOptions& options, std::string* error)
     std::vector<char*> argv = PointerArray(arguments);
     std::vector<char*> envp = PointerArray(environment);
 
-    int outputFd = -1;
-    if (!options.outputFile.empty())
+    // The child's standard streams: each named file opened here, -1 where none is named.
+    int fds[3] = {-1, -1, -1};
+    const std::string* const names[3] = {&options.inputFile, &options.outputFile, &options.errorFile};
+    for (int i = 0; i < 3; ++i)
     {
-        outputFd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (outputFd < 0)
+        if (names[i]->empty())
+            continue;
+        const int flags = i == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+        fds[i] = open(names[i]->c_str(), flags | O_CLOEXEC, 0644);
+        if (fds[i] < 0)
         {
             if (error)
-                *error = "cannot open " + options.outputFile + ": " + std::strerror(errno);
+                *error = "cannot open " + *names[i] + ": " + std::strerror(errno);
+            for (int fd : fds)
+                if (fd >= 0)
+                    close(fd);
             return false;
         }
     }
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0)
-        ExecChild(parent, argv.data(), envp.data(), outputFd, options.passDescriptor);
+        ExecChild(parent, argv.data(), envp.data(), fds[1], options.passDescriptor, kSameAccount, fds[0], fds[2]);
     const int forkErrno = errno;
-    if (outputFd >= 0)
-        close(outputFd);
+    for (int fd : fds)
+        if (fd >= 0)
+            close(fd);
     if (pid < 0)
     {
         if (error)

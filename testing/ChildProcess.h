@@ -15,6 +15,10 @@ struct SChildOptions
     std::vector<std::string> environment;
     // Standard output and error go to this file (created or truncated); empty: /dev/null.
     std::string outputFile;
+    // Standard error goes to this file instead (created or truncated); empty: as standard output.
+    std::string errorFile;
+    // Standard input comes from this file; empty: /dev/null.
+    std::string inputFile;
     // A descriptor the child gets as its descriptor 3; -1: none. Every other descriptor above 2 is
     // closed in the child.
     int passDescriptor = -1;

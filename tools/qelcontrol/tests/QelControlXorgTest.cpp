@@ -1,25 +1,32 @@
 // qelcontrol's packets, diag, get and set against the real driver: the module in a headless Xorg
 // (root only) on the emulated touchpad, the private bus, the daemon's stub, and the tool's classes in
-// this process with HOME and the root in temporary folders.
+// this process with HOME and the root in temporary folders; then the built tool itself on that
+// display, its command files, its packets and the X pointer's acceleration.
 #include "DBusEnhClient.h"
 #include "DBusKernelClient.h"
 #include "DeviceFeatures.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
+#include "KernelInterface.h"
 #include "MachineHives.h"
 #include "MessageStubServer.h"
 #include "Paths.h"
 #include "PrivateBus.h"
 #include "QelControlTest.h"
+#include "QelControlTool.h"
 #include "ScopedEnv.h"
 
 #include <cstdio>
 #include <dirent.h>
+#include <map>
 #include <memory>
+#include <unistd.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -75,6 +82,15 @@ protected:
         // The daemon's stub forks before this process opens its connections.
         SMessageStubScript script;
         script.display = m_Xorg.DisplayNumber();
+        // The daemon keeps the values it is given and answers them back; its other messages succeed.
+        script.answer = [values = std::map<int64_t, int32_t>()](uint32_t msg, uint64_t, int64_t lParam) mutable {
+            const int64_t item = lParam & 0xFFFF0000;
+            if (msg == ENH_MSG_SET_ITEM)
+                values[item] = static_cast<int16_t>(lParam & 0xFFFF);
+            if (msg == ENH_MSG_GET_ITEM)
+                return values.count(item) ? values[item] : 0;
+            return 1;
+        };
         ASSERT_TRUE(m_Daemon.Start(m_Bus.Address(), eStubEnh, script, &error)) << error;
         m_pDisplay = std::make_unique<CScopedEnv>("DISPLAY", m_Xorg.DisplayName().c_str());
         m_sHome = Root() + "/home";
@@ -295,4 +311,256 @@ TEST_F(QelControlXorgTest, DiagWritesTheReportWithTheDriversKeysAndAsksTheDaemon
     const SRun help = RunWords(diag, {"help"});
     EXPECT_EQ(0, help.status);
     EXPECT_EQ(diag.GetHelp(), help.output);
+}
+
+class QelControlToolXorgTest : public QelControlXorgTest
+{
+protected:
+    SToolRun Run(const std::vector<std::string>& words)
+    {
+        CQelControlTool tool(Root());
+        return tool.Run(words, "", Environment());
+    }
+    // The daemon's calls of one message.
+    std::vector<SMessageStubCall> Sent(uint32_t message) { return SentMessages(m_Daemon, message); }
+    // The daemon's persist requests so far.
+    size_t Persisted() { return Sent(ENH_MSG_PERSIST_STATE).size(); }
+    std::vector<std::string> Environment() const
+    {
+        return {"DISPLAY=" + m_Xorg.DisplayName(), "HOME=" + m_sHome};
+    }
+};
+
+TEST_F(QelControlToolXorgTest, ACommandFileSetsTheDriverAndTheRunPersistsTheUsersKernelHive)
+{
+    const std::string commands = Root() + "/commands.txt";
+    WriteWholeFile(commands,
+                   "touchpad disable\n"
+                   "tap zonesizes topleft 120 130\n"
+                   "rimdrift speed 222\n"
+                   "sensitivity touch 42\n"
+                   "pointing momentum glide 3\n");
+    // A user's session: the driver keeps that user's settings in a hive of the user's own.
+    ASSERT_NE(nullptr, CKernelInterface::s_pInstance);
+    CKernelInterface::s_pInstance->Login("root");
+    const std::string hivePath = QelvaroPath(pszLINUX_FILE_USER_DIR) + "/root.0/HKCU-Kernel-root.0";
+    ASSERT_NE(0, access(hivePath.c_str(), F_OK));
+    const SToolRun run = Run({"-f", commands});
+    EXPECT_EQ(0, run.status) << run;
+    EXPECT_EQ("", run.output);
+
+    struct SReadBack
+    {
+        std::vector<std::string> words;
+        std::string output;
+    };
+    const SReadBack reads[] = {
+        {{"get", "0x10000171"}, "1\n"},
+        {{"touchpad", "status"}, "disabled\n"},
+        {{"tap", "zonesizes", "topleft"}, "120 130\n"},
+        {{"rimdrift", "speed"}, "222\n"},
+        {{"get", "0x10000128"}, "42\n"},
+        {{"pointing", "momentum", "glide"}, "3\n"},
+    };
+    for (const SReadBack& read : reads)
+    {
+        const SToolRun back = Run(read.words);
+        EXPECT_EQ(0, back.status) << read.words[0];
+        EXPECT_EQ(read.output, back.output) << read.words[0];
+    }
+
+    // The driver saved the new settings into the user's kernel hive.
+    const std::string hive = ReadWholeFile(hivePath);
+    const char* const saved[] = {"RIMDRIFTSPEED,0x00010001,0x000000DE", "TOPLEFTCORNERWIDTH,0x00010001,0x00000078",
+                                 "TOPLEFTCORNERHEIGHT,0x00010001,0x00000082", "TOUCHTHRESHOLD,0x00010001,0x0000002A"};
+    for (const char* value : saved)
+        EXPECT_NE(std::string::npos, hive.find(value)) << value << " in " << hivePath;
+    EXPECT_LT(0u, Persisted());
+}
+
+TEST_F(QelControlToolXorgTest, PacketsPrintsUntilSigintAndEndsDone)
+{
+    CQelControlTool tool(Root());
+    // Line-buffered, so that the lines can be watched while the tool runs.
+    const size_t persisted = Persisted();
+    ASSERT_TRUE(tool.Start({"packets"}, "", Environment(), {"stdbuf", "-oL"}));
+    int probe = 0;
+    const auto contact = [&] { return ReadWholeFile(tool.OutputPath()).find("z: 60,") != std::string::npos; };
+    while (!contact() && probe++ < 100)
+    {
+        Touch(2000 + probe, 2000, 60);
+        WaitUntilTrue(contact, std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(contact()) << ReadWholeFile(tool.OutputPath());
+    tool.Interrupt();
+    const SToolRun run = tool.Finish();
+    EXPECT_EQ(0, run.status) << run;
+    EXPECT_EQ(persisted + 1, Persisted());
+    std::string bad;
+    ParseLines(run.output, &bad);
+    EXPECT_EQ("", bad);
+}
+
+TEST_F(QelControlToolXorgTest, PointerSettingChangesTheServersAccelerationAndRefusesWhatTheServerWould)
+{
+    Display* display = XOpenDisplay(m_Xorg.DisplayName().c_str());
+    ASSERT_NE(nullptr, display);
+    const auto acceleration = [display] {
+        int numerator = 0, denominator = 0, threshold = 0;
+        XGetPointerControl(display, &numerator, &denominator, &threshold);
+        return std::to_string(numerator) + "/" + std::to_string(denominator) + " " + std::to_string(threshold);
+    };
+    struct SCase
+    {
+        std::vector<std::string> words;
+        int status;
+        std::string output;
+        std::string acceleration;
+    };
+    const SCase cases[] = {
+        {{"3", "2"}, 0, "", "3/2 4"},
+        {{}, 0, "Numerator   3\nDenominator 2\n", "3/2 4"},
+        {{"3"}, 4, "", "3/2 4"},
+        {{"3", "2", "1"}, 4, "", "3/2 4"},
+        {{"x", "2"}, 2, "", "3/2 4"},
+        {{"5", "-"}, 2, "", "3/2 4"},
+        // The server refuses factors below 1; the tool does before it asks.
+        {{"0", "1"}, 3, "", "3/2 4"},
+        {{"5", "-2"}, 3, "", "3/2 4"},
+        // Beyond what the request carries the server refuses it: a status, not an ended program.
+        {{"32768", "1"}, 1, "", "3/2 4"},
+        {{"0x10", "012"}, 0, "", "16/10 4"},
+    };
+    for (const SCase& c : cases)
+    {
+        std::vector<std::string> words = {"sensitivity", "pointer", "setting"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const size_t persisted = Persisted();
+        const SToolRun run = Run(words);
+        EXPECT_EQ(c.status, run.status) << run;
+        EXPECT_EQ(c.output, run.output);
+        EXPECT_EQ(c.acceleration, acceleration()) << run;
+        // Every run ends with the state persisted, the refused ones too.
+        EXPECT_EQ(persisted + 1, Persisted()) << run;
+    }
+    // Without a display to talk to.
+    CQelControlTool tool(Root());
+    const SToolRun run = tool.Run({"sensitivity", "pointer", "setting"}, "", {"DISPLAY=:999", "HOME=" + m_sHome});
+    EXPECT_EQ(1, run.status) << run;
+    XCloseDisplay(display);
+}
+
+TEST_F(QelControlToolXorgTest, OptionsReadAndWriteTheSelectedDevice)
+{
+    struct SStep
+    {
+        std::vector<std::string> words;
+        int status;
+        std::string output;
+    };
+    const SStep steps[] = {
+        {{"touchpad", "disable"}, 0, ""},
+        {{"touchpad", "status"}, 0, "disabled\n"},
+        {{"get", "0x10000171"}, 0, "1\n"},
+        {{"touchpad", "enable", "now"}, 0, ""},
+        {{"touchpad", "status"}, 0, "enabled\n"},
+        {{"touchpad", "HELP"}, 0,
+         "help                Print Option Help\nenable              Enable Touchpad\n"
+         "disable             Disable Touchpad\nstatus              Get Touchpad Status\n"},
+
+        {{"tap", "zonesizes", "topleft", "100", "200"}, 0, ""},
+        {{"tap", "zonesizes", "topleft"}, 0, "100 200\n"},
+        {{"tap", "zonesizes", "topleft", "300"}, 2, ""},
+        {{"tap", "zonesizes", "topleft"}, 0, "300 200\n"},
+        {{"tap", "zonesizes", "topleft", "400", "2001"}, 3, ""},
+        {{"tap", "zonesizes", "topleft", "2001", "5"}, 3, ""},
+        {{"tap", "zonesizes", "topleft"}, 0, "400 200\n"},
+        {{"tap", "zoneactions", "list"}, 0, ""},
+        {{"tap", "zoneactions", "topleft", "5"}, 0, ""},
+
+        {{"rimdrift", "region", "10", "20", "30", "40", "50"}, 0, ""},
+        {{"rimdrift", "region"}, 0, "10 20 30 40 \n"},
+        {{"rimdrift", "region", "10", "20", "30"}, 4, ""},
+        {{"rimdrift", "region", "-400", "1500", "0", "0"}, 0, ""},
+        {{"rimdrift", "region", "11", "x", "30", "40"}, 1, ""},
+        {{"rimdrift", "region", "12", "1501", "30", "40"}, 1, ""},
+        {{"rimdrift", "region"}, 0, "12 1500 0 0 \n"},
+        {{"rimdrift", "speed", "39"}, 3, ""},
+        {{"rimdrift", "speed", "0x50"}, 0, ""},
+        {{"rimdrift", "speed"}, 0, "80\n"},
+
+        {{"set", "0x10000110", "0"}, 0, ""},
+        {{"rimdrift", "pressure"}, 0, ""},
+        {{"rimdrift", "pointing"}, 0, ""},
+        {{"get", "0x10000110"}, 0, "7\n"},
+        {{"rimdrift", "fixed"}, 0, ""},
+        {{"rimdrift", "none"}, 0, ""},
+        {{"get", "0x10000110"}, 0, "11\n"},
+
+        {{"set", "0x1000016D", "0"}, 0, ""},
+        {{"set", "0x1000016E", "0"}, 0, ""},
+        {{"scroll", "vortan", "enable"}, 0, ""},
+        {{"get", "0x1000016D"}, 0, "16\n"},
+        {{"get", "0x1000016E"}, 0, "16\n"},
+        {{"scroll", "vortan", "status"}, 0, "enabled\n"},
+        {{"set", "0x1000016D", "0"}, 0, ""},
+        {{"scroll", "vortan", "status"}, 0, "disabled\n"},
+        {{"scroll", "vortan", "disable"}, 0, ""},
+        {{"get", "0x1000016E"}, 0, "0\n"},
+        {{"scroll", "vert", "region", "1401"}, 3, ""},
+        {{"scroll", "reverse"}, 4, ""},
+        {{"scroll", "reverse", "Enable"}, 2, ""},
+        {{"scroll", "reverse", "enable"}, 0, ""},
+
+        {{"pointing", "slow", "rightshift"}, 0, ""},
+        {{"pointing", "slow", "status"}, 0, "disabled\n"},
+        {{"get", "0x0100015E"}, 0, "2\n"},
+        {{"pointing", "slow", "enable"}, 0, ""},
+        {{"pointing", "slow", "status"}, 0, "enabled\n"},
+        {{"pointing", "momentum", "glide", "11"}, 3, ""},
+        {{"pointing", "momentum", "glide", "7"}, 0, ""},
+        {{"pointing", "momentum", "glide"}, 0, "7\n"},
+
+        {{"sensitivity", "veltrap", "threshold", "2"}, 0, ""},
+        {{"sensitivity", "veltrap", "threshold"}, 0, "2\n"},
+        {{"sensitivity", "touch", "0"}, 3, ""},
+        {{"set", "0x10000171", "x"}, 2, ""},
+    };
+    for (const SStep& step : steps)
+    {
+        std::string line;
+        for (const std::string& word : step.words)
+            line += word + " ";
+        const SToolRun run = Run(step.words);
+        EXPECT_EQ(step.status, run.status) << line;
+        EXPECT_EQ(step.output, run.output) << line;
+    }
+    // Both daemon-held places of the reversed direction got the 1.
+    const std::vector<SMessageStubCall> items = Sent(ENH_MSG_SET_ITEM);
+    EXPECT_NE(items.end(), std::find(items.begin(), items.end(), SendMessageCall(ENH_MSG_SET_ITEM, 0, 0x200B0001)));
+    EXPECT_NE(items.end(), std::find(items.begin(), items.end(), SendMessageCall(ENH_MSG_SET_ITEM, 0, 0x00410001)));
+}
+
+TEST_F(QelControlToolXorgTest, VeltrapWritesTheDaemonsTenLevelsThenTheDriversThreshold)
+{
+    ASSERT_EQ(0, Run({"sensitivity", "veltrap", "threshold", "1"}).status);
+    const size_t before = Sent(ENH_MSG_SET_ITEM).size();
+    // Out of range: nothing is written anywhere.
+    EXPECT_EQ(3, Run({"sensitivity", "veltrap", "threshold", "8"}).status);
+    EXPECT_EQ(2, Run({"sensitivity", "veltrap", "threshold", "eight"}).status);
+    EXPECT_EQ(before, Sent(ENH_MSG_SET_ITEM).size());
+    EXPECT_EQ("1\n", Run({"sensitivity", "veltrap", "threshold"}).output);
+
+    EXPECT_EQ(0, Run({"sensitivity", "veltrap", "threshold", "3"}).status);
+    const std::vector<SMessageStubCall> items = Sent(ENH_MSG_SET_ITEM);
+    ASSERT_EQ(before + 10, items.size());
+    for (int level = 0; level < 10; ++level)
+        EXPECT_EQ(SendMessageCall(ENH_MSG_SET_ITEM, 0, 0x4E0003 + 0x10000 * level), items[before + level]);
+    EXPECT_EQ("3\n", Run({"get", "0x01000132"}).output);
+
+    // Without the daemon its levels fail, and the driver's threshold is still written.
+    m_Daemon.Stop();
+    EXPECT_EQ(1, Run({"sensitivity", "veltrap", "threshold", "5"}).status);
+    EXPECT_EQ("5\n", Run({"get", "0x01000132"}).output);
+    EXPECT_EQ(1, Run({"scroll", "reverse", "enable"}).status);
 }
