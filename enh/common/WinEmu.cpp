@@ -53,7 +53,8 @@ wxMenuItem* FindMenuItem(wxMenu* menu, uint32_t item, uint32_t flags)
 {
     if (flags & MF_BYPOSITION)
         return item < menu->GetMenuItemCount() ? menu->FindItemByPosition(item) : nullptr;
-    return menu->FindItem(static_cast<int>(item));
+    const int id = MenuItemIdOf(item);
+    return id == -1 ? nullptr : menu->FindItem(id);
 }
 
 // Position of the item among its menu's own items.
@@ -262,10 +263,30 @@ int AppendMenu(wxMenu* menu, uint32_t flags, uintptr_t item, const wchar_t* text
         menu->AppendSeparator();
         return 1;
     case MF_STRING:
-        menu->Append(static_cast<int>(item), MenuLabel(text));
+    {
+        const int id = MenuItemIdOf(static_cast<uint32_t>(item));
+        if (id == -1 || item > 0xFFFF)
+            return 0;
+        menu->Append(id, MenuLabel(text));
         return 1;
     }
+    }
     return 0;
+}
+
+int MenuItemIdOf(uint32_t command)
+{
+    if (command < 0x7FFF)
+        return static_cast<int>(command);
+    if (command > 0xFFFF)
+        return -1;
+    const int id = static_cast<int16_t>(static_cast<uint16_t>(command));
+    return id >= wxID_AUTO_LOWEST && id <= wxID_AUTO_HIGHEST ? id : -1;
+}
+
+uint32_t CommandIdOf(int menuItemId)
+{
+    return menuItemId >= 0 ? static_cast<uint32_t>(menuItemId) : static_cast<uint16_t>(menuItemId);
 }
 
 int CheckMenuItem(wxMenu* menu, uint32_t item, uint32_t flags)

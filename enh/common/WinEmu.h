@@ -49,9 +49,16 @@ constexpr uint32_t MF_POPUP = 0x10;
 constexpr uint32_t MF_BYPOSITION = 0x400;
 constexpr uint32_t MF_SEPARATOR = 0x800;
 
+// Windows numbers menu commands with 16 bits; the toolkit takes identifiers below 0x7FFF and those
+// of its own negative range. A command from 0x7FFF up becomes its 16-bit value taken as signed,
+// which for the commands 0x8300 to 0xF830 lies in that range; MenuItemIdOf gives -1 for the
+// others, and CommandIdOf turns a toolkit identifier back into the command.
+int MenuItemIdOf(uint32_t command);
+uint32_t CommandIdOf(int menuItemId);
+
 // MF_POPUP appends an entry opening the submenu given as item (taken over by the menu),
-// MF_SEPARATOR a separator, MF_STRING a normal item; 1, or 0 for any other flags. A null or
-// empty text gives a blank entry.
+// MF_SEPARATOR a separator, MF_STRING a normal item; 1, or 0 for any other flags and for a command
+// that has no toolkit identifier. A null or empty text gives a blank entry.
 int AppendMenu(wxMenu* menu, uint32_t flags, uintptr_t item, const wchar_t* text);
 // Checks (MF_CHECKED) or unchecks a check or radio item. A normal item becomes a check item in
 // the same place, with its identifier, text and enabled state, so that menus built with

@@ -119,6 +119,19 @@ CManagedPointingDevice* CManagedPointingDeviceList::FindByHandle(int32_t handle)
     return FirstDevice([handle](CManagedPointingDevice* device) { return device->IsHandle(handle) != 0; });
 }
 
+CManagedPointingDevice* CManagedPointingDeviceList::FindVistrelTouchPad()
+{
+    CScopedLock lock(*this);
+    for (Node* node = GetHeadNode(); node && node->m_pElement && node->m_pElement->GetDevice(); node = node->m_pNext)
+    {
+        CManagedPointingDevice* device = node->m_pElement;
+        if (device->GetDeviceType() == kTouchPadType &&
+            (device->GetProperty(CManagedPointingDevice::kVistrelProperty, 0) & 0x1))
+            return device;
+    }
+    return nullptr;
+}
+
 // ---- Forwarding by handle ----
 
 int CManagedPointingDeviceList::ResumeDevices(int32_t handle)

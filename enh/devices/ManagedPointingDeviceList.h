@@ -89,6 +89,9 @@ public:
     CManagedPointingDevice* FindControlBar(int usbConnection) { return FindControlBar(kUsbConnection, usbConnection); }
     // The device whose handle property is handle; none when no device has it.
     CManagedPointingDevice* FindByHandle(int32_t handle);
+    // The first touchpad with the Vistrel bit (bit 0 of property 0x1000016F); the walk ends with
+    // none at the first entry without its device object.
+    CManagedPointingDevice* FindVistrelTouchPad();
 
     // ---- Forwarding by handle ----
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the daemon's overlay-cursor pictures: 32 x 32 RGB PNG files, a blue sign with a black rim
 on white. White is the overlay's see-through colour, so only the sign shows beside the pointer.
-The Application Finder's picture is a cross-hair target in greys on white, drawn the same way.
+The Application Finder's picture is a cross-hair target in greys on white, drawn the same way. The
+tray's icon (picture 103) is a touchpad: an orange pad with two buttons below it, on white.
 
     enh/resources/make_pictures.py [FOLDER]     writes the pictures into FOLDER (default: its own)
 
@@ -119,6 +120,29 @@ def finder_target():
     return pixels
 
 
+ORANGE = (240, 128, 16)
+
+
+def tray_icon():
+    """A touchpad seen from above: an orange pad with a black rim and two orange buttons under it."""
+    pixels = []
+    for y in range(SIZE):
+        row = []
+        for x in range(SIZE):
+            pad = 4 <= x <= 27 and 3 <= y <= 20
+            button = 22 <= y <= 28 and (4 <= x <= 14 or 17 <= x <= 27)
+            inner_pad = 5 <= x <= 26 and 4 <= y <= 19
+            inner_button = 23 <= y <= 27 and (5 <= x <= 13 or 18 <= x <= 26)
+            if inner_pad or inner_button:
+                row.append(ORANGE)
+            elif pad or button:
+                row.append(BLACK)
+            else:
+                row.append(WHITE)
+        pixels.append(row)
+    return pixels
+
+
 PICTURES = {
     "CursorScrollVert.png": vertical,
     "CursorScrollHorz.png": horizontal,
@@ -134,6 +158,7 @@ def main():
     for name, inside in PICTURES.items():
         write_png(os.path.join(folder, name), picture(inside))
     write_png(os.path.join(folder, "FinderTarget.png"), finder_target())
+    write_png(os.path.join(folder, "TrayIcon.png"), tray_icon())
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 // list or takes away.
 #pragma once
 
+#include "DaemonTexts.h"
 #include "ManualTimers.h"
 #include "PluginAction.h"
 #include "QelAPI.h"
@@ -118,6 +119,7 @@ class CEngineDouble : public CRavlinEnh
 public:
     CEngineDouble()
     {
+        LoadDaemonTexts();
         m_pQelAPI->Release();
         m_pApi = new CRecordingQelAPI;
         m_pApi->AddRef();

@@ -66,7 +66,10 @@ protected:
         ASSERT_TRUE(GenerateMachineHives(&error)) << error;
         const std::string resources = Root() + "/opt/Qelvaro/Ravlin/Enh";
         std::filesystem::create_directories(resources);
-        std::filesystem::copy(QEL_ENH_STAGING_DIR, resources, std::filesystem::copy_options::overwrite_existing);
+        // The daemon's texts and pictures: without its tooltip text the daemon has no tray and does
+        // not start.
+        std::filesystem::copy(QEL_ENH_STAGING_DIR, resources,
+                              std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
         const std::string manager = Root() + "/proc/" + kWindowManagerEntry;
         std::filesystem::create_directories(manager);
         std::ofstream(manager + "/cmdline") << std::string("twm\0", 4);

@@ -61,7 +61,8 @@ TEST(ActionListTest, EachTypeMakesItsClassAtTheHeadOrNothing)
         {1, &typeid(CFrameAction), 0},
         {2, &typeid(CPluginAction), 0},
         {3, &typeid(CScrollAction), CScrollAction::kDefaultGlobalScrollingConfig},
-        {4, &typeid(CCountedTray), 0},
+        // The tray keeps its mode in the flags word.
+        {4, &typeid(CCountedTray), CTrayAction::kDefaultTrayIcon},
         {5, &typeid(COrvaneZoom), 0},
         {6, &typeid(COrvaneScrolling), 0},
         {7, &typeid(CVolumeControlAction), 0x401},

@@ -364,3 +364,71 @@ TEST_F(DeviceListOpsTest, TheCompanionTouchPadOnTheSameSideGetsTheItemsPersisted
     usbBar->ClearTouchPadConfigBit0();
     EXPECT_EQ(4, m_Engine.Api().m_lPersists);
 }
+
+TEST_F(DeviceListOpsTest, AnIlluminatedTouchpadIsATouchpadWithCapabilityBit400000)
+{
+    constexpr int kCapabilities = CManagedPointingDevice::kCapabilitiesProperty;
+    struct SCase
+    {
+        int type;
+        int capabilities;  // -1: unreadable
+        bool illuminated;
+    };
+    const SCase cases[] = {
+        {2, 0x400000, true}, {2, 0x7FFFFF, true}, {2, 0x3FFFFF, false}, {5, 0x400000, false}, {2, -1, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.capabilities));
+        CManagedPointingDevice* device = Add(1, c.type);
+        if (c.capabilities >= 0)
+            Values(device)[kCapabilities] = c.capabilities;
+        EXPECT_EQ(c.illuminated, device->IsIlluminatedTouchPad());
+        List().Clear();
+    }
+    // Without a device object.
+    CManagedPointingDevice bare(nullptr);
+    EXPECT_FALSE(bare.IsIlluminatedTouchPad());
+}
+
+TEST_F(DeviceListOpsTest, TheVistrelTouchpadIsTheFirstTouchpadWithBitZeroAndTheWalkEndsAtADeviceWithoutObject)
+{
+    constexpr int kVistrel = CManagedPointingDevice::kVistrelProperty;
+    struct SDevice
+    {
+        int handle;
+        int type;
+        int vistrel;  // -1: unreadable; -2: a list entry without its device object
+    };
+    struct SCase
+    {
+        const char* what;
+        std::vector<SDevice> devices;
+        int found;  // handle, -1 none
+    };
+    const SCase cases[] = {
+        {"none", {}, -1},
+        {"first touchpad with the bit", {{1, 2, 2}, {2, 2, 3}, {3, 2, 1}}, 2},
+        {"a stick with the bit does not count", {{1, 5, 1}, {2, 2, 1}}, 2},
+        {"unreadable", {{1, 2, -1}}, -1},
+        {"the walk ends at an entry without object", {{1, 2, 0}, {2, 0, -2}, {3, 2, 1}}, -1},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const SDevice& d : c.devices)
+        {
+            if (d.vistrel == -2)
+            {
+                List().Add(new CManagedPointingDevice(nullptr));
+                continue;
+            }
+            CManagedPointingDevice* device = Add(d.handle, d.type);
+            if (d.vistrel >= 0)
+                Values(device)[kVistrel] = d.vistrel;
+        }
+        CManagedPointingDevice* found = List().FindVistrelTouchPad();
+        EXPECT_EQ(c.found, found ? found->GetHandle() : -1);
+        List().Clear();
+    }
+}

@@ -74,17 +74,17 @@ TEST_F(DisableIntPDTest, AnExternalMouseSwitchesTheInternalDevicesOffAndItsLeavi
     EXPECT_EQ(1u, std::get<0>(m_pTray->m_Notifications[0]));
     EXPECT_EQ(10u, std::get<1>(m_pTray->m_Notifications[0]));
 
-    // Nothing to change: no notification, the icon is redrawn.
-    const uint32_t redraws = m_pTray->GetIconRefreshes();
+    // Nothing to change: no notification, the temporary icon ends.
+    const uint32_t redraws = m_pTray->GetTemporaryIconEnds();
     m_Feature.Apply();
     EXPECT_EQ(1u, m_pTray->m_Notifications.size());
-    EXPECT_EQ(redraws + 1, m_pTray->GetIconRefreshes());
+    EXPECT_EQ(redraws + 1, m_pTray->GetTemporaryIconEnds());
 
     Api().RemoveSlot(7);
     m_Feature.Apply();
     EXPECT_EQ(Internal(0), Disabled());
     EXPECT_EQ(1u, m_pTray->m_Notifications.size());
-    EXPECT_EQ(redraws + 2, m_pTray->GetIconRefreshes());
+    EXPECT_EQ(redraws + 2, m_pTray->GetTemporaryIconEnds());
 
     // The other notification kind without the engine's flag.
     m_Engine.m_ulOnOffNotificationFlags = 0;
@@ -94,14 +94,14 @@ TEST_F(DisableIntPDTest, AnExternalMouseSwitchesTheInternalDevicesOffAndItsLeavi
     EXPECT_EQ(3u, std::get<0>(m_pTray->m_Notifications[1]));
 }
 
-TEST_F(DisableIntPDTest, TheQuietBitOnlyRedrawsTheIcon)
+TEST_F(DisableIntPDTest, TheQuietBitOnlyEndsTheTemporaryIcon)
 {
     m_Feature.SetFeature(0x37);
     Put(7, 1, 3, 0);
     m_Feature.Apply();
     EXPECT_EQ(Internal(1), Disabled());
     EXPECT_TRUE(m_pTray->m_Notifications.empty());
-    EXPECT_EQ(1u, m_pTray->GetIconRefreshes());
+    EXPECT_EQ(1u, m_pTray->GetTemporaryIconEnds());
 }
 
 TEST_F(DisableIntPDTest, ARuleActsOnlyWhenItIsOfferedAndSwitchedOn)

@@ -13,6 +13,7 @@
 #include "RegistryKey.h"
 #include "ScopedDisplay.h"
 #include "ScrollAction.h"
+#include "DaemonTexts.h"
 #include "TrayAction.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ class CBusEngine : public CRavlinEnh
 public:
     CBusEngine()
     {
+        LoadDaemonTexts();
         m_pPluginAction = dynamic_cast<CPluginAction*>(GetAction(2));
         m_pScrollAction = dynamic_cast<CScrollAction*>(GetAction(3));
         m_pTrayAction = dynamic_cast<CTrayAction*>(GetAction(4));

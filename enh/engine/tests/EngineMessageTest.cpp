@@ -486,9 +486,7 @@ TEST_F(EngineMessageTest, TheTrayIconOfItem23IsStoredAtOnceThatOfItem8AtTheNextP
     // A refused mode: 0 and nothing saved.
     EXPECT_EQ(0, Send(0x8007, kTouchPadHandle, Item(23, 0x40)));
     EXPECT_EQ(0x10, Value(HKEY_CURRENT_USER, kEnhKey, kUserTrayIcon));
-    // While a temporary icon shows, reads give it.
-    E().GetTrayAction()->ShowTemporaryIcon(0x1);
-    EXPECT_EQ(0x1, Send(0x8006, kTouchPadHandle, Item(23)));
+    EXPECT_EQ(0x10, Send(0x8006, kTouchPadHandle, Item(23)));
 }
 
 TEST_F(EngineMessageTest, TheProfileItemsFollowTheManagerAndOpenTheDialogAfterTheAnswer)
@@ -658,24 +656,23 @@ TEST_F(EngineMessageTest, TheOnOffStateEndsTheTemporaryIconOnChangeAndCallsTheTr
     StartWithDevices();
     E().SetNotificationFlags(0x3);
     CTrayAction* tray = E().GetTrayAction();
-    tray->ShowTemporaryIcon(0x1);
+    const uint32_t ends = tray->GetTemporaryIconEnds();
 
-    // All devices on, as the state starts: the icon stays.
+    // All devices on, as the state starts: the tray hears nothing.
     E().RunNotification(1);
-    EXPECT_TRUE(tray->IsTemporaryIconShown());
+    EXPECT_EQ(ends, tray->GetTemporaryIconEnds());
     EXPECT_TRUE(tray->m_Notifications.empty());
 
     // The touchpad goes off: the icon ends, the hook hears of it; a repeat does nothing.
     m_pTouchPad->Recording()->m_Values[kDisabledItem] = 1;
     E().RunNotification(1);
-    EXPECT_FALSE(tray->IsTemporaryIconShown());
-    tray->ShowTemporaryIcon(0x1);
+    EXPECT_EQ(ends + 1, tray->GetTemporaryIconEnds());
     E().RunNotification(1);
-    EXPECT_TRUE(tray->IsTemporaryIconShown());
+    EXPECT_EQ(ends + 1, tray->GetTemporaryIconEnds());
     // And on again.
     m_pTouchPad->Recording()->m_Values[kDisabledItem] = 0;
     E().RunNotification(1);
-    EXPECT_FALSE(tray->IsTemporaryIconShown());
+    EXPECT_EQ(ends + 2, tray->GetTemporaryIconEnds());
     using SNote = std::tuple<uint32_t, uint32_t, std::wstring>;
     EXPECT_EQ((std::vector<SNote>{SNote{1, 10, L""}, SNote{2, 10, L""}}), tray->m_Notifications);
     // Every report passes the change to the touchpad.
@@ -699,19 +696,19 @@ TEST_F(EngineMessageTest, TheControlBarAndStickCountOnlyWithTheirFlags)
 {
     StartWithDevices();
     CTrayAction* tray = E().GetTrayAction();
+    const uint32_t ends = tray->GetTemporaryIconEnds();
     m_pStick->Recording()->m_Values[kDisabledItem] = 1;
     // Without flags or the cursor setting nothing is tracked.
-    tray->ShowTemporaryIcon(1);
     E().RunNotification(1);
-    EXPECT_TRUE(tray->IsTemporaryIconShown());
+    EXPECT_EQ(ends, tray->GetTemporaryIconEnds());
     // The control bar's flags do not see the stick.
     E().SetNotificationFlags(0x30);
     E().RunNotification(1);
-    EXPECT_TRUE(tray->IsTemporaryIconShown());
+    EXPECT_EQ(ends, tray->GetTemporaryIconEnds());
     // The stick's do; no touchpad hook without the touchpad's flags.
     E().SetNotificationFlags(0x300);
     E().RunNotification(1);
-    EXPECT_FALSE(tray->IsTemporaryIconShown());
+    EXPECT_EQ(ends + 1, tray->GetTemporaryIconEnds());
     EXPECT_TRUE(tray->m_Notifications.empty());
 }
 

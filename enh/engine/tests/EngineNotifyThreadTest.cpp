@@ -11,6 +11,7 @@
 #include "QelDevice.h"
 #include "ScrollAction.h"
 #include "TempRoot.h"
+#include "DaemonTexts.h"
 #include "TrayAction.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ public:
         m_bNotificationSink = true;
         m_pPluginAction = dynamic_cast<CPluginAction*>(GetAction(2));
         m_pScrollAction = dynamic_cast<CScrollAction*>(GetAction(3));
+        LoadDaemonTexts();
         m_pTrayAction = dynamic_cast<CTrayAction*>(GetAction(4));
         m_bAcceptNotifications = true;
         return true;

@@ -20,6 +20,7 @@
 #include "ScrollAction.h"
 #include "SharedBlock.h"
 #include "TempRoot.h"
+#include "DaemonTexts.h"
 #include "TrayAction.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,7 @@ class CTestEngine : public CRavlinEnh
 public:
     CTestEngine()
     {
+        LoadDaemonTexts();
         m_pQelAPI->Release();
         m_pAPI = new CScriptedQelAPI;
         m_pAPI->AddRef();
