@@ -5,7 +5,6 @@
 
 #include <wx/window.h>
 
-#include <climits>
 #include <cstdio>
 
 const char* const pszCPL_BUS_NAME_PREFIX = "com.qelvaro.Cpl.Display";
@@ -32,12 +31,6 @@ void ForgetDestroyedDialog(wxWindowDestroyEvent& event)
 CDBusCplServer::CDBusCplServer(DBus::Connection& connection, wxEvtHandler* target)
     : DBus::ObjectAdaptor(connection, pszCPL_OBJECT_PATH),
       m_pTarget(target),
-      m_iResult(0),
-      m_Condition(m_Lock),
-      m_bStopping(false),
-      m_iPendingCall(0),
-      m_iLastCall(0),
-      m_bResultReady(false),
       m_InterfaceGuard(connection)
 {
     RecordBusCallers(API_adaptor::_methods,
@@ -65,46 +58,15 @@ int32_t CDBusCplServer::SendMessage(const uint32_t& msg, const uint64_t& wParam,
         return 0;
     }
     wxEvtHandler* target = m_pTarget ? m_pTarget : wxApp::GetInstance();
-    if (m_bStopping || !target)
+    if (m_Handoff.IsStopping() || !target)
         return 0;
-
-    wxMutexLocker lock(m_Lock);
-    if (m_bStopping)
-        return 0;
-    m_iLastCall = m_iLastCall == INT_MAX ? 1 : m_iLastCall + 1;
-    const int call = m_iLastCall;
-    m_iPendingCall = call;
-    m_bResultReady = false;
-    wxCommandEvent* event = new wxCommandEvent(wxEVT_CPL_WNDPROC, static_cast<int>(msg));
-    event->SetClientData(reinterpret_cast<void*>(static_cast<uintptr_t>(wParam)));
-    event->SetExtraLong(static_cast<long>(lParam));
-    event->SetInt(call);
-    // The lock is held until the wait releases it: the result cannot be stored before the call
-    // waits, so no wake-up is lost.
-    target->QueueEvent(event);
-    while (!m_bResultReady && !m_bStopping)
-        m_Condition.Wait();
-    const int32_t result = m_bResultReady ? m_iResult : 0;
-    m_iPendingCall = 0;
-    m_bResultReady = false;
-    return result;
-}
-
-void CDBusCplServer::SetResult(int32_t result, int call)
-{
-    wxMutexLocker lock(m_Lock);
-    if (call == 0 || call != m_iPendingCall)
-        return;
-    m_iResult = result;
-    m_bResultReady = true;
-    m_Condition.Signal();
-}
-
-void CDBusCplServer::SetStopping()
-{
-    m_bStopping = true;
-    wxMutexLocker lock(m_Lock);
-    m_Condition.Broadcast();
+    return static_cast<int32_t>(m_Handoff.Call([&](int call) {
+        wxCommandEvent* event = new wxCommandEvent(wxEVT_CPL_WNDPROC, static_cast<int>(msg));
+        event->SetClientData(reinterpret_cast<void*>(static_cast<uintptr_t>(wParam)));
+        event->SetExtraLong(static_cast<long>(lParam));
+        event->SetInt(call);
+        target->QueueEvent(event);
+    }));
 }
 
 int32_t CDBusCplServer::AnswerMessage(uint32_t msg, uint64_t wParam, int64_t)

@@ -8,11 +8,10 @@
 #include "BusCaller.h"
 #include "CallGuard.h"
 #include "CplAdaptor.h"
+#include "GuiCallHandoff.h"
 
 #include <dbus-c++/dbus.h>
-#include <wx/thread.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -41,9 +40,9 @@ public:
     int32_t SendMessage(const uint32_t& msg, const uint64_t& wParam, const int64_t& lParam,
                         DBus::Error& error) override;
     // On the GUI thread: the result of the message that call (the event's integer) carried.
-    void SetResult(int32_t result, int call);
+    void SetResult(int32_t result, int call) { m_Handoff.SetResult(result, call); }
     // From now on calls are answered 0 at once, a waiting one too.
-    void SetStopping();
+    void SetStopping() { m_Handoff.SetStopping(); }
 
     // On the GUI thread: the panel's answer to a window message. 16 with the announced handle
     // queues a close of the announced dialog (which the dialog takes as Cancel) and answers 1;
@@ -59,13 +58,7 @@ private:
     bool CallerMayRun(uint32_t msg);
 
     wxEvtHandler* m_pTarget;
-    int32_t m_iResult;
-    wxMutex m_Lock;
-    wxCondition m_Condition;
-    std::atomic<bool> m_bStopping;
-    int m_iPendingCall;
-    int m_iLastCall;
-    bool m_bResultReady;
+    CGuiCallHandoff m_Handoff;
     // The caller of the call being answered, and who may call.
     std::string m_sCurrentSender;
     CSameUserCallers m_Callers;

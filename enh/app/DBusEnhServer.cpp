@@ -21,12 +21,6 @@ const int kBusQueryTimeoutMs = 2000;
 
 CDBusEnhServer::CDBusEnhServer(DBus::Connection& connection)
     : DBus::ObjectAdaptor(connection, pszENH_OBJECT_PATH),
-      m_iResult(0),
-      m_Condition(m_Lock),
-      m_bStopping(false),
-      m_iPendingCall(0),
-      m_iLastCall(0),
-      m_bResultReady(false),
       m_InterfaceGuard(connection)
 {
     RecordBusCallers(API_adaptor::_methods, [this](const char* sender) { SetCurrentSender(sender); },
@@ -90,45 +84,10 @@ int32_t CDBusEnhServer::SendMessage(const uint32_t& msg, const uint64_t& wParam,
         return 0;
     }
     wxEvtHandler* application = GetAppEventHandler();
-    if (m_bStopping || !application)
+    if (m_Handoff.IsStopping() || !application)
         return 0;
-
-    wxMutexLocker lock(m_Lock);
-    if (m_bStopping)
-        return 0;
-    m_iLastCall = m_iLastCall == INT32_MAX ? 1 : m_iLastCall + 1;
-    const int call = m_iLastCall;
-    m_iPendingCall = call;
-    m_bResultReady = false;
-    // The lock is held until the wait releases it: the result cannot be stored before the call waits.
-    QueueWindowMessage(application, msg, wParam, lParam, call);
-    while (!m_bResultReady && !m_bStopping)
-        m_Condition.Wait();
-    const int64_t result = m_bResultReady ? m_iResult : 0;
-    m_iPendingCall = 0;
-    m_bResultReady = false;
+    const int64_t result =
+        m_Handoff.Call([&](int call) { QueueWindowMessage(application, msg, wParam, lParam, call); });
     return static_cast<int32_t>(static_cast<uint32_t>(result));
 }
 
-void CDBusEnhServer::SetResult(int64_t result, int call)
-{
-    wxMutexLocker lock(m_Lock);
-    if (call == 0 || call != m_iPendingCall)
-        return;
-    m_iResult = result;
-    m_bResultReady = true;
-    m_Condition.Signal();
-}
-
-void CDBusEnhServer::SetStopping()
-{
-    m_bStopping = true;
-    wxMutexLocker lock(m_Lock);
-    m_Condition.Broadcast();
-}
-
-bool CDBusEnhServer::IsWaiting()
-{
-    wxMutexLocker lock(m_Lock);
-    return m_iPendingCall != 0;
-}

@@ -8,11 +8,10 @@
 #include "BusCaller.h"
 #include "CallGuard.h"
 #include "EnhAdaptor.h"
+#include "GuiCallHandoff.h"
 
 #include <dbus-c++/dbus.h>
-#include <wx/thread.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -50,25 +49,18 @@ public:
 
     // On the GUI thread, after the window procedure ran the message queued by call (0: a posted
     // message, whose result no call takes).
-    void SetResult(int64_t result, int call);
+    void SetResult(int64_t result, int call) { m_Handoff.SetResult(result, call); }
     // From now on calls are answered 0 without running; a call that waits is answered 0 at once.
-    void SetStopping();
-    bool IsStopping() const { return m_bStopping; }
+    void SetStopping() { m_Handoff.SetStopping(); }
+    bool IsStopping() const { return m_Handoff.IsStopping(); }
     // A call waits for the GUI thread.
-    bool IsWaiting();
+    bool IsWaiting() { return m_Handoff.IsWaiting(); }
 
 private:
     bool CallerMayRun(uint32_t msg);
     void SetCurrentSender(const char* sender) { m_sCurrentSender = sender ? sender : ""; }
 
-    int64_t m_iResult;
-    wxMutex m_Lock;
-    wxCondition m_Condition;
-    std::atomic<bool> m_bStopping;
-    // The call waiting for its result (0: none), the last call number given, whether it arrived.
-    int m_iPendingCall;
-    int m_iLastCall;
-    bool m_bResultReady;
+    CGuiCallHandoff m_Handoff;
     // The caller of the call being answered, and who may call.
     std::string m_sCurrentSender;
     CSameUserCallers m_Callers;
