@@ -262,12 +262,16 @@ wxString AdjustMessageBoxText(const wxString& text)
     return adjusted;
 }
 
+QelMessageBoxScript g_pfnQelMessageBoxScript = nullptr;
+
 int QelMessageBox(HWND parent, const wchar_t* text, const wchar_t* caption, long style)
 {
     // A box that was never shown was not agreed to.
     if (!IsOnGuiThread(__func__))
         return kMessageBoxCancel;
     const wxString shown = AdjustMessageBoxText(text ? wxString(text) : wxString());
+    if (g_pfnQelMessageBoxScript)
+        return g_pfnQelMessageBoxScript(parent, shown, caption ? wxString(caption) : wxString(), style);
     switch (wxMessageBox(shown, caption ? wxString(caption) : wxString(), style, WindowOf(parent)))
     {
     case wxYES:

@@ -93,6 +93,11 @@ wxString AdjustMessageBoxText(const wxString& text);
 // those answers, kMessageBoxOk for any other. Outside the GUI thread no box shows: kMessageBoxCancel.
 int QelMessageBox(HWND parent, const wchar_t* text, const wchar_t* caption, long style);
 
+// A test's scripted answer in place of the box: while set, QelMessageBox (on the GUI thread) shows
+// nothing and returns what the script returns for the adjusted text, the caption and the style.
+typedef int (*QelMessageBoxScript)(HWND parent, const wxString& text, const wxString& caption, long style);
+extern QelMessageBoxScript g_pfnQelMessageBoxScript;
+
 // The character after the label's first single '&'; 0 when there is none.
 wchar_t GetMnemonicChar(const wchar_t* label);
 
