@@ -74,6 +74,22 @@ public:
     void AddPacketHandler(CPacketHandler* handler);
     void RemovePacketHandler(CPacketHandler* handler);
 
+    // ---- Control setting mapping (on the GUI thread) ----
+    // context points to a 64-bit word (may be null): the daemon-held settings pass it on as the
+    // message's wParam; for setting 0x01000DB1 it is the sending control's opaque id.
+    int GetValue(uint32_t id, SCtrlValue* record, uint64_t* context);
+    int SetValue(uint32_t id, SCtrlValue* record, uint64_t* context);
+    int GetDefaultValue(uint32_t id, SCtrlValue* record, uint64_t* context);
+    bool IsSecondaryDeviceSetting(uint32_t id) const;
+    bool IsSharedSetting(uint32_t id) const;
+    bool UseSecondaryDevice(uint32_t id) const;
+    CPointingDevice& GetDeviceForSetting(uint32_t id);
+    const CPointingDevice& GetDeviceForSetting(uint32_t id) const;
+
+    // ---- Control support ----
+    // Whether the control with this setting id exists for the dialog's device. Reads only.
+    bool IsSupported(uint32_t id) const;
+
     CPointingDevice& Primary() { return *m_pPrimary; }
     CPointingDevice& Secondary() { return *m_pSecondary; }
     const CPointingDevice& Primary() const { return *m_pPrimary; }
@@ -95,8 +111,18 @@ public:
     // Controls OR their flag into it when they write; apply and revert clear it.
     int32_t m_lModified = 0;
 
+protected:
+    // The stick test of the control support: whether a fresh device API object finds a stick.
+    virtual bool StickExists() const;
+    // A device entry with a device object of its own, for a partner the support test looks at.
+    virtual CPointingDevice* NewTemporaryDevice() const;
+
 private:
     void Initialize(CQelProps* model, int32_t buddy);
+
+    // The mapping's get and default (defaults) and its set (SettingsMapping.cpp).
+    int MapGet(uint32_t id, SCtrlValue* record, uint64_t* context, bool defaults);
+    int MapSet(uint32_t id, SCtrlValue* record, uint64_t* context);
     bool FeedStopping() const;
 
     // Declared first, destroyed last: the packet path may wait for it until the feed has ended.

@@ -13,6 +13,31 @@
 #include <map>
 #include <memory>
 
+// A bridge whose stick test answers the test's flag and whose temporary devices select from the
+// test's table.
+class CTestSettingsProps : public CSettingsProps
+{
+public:
+    CTestSettingsProps(int32_t handle, CQelProps* model, int32_t buddy, IQelAPI* api, IQelDevice* primary,
+                       IQelDevice* secondary, const bool* stickExists, const std::map<int, Values>* devices)
+        : CSettingsProps(handle, model, buddy, api, primary, secondary), m_pStickExists(stickExists), m_pDevices(devices)
+    {
+    }
+
+protected:
+    bool StickExists() const override { return *m_pStickExists; }
+    CPointingDevice* NewTemporaryDevice() const override
+    {
+        CPanelDeviceDouble* device = CPanelDeviceDouble::Create();
+        device->m_pDevices = m_pDevices;
+        return new CPointingDevice(device);
+    }
+
+private:
+    const bool* m_pStickExists;
+    const std::map<int, Values>* m_pDevices;
+};
+
 class SettingsBridgeTest : public PanelTextRootTest
 {
 protected:
@@ -48,7 +73,8 @@ protected:
         }
         m_pPrimary = NewDevice();
         m_pSecondary = NewDevice();
-        m_pBridge.reset(new CSettingsProps(handle, model, buddy, withApi ? m_pApi : nullptr, m_pPrimary, m_pSecondary));
+        m_pBridge.reset(new CTestSettingsProps(handle, model, buddy, withApi ? m_pApi : nullptr, m_pPrimary, m_pSecondary,
+                                               &m_bStickExists, &m_Devices));
     }
     // A panel model whose entries are the devices of m_Devices.
     CScriptedModel* Model()
@@ -64,6 +90,7 @@ protected:
     }
 
     CRavlinCplApp* m_pApp = nullptr;
+    bool m_bStickExists = false;
     std::map<int, Values> m_Devices;
     std::unique_ptr<CScriptedModel> m_pModel;
     CScriptedApi* m_pApi = nullptr;  // owned by the bridge

@@ -38,6 +38,7 @@ protected:
         SMessageStubScript script;
         script.answers[0x8009] = 1;
         script.answers[0x8008] = 0;
+        script.answers[0x8007] = 1;
         ASSERT_TRUE(m_Daemon.Start(m_Bus.Address(), eStubEnh, script, &error)) << error;
         AttachApi(":0");
     }
@@ -82,6 +83,38 @@ TEST_F(SettingsPropsDriverTest, TheHostedTouchpadsBridgeWithItsPlugInTableApplyA
     m_pBridge.reset(new CSettingsProps(7, nullptr, 0));
     EXPECT_EQ(-1, m_pBridge->Primary().m_lHandle);
     EXPECT_EQ(-1, m_pBridge->m_lSecondaryHandle);
+}
+
+TEST_F(SettingsPropsDriverTest, SampleSettingsOnTheDriverAndTheDaemon)
+{
+    m_pBridge.reset(new CSettingsProps(0, nullptr, 0));
+    ASSERT_EQ(0, m_pBridge->Primary().m_lHandle);
+    SCtrlValue record = {};
+    // A driver item by the default rule, as a device entry of its own reads it.
+    CPointingDevice entry;
+    ASSERT_EQ(0, entry.Select(0, nullptr));
+    record.w[0] = -1;
+    EXPECT_EQ(1, m_pBridge->GetValue(0x01000070, &record, nullptr));
+    EXPECT_EQ(entry.Property(0x01000070), record.w[0]);
+    EXPECT_NE(0, record.w[0]);
+
+    // Daemon-held: the group item goes to the daemon as a set; the read asks with the context.
+    const size_t before = m_Daemon.Calls().size();
+    record.w[0] = -5;
+    EXPECT_EQ(1, m_pBridge->SetValue(0x01000BFE, &record, nullptr));
+    uint64_t context = 0x99;
+    EXPECT_EQ(1, m_pBridge->GetValue(0x01000C00, &record, &context));
+    EXPECT_EQ(-5, record.w[0]) << "nothing stored";
+    const std::vector<SMessageStubCall> calls = m_Daemon.Calls();
+    ASSERT_EQ(before + 2, calls.size());
+    EXPECT_EQ(SendMessageCall(0x8007, 0, 0x002EFFFB), calls[before]);
+    EXPECT_EQ(SendMessageCall(0x800F, 0x99, 0x00300000), calls[before + 1]);
+
+    // The control support on the hosted touchpad, with the hosted stick somewhere.
+    EXPECT_TRUE(m_pBridge->IsSupported(0x1000135));
+    EXPECT_TRUE(m_pBridge->IsSupported(0x1000BE5));
+    EXPECT_FALSE(m_pBridge->IsSupported(0x1000BE0));
+    EXPECT_TRUE(m_pBridge->IsSupported(0x10004EA));
 }
 
 TEST_F(SettingsPropsDriverTest, LivePacketsReachTheHandlersUnderTheGuiLock)
