@@ -3,6 +3,7 @@
 // box, and the plug-in list by order number.
 #include "DescriptionFixture.h"
 #include "Localizer.h"
+#include "MessageBoxAnswer.h"
 #include "PlugInTableDouble.h"
 #include "QelCtlMgr.h"
 #include "QelCtrl.h"
@@ -271,5 +272,25 @@ TEST_F(QelCtrlPlugInLibraryTest, FirstControlBindsTheTableAndAttaches)
     // No plug-in is installed in this root.
     control.BuildPlugInList();
     EXPECT_TRUE(control.m_PlugIns.empty());
+}
+}  // namespace
+
+namespace
+{
+class QelCtrlWarningBoxTest : public DescriptionTest
+{
+};
+
+TEST_F(QelCtrlWarningBoxTest, WarningIsARealBoxWithItsCaptionAndIcon)
+{
+    Describe("");
+    CQelCtrl control(Key("Nothing").get(), nullptr);
+    control.m_PrmActionDepIds = {0x1000100};
+    CMessageBoxAnswer answer(GTK_RESPONSE_OK);
+    EXPECT_EQ(1, control.WarnIfLastOn(0, 126));
+    EXPECT_TRUE(answer.m_Answered);
+    EXPECT_EQ("Warning", answer.m_Title);
+    EXPECT_NE(std::string::npos, answer.m_Text.find("&Buttons")) << answer.m_Text;
+    EXPECT_EQ(GTK_MESSAGE_WARNING, answer.m_Type);
 }
 }  // namespace
