@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -35,19 +36,21 @@ const int kLaunchReportTimeoutMs = 5000;
 // The descriptor number through which the launching shell reports a failed exec.
 const int kLaunchReportFd = 9;
 
-// The low byte of each character; false when one of them is 0, which would cut the text short.
+// The text in the locale's encoding, as programs and the file system read their arguments and
+// names; false for a character 0, which would cut the text short, and for a character the encoding
+// cannot write (nothing is run or made under a name other than the one asked for).
 bool NarrowForSystem(const wchar_t* text, size_t length, std::string& out)
 {
     out.clear();
-    out.reserve(length);
     for (size_t i = 0; i < length; ++i)
-    {
-        const char byte = static_cast<char>(static_cast<uint32_t>(text[i]) & 0xFFu);
-        if (byte == '\0')
+        if (text[i] == L'\0')
             return false;
-        out.push_back(byte);
-    }
-    return true;
+    if (length == 0)
+        return true;
+    const char* codeset = nl_langinfo(CODESET);
+    CLinuxEncoding encoding(codeset && *codeset ? codeset : "ANSI_X3.4-1968", "WCHAR_T");
+    return encoding.Convert(reinterpret_cast<const char*>(text), length * sizeof(wchar_t), out) == 1 &&
+           out.find('\0') == std::string::npos;
 }
 
 bool IsBlankText(const wchar_t* text)
@@ -93,21 +96,20 @@ bool IsUrl(const std::wstring& target)
     return target.compare(end, 3, L"://") == 0;
 }
 
-// One argument for /bin/sh: single quotes, each quote inside written as '\''. The text is taken
-// by the low byte of each character, as QelExec will narrow it, so no character can turn into a
-// quote afterwards. False for a character whose low byte is 0.
+// One argument for /bin/sh: single quotes, each quote inside written as '\''. QelExec writes the
+// line in the locale's encoding, whose other characters never contain the quote's byte. False for a
+// character 0.
 bool QuoteForShell(const std::wstring& text, std::wstring& out)
 {
     out = L"'";
     for (wchar_t ch : text)
     {
-        const wchar_t low = static_cast<wchar_t>(static_cast<uint32_t>(ch) & 0xFFu);
-        if (low == 0)
+        if (ch == 0)
             return false;
-        if (low == L'\'')
+        if (ch == L'\'')
             out += L"'\\''";
         else
-            out += low;
+            out += ch;
     }
     out += L"'";
     return true;

@@ -55,7 +55,8 @@ constexpr size_t kQelMaxExecChars = 4094;
 // Runs one configured command line through /bin/sh -c in the background (stdin from /dev/null, as
 // for any background job), as typed: lists ("a; b", "a && b"), pipes, redirections and quoting
 // work as in a shell. 1 when the shell took the line, 0 when the line is empty, longer than
-// kQelMaxExecChars, holds a character whose low byte is 0, does not parse, or the shell cannot be
+// kQelMaxExecChars, holds a character 0 or one that the locale's encoding (which the line is
+// written in) cannot write, does not parse, or the shell cannot be
 // started; a line that is one program with its arguments also gives 0 when that program cannot
 // be found or started. Never waits for a started program to end. show and processInformation are
 // not used.

@@ -43,3 +43,15 @@ int CActionServices::ReleaseClip()
 }
 
 uint32_t CActionServices::GetVolumeMaximum(uint32_t line) { return ::GetVolumeMaximum(line); }
+
+uint32_t CActionServices::SendInput(uint32_t count, const SInputRecord* records)
+{
+    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    return engine ? engine->SendInput(count, records, sizeof(SInputRecord)) : 0;
+}
+
+int CActionServices::Click(int right)
+{
+    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    return engine ? engine->GetCursorManager().Click(right) : 1;
+}

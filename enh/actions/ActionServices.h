@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct SInputRecord;
+
 class CActionServices : public CScrollOutput
 {
 public:
@@ -36,6 +38,11 @@ public:
     virtual int ReleaseClip();
     // The full-scale volume of a mixer line.
     virtual uint32_t GetVolumeMaximum(uint32_t line);
+    // Input records through the engine's injection door: how many went out (0 without an engine
+    // or while it suppresses injected input).
+    virtual uint32_t SendInput(uint32_t count, const SInputRecord* records);
+    // One click through the cursor manager, the right button with right set: 1.
+    virtual int Click(int right);
 
     // The daemon's layers. Never destroyed: actions of the engine, a static object of the
     // program, still ask for it while the program's statics go.

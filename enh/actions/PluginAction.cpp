@@ -3,6 +3,7 @@
 // machine and user levels, cached, and announced to the plug-in library as action handles.
 #include "PluginAction.h"
 
+#include "ActionTracker.h"
 #include "ManagedPointingDevice.h"
 #include "OSDManager.h"
 #include "OrvaneModules.h"
@@ -60,7 +61,7 @@ CPluginAction::CPluginAction()
       m_b4FVPositiveToggleDesktop(0), m_lScrollStepScale(0), m_lScrollAccumulator(0), m_ulPlugInScrollDelay(500),
       m_ulPlugInScrollSpeedMSPerLine(75), m_ulScrollStartTime(0), m_ulScrollDirections(0), m_rcScreen(),
       m_bSoundConfigEnabled(0), m_ulLastGesturePhase(kExecuteEnd), m_bZoneHold(0), m_ulHeldCustomZone(0),
-      m_bZoneEventLatch(0)
+      m_bZoneEventLatch(0), m_pRunningActions(nullptr)
 {
 }
 
@@ -69,6 +70,7 @@ CPluginAction::~CPluginAction()
     // The repeat timer names this object.
     if (m_ulScrollStartTime)
         StopPluginScroll();
+    delete m_pRunningActions;
 }
 
 int CPluginAction::SetOrvaneZoom(COrvaneZoom* module)
@@ -272,7 +274,7 @@ int CPluginAction::SetActionParameter(int device, uint32_t zone, const wchar_t* 
 
 void CPluginAction::SwapButtonParameters(uint32_t device)
 {
-    m_Calls.push_back("SwapButtonParameters " + std::to_string(device));
+    Trace("SwapButtonParameters " + std::to_string(device));
     const int handle = static_cast<int>(device);
     CRegistryEx left;
     CRegistryEx right;

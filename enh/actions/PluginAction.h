@@ -3,11 +3,14 @@
 // and the screen's bounds), the per-zone action parameters (stored under the daemon's PlugInConfig
 // key per device and trigger, cached and announced to the plug-in library as action handles), the
 // stepping of slider zones bound to it, plug-in scrolling on a repeat timer and stick scrolling.
-// The running of action codes comes with the dispatcher; until then those calls, and the button
-// swap the engine routes here, are kept as "<operation> <arguments...>" in m_Calls, and the runs
-// answer that nothing was done.
+// The dispatcher runs the action codes the plug-in messages and the zones name: starting programs
+// and URLs, key sequences and macros, scrolling, window-manager commands and setting toggles, with
+// the running actions tracked per (device, zone, code); it also opens each code's configuration
+// dialog. The latest dispatcher calls, and the button swaps the engine routes here, are kept as
+// "<operation> <arguments...>" in m_Calls (the newest kCallTrace of them).
 //
-// Everything runs on the GUI thread or under the GUI lock.
+// Everything runs on the GUI thread or under the GUI lock; a configuration asked for on another
+// thread is handed to the GUI thread.
 #pragma once
 
 #include "Action.h"
@@ -147,19 +150,96 @@ public:
     COrvaneZoom* GetOrvaneZoom() const { return m_pOrvaneZoom; }
     COrvaneScrolling* GetOrvaneScrolling() const { return m_pOrvaneScrolling; }
 
-    // Start, end, configure and run one action code of a device's zone (RunAction: non-zero when
-    // it ran).
-    void PrepareAction(int device, uint32_t zone, int action) { Record("PrepareAction", device, zone, action); }
-    void EndAction(int device, uint32_t zone, int action) { Record("EndAction", device, zone, action); }
-    void ConfigureAction(int device, uint32_t zone, int action, bool defaults)
+    // ---- The dispatcher (ActionDispatch.cpp, RunActions.cpp, ConfigureAction.cpp) ----
+
+    class CActionTracker;
+    class CActionTrackerList;
+
+    // Action codes run are 0 to 89; any other answers 0 and runs nothing.
+    static constexpr int kActionCodes = 90;
+    // The plug-in messages' configure request, which a RunApp without a command line posts.
+    static constexpr uint32_t kConfigureMessage = 0x9002;
+    // Driver items: the toggle of code 35, the right double click of code 13.
+    static constexpr int kToggleItem = 0x100013A;
+    static constexpr int kRightDoubleClickItem = 0x1000097;
+    // Keysyms of the browser keys.
+    static constexpr uint32_t kControlRKeysym = 0xFFE4;
+    static constexpr uint32_t kReloadKeysym = 0x52;
+    static constexpr uint32_t kEscapeKeysym = 0xFF1B;
+    static constexpr uint32_t kCloseKeysym = 0xFFC1;
+    // Key-sequence value bits.
+    static constexpr uint32_t kScanCodeSequence = 0x80000000u;
+    static constexpr uint32_t kShortScanCode = 0x40000000u;
+    static constexpr uint32_t kModifiedSequence = 0x20000000u;
+    static constexpr uint32_t kTapSequence = 0x10000000u;
+    // The trigger whose program dialog keeps a list of applications.
+    static constexpr uint32_t kProgramListZone = 0x80000;
+    // How many of the latest calls m_Calls keeps.
+    static constexpr size_t kCallTrace = 256;
+
+    // The start of a plug-in action (message 0x9000): loads the parameter of a named code; for 27
+    // the first stick's "Stick Scrolling Zone" gives up its middle-button action and is forced on.
+    // 1.
+    int PrepareAction(int device, uint32_t zone, int action);
+    // The plug-in action's stop (0x9001): the stop of a running start, then the scrolling zones
+    // back to their regions (6, 47: that answer), plug-in scrolling stopped (7 to 10), the stick
+    // zone's middle-button action back (27). 1 otherwise.
+    int EndAction(int device, uint32_t zone, int action);
+    // The stop half of RunAction: 0 when no start of the triple runs.
+    int EndTrackedAction(int device, uint32_t zone, int action);
+    // Opens the configuration dialog of the code (defaults: the machine's values): 0 while another
+    // configuration runs, for a device that is not managed, or when a dialog is open already (the
+    // bell rings then); else 1. On another thread it is handed to the GUI thread (1).
+    int ConfigureAction(int device, uint32_t zone, int action, bool defaults);
+    // Runs the start (start set) or the stop of a code of a device's zone: the code's answer; 0 for
+    // a device that is not managed, a stop without a start, a code outside 0 to 89, or a device
+    // that cannot be acquired.
+    virtual int RunAction(int device, uint32_t zone, int action, bool start);
+    // 1 when a touch-injection zone of the device takes the trigger zone's gesture.
+    int IsTouchInjectedGesture(uint32_t zone, CManagedPointingDevice* device);
+    // Runs the zone's parameter of the code ("RunApp": a launch list, "BrowseURL": one URL or
+    // program); 0 when it is missing or blank, else the launch's answer.
+    int RunConfiguredCommand(int device, uint32_t zone, int code);
+    // The bound plug-in's key sequence pressed (start) or released; 0 without one.
+    int PlayKeySequence(int device, uint32_t zone, int start);
+    // Two clicks, right ones when the device's item 0x1000097 is set; 0 for no device.
+    int DoubleClick(int device);
+    // Whether the focused window's title or class names a web browser.
+    static int IsBrowserInFront();
+    // Flips the DWORD the bound plug-in names as "HKCU,<key path>,<value name>": whether the write
+    // succeeded; 0 for any other text (ToggleRegistryText).
+    int ToggleRegistryValue(int device, uint32_t zone);
+    static int ToggleRegistryText(const wchar_t* text);
+    // Codes 31 to 34: the stick's scroll mode and state on start, then the gesture test or the key
+    // sequence.
+    int SetStickModeAction(int device, int code, uint32_t zone, int start);
+    // Plays the zone's stored macro: 1 when every event went out (an empty macro too).
+    int PlayMacro(int device, uint32_t zone);
+    // The OEM zoom module on (a stick with the module's flag) or off (another device). 1.
+    int DriveOrvaneZoom(int device, int on);
+    // The running actions.
+    CActionTrackerList& GetRunningActions();
+
+    // One configuration dialog to run: its identifier, the zone's parameter and its texts, the
+    // parent (none unless it is one of the daemon's own windows) and the parameter load's answer.
+    struct SConfigDialogRequest
     {
-        Record("ConfigureAction", device, zone, action, defaults ? 1 : 0);
-    }
-    virtual int RunAction(int device, uint32_t zone, int action, bool start)
-    {
-        Record("RunAction", device, zone, action, start ? 1 : 0);
-        return 0;
-    }
+        int32_t dialogId;
+        int device;
+        uint32_t zone;
+        std::wstring actionName;
+        std::wstring initialText;
+        uint32_t captionTextId;
+        uint32_t groupTextId;
+        int loadResult;
+        HWND parent;
+    };
+    // Runs one configuration dialog modally on the GUI thread: its modal result.
+    typedef int (*ConfigDialogOpener)(CPluginAction& owner, const SConfigDialogRequest& request);
+    // The daemon's dialogs; tests put their own.
+    static ConfigDialogOpener s_pfnOpenConfigDialog;
+    // Set while a macro dialog runs, for the whole daemon.
+    static int32_t s_bMacroDialogOpen;
 
     // ---- Parameters (PluginAction.cpp) ----
 
@@ -210,8 +290,8 @@ public:
     // The edge pulls' zone clicks: the events of SendZoneEvents.
     int SendZoneClicks(CZone* zone, uint32_t customZone, int count, int flag)
     {
-        m_Calls.push_back("SendZoneClicks " + std::to_string(customZone) + " " + std::to_string(count) + " " +
-                          std::to_string(flag));
+        Trace("SendZoneClicks " + std::to_string(customZone) + " " + std::to_string(count) + " " +
+              std::to_string(flag));
         return SendZoneEvents(zone, customZone, count);
     }
     // Shows (on) or hides the OEM zoom module; 0 without a module or when a forced show finds it
@@ -275,12 +355,28 @@ public:
     int32_t m_bDialogGuard;
     int32_t m_bConfigureGuard;
 
+protected:
+    // Keeps a call line, dropping the oldest beyond kCallTrace.
+    void Trace(std::string line)
+    {
+        m_Calls.push_back(std::move(line));
+        if (m_Calls.size() > kCallTrace)
+            m_Calls.erase(m_Calls.begin(), m_Calls.begin() + static_cast<std::ptrdiff_t>(m_Calls.size() - kCallTrace));
+    }
+
 private:
     void Record(const char* operation, int device, uint32_t zone, int action, int flag = -1)
     {
-        m_Calls.push_back(std::string(operation) + " " + std::to_string(device) + " " + std::to_string(zone) + " " +
-                          std::to_string(action) + (flag >= 0 ? " " + std::to_string(flag) : std::string()));
+        Trace(std::string(operation) + " " + std::to_string(device) + " " + std::to_string(zone) + " " +
+              std::to_string(action) + (flag >= 0 ? " " + std::to_string(flag) : std::string()));
     }
+    // The code's start and stop behaviour (ActionDispatch.cpp).
+    int RunStart(CManagedPointingDevice* device, int handle, uint32_t zone, int code);
+    int RunStop(CManagedPointingDevice* device, int handle, uint32_t zone, int code);
+    // Button mode off, unless the device is a control bar.
+    static void LeaveButtonMode(CManagedPointingDevice* device);
+    // The zone's cached parameter text of the action name; empty when none is cached.
+    std::wstring CachedText(int device, uint32_t zone, const wchar_t* actionName) const;
     // The managed device of the handle; none without an engine.
     static CManagedPointingDevice* FindDevice(int handle);
     // Caches the text and announces the entry as the (device, zone) pair's action handle.
@@ -310,4 +406,6 @@ private:
     int32_t m_bZoneHold;
     uint32_t m_ulHeldCustomZone;
     int32_t m_bZoneEventLatch;
+    // Made on first use.
+    CActionTrackerList* m_pRunningActions;
 };

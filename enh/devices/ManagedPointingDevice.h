@@ -662,6 +662,9 @@ public:
     int32_t m_lMagCustomHeight = -1;
     int32_t m_bStickModeFunction40 = 0;
     int32_t m_bStickModeFunction20 = 0;
+    // The stick's scroll mode and state words, as the plug-in action's stick-mode codes set them.
+    int32_t m_lStickScrollMode = 0;
+    int32_t m_lStickState = 0;
     int32_t m_lVistrelEnabled = 0;
     int32_t m_lVistrelOverlapZoneImages = 1;
     int32_t m_lIlluminationControl = kDefaultIlluminationControl;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ActionServices.h"
+#include "InputInjection.h"
 
 #include <cstdio>
 #include <map>
@@ -47,6 +48,27 @@ public:
         return Record(text);
     }
     void Bell() override { Record("Bell"); }
+    // Each key record as "key down 0x41", "key up 0xFFE4" or, with the scan-code flag, "scan down
+    // 0x1E"; other records as "input <type>". Each counts as sent.
+    uint32_t SendInput(uint32_t count, const SInputRecord* records) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const SInputRecord& record = records[i];
+            char text[48];
+            if (record.type != INPUT_KEYBOARD)
+                std::snprintf(text, sizeof text, "input %u", record.type);
+            else if (record.ki.dwFlags & KEYEVENTF_SCANCODE)
+                std::snprintf(text, sizeof text, "scan %s 0x%X", (record.ki.dwFlags & KEYEVENTF_KEYUP) ? "up" : "down",
+                              record.ki.wScan);
+            else
+                std::snprintf(text, sizeof text, "key %s 0x%X", (record.ki.dwFlags & KEYEVENTF_KEYUP) ? "up" : "down",
+                              record.ki.wVk);
+            Record(text);
+        }
+        return count;
+    }
+    int Click(int right) override { return Record(right ? "Click right" : "Click left"); }
     uint32_t NowMilliseconds() override { return m_ulNow; }
     // The focus window the test sets; the overlay cursor's changes, recorded.
     uint64_t GetFocusWindow() override { return m_ullFocus; }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -143,7 +144,7 @@ TEST_F(LaunchTest, ExecStartsProgramsAndReportsFailures)
         {L"beta b\n}\n) &\nalpha a", 0, {}},
         {L"", 0, {}},
         {L" \t ", 0, {}},
-        {L"alpha \u0100", 0, {}},  // its low byte is 0
+        {L"alpha \u0100", 0, {}},  // the test's C locale cannot write it
     };
     for (const Case& c : cases)
     {
@@ -161,6 +162,28 @@ TEST_F(LaunchTest, ExecRefusesOverLongCommandLines)
     EXPECT_EQ(Marks(), TakeMarks());
     EXPECT_EQ(1, QelExec(longest.c_str()));
     EXPECT_EQ((Marks{{"alpha", std::string(kQelMaxExecChars - 6, 'a') + "\n"}}), TakeMarks());
+}
+
+TEST_F(LaunchTest, LinesAreWrittenInTheLocalesEncoding)
+{
+    const char* was = setlocale(LC_CTYPE, nullptr);
+    const std::string previous = was ? was : "C";
+    ASSERT_NE(nullptr, setlocale(LC_CTYPE, "C.UTF-8"));
+    // U+0127's low byte is a quote and U+4E2D's a '-': each character must reach the program as
+    // itself.
+    EXPECT_EQ(1, QelExec(L"alpha 'caf\u00E9' \u0127x \u4E2D"));
+    EXPECT_EQ(1, RunAppOrURL(L"http://example.test/\u00E9?q=\u4E2D&r='\u0127'", 1, nullptr, L"browser"));
+    EXPECT_EQ(1, RunAppOrURL((L"\"" + Wide(m_bin) + L"/beta\" \u00E9").c_str(), 1, nullptr, nullptr));
+    EXPECT_EQ((Marks{{"alpha", "caf\xC3\xA9\n\xC4\xA7x\n\xE4\xB8\xAD\n"},
+                     {"browser", "http://example.test/\xC3\xA9?q=\xE4\xB8\xAD&r='\xC4\xA7'\n"},
+                     {"beta", "\xC3\xA9\n"}}),
+              TakeMarks());
+    // A character the locale cannot write runs nothing rather than something else.
+    ASSERT_NE(nullptr, setlocale(LC_CTYPE, "C"));
+    EXPECT_EQ(0, QelExec(L"alpha \u0127x"));
+    EXPECT_EQ(0, RunAppOrURL(L"www.example.test/\u00E9", 1, nullptr, L"browser"));
+    EXPECT_EQ(Marks(), TakeMarks());
+    setlocale(LC_CTYPE, previous.c_str());
 }
 
 TEST_F(LaunchTest, ExecDoesNotWaitForTheProgramToEnd)
