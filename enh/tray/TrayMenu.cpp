@@ -15,6 +15,7 @@
 #include "RegistryEx.h"
 #include "WinEmu.h"
 
+#include <wx/app.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -215,6 +216,9 @@ int CTrayAction::BuildPopupMenu()
         return 1;
     }
     ++m_ulMenuBuilds;
+    // Menus are the toolkit's: a daemon without it (its engine's tests) has none to build.
+    if (!wxTheApp)
+        return 0;
     Redraw();
     DestroyMenus();
     if (!m_Menus[kPopupMenu].Create(0) || !m_Menus[kExtensionMenu].Create(kFirstExtensionId))
