@@ -85,6 +85,12 @@ CTrayAction::CTrayAction()
       m_ulLastProfileId(0),
       m_ulLastExtensionId(0),
       m_ulPopupTimerId(0),
+      m_ulShowTapToClick(1),
+      m_ulShowDisableTP(0),
+      m_ulShowDisableGestures(0),
+      m_lOemDeviceSelector(0),
+      m_bPopupShowing(0),
+      m_bRebuildPending(0),
       m_pRetryTimer(nullptr),
       m_pRetryIcon(nullptr),
       m_lIconRetries(0),
@@ -96,6 +102,7 @@ CTrayAction::CTrayAction()
     m_pStoredPacket->AddRef();
     s_pInstance = this;
     Bind(wxEVT_TASKBAR_LEFT_DOWN, &CTrayAction::OnTaskBarLeftDown, this);
+    BindMenuEvents();
 }
 
 CTrayAction::~CTrayAction()
@@ -106,9 +113,7 @@ CTrayAction::~CTrayAction()
     m_pRetryTimer = nullptr;
     m_ulFlags = 0;
     Redraw();
-    // The popup goes first: it holds the submenus, which stay owned by their own menus.
-    for (CPopupMenu& menu : m_Menus)
-        menu.Destroy();
+    DestroyMenus();
     m_Profiles.clear();
     IQelPacket* stored = m_pStoredPacket;
     ReleasePacketRef(stored);
@@ -441,12 +446,6 @@ void CTrayAction::AppendDeviceStateTip(void* /*module*/)
     SetTip(text);
     Redraw();
 }
-
-// ---- Menus ----
-
-void CTrayAction::BuildPopupMenu() { ++m_ulMenuBuilds; }
-
-void CTrayAction::OnTaskBarLeftDown(wxTaskBarIconEvent&) {}
 
 // ---- Helpers ----
 

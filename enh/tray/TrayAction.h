@@ -25,6 +25,8 @@ class CManagedPointingDevice;
 class CMultiLevelRegistryKey;
 class CProfile;
 class CQelPacket;
+class wxCommandEvent;
+class wxMenuEvent;
 class wxTimer;
 class wxTimerEvent;
 
@@ -79,6 +81,26 @@ public:
     static constexpr int kProfileMenu = 13;
     static constexpr int kMenuCount = 14;
     static constexpr uint32_t kFirstExtensionId = 0xDF26;
+    // The first profile identifier without extension items.
+    static constexpr uint32_t kFirstProfileIdWithoutExtensions = 0xDF27;
+    // Menus of the OEM interface style: the device menus (internal 0, USB 9) with their touchpad,
+    // stick-speed and stick-button submenus, the root menu holding both device menus, the
+    // stick-mode menu and the icon menu.
+    static constexpr int kInternalDeviceMenu = 0;
+    static constexpr int kInternalTouchPadMenu = 4;
+    static constexpr int kInternalStickSpeedMenu = 6;
+    static constexpr int kInternalStickButtonMenu = 5;
+    static constexpr int kUsbDeviceMenu = 9;
+    static constexpr int kUsbTouchPadMenu = 11;
+    static constexpr int kUsbStickSpeedMenu = 10;
+    static constexpr int kUsbStickButtonMenu = 12;
+    static constexpr int kOemRootMenu = 8;
+    static constexpr int kStickModeMenu = 7;
+    static constexpr int kIconMenu = 3;
+    // Window messages of the tray's handler: close, command, menu select.
+    static constexpr uint32_t kCloseMessage = 16;
+    static constexpr uint32_t kCommandMessage = 273;
+    static constexpr uint32_t kMenuSelectMessage = 287;
 
     // The one tray of the process, null when there is none.
     static CTrayAction* s_pInstance;
@@ -129,11 +151,44 @@ public:
     void UpdateButtonIcon(IQelPacket* packet);
     void RememberStickPacket(IQelPacket* packet);
 
-    // ---- Menus ----
+    // ---- Menus (TrayMenu.cpp) ----
 
-    // Rebuilds the menus from the settings and the devices.
-    void BuildPopupMenu();
+    // Rebuilds every menu from the settings and the devices: 1 when the build went through, 0 when
+    // it stopped at an empty text. Asked for while the popup shows, the rebuild waits until the
+    // popup has closed (1).
+    int BuildPopupMenu();
+    // Refreshes the check marks and shows the popup (message, right-button flag): what the
+    // toolkit's popup answers.
+    int ShowPopupMenu(uint32_t message, int rightButton);
+    // The handler of the popup's messages in the Windows manner: command (273, the identifier in
+    // the low 16 bits of wParam), menu select (287, the item's position and its menu), close (16,
+    // answers 1); 0 for every other message.
+    uint32_t OnTrayMessage(void* window, uint32_t message, uint64_t wParam, int64_t lParam);
     CPopupMenu& GetMenu(int index) { return m_Menus[index]; }
+    uint32_t GetFirstProfileId() const { return m_ulFirstProfileId; }
+    uint32_t GetLastProfileId() const { return m_ulLastProfileId; }
+    uint32_t GetLastExtensionId() const { return m_ulLastExtensionId; }
+    const std::vector<CProfile*>& GetProfiles() const { return m_Profiles; }
+
+    // ---- Menus of the OEM interface style (TrayOemMenu.cpp) ----
+
+    // Menus 0 and 3 to 12: 1, or 0 at the first append that fails.
+    int BuildOemPopupMenu();
+    // One connection's menus: touchpad submenu, device menu, stick-speed and stick-button submenus.
+    int BuildOemDeviceMenu(CPopupMenu& touchPadMenu, CPopupMenu& deviceMenu, CPopupMenu& speedMenu,
+                           CPopupMenu& buttonMenu, int usb);
+    // 0xDF09 labelled by the touchpad's state (text 112 while it is on, else 151): the append's answer.
+    uint32_t AppendDisableTouchPadItem(CManagedPointingDevice* touchPad, CPopupMenu& menu);
+    // Enable and check requests of one connection's menus; the tooltip is reloaded unless the
+    // message is 0xDF1B.
+    void UpdateOemMenuStates(CPopupMenu& deviceMenu, CPopupMenu& speedMenu, CPopupMenu& buttonMenu, int usb,
+                             uint32_t message);
+    // Check requests of the stick-mode menu for the stick of the current device's connection.
+    void UpdateStickModeChecks();
+    // The touchpad and the stick the OEM device selector chooses (0 internal, 1 USB).
+    CManagedPointingDevice* GetOemMenuTouchPad() const;
+    CManagedPointingDevice* GetOemMenuStick() const;
+    int GetOemDeviceSelector() const { return m_lOemDeviceSelector; }
 
     // ---- State others read ----
 
@@ -175,6 +230,8 @@ protected:
     // Work for the GUI thread: queued to it, after what was queued before, while the toolkit runs;
     // done at once without one.
     virtual void RunOnGuiThread(std::function<void()> work);
+    // The toolkit's popup of a menu, which returns once the menu has closed.
+    virtual bool ShowToolkitMenu(wxMenu* menu);
 
     // The icon slots: default; four frames for each circular direction; left and right button.
     wxIcon* m_pDefaultIcon;
@@ -192,6 +249,30 @@ private:
     void OnRetryTimer(wxTimerEvent& event);
     void StopRetrying();
     void OnTaskBarLeftDown(wxTaskBarIconEvent& event);
+    // Destroys every menu, each menu that holds submenus before them, so that no menu is left
+    // naming a submenu that has gone.
+    void DestroyMenus();
+    // The popup's selections and highlights, delivered to OnTrayMessage.
+    void BindMenuEvents();
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnMenuHighlight(wxMenuEvent& event);
+    // The standard menu's rows, the profile submenu, the commands and the OEM menu-select rule.
+    int BuildStandardMenu();
+    int BuildProfileMenu();
+    uint32_t RunCommand(uint32_t command);
+    uint32_t RunOemCommand(uint32_t command);
+    uint32_t RunExtensionCommand(uint32_t command);
+    uint32_t RunProfileCommand(uint32_t command);
+    uint32_t OpenPanelPage(const wchar_t* treeItemName);
+    void OnOemMenuSelect(uint64_t position, int64_t menu);
+    // Saves the driver's state (the request and the daemon message).
+    void PersistState();
+    // A device item read or written through the device object: false without one or when the
+    // device API refuses.
+    static bool ReadDeviceItem(CManagedPointingDevice* device, int item, int32_t* value);
+    static bool WriteDeviceItem(CManagedPointingDevice* device, int item, int32_t value);
+    // The touchpad of the standard menu: the internal one, else the USB one.
+    CManagedPointingDevice* StandardTouchPad() const;
     // The animation step of OnPacket: true when the packet ends there.
     bool Animate();
     // The time stamp and the left and right buttons of a packet, with the pending-press rule.
@@ -242,6 +323,17 @@ private:
     uint32_t m_ulLastProfileId;
     uint32_t m_ulLastExtensionId;
     uint32_t m_ulPopupTimerId;
+    // Show-item settings of the last build.
+    uint32_t m_ulShowTapToClick;
+    uint32_t m_ulShowDisableTP;
+    uint32_t m_ulShowDisableGestures;
+    // Which connection the OEM menus' commands act on: 0 internal, 1 USB.
+    int m_lOemDeviceSelector;
+    // The about program, which nothing sets.
+    std::wstring m_sAboutProgram;
+    // Set while the toolkit shows a popup, whose menus must not go; a rebuild asked for meanwhile.
+    int m_bPopupShowing;
+    int m_bRebuildPending;
 
     // The retry of a failing SetIcon: its timer (made on first need), the icon and the tries left.
     wxTimer* m_pRetryTimer;
