@@ -3,16 +3,22 @@
 // client of the driver in its own process) names the driver and the device and prints every packet
 // of one stroke (touch, move right and up, lift); the demo shows where the pointer went, that the
 // driver's own ballistics over the packets the client received give that very motion, and that a
-// click on the touchpad arrives as button 1. Exit status 0 when every step worked, 1 when a step
-// failed (named, with the tail of the Xorg log), 2 when it cannot run here at all.
+// click on the touchpad arrives as button 1. Then the enhancements daemon RavlinEnh starts on the same
+// display and bus, beside a notification area (trayer): a stroke up the pad's right edge, its
+// vertical scrolling zone, arrives as wheel buttons 4/5 at an X client, and the daemon's tray icon
+// shows in the notification area (found by its colour in a screenshot). Exit status 0 when every
+// step worked, 1 when a step failed (named, with the tail of the Xorg log), 2 when it cannot run
+// here at all.
 //
-//   qeldemo [MODULE_FOLDER]     KEEP=1 keeps the root with the Xorg log and the packet transcript
+//   qeldemo [MODULE_FOLDER]     KEEP=1 keeps the root with the Xorg log, the packet transcript, the
+//                               daemon's output and the screenshot
 #include "BallisticsReplay.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "MachineHives.h"
 #include "PacketWatcher.h"
 #include "PrivateBus.h"
+#include "Screenshot.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -42,6 +48,17 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kDeviceName = "Touchpad";
 const char* const kLoadLine = "Qelvaro Pointing Device Driver";
+// The daemon's messages: 0x800B answers 1 once its engine runs; 0x8007 sets an item it holds, here
+// the tray icon's mode (item 0x17, saved at once) to 1, shown.
+const char* const kEngineStartedMessage = "uint32:32779";
+const char* const kSetItemMessage = "uint32:32775";
+const char* const kTrayIconShown = "int64:1507329";  // 0x170000 | 1
+// The tray icon's picture is the only orange on the screen.
+const SScreenColour kTrayOrange = {240, 128, 16};
+// The daemon's detection of the session's window manager waits for one that runs; the demo's display
+// has none, and a process entry of the root names the plain one (the root's /proc holds no real
+// process, so nothing else reads it).
+const char* const kWindowManagerEntry = "4194305";
 
 std::atomic<bool> g_stop{false};
 
@@ -105,6 +122,25 @@ std::vector<Touchpad::SAbsoluteReport> Stroke()
         Touchpad::SAbsoluteReport report;
         report.x = 3210 + static_cast<uint32_t>(i * 1400 / moves);
         report.y = 2405 + static_cast<uint32_t>(i * 800 / moves);
+        report.z = 62;
+        packets.push_back(report);
+    }
+    Touchpad::SAbsoluteReport lift = packets.back();
+    lift.z = 0;
+    packets.push_back(lift);
+    return packets;
+}
+
+// One finger up the pad's right edge, where the daemon's vertical scrolling zone lies, then the lift.
+std::vector<Touchpad::SAbsoluteReport> RightEdgeStroke()
+{
+    std::vector<Touchpad::SAbsoluteReport> packets;
+    const int moves = 40;
+    for (int i = 0; i <= moves; ++i)
+    {
+        Touchpad::SAbsoluteReport report;
+        report.x = 5600;
+        report.y = 1800 + static_cast<uint32_t>(i * 2400 / moves);
         report.z = 62;
         packets.push_back(report);
     }
@@ -301,12 +337,123 @@ private:
             return Fail("ballistics", "the replayed motion differs from the pointer's");
         if (!clicked)
             return Fail("click", "no button 1 press and release within 5 s");
-        std::printf("demo OK: %zu of %zu packets in order; pointer moved right and up\n", inStroke, stroke.size());
+        int wheelClicks = 0;
+        const int daemon = DaemonSteps(display, &wheelClicks);
+        if (daemon != 0)
+            return daemon;
+        std::printf("demo OK: %zu of %zu packets in order; pointer moved right and up; %d wheel clicks from the "
+                    "right edge; tray icon shown\n",
+                    inStroke, stroke.size(), wheelClicks);
         return 0;
     }
 
-    // Waits for a press and a release of button 1 from any device (bounded).
-    bool WaitForClick(Display* display)
+    // The daemon on the demo's display and bus beside a notification area: a stroke up the right
+    // edge arrives as wheel buttons, and the tray icon shows once its item is set.
+    int DaemonSteps(Display* display, int* wheelClicks)
+    {
+        // Its pictures and texts where an installation puts them, and a home folder of the root.
+        std::error_code failed;
+        const std::string resources = m_root + "/opt/Qelvaro/Ravlin/Enh";
+        std::filesystem::create_directories(resources, failed);
+        if (!failed)
+            std::filesystem::copy(QEL_ENH_STAGING_DIR, resources,
+                                  std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive,
+                                  failed);
+        if (failed)
+            return Fail("daemon", "cannot copy its pictures and texts: " + failed.message());
+        const std::string manager = m_root + "/proc/" + kWindowManagerEntry;
+        std::filesystem::create_directories(manager, failed);
+        std::ofstream(manager + "/cmdline") << std::string("twm\0", 4);
+        const std::string home = m_root + "/home";
+        std::filesystem::create_directories(home, failed);
+
+        std::string error;
+        if (FindProgram("trayer").empty())
+            return Fail("notification area", "no trayer (scripts/install-deps installs it)");
+        SChildOptions trayer;
+        trayer.arguments = {"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
+                            "--heighttype", "pixel", "--height", "40", "--SetDockType", "false"};
+        trayer.environment = {"DISPLAY=" + m_xorg.DisplayName()};
+        trayer.outputFile = m_root + "/trayer.txt";
+        if (!m_trayer.Start(trayer, &error))
+            return Fail("notification area", error);
+        const Atom tray = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display))).c_str(), False);
+        const auto trayDeadline = Clock::now() + std::chrono::seconds(15);
+        while (XGetSelectionOwner(display, tray) == None && Clock::now() < trayDeadline && !g_stop)
+            Sleep(20);
+        if (XGetSelectionOwner(display, tray) == None)
+            return Fail("notification area", "trayer did not take the display's tray: " + ReadFile(trayer.outputFile));
+
+        SChildOptions options;
+        options.arguments = {RAVLINENH_PROGRAM};
+        // No session or accessibility bus: the toolkit would look for them.
+        options.environment = {"DISPLAY=" + m_xorg.DisplayName(), "HOME=" + home, "NO_AT_BRIDGE=1",
+                               "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+        options.outputFile = m_root + "/daemon.txt";
+        if (!m_daemon.Start(options, &error))
+            return Fail("daemon", error);
+        const std::string destination = "--dest=com.qelvaro.Enh.Display" + std::to_string(m_xorg.DisplayNumber());
+        auto send = [&](const char* message, const char* lParam) {
+            const SDBusSendResult result = m_pBus->Send({destination, "/com/qelvaro/Enh/API", "com.qelvaro.Enh.API.SendMessage",
+                                                         message, "uint64:0", lParam});
+            return result.exitCode == 0 && result.output.find("int32 1") != std::string::npos;
+        };
+        const auto startDeadline = Clock::now() + std::chrono::seconds(60);
+        bool started = false;
+        while (!started && m_daemon.IsRunning() && Clock::now() < startDeadline && !g_stop)
+        {
+            started = send(kEngineStartedMessage, "int64:0");
+            if (!started)
+                Sleep(100);
+        }
+        if (!started)
+            return Fail("daemon", "its engine did not start: " + ReadFile(options.outputFile));
+        std::printf("daemon   RavlinEnh (process %d) on %s, its engine started\n", static_cast<int>(m_daemon.Pid()),
+                    m_xorg.DisplayName().c_str());
+
+        // Up the right edge, then a click that marks the stroke's end.
+        for (const Touchpad::SAbsoluteReport& report : RightEdgeStroke())
+        {
+            if (g_stop)
+                return Fail("right edge", "interrupted");
+            m_pPad->SendToHost(Touchpad::AbsoluteReport(report));
+            Sleep(12);
+        }
+        Touchpad::SAbsoluteReport press;
+        press.left = true;
+        m_pPad->SendToHost(Touchpad::AbsoluteReport(press));
+        m_pPad->SendToHost(Touchpad::AbsoluteReport(Touchpad::SAbsoluteReport()));
+        int up = 0;
+        int down = 0;
+        const bool clicked = WaitForClick(display, &up, &down);
+        *wheelClicks = up + down;
+        std::printf("scroll   right edge stroke: button 4 x%d, button 5 x%d\n", up, down);
+        if (!clicked)
+            return Fail("right edge", "the stroke did not end within 5 s");
+        if (up + down == 0)
+            return Fail("right edge", "no wheel button arrived: " + ReadFile(options.outputFile));
+
+        if (!send(kSetItemMessage, kTrayIconShown))
+            return Fail("tray icon", "the daemon did not take the tray icon's mode");
+        const std::string picture = m_root + "/tray.png";
+        const auto shotDeadline = Clock::now() + std::chrono::seconds(15);
+        bool shown = false;
+        while (!shown && Clock::now() < shotDeadline && !g_stop)
+        {
+            CScreenshot shot;
+            if (!shot.Take(m_xorg.DisplayName(), picture, &error))
+                return Fail("tray icon", "no screenshot: " + error);
+            shown = !shot.BoxOf(kTrayOrange, SScreenBox{0, 0, shot.Width(), shot.Height()}).IsEmpty();
+        }
+        if (!shown)
+            return Fail("tray icon", "not in the notification area: " + ReadFile(options.outputFile));
+        std::printf("tray     icon shown in the notification area (screenshot tray.png)\n");
+        return 0;
+    }
+
+    // Waits for a press and a release of button 1 from any device (bounded); the wheel buttons
+    // pressed before it are counted.
+    bool WaitForClick(Display* display, int* up = nullptr, int* down = nullptr)
     {
         int opcode = 0;
         int event = 0;
@@ -330,6 +477,10 @@ private:
             const XIRawEvent* raw = static_cast<const XIRawEvent*>(cookie->data);
             const bool one = raw->detail == 1;
             const bool press = cookie->evtype == XI_RawButtonPress;
+            if (press && raw->detail == 4 && up)
+                ++*up;
+            if (press && raw->detail == 5 && down)
+                ++*down;
             XFreeEventData(display, cookie);
             if (one && press)
                 pressed = true;
@@ -397,6 +548,8 @@ private:
         const char* keep = std::getenv("KEEP");
         const bool keeping = keep && std::strcmp(keep, "1") == 0;
         m_watcher.Stop(2000);
+        m_daemon.Stop(10000);
+        m_trayer.Stop(2000);
         m_pDisplay.reset();
         m_xorg.Stop();
         if (keeping)
@@ -421,6 +574,8 @@ private:
     std::unique_ptr<CPrivateBus> m_pBus;
     CHeadlessXorg m_xorg;
     CChildProcess m_watcher;
+    CChildProcess m_daemon;
+    CChildProcess m_trayer;
     DisplayPtr m_pDisplay;
 };
 

@@ -47,7 +47,7 @@ CManagedPointingDevice::CManagedPointingDevice(IQelDevice* device) : QelDevice(d
     m_bFWLEDControlPad = value != 0 ? 1 : 0;
 
     if (CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice()))
-        object->TouchPad().m_pfnJoinHook = wxGuiLocker::ThreadSyncHook;
+        object->TouchPad().m_pfnJoinHook = CManagedPointingDeviceList::FeedJoinHook;
 }
 
 CManagedPointingDevice::~CManagedPointingDevice()

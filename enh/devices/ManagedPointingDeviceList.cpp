@@ -1,5 +1,6 @@
 #include "ManagedPointingDeviceList.h"
 
+#include "GuiLocker.h"
 #include "OSDManager.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
@@ -45,7 +46,74 @@ IQelAPI* EngineApi(IQelAPI* api)
     return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetQelAPI() : nullptr;
 }
 
+// The device lists this thread holds, each with its depth, and what a join in progress on this
+// thread gave up. Plain arrays: the engine's list is locked while static objects go at exit, after
+// this thread's objects with destructors are gone.
+struct SHeldList
+{
+    CManagedPointingDeviceList* list;
+    int depth;
+};
+constexpr int kMaxHeldLists = 4;
+thread_local SHeldList t_HeldLists[kMaxHeldLists];
+thread_local int t_HeldListCount = 0;
+thread_local SHeldList t_ReleasedLists[kMaxHeldLists];
+thread_local int t_ReleasedListCount = 0;
+
 }  // namespace
+
+// ---- The lock ----
+
+void CManagedPointingDeviceList::Lock()
+{
+    CQelList<CManagedPointingDevice>::Lock();
+    for (int i = 0; i < t_HeldListCount; ++i)
+        if (t_HeldLists[i].list == this)
+            return static_cast<void>(++t_HeldLists[i].depth);
+    // More lists at once than tracked: still locked, only not given up around a join.
+    if (t_HeldListCount < kMaxHeldLists)
+        t_HeldLists[t_HeldListCount++] = {this, 1};
+}
+
+void CManagedPointingDeviceList::Unlock()
+{
+    for (int i = 0; i < t_HeldListCount; ++i)
+        if (t_HeldLists[i].list == this)
+        {
+            if (--t_HeldLists[i].depth == 0)
+                t_HeldLists[i] = t_HeldLists[--t_HeldListCount];
+            break;
+        }
+    CQelList<CManagedPointingDevice>::Unlock();
+}
+
+void CManagedPointingDeviceList::FeedJoinHook(int phase, int* cookie)
+{
+    // A thread waits in one join at a time, so one set of given-up locks is enough.
+    if (phase == 0)
+    {
+        for (int i = 0; i < t_HeldListCount; ++i)
+        {
+            for (int depth = 0; depth < t_HeldLists[i].depth; ++depth)
+                t_HeldLists[i].list->CQelList<CManagedPointingDevice>::Unlock();
+            t_ReleasedLists[i] = t_HeldLists[i];
+        }
+        t_ReleasedListCount = t_HeldListCount;
+        t_HeldListCount = 0;
+        wxGuiLocker::ThreadSyncHook(phase, cookie);
+        return;
+    }
+    wxGuiLocker::ThreadSyncHook(phase, cookie);
+    if (phase != 1)
+        return;
+    for (int i = 0; i < t_ReleasedListCount; ++i)
+    {
+        for (int depth = 0; depth < t_ReleasedLists[i].depth; ++depth)
+            t_ReleasedLists[i].list->CQelList<CManagedPointingDevice>::Lock();
+        t_HeldLists[t_HeldListCount++] = t_ReleasedLists[i];
+    }
+    t_ReleasedListCount = 0;
+}
 
 bool CManagedPointingDeviceList::SaveSettings()
 {

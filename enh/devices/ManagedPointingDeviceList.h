@@ -45,6 +45,15 @@ public:
     // Every zone's activity ends before the devices go.
     ~CManagedPointingDeviceList() override;
 
+    // The list's recursive lock, with the depth each thread holds it at, so that a feed thread's
+    // join can give it up.
+    void Lock();
+    void Unlock();
+    // The join hook of the devices' feeds. Feed threads take the GUI lock and then this lock, so
+    // while the device API joins a feed thread both are given up by the joining thread (this one
+    // at whatever depth it holds it), and taken back after in the feed threads' order.
+    static void FeedJoinHook(int phase, int* cookie);
+
     // A new device at the head of the list over a device object of the API (the engine's when none
     // is given), and its node when asked.
     CManagedPointingDevice* AddNew(Node** node = nullptr, IQelAPI* api = nullptr);

@@ -1,5 +1,5 @@
-// The shipped INF turned into the machine hives of a fresh root: the daemon's data reaches the
-// enhancement hive, the kernel hive only records the device, no line is left unrouted.
+// The shipped INF turned into the machine hives of a fresh root: the daemon's data (cursors, zones)
+// reaches the enhancement hive, the kernel hive only records the device, no line is left unrouted.
 #include "MachineHives.h"
 
 #include "Paths.h"
@@ -37,6 +37,14 @@ TEST_F(MachineHivesTest, TheShippedInfGivesEachComponentItsLinesAndLeavesNoneOve
     ASSERT_EQ(1, cursor.Open(HKEY_LOCAL_MACHINE, L"Software\\Qelvaro\\RavlinEnh\\BitmapCursors\\262"));
     EXPECT_EQ(1, cursor.GetDWORD(L"XOffset", &value));
     EXPECT_EQ(8u, value);
+    cursor.Close();
+    // The zones every device starts from: the right edge scrolls through the scroll action.
+    CRegistryEx zone;
+    ASSERT_EQ(1, zone.Open(HKEY_LOCAL_MACHINE, L"Software\\Qelvaro\\RavlinEnh\\ZoneConfig\\Defaults\\Vertical Scrolling"));
+    EXPECT_EQ(1, zone.GetDWORD(L"ActionType", &value));
+    EXPECT_EQ(3u, value);
+    EXPECT_EQ(1, zone.GetDWORD(L"UserZoneFlags", &value));
+    EXPECT_EQ(21u, value);
 
     // A second run replaces the files rather than adding to them.
     const std::string first = ReadWholeFile(QelvaroPath(pszLINUX_FILE_REGISTRY_HKLM_ENHANCE));

@@ -5,6 +5,7 @@
 #include "EngineDouble.h"
 #include "GuiLocker.h"
 #include "ManagedPointingDevice.h"
+#include "ManagedPointingDeviceList.h"
 #include "MachineHives.h"
 #include "QelPacket.h"
 #include "RecordingZone.h"
@@ -66,8 +67,8 @@ TEST_F(ManagedDeviceHiveTest, ConstructionGivesEveryHistoryPacketItsFingerAndThe
     EXPECT_EQ(managed.m_bTreatAsTheaterPad, 0);
     EXPECT_EQ(managed.m_bFWLEDControlPad, 0);
     EXPECT_EQ(managed.GetCount(), 0);
-    // The device object stops its feed through the GUI lock's hook.
-    EXPECT_EQ(device.scripted->TouchPad().m_pfnJoinHook, &wxGuiLocker::ThreadSyncHook);
+    // The device object stops its feed through the hook that gives up the GUI lock and the list's.
+    EXPECT_EQ(device.scripted->TouchPad().m_pfnJoinHook, &CManagedPointingDeviceList::FeedJoinHook);
 }
 
 TEST_F(ManagedDeviceHiveTest, MachineFlagsReadAsZeroOrOne)
