@@ -122,6 +122,13 @@ TEST_F(SettingsPropsDriverTest, LivePacketsReachTheHandlersUnderTheGuiLock)
     CCountingHandler handler;
     m_pBridge.reset(new CSettingsProps(0, nullptr, 0));
     m_pBridge->AddPacketHandler(&handler);
+    // The feed goes on delivering after the checks: the handler must leave before it goes out of scope.
+    struct SDetach
+    {
+        CSettingsProps* m_pBridge;
+        CCountingHandler* m_pHandler;
+        ~SDetach() { m_pBridge->RemovePacketHandler(m_pHandler); }
+    } detach{m_pBridge.get(), &handler};
     ASSERT_TRUE(m_Host.SendPackets(5, 0, 100));
     ASSERT_TRUE(WaitUntilTrue([&] { return handler.m_lPackets >= 1; }));
     EXPECT_EQ(0, handler.m_lUnlocked.load());
