@@ -6,7 +6,18 @@ wxDEFINE_EVENT(wxEVT_WINDOWS_MSG, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_CPLRAISEUP_MSG, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_CPL_WNDPROC, wxCommandEvent);
 
+// The panel's application object while one exists (set and cleared by it).
+CRavlinCplApp* g_pCplApplication = nullptr;
+
 CRavlinCplApp& GetCplApp()
 {
     return *static_cast<CRavlinCplApp*>(wxApp::GetInstance());
+}
+
+int GetCplUIStyle()
+{
+    CRavlinCplApp* application = g_pCplApplication;
+    if (!application || wxApp::GetInstance() != application)
+        return 2;
+    return application->m_nUIStyle;
 }

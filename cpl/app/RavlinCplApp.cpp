@@ -39,16 +39,34 @@ wxBEGIN_EVENT_TABLE(CRavlinCplApp, wxApp)
     EVT_COMMAND(wxID_ANY, wxEVT_CPLRAISEUP_MSG, CRavlinCplApp::OnRaiseup)
 wxEND_EVENT_TABLE()
 
-CRavlinCplApp::CRavlinCplApp() : m_Lock(pszRAVLINCPL_LOCK_PATH, &CRavlinCplApp::RaiseupThreadFunc, &m_pSem, true)
+extern CRavlinCplApp* g_pCplApplication;
+
+CRavlinCplApp::CRavlinCplApp()
 {
-    CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr);
-    const std::string resources = RavlinCplResourceDir();
-    CStringMgr::GetInstance()->LoadLangResources(resources);
-    CImageMgr::GetInstance()->LoadResourceFile(resources + "/Bitmaps.rc", resources);
+    g_pCplApplication = this;
+}
+
+bool CRavlinCplApp::Startup()
+{
+    if (!m_pLock)
+    {
+        m_pLock.reset(new CSingleInstanceLock(pszRAVLINCPL_LOCK_PATH, &CRavlinCplApp::RaiseupThreadFunc, &m_pSem, true));
+        // Another panel serves this display (it comes to the front through the semaphore), or the
+        // lock file cannot be had.
+        if (!m_pLock->IsHeld())
+            return false;
+        CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr);
+        const std::string resources = RavlinCplResourceDir();
+        CStringMgr::GetInstance()->LoadLangResources(resources);
+        CImageMgr::GetInstance()->LoadResourceFile(resources + "/Bitmaps.rc", resources);
+    }
+    return m_pLock->IsHeld();
 }
 
 CRavlinCplApp::~CRavlinCplApp()
 {
+    if (g_pCplApplication == this)
+        g_pCplApplication = nullptr;
     StopServingBus();
     // The lock (file and semaphore deleted when held) goes with the members.
 }
@@ -133,9 +151,7 @@ void CRavlinCplApp::StopServingBus()
 
 bool CRavlinCplApp::OnInit()
 {
-    // Another panel serves this display (it comes to the front through the semaphore), or the lock
-    // file cannot be had.
-    if (!m_Lock.IsHeld())
+    if (!Startup())
         return false;
     // No window shows before the sheet: start-up failures go to the session's standard error
     // instead of a box that would wait for a click before the program can end.

@@ -11,6 +11,7 @@
 #include <wx/event.h>
 
 #include <cstdint>
+#include <memory>
 #include <semaphore.h>
 #include <string>
 
@@ -44,13 +45,18 @@ public:
     // may be waiting for this thread meanwhile.
     static constexpr int kDaemonReplyTimeoutMs = 3000;
 
-    // Takes the display's lock (a second instance wakes the first instead), then loads the panel's
-    // hive, its texts and its pictures.
+    // Does nothing by itself, so that any code (a test of the settings model) can have the panel's
+    // application object; the program's start-up is Startup, which OnInit runs first.
     CRavlinCplApp();
     // Stops the D-Bus thread and lets the lock go (the file and the semaphore go when it was held).
     ~CRavlinCplApp() override;
 
-    // The start-up; false (the program ends) for a second instance or when the bus cannot serve.
+    // Takes the display's lock (a second instance wakes the first instead), then loads the panel's
+    // hive, its texts and its pictures. False when another panel holds the lock or the lock file
+    // cannot be had.
+    bool Startup();
+    // Startup, then the bus and the main window; false (the program ends) for a second instance or
+    // when the bus cannot serve.
     bool OnInit() override;
     // The model's devices go and the driver learns that the panel left. 0.
     int OnExit() override;
@@ -84,7 +90,8 @@ public:
     int m_nStartMode = 0;
     CDBusThread m_DBusThread;
     CDBusCplServer* m_pDBusServer = nullptr;
-    CSingleInstanceLock m_Lock;
+    // The display's lock; none before Startup.
+    std::unique_ptr<CSingleInstanceLock> m_pLock;
 
     // The semaphore of the lock, which the raise-up thread waits on.
     static sem_t* m_pSem;
@@ -99,3 +106,6 @@ private:
 
 // The process's application object (the toolkit's current application).
 CRavlinCplApp& GetCplApp();
+// The UI style of the panel's application object; the ordinary style 2 while the process has none
+// (the settings model in a program or test without the panel's application).
+int GetCplUIStyle();

@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <mutex>
 
-pthread_t wxGuiLocker::m_pthreadID = pthread_t();
-int wxGuiLocker::m_bLocked = 0;
+std::atomic<pthread_t> wxGuiLocker::m_pthreadID{pthread_t()};
+std::atomic<int> wxGuiLocker::m_bLocked{0};
 
 namespace
 {
@@ -136,18 +136,22 @@ void wxGuiLocker::ThreadSyncHook(int mode, int* held)
 {
     if (mode == 0)
     {
-        if (held && pthread_equal(pthread_self(), m_pthreadID))
+        // Only a holder leaves: another thread's hold (a feed thread inside its packet) stays. A
+        // thread that merely shares a finished holder's id holds nothing and reports nothing.
+        t_ReleasedDepth = GiveShell(true);
+        if (held && t_ReleasedDepth != 0 && pthread_equal(pthread_self(), m_pthreadID))
             *held = 1;
+        if (t_ReleasedDepth == 0)
+            return;
         wxMutexGuiLeave();
         m_bLocked = 0;
-        t_ReleasedDepth = GiveShell(true);
         return;
     }
     if (mode != 1)
         return;
     const uint32_t depth = t_ReleasedDepth;
     t_ReleasedDepth = 0;
-    if (IsMainThread() || (held && *held != 0))
+    if (IsMainThread() || (held && *held != 0 && depth != 0))
     {
         TakeShell(depth);
         wxMutexGuiEnter();

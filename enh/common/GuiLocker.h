@@ -5,6 +5,7 @@
 // (CShellHold), and that a guard takes together with the toolkit's mutex.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <pthread.h>
@@ -27,8 +28,9 @@ public:
     static void Leave(int* held);
     // The device API's hook around the join of a feed thread. Mode 0 (leave): reports through held
     // whether the caller is the recorded holder and leaves the lock completely, so that a feed
-    // thread waiting for it can end. Mode 1 (re-enter): on the main thread, or when held says the
-    // caller held it, takes it again as deep as it was held.
+    // thread waiting for it can end; a caller that does not hold it leaves nothing. Mode 1
+    // (re-enter): on the main thread, or when held says the caller held it, takes it again as
+    // deep as it was held.
     static void ThreadSyncHook(int mode, int* held);
 
     // The GUI thread's hold around one timer, message or hand-off.
@@ -50,7 +52,8 @@ public:
     // under the shell's hold. Without an application it runs at once.
     static void CallAfter(std::function<void()> work);
 
-    // The thread that entered through the guard, and 1 while it is held through the guard.
-    static pthread_t m_pthreadID;
-    static int m_bLocked;
+    // The thread that entered through the guard, and 1 while it is held through the guard. Feed
+    // threads and the GUI thread read and write them without the lock: atomic.
+    static std::atomic<pthread_t> m_pthreadID;
+    static std::atomic<int> m_bLocked;
 };

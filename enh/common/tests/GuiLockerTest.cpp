@@ -91,6 +91,32 @@ TEST(GuiLockerTest, HookFromAThreadThatDidNotHoldLeavesTheLockUntaken)
     wxGuiLocker::Leave(nullptr);
 }
 
+TEST(GuiLockerTest, HookNeverLeavesAHoldOfAnotherThread)
+{
+    // A feed thread inside its packet holds the lock while another thread joins through the hook.
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::thread feed([&] {
+        wxGuiLocker lock;
+        entered = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!entered)
+        std::this_thread::yield();
+    std::thread joiner([] {
+        int held = 0;
+        wxGuiLocker::ThreadSyncHook(0, &held);
+        EXPECT_EQ(held, 0);
+    });
+    joiner.join();
+    EXPECT_EQ(wxGuiLocker::m_bLocked, 1) << "the feed thread's hold stands";
+    EXPECT_FALSE(wxGuiLocker::TryEnter()) << "and still excludes others";
+    release = true;
+    feed.join();
+    EXPECT_EQ(wxGuiLocker::m_bLocked, 0);
+}
+
 TEST(GuiLockerTest, GuardWaitsForTheGuiThreadsHold)
 {
     std::atomic<bool> entered{false};
