@@ -26,6 +26,7 @@
 #include <chrono>
 #include <functional>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -413,6 +414,44 @@ TEST_F(MacroDialogTest, StopWithAModifierHeldAsksWhetherToKeepTheRecording)
         EXPECT_NE(std::string::npos, asked.find(AdjustMessageBoxText(TextOf(160)).ToStdString().substr(0, 20))) << asked;
         EXPECT_EQ(answer == GTK_RESPONSE_NO ? 0u : 1u, afterBox);
     }
+}
+
+TEST_F(MacroDialogTest, EachKeyKeepsWhetherShiftWasHeldAndCapsLockWasOn)
+{
+    CCustomMacroDialog dialog(&m_Action, kHandle, kZone);
+    std::vector<uint8_t> data;
+    Run(dialog, {ClickInto(dialog, CMacroDialog::kMacroField), Act([&] { Click(&dialog, CMacroDialog::kStartButton); }),
+                 Until([&] { return wxWindow::FindFocus() == dialog.FindWindow(CMacroDialog::kMacroField); }),
+                 Keys({"keydown", "Shift_L"}), Until([&] { return dialog.GetCount() == 1; }),
+                 Keys({"key", "a"}), Until([&] { return dialog.GetCount() == 3; }),
+                 Keys({"keyup", "Shift_L"}), Until([&] { return dialog.GetCount() == 4; }),
+                 Keys({"key", "Caps_Lock"}), Until([&] { return dialog.GetCount() == 6; }),
+                 // A digit: Caps Lock leaves its keysym as it is.
+                 Keys({"key", "1"}), Until([&] { return dialog.GetCount() == 8; }),
+                 // Caps Lock off again for the tests after this one.
+                 Keys({"key", "Caps_Lock"}), Until([&] { return dialog.GetCount() == 10; }), Act([&] {
+                     data.assign(dialog.GetData(), dialog.GetData() + dialog.GetDataSize());
+                     Click(&dialog, CMacroDialog::kCancelButton);
+                 })});
+    ASSERT_EQ(284u + 10u * 36u, data.size());
+    // (index, keysym, shift byte, caps byte): Shift held for A's press only, a release never shifted.
+    const struct
+    {
+        uint32_t index;
+        uint16_t key;
+        uint8_t shift, caps;
+    } events[] = {{0, 0xFFE1, 1, 0}, {1, 0x41, 1, 0}, {2, 0x41, 0, 0}, {3, 0xFFE1, 0, 0}, {6, 0x31, 0, 1}, {7, 0x31, 0, 1}};
+    for (const auto& e : events)
+    {
+        SCOPED_TRACE(e.index);
+        const uint8_t* event = data.data() + 284 + 36 * e.index;
+        uint16_t key = 0;
+        std::memcpy(&key, event + 4, sizeof key);
+        EXPECT_EQ(e.key, key);
+        EXPECT_EQ(e.shift, event[33]);
+        EXPECT_EQ(e.caps, event[34]);
+    }
+    EXPECT_EQ(2u, dialog.GetKind());
 }
 
 TEST_F(MacroDialogTest, ClearEmptiesAndCancelOrClosingEndWithZeroAndStoreNothing)
