@@ -278,6 +278,19 @@ public:
     // profile's level); 0, with nothing stored, when the control cannot be read.
     int SaveSoundParameter(HWND dialog, int device, uint32_t zone);
 
+    // ---- The configuration dialogs' sound group (PluginSoundFields.cpp) ----
+
+    // With SoundConfigEnabled: field 1018 shows the zone's cached "Sound" text, all selected and
+    // limited to 1,023 characters; Browse (1021) and the group box (1002) get their texts. Without:
+    // the sound controls are hidden, Cancel, OK and the extra control (0: none) move up under the
+    // anchor control, and the dialog shrinks to end 20 pixels below them.
+    void InitSoundControls(HWND dialog, int device, uint32_t zone, int32_t anchorControl, int32_t extraControl);
+    // With SoundConfigEnabled: a file dialog for ".wav" files or any file, whose choice goes into
+    // field 1018, quoted when it holds a blank. 1 when a file was chosen.
+    int BrowseSoundFile(HWND dialog);
+    // The text of field 1018, at most 4,095 characters.
+    static std::wstring ReadSoundField(HWND dialog);
+
     // ---- Zone steps and hooks (PluginZoneSteps.cpp) ----
 
     // A slider zone bound to this action reports its slide: kinds 0 and 5 begin (0), 1 and 6 step

@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
+#include <wx/validate.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +135,45 @@ int64_t SelectItem(wxItemContainer* items, int64_t index)
     return 0;
 }
 
+// GTK keeps no length limit for multi-line fields (asking for one asserts): a validator of the
+// field, which sees the field's events first, cuts the text back to the limit after a change. The
+// cut waits for the change to finish: GTK's insertion still holds its place in the text.
+class CMultiLineLimit : public wxValidator
+{
+public:
+    explicit CMultiLineLimit(unsigned long limit) : m_ulLimit(limit) { Bind(wxEVT_TEXT, &CMultiLineLimit::OnText, this); }
+    CMultiLineLimit(const CMultiLineLimit& other) : wxValidator(), m_ulLimit(other.m_ulLimit)
+    {
+        Copy(other);
+        Bind(wxEVT_TEXT, &CMultiLineLimit::OnText, this);
+    }
+    wxObject* Clone() const override { return new CMultiLineLimit(*this); }
+    bool Validate(wxWindow*) override { return true; }
+    bool TransferToWindow() override { return true; }
+    bool TransferFromWindow() override { return true; }
+
+private:
+    void OnText(wxCommandEvent& event)
+    {
+        wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(GetWindow());
+        if (text && text->GetValue().length() > m_ulLimit)
+        {
+            // Queued on the field itself, so that it goes with the field.
+            const unsigned long limit = m_ulLimit;
+            text->CallAfter([text, limit] {
+                if (text->GetValue().length() <= limit)
+                    return;
+                const long point = text->GetInsertionPoint();
+                text->ChangeValue(text->GetValue().Left(limit));
+                text->SetInsertionPoint(std::min<long>(point, static_cast<long>(limit)));
+            });
+        }
+        event.Skip();
+    }
+
+    unsigned long m_ulLimit;
+};
+
 int64_t SendTextControlMessage(wxTextCtrl* text, uint32_t message, uint64_t wParam, int64_t lParam)
 {
     const int32_t first = static_cast<int32_t>(wParam);
@@ -150,7 +190,12 @@ int64_t SendTextControlMessage(wxTextCtrl* text, uint32_t message, uint64_t wPar
         return 0;
     }
     case EM_LIMITTEXT:
-        text->SetMaxLength(first > 0 ? static_cast<unsigned long>(first) : 0);
+        if (text->IsMultiLine() && first > 0)
+            text->SetValidator(CMultiLineLimit(static_cast<unsigned long>(first)));
+        else if (text->IsMultiLine())
+            text->SetValidator(wxDefaultValidator);
+        else
+            text->SetMaxLength(first > 0 ? static_cast<unsigned long>(first) : 0);
         return 0;
     }
     return 0;

@@ -404,6 +404,19 @@ TEST_F(WinEmuTest, ControlMessages)
     });
 }
 
+TEST_F(WinEmuTest, AMultiLineFieldKeepsToItsLimitOnceTheChangeIsDone)
+{
+    wxTextCtrl* field = new wxTextCtrl(m_pDialog, 108, "", wxPoint(230, 200), wxSize(200, 60), wxTE_MULTILINE);
+    EXPECT_EQ(0, SendCtrlMessage(HwndOf(field), EM_LIMITTEXT, 5, 0));
+    field->AppendText("0123456789");
+    EXPECT_TRUE(PumpGuiUntil([&] { return field->GetValue() == "01234"; }, 5000)) << field->GetValue();
+    // Without a limit the text grows again.
+    EXPECT_EQ(0, SendCtrlMessage(HwndOf(field), EM_LIMITTEXT, 0, 0));
+    field->AppendText("56789");
+    PumpGuiEvents();
+    EXPECT_EQ("0123456789", field->GetValue());
+}
+
 // ---------------------------------------------------------------------------------------------
 // List controls
 

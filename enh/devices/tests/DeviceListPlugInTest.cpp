@@ -94,11 +94,12 @@ TEST_F(DeviceListPlugInTest, AButtonMacroIsSavedAsItsActionsParameterAndAnswersW
     // The parameter names the macro's value; it is stored again with the application profile's level.
     EXPECT_EQ((std::vector<SParameter>{{0, kButton1Zone, L"CustomZone1KeyMacroBin", L"KeyMacro", 1}}), action->m_Stores);
 
-    // Button 8, whose mouse macro has no parameter yet; the store fails this time.
+    // Button 8, whose mouse macro has no parameter yet: the saved macro's value names it; the store
+    // of the parameter fails this time.
     action->m_bStoreFails = true;
     EXPECT_EQ(0, m_pDevice->SaveButtonMacro(0x350000));
     ASSERT_EQ(2u, action->m_Stores.size());
-    EXPECT_EQ((SParameter{0, kButton8Zone, L"", L"MouseMacro", 1}), action->m_Stores[1]);
+    EXPECT_EQ((SParameter{0, kButton8Zone, L"CustomZone8MouseMacroBin", L"MouseMacro", 1}), action->m_Stores[1]);
 }
 
 TEST_F(DeviceListPlugInTest, AButtonMacroIsNotSavedWithoutAnActionNameOrPlugInAction)
