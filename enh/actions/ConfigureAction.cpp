@@ -5,6 +5,7 @@
 
 #include "ActionServices.h"
 #include "GuiLocker.h"
+#include "MacroDialog.h"
 #include "ManagedPointingDevice.h"
 #include "RavlinEnh.h"
 #include "RegistryKey.h"
@@ -32,10 +33,15 @@ constexpr uint32_t kRunAppListGroup = 1227;
 constexpr uint32_t kBrowseURLCaption = 28;
 constexpr uint32_t kBrowseURLGroup = 66;
 
-// Until a dialog class is wired in for an identifier, nothing is shown: the configuration counts as
-// cancelled.
-int NoDialog(CPluginAction&, const CPluginAction::SConfigDialogRequest& request)
+// The keystroke dialogs run here; for an identifier whose dialog class is not wired in yet nothing
+// is shown: the configuration counts as cancelled.
+int OpenDialog(CPluginAction& owner, const CPluginAction::SConfigDialogRequest& request)
 {
+    if (request.dialogId == CCustomMacroDialog::kDialogId || request.dialogId == CCustomMacroDialog::kOemDialogId)
+    {
+        CCustomMacroDialog dialog(&owner, request.device, request.zone);
+        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
+    }
     std::fprintf(stderr, "Qelvaro: configuration dialog %d is not available\n", request.dialogId);
     return 0;
 }
@@ -70,7 +76,7 @@ private:
 };
 }  // namespace
 
-CPluginAction::ConfigDialogOpener CPluginAction::s_pfnOpenConfigDialog = &NoDialog;
+CPluginAction::ConfigDialogOpener CPluginAction::s_pfnOpenConfigDialog = &OpenDialog;
 int32_t CPluginAction::s_bMacroDialogOpen = 0;
 
 int CPluginAction::ConfigureAction(int device, uint32_t zone, int action, bool defaults)

@@ -485,6 +485,27 @@ TEST_F(MacroDialogTest, ClearEmptiesAndCancelOrClosingEndWithZeroAndStoreNothing
     }
 }
 
+TEST_F(MacroDialogTest, TheKeyMacroActionsConfigurationOpensTheKeystrokeDialog)
+{
+    CCustomMacroDialog* shown = nullptr;
+    std::wstring title;
+    CGuiScript script({[&] {
+                           for (wxWindow* window : wxTopLevelWindows)
+                               if (auto* dialog = dynamic_cast<CCustomMacroDialog*>(window); dialog && dialog->IsShown())
+                                   shown = dialog;
+                           return shown != nullptr;
+                       },
+                       Act([&] {
+                           title = Label(shown);
+                           Click(shown, CMacroDialog::kCancelButton);
+                       })},
+                      std::chrono::seconds(60));
+    EXPECT_EQ(1, m_Action.ConfigureAction(kHandle, kZone, 28, false));
+    EXPECT_TRUE(script.Finished()) << "stuck at step " << script.Stuck();
+    EXPECT_EQ(TextOf(98), title);
+    EXPECT_TRUE(UserBinary(kUserKey, L"LeftButtonKeyMacroBin").empty());
+}
+
 TEST_F(MacroDialogTest, TheEventAfterTheLastOfAFullMacroRingsTheBell)
 {
     CCustomMacroDialog dialog(&m_Action, kHandle, kZone);
