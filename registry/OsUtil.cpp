@@ -139,23 +139,6 @@ void SplitQuotedProgram(const std::wstring& text, std::wstring& program, std::ws
         arguments = TrimString(text.substr(i + 1), std::wstring(L" \t"));
 }
 
-// Items of text between separator characters; runs of separators and empty items are skipped.
-std::vector<std::wstring> SplitSkippingEmpty(const std::wstring& text, wchar_t separator)
-{
-    std::vector<std::wstring> items;
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        size_t end = text.find(separator, start);
-        if (end == std::wstring::npos)
-            end = text.size();
-        if (end > start)
-            items.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return items;
-}
-
 // Words that, first on a line, the shell runs itself: a line starting with one cannot be handed
 // to exec.
 const char* const kShellOwnWords[] = {
@@ -386,6 +369,23 @@ int HexDigitValue(wchar_t ch)
     return 0;
 }
 }  // namespace
+
+// Items of text between separator characters; runs of separators and empty items are skipped.
+std::vector<std::wstring> SplitSkippingEmpty(const std::wstring& text, wchar_t separator)
+{
+    std::vector<std::wstring> items;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        if (end > start)
+            items.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
 
 // ---- Program and URL launching ----
 

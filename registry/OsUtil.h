@@ -125,6 +125,8 @@ int wcscat_s(wchar_t* destination, size_t size, const wchar_t* source);
 void AddQuoteToString(wchar_t* text, size_t size);
 // The text without its first menu mnemonic: a single '&', or a whole "(&X)" group; "&&" stays.
 std::wstring RemoveShortCutFromString(const std::wstring& text);
+// Items of text between separator characters; runs of separators and empty items are skipped.
+std::vector<std::wstring> SplitSkippingEmpty(const std::wstring& text, wchar_t separator);
 // Empties numbers and fills it with the items of text split at any of delimiters (empty items
 // skipped), each read as decimal, 0x hexadecimal or 0 octal; returns numbers (null: nothing done).
 std::vector<uint32_t>* GetVectorOfUIntFromString(const wchar_t* text, const wchar_t* delimiters,

@@ -1,6 +1,7 @@
 #include "QelDescription.h"
 
 #include "DisplayMgr.h"
+#include "OsUtil.h"
 #include "RegistryKey.h"
 
 #include <cerrno>
@@ -95,17 +96,7 @@ void GetDescriptionIntList(CRegistryKey* key, const wchar_t* name, wchar_t separ
 
 void SplitString(const std::wstring& text, wchar_t separator, std::vector<std::wstring>& list)
 {
-    list.clear();
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        size_t end = text.find(separator, start);
-        if (end == std::wstring::npos)
-            end = text.size();
-        if (end > start)
-            list.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    list = SplitSkippingEmpty(text, separator);
 }
 
 size_t SplitAtAnyOf(const std::wstring& text, std::vector<std::wstring>& list, const wchar_t* separators)

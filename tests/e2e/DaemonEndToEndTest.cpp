@@ -9,6 +9,7 @@
 #include "QelAPI.h"
 #include "ScopedDisplay.h"
 #include "Screenshot.h"
+#include "TextPieces.h"
 
 #include "DBusKernelClient.h"
 #include "KernelInterface.h"
@@ -35,27 +36,6 @@ void DumpThroughDriver(const wchar_t* outputPath, HKEY root, const wchar_t* keyP
                                        EncodeFileName(keyPath));
 }
 
-// Each piece found after the one before; the first one missing, or empty.
-std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& pieces)
-{
-    size_t position = 0;
-    for (const std::string& piece : pieces)
-    {
-        const size_t found = text.find(piece, position);
-        if (found == std::string::npos)
-            return piece;
-        position = found + piece.size();
-    }
-    return "";
-}
-
-size_t Count(const std::string& text, const std::string& piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
-}
 }  // namespace
 
 class DaemonEndToEndTest : public EnhDaemonTest

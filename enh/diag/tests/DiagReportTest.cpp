@@ -4,6 +4,7 @@
 
 #include "OsUtil.h"
 #include "Paths.h"
+#include "TextPieces.h"
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>
@@ -77,28 +78,6 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& p
         closedir(directory);
     }
     return names;
-}
-
-// Each piece found after the one before; the first one missing, or empty.
-std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& pieces)
-{
-    size_t position = 0;
-    for (const std::string& piece : pieces)
-    {
-        const size_t found = text.find(piece, position);
-        if (found == std::string::npos)
-            return piece;
-        position = found + piece.size();
-    }
-    return "";
-}
-
-size_t Count(const std::string& text, const std::string& piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
 }
 
 std::wstring Wide(const std::string& bytes) { return DecodeSystemText(bytes.c_str()); }
