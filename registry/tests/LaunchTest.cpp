@@ -2,6 +2,7 @@
 // record their arguments in marker files. The test process is made a subreaper, so every
 // launched program ends up as its child and can be waited for before the markers are checked:
 // a program that must not run is then known not to have run.
+#include "LaunchMarkers.h"
 #include "OsUtil.h"
 #include "RegistryHive.h"
 #include "ScopedEnv.h"
@@ -56,8 +57,7 @@ protected:
     // A program that writes its arguments, one per line, to marks/<its own name>.
     void MakeRecorder(const std::string& path)
     {
-        MakeScript(path, "out='" + m_marks + "'/\"${0##*/}\"\n"
-                         "printf '%s\\n' \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
+        MakeScript(path, RecorderScriptBody(m_marks));
     }
     void MakeScript(const std::string& path, const std::string& body)
     {
@@ -68,41 +68,15 @@ protected:
     // Waits until every program the test started has ended; they are all children of this process.
     void ReapAll()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;)
-        {
-            const pid_t pid = waitpid(-1, nullptr, WNOHANG);
-            if (pid > 0)
-                continue;
-            if (pid < 0 && errno != EINTR)
-                return;
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                ADD_FAILURE() << "launched programs did not end";
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (!ReapAllChildren())
+            ADD_FAILURE() << "launched programs did not end";
     }
 
     // The markers written so far, after every launched program has ended; they are removed.
     Marks TakeMarks()
     {
         ReapAll();
-        Marks marks;
-        if (DIR* dir = opendir(m_marks.c_str()))
-        {
-            while (dirent* entry = readdir(dir))
-            {
-                const std::string name = entry->d_name;
-                if (name == "." || name == "..")
-                    continue;
-                marks[name] = ReadWholeFile(m_marks + "/" + name);
-                std::remove((m_marks + "/" + name).c_str());
-            }
-            closedir(dir);
-        }
-        return marks;
+        return TakeMarkerFiles(m_marks);
     }
 
     std::string m_bin;

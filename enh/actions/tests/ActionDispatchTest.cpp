@@ -9,6 +9,7 @@
 #include "EngineServices.h"
 #include "EnhWndProc.h"
 #include "ExportsFixture.h"
+#include "LaunchMarkers.h"
 #include "ManagedPointingDevice.h"
 #include "PluginAction.h"
 #include "RavlinAPIExports.h"
@@ -246,41 +247,15 @@ protected:
     void MakeRecorder(const std::string& name)
     {
         const std::string path = m_sBin + "/" + name;
-        WriteWholeFile(path, "#!/bin/sh\nout='" + m_sMarks + "'/\"${0##*/}\"\n"
-                             "printf '%s\\n' \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
+        WriteWholeFile(path, "#!/bin/sh\n" + RecorderScriptBody(m_sMarks));
         ASSERT_EQ(0, chmod(path.c_str(), 0755));
     }
-    void ReapAll()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;)
-        {
-            const pid_t pid = waitpid(-1, nullptr, WNOHANG);
-            if (pid > 0)
-                continue;
-            if ((pid < 0 && errno != EINTR) || std::chrono::steady_clock::now() > deadline)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    void ReapAll() { ReapAllChildren(); }
     // The markers written so far, once every launched program has ended; they are removed.
     Marks TakeMarks()
     {
         ReapAll();
-        Marks marks;
-        if (DIR* dir = opendir(m_sMarks.c_str()))
-        {
-            while (dirent* entry = readdir(dir))
-            {
-                const std::string name = entry->d_name;
-                if (name == "." || name == "..")
-                    continue;
-                marks[name] = ReadWholeFile(m_sMarks + "/" + name);
-                std::remove((m_sMarks + "/" + name).c_str());
-            }
-            closedir(dir);
-        }
-        return marks;
+        return TakeMarkerFiles(m_sMarks);
     }
 
     CEngineDouble m_Engine;
