@@ -1,38 +1,15 @@
 // The panel model against the real driver core (a touchpad and the maker's stick, hosted by a
 // program of its own, as this binary must not link the driver) and the daemon's stand-in on a
 // private bus: enumeration with buttons entries, and persist and restore through the daemon.
-#include "DriverHostProgram.h"
-#include "MessageStubServer.h"
-#include "ModelOnBusFixture.h"
+#include "ModelOnHostedDriver.h"
 #include "PointingDevice.h"
 
 namespace
 {
 const std::wstring kCplKey = L"Software\\Qelvaro\\RavlinCpl";
 
-class QelPropsDriverTest : public ModelOnBusTest
+class QelPropsDriverTest : public ModelOnHostedDriverTest
 {
-protected:
-    void SetUp() override
-    {
-        PanelTextRootTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(m_Bus.Start(&error)) << error;
-        ASSERT_TRUE(m_Host.Start(&error, 1, {5})) << error;
-        SMessageStubScript script;
-        script.answers[0x8009] = 1;
-        script.answers[0x8008] = 0;
-        ASSERT_TRUE(m_Daemon.Start(m_Bus.Address(), eStubEnh, script, &error)) << error;
-        AttachApi(":0");
-    }
-    void StopServers() override
-    {
-        m_Daemon.Stop();
-        m_Host.Stop();
-    }
-
-    CDriverHostProgram m_Host;
-    CMessageStubServer m_Daemon;
 };
 
 TEST_F(QelPropsDriverTest, TheDriversPadAndStickWithTheirButtonsAndTheDaemonConfirmingAPersist)

@@ -2,10 +2,8 @@
 // its own (a touchpad the test feeds and the maker's stick) and the daemon's stand-in on a private
 // bus: the plug-in table, apply and revert, live packets from the real feed thread, and the bridge
 // torn down on the GUI thread while the feed delivers. The thread sanitizer runs this file too.
-#include "DriverHostProgram.h"
 #include "GuiLocker.h"
-#include "MessageStubServer.h"
-#include "ModelOnBusFixture.h"
+#include "ModelOnHostedDriver.h"
 #include "SettingsProps.h"
 
 #include <atomic>
@@ -26,35 +24,16 @@ public:
     std::atomic<int> m_lUnlocked{0};
 };
 
-class SettingsPropsDriverTest : public ModelOnBusTest
+class SettingsPropsDriverTest : public ModelOnHostedDriverTest
 {
 protected:
-    void SetUp() override
-    {
-        PanelTextRootTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(m_Bus.Start(&error)) << error;
-        ASSERT_TRUE(m_Host.Start(&error, 1, {5})) << error;
-        SMessageStubScript script;
-        script.answers[0x8009] = 1;
-        script.answers[0x8008] = 0;
-        script.answers[0x8007] = 1;
-        ASSERT_TRUE(m_Daemon.Start(m_Bus.Address(), eStubEnh, script, &error)) << error;
-        AttachApi(":0");
-    }
+    void AddDaemonAnswers(SMessageStubScript& script) override { script.answers[0x8007] = 1; }
     void TearDown() override
     {
         m_pBridge.reset();
-        ModelOnBusTest::TearDown();
-    }
-    void StopServers() override
-    {
-        m_Daemon.Stop();
-        m_Host.Stop();
+        ModelOnHostedDriverTest::TearDown();
     }
 
-    CDriverHostProgram m_Host;
-    CMessageStubServer m_Daemon;
     std::unique_ptr<CSettingsProps> m_pBridge;
 };
 
