@@ -4,8 +4,8 @@
 // nanoseconds per call; "requests" is the number of X requests per call (XNextRequest before and
 // after).
 #include "OSDManager.h"
+#include "BenchXvfb.h"
 #include "RavlinEnhXlib.h"
-#include "Xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -58,12 +58,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     XInitThreads();
     CXvfb xvfb;
-    std::string error;
-    if (!xvfb.StartAsDisplay(SXvfbOptions(), &error))
-    {
-        std::fprintf(stderr, "no Xvfb: %s\n", error.c_str());
+    if (!StartBenchXvfb(xvfb))
         return 1;
-    }
     Display* own = XOpenDisplay(xvfb.DisplayName().c_str());
     if (!own)
         return 1;

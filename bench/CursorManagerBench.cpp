@@ -6,12 +6,12 @@
 // made during the run.
 #include "CursorManager.h"
 
+#include "BenchXvfb.h"
 #include "ChildProcess.h"
 #include "ImageMgr.h"
 #include "MachineHives.h"
 #include "RavlinEnhXlib.h"
 #include "StringMgr.h"
-#include "Xvfb.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -100,14 +100,11 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     CXvfb xvfb;
-    std::string error;
-    if (!xvfb.StartAsDisplay(SXvfbOptions(), &error))
-    {
-        std::fprintf(stderr, "no Xvfb: %s\n", error.c_str());
+    if (!StartBenchXvfb(xvfb))
         return 1;
-    }
     CScratchFolder root("qelvaro-bench-cursor");
     setenv("QELVARO_ROOT", root.Path().c_str(), 1);
+    std::string error;
     if (!GenerateMachineHives(&error))
     {
         std::fprintf(stderr, "no machine hives: %s\n", error.c_str());

@@ -3,8 +3,8 @@
 // which asks the same and then looks the class up. Times in microseconds per call; "requests" is
 // the number of X requests per call (XNextRequest before and after).
 #include "AppFlags.h"
+#include "BenchXvfb.h"
 #include "RavlinEnhXlib.h"
-#include "Xvfb.h"
 
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
@@ -46,12 +46,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     XInitThreads();
     CXvfb xvfb;
-    std::string error;
-    if (!xvfb.StartAsDisplay(SXvfbOptions(), &error))
-    {
-        std::fprintf(stderr, "no Xvfb: %s\n", error.c_str());
+    if (!StartBenchXvfb(xvfb))
         return 1;
-    }
     Display* own = XOpenDisplay(xvfb.DisplayName().c_str());
     if (!own)
         return 1;

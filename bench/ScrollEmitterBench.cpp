@@ -4,9 +4,9 @@
 // counts emitted steps per step and "x_requests_per_emission" the X requests (XNextRequest before
 // and after) per emission, the modifier-key queries of every step included.
 #include "FakeDriver.h"
+#include "BenchXvfb.h"
 #include "RavlinEnhXlib.h"
 #include "ScrollEmitter.h"
-#include "Xvfb.h"
 #include "Zone.h"
 
 #include <X11/Xlib.h>
@@ -48,12 +48,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     XInitThreads();
     CXvfb xvfb;
-    std::string error;
-    if (!xvfb.StartAsDisplay(SXvfbOptions(), &error))
-    {
-        std::fprintf(stderr, "no Xvfb: %s\n", error.c_str());
+    if (!StartBenchXvfb(xvfb))
         return 1;
-    }
     CFakeDriver driver;
     CZone zone(nullptr, L"Vertical Scrolling");
     g_pZone = &zone;
