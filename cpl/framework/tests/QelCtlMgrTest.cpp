@@ -549,6 +549,22 @@ TEST_F(CtlMgrWindowTest, WindowsAreCreatedShiftedReadAndShown)
     EXPECT_EQ("6 0 7 0", Text(w4->GetRect()));
 }
 
+TEST_F(CtlMgrWindowTest, RestoredDefaultsRefreshTheControlsThatDependOnThem)
+{
+    Describe(Control("SRC", kPlain, {{"Ioctl", kA}}) + Control("DEP", kWindow) +
+             TextLine(Sub("DEP"), "Dependencies", "AND " + std::to_string(kA)));
+    m_Devices = {{0, {{kA, 1}}}};
+    Build({kA});
+    m_pPrimary->m_Defaults[kA] = 0;
+    m_pManager->CreateControlWindows(Root(), m_pFrame, m_pSettings.get(), 0);
+    CWindowCtrlDouble* dependent = Window(L"DEP");
+    ASSERT_EQ(std::vector<CQelCtrl*>{dependent}, Child(Root(), L"SRC")->m_DependentCtrls);
+    dependent->UpdateEnableState();
+    ASSERT_TRUE(dependent->m_pWindow->IsEnabled());
+    m_pManager->RestoreDefaults(Root(), 0);
+    EXPECT_FALSE(dependent->m_pWindow->IsEnabled());
+}
+
 TEST_F(CtlMgrWindowTest, TabOrderFollowsTheLevelsOrder)
 {
     Describe(Control("W1", kWindow, {{"Tab stop index", 2}}) + Control("W2", kWindow, {{"Tab stop index", 1}}) +
