@@ -240,6 +240,26 @@ TEST_F(DialogTest, ButtonsAreShownPlacedAndOrderedAsDescribed)
     EXPECT_FALSE(ButtonOf(dialog, CQelDialog::kApplyButtonId)->IsEnabled());
 }
 
+TEST_F(DialogTest, RightToLeftLanguagesMirrorTheDialogAndItsFixedWindows)
+{
+    Describe(Control("DLG", CQelCtlMgr::kTypeDialog, {{"DialogType", 2}}));
+    OpenSettings();
+    for (const uint16_t language : {kLangIdHebrew, kLangIdArabic, kLangIdEnglishUS})
+    {
+        SCOPED_TRACE(language);
+        CLocalizer::s_langIdBestLanguageMatch = language;
+        CQelDialog* dialog = Make("DLG");
+        wxWindow* box = new wxPanel(dialog, 1431);
+        wxWindow* other = new wxPanel(dialog, 1432);
+        dialog->Display(1);
+        const wxLayoutDirection expected = language == kLangIdEnglishUS ? wxLayout_LeftToRight : wxLayout_RightToLeft;
+        EXPECT_EQ(expected, dialog->GetLayoutDirection());
+        EXPECT_EQ(expected, box->GetLayoutDirection());
+        EXPECT_EQ(wxLayout_LeftToRight, other->GetLayoutDirection());
+        dialog->Destroy();
+    }
+}
+
 TEST_F(DialogTest, HyperlinkShowsOnlyWithAnAddress)
 {
     Describe(Control("LINK", CQelCtlMgr::kTypeDialog, {{"DialogType", 2}, {"HotLinkLeft", 20}, {"HotLinkTop", 30}}) +
