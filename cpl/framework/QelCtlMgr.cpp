@@ -1,9 +1,13 @@
 #include "QelCtlMgr.h"
 
+#include "QelButton.h"
+#include "QelCheckBox.h"
 #include "QelCtrl.h"
 #include "QelCtrlListEntry.h"
 #include "QelDescription.h"
 #include "QelDialog.h"
+#include "QelRadioButton.h"
+#include "QelSlider.h"
 #include "QelVisibleCtrl.h"
 #include "RavlinCplApp.h"
 #include "RegistryKey.h"
@@ -31,16 +35,16 @@ CQelCtrl* Make(CRegistryKey* key, CQelCtlMgr* manager)
 // makes nothing until the class is added here. Types 17 and 38 make no control: the manager
 // handles them itself.
 const std::vector<CQelCtlMgr::SControlType> s_ControlTypes = {
-    {1, nullptr},                        // CQelButton
-    {2, nullptr},                        // CQelCheckBox
+    {1, &Make<CQelButton>},              // CQelButton
+    {2, &Make<CQelCheckBox>},            // CQelCheckBox
     {3, nullptr},                        // CQelComboBox
     {6, nullptr},                        // CQelGroupBox
     {8, nullptr},                        // CQelListBox
-    {10, nullptr},                       // CQelRadioButton
-    {11, nullptr},                       // CQelSlider
+    {10, &Make<CQelRadioButton>},        // CQelRadioButton
+    {11, &Make<CQelSlider>},             // CQelSlider
     {12, nullptr},                       // CQelStatic
     {14, &Make<CQelCtrlListEntry>},      // CQelCtrlListEntry
-    {15, nullptr},                       // CQelWarningSlider
+    {15, &Make<CQelWarningSlider>},      // CQelWarningSlider
     {16, nullptr},                       // CQelEdgeZoneCtrl
     {19, nullptr},                       // CQelBitmap
     {20, nullptr},                       // CQelEdgeZoneVertCtrl
