@@ -74,6 +74,12 @@ protected:
         SettingsTest::TearDown();
     }
 
+    // Hive lines placing the control of that subkey at (10, 10), 220 by 24 pixels.
+    static std::string Placed(const std::string& name)
+    {
+        return DwordLine(Sub(name), "Left", 10) + DwordLine(Sub(name), "Top", 10) + DwordLine(Sub(name), "Width", 220) +
+               DwordLine(Sub(name), "Height", 24);
+    }
     // The settings of a touchpad with these values, each of them valid on it.
     void OpenWith(const std::map<int, int>& values)
     {
