@@ -57,6 +57,8 @@ protected:
         SettingsTest::SetUp();
         if (IsSkipped())
             return;
+        // Window ids are counted process-wide; each test gives back the ones it took.
+        m_iFirstId = CQelCtrl::s_iNextId;
         s_Shown.clear();
         s_iAnswer = kMessageBoxOk;
         g_pfnQelMessageBoxScript = Answer;
@@ -71,6 +73,8 @@ protected:
             m_pFrame->Destroy();
         PumpGuiEvents();
         g_pfnQelMessageBoxScript = nullptr;
+        if (m_iFirstId)
+            CQelCtrl::s_iNextId = m_iFirstId;
         SettingsTest::TearDown();
     }
 
@@ -130,5 +134,6 @@ protected:
     static inline std::vector<SShownMessage> s_Shown;
     static inline int s_iAnswer = kMessageBoxOk;
     wxFrame* m_pFrame = nullptr;
+    int m_iFirstId = 0;
     std::vector<std::unique_ptr<CQelCtrl>> m_Controls;
 };
