@@ -16,6 +16,7 @@
 #include "Paths.h"
 #include "PrivateBus.h"
 #include "RegistryEx.h"
+#include "Screenshot.h"
 #include "UserFiles.h"
 
 #include <dbus-c++/dbus.h>
@@ -453,4 +454,40 @@ TEST_F(DriverStatusTest, TheWindowHasADriverTabAndOneTabPerDeviceButButtonsEntri
         m_pSheet->GetNotebook()->DeletePage(0);
         m_pModel.reset();
     }
+}
+
+TEST_F(DriverStatusTest, TheWindowAppearsOnTheScreenAtItsSizeWithTheDriversLines)
+{
+    std::string why;
+    if (!CScreenshot::CanTake(&why))
+        GTEST_SKIP() << why;
+    CDriverInfoApi* api = new CDriverInfoApi;
+    api->m_Values = {{0x10000004, 0x11000501}, {0x10000003, 1}};
+    api->m_sName = "Qelvaro TouchPad Driver";
+    MakeModel(api);
+    AddDevices(1);
+    CPage* page = new CPage(m_pSheet->GetNotebook(), m_pModel.get());
+    m_pSheet->AddPage(page, "Plain", false);
+
+    CScreenshot before;
+    ASSERT_TRUE(before.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/before.png", &why)) << why;
+    CScreenshot shown;
+    bool taken = false;
+    wxTheApp->CallAfter([&] {
+        CPropertySheet* sheet = ShownSheet();
+        if (!sheet)
+            return;
+        PumpGuiFor(300);
+        taken = shown.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/diagnostics.png", &why);
+        sheet->EndModal(wxID_OK);
+    });
+    page->ShowDiagnostics();
+    ASSERT_TRUE(taken) << why;
+    // No window manager: the window and its frame are one box of the window's size.
+    const SScreenBox window = shown.ChangedSince(before);
+    EXPECT_NEAR(420, window.Width(), 4);
+    EXPECT_NEAR(524, window.Height(), 4);
+    // The driver's five lines and its title show as lines of text in the upper half.
+    const SScreenBox upper = {window.left + 20, window.top + 40, window.right - 20, window.top + 262};
+    EXPECT_GE(shown.CountRowBands(shown.MostCommonColour(upper), upper), 6);
 }
