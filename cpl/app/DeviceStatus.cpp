@@ -313,6 +313,7 @@ bool CDeviceStatus::FeedStopping() const
 
 void CDeviceStatus::ReadReportRate()
 {
+    // The rate the details row shows: the fast one while the device reports at it.
     m_ReportRate.id = DeviceValue(kReportRateChoiceProperty) ? kFastReportRateProperty : kReportRateProperty;
     m_ReportRate.value = DeviceValue(static_cast<int>(m_ReportRate.id));
 }
@@ -468,11 +469,19 @@ int CDeviceStatus::OnCommand(int command, int parameter)
     SParameter* record = RowParameter(parameter);
     if (!record)
         return 0;
-    CParameterDialog dialog(this);
-    if (dialog.ShowModal() == wxID_OK)
+    // The tabs may be built again while the dialog waits (a device came or went): the dialog
+    // belongs to the window, not to this page, and the page is used afterwards only if it stayed.
+    const std::shared_ptr<SRefreshRequest> stayed = m_pRefresh;
+    CParameterDialog* dialog = new CParameterDialog(wxGetTopLevelParent(this));
+    const int answer = dialog->ShowModal();
+    const wxString entered = dialog->m_sValue;
+    dialog->Destroy();
+    if (stayed->page != this)
+        return 0;
+    if (answer == wxID_OK)
     {
         // A text without a number writes the value the row had.
-        CParameterDialog::ParseValue(dialog.m_sValue, record->value);
+        CParameterDialog::ParseValue(entered, record->value);
         if (m_Device)
             m_Device->SetProperty(static_cast<int>(record->id), record->value);
     }

@@ -152,7 +152,7 @@ public:
 
 private:
     // A refresh asked for by the feed thread and not yet run; the GUI thread runs it while the page
-    // lives. Read and written under the GUI lock only.
+    // lives (page is none once it went). Read and written under the GUI lock only.
     struct SRefreshRequest
     {
         CDeviceStatus* page = nullptr;

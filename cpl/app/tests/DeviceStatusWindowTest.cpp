@@ -562,3 +562,35 @@ TEST_F(DeviceStatusOnDriverTest, PacketsOfTheFeedThreadReachTheControlsAndStopWi
     PumpGuiEvents();
     EXPECT_EQ(0u, m_pSheet->GetPageCount());
 }
+
+TEST_F(DeviceStatusTest, APageThatGoesWhileItsParameterDialogIsOpenWritesNothing)
+{
+    CDeviceStatus* page = MakePage({{kFingerCount, 1}, {kKind, 2}, {kRotationAngle, 90}});
+    page->OnSetActive();
+    wxListCtrl* list = page->DetailsList();
+    long rotation = -1;
+    for (long row = 0; row < list->GetItemCount(); ++row)
+        if (list->GetItemText(row, 0) == "Rotation Angle")
+            rotation = row;
+    ASSERT_NE(-1, rotation);
+    // The device object outlives the page here, so that its writes can be looked at.
+    CPanelDeviceDouble* device = DeviceOf(page);
+    device->AddRef();
+    bool closed = false;
+    wxTheApp->CallAfter([&] {
+        CParameterDialog* dialog = ShownParameterDialog();
+        if (!dialog)
+            return;
+        // The tabs are built again meanwhile: this one goes.
+        m_pSheet->GetNotebook()->DeletePage(m_pSheet->GetPageCount() - 1);
+        static_cast<wxTextCtrl*>(dialog->FindWindow(1263))->SetValue("42");
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(dialog->FindWindow(wxID_OK));
+        dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
+        closed = true;
+    });
+    EXPECT_EQ(0, page->OnCommand(CDeviceStatus::kEditParameterCommand, static_cast<int>(rotation)));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(device->m_Writes.empty());
+    device->Release();
+}
