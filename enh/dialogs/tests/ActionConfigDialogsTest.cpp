@@ -671,9 +671,12 @@ TEST_F(ActionConfigDialogsTest, TheSoundDialogShowsTheZonesSoundAndOkStoresIt)
         long from = -1, to = -1;
         int limit = 0;
         SChooserSeen seen;
+        SShot shot;
         const int result = Configure(
             kLeftButton, kPlainAction, dialog,
-            {Act([&] {
+            {TakeShot([&dialog] { return static_cast<wxWindow*>(dialog); }, CConfigSoundDialog::kSoundField,
+                      Root() + "/sound.png", &shot),
+             Act([&] {
                  title = Label(dialog);
                  label = Label(dialog->FindWindow(CConfigSoundDialog::kLabel));
                  browse = Label(dialog->FindWindow(CConfigSoundDialog::kBrowseButton));
@@ -701,6 +704,11 @@ TEST_F(ActionConfigDialogsTest, TheSoundDialogShowsTheZonesSoundAndOkStoresIt)
         EXPECT_EQ(wxString(TextOf(196)).ToStdString() + "  ", seen.title);
         EXPECT_EQ(ok ? L"/tmp/other.wav" : L"/usr/share/sounds/click.wav", UserString(L"LeftButtonSound"));
         EXPECT_EQ(ok ? std::vector<std::wstring>{L"Sound=1"} : std::vector<std::wstring>{}, m_Action.m_Levels);
+        if (!shot.title.empty())
+        {
+            EXPECT_EQ(wxString(TextOf(195)).ToStdString() + "\n", shot.title);
+            EXPECT_GE(shot.rows, 1);
+        }
     }
 }
 
@@ -840,11 +848,20 @@ TEST_F(ActionConfigDialogsTest, TheMouseMacroDialogStoresTheClickWithItsModifier
         EXPECT_EQ(L"LeftButtonMouseMacroBin", UserString(L"LeftButtonMouseMacroV001"));
         EXPECT_EQ(std::vector<std::wstring>{L"MouseMacro=1"}, m_Action.m_Levels);
 
-        // Opened again, the dialog shows what was stored.
-        Configure(kLeftButton, kMouseMacro, dialog, {Act([&] {
-                      look();
-                      Click(dialog, 5101);
-                  })});
+        // Opened again, the dialog shows what was stored, on the screen too.
+        SShot shot;
+        Configure(kLeftButton, kMouseMacro, dialog,
+                  {TakeShot([&dialog] { return static_cast<wxWindow*>(dialog); }, CMouseMacroDlg::kDescriptionField,
+                            Root() + "/mouse-macro.png", &shot),
+                   Act([&] {
+                       look();
+                       Click(dialog, 5101);
+                   })});
+        if (!shot.title.empty())
+        {
+            EXPECT_EQ(wxString(TextOf(241)).ToStdString() + "\n", shot.title);
+            EXPECT_EQ(std::wstring(c.description).empty() ? 0 : 1, shot.rows);
+        }
         std::vector<bool> checked(3, false);
         for (const int32_t id : c.checks)
             checked[id - 1028] = true;
