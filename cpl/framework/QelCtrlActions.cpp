@@ -76,18 +76,7 @@ void CQelCtrl::ShowSubDialog(int flag)
         dialog->Display(flag);
     else if (flag)
     {
-        if (CQelCtrl* root = dialog->m_pRoot)
-        {
-            CQelList<CQelCtrl>::Node* position = nullptr;
-            for (CQelCtrl* child = root->m_Children.GetFirst(&position); child;
-                 child = root->m_Children.GetNext(&position))
-            {
-                if (!child->m_bSupported)
-                    continue;
-                child->LoadValue(dialog->m_pSettings);
-                child->UpdateEnableState();
-            }
-        }
+        dialog->ReloadTopLevel(dialog->m_pRoot);
         dialog->Show();
         if (CQelDialog::s_pRTFHelpDialog && CQelDialog::s_pRTFHelpDialog->IsShown())
             dialog->OnHelpBttn();

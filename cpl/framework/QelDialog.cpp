@@ -64,6 +64,12 @@ void CQelDialog::OnHelpBttn()
     last->RunAction(CQelCtrl::kActionHelp, this, wxEmptyString);
 }
 
+void CQelDialog::OnDefaults()
+{
+    EnableApplyButtons(this, 1);
+    RestoreDefaults(m_pRoot, 1);
+}
+
 int ShowControlHelp(CQelDialog* /*dialog*/, CQelCtrl* control)
 {
     if (!control)

@@ -37,6 +37,8 @@ public:
     void EnableOwner(int flag);
     // The help of this dialog's top-level controls in the help dialog.
     void OnHelpBttn();
+    // Restores the defaults of the whole description and lets Apply commit them.
+    void OnDefaults();
     int IsDisplayed() const { return m_bDisplayed; }
 
     wxWindow* m_pOwner = nullptr;
