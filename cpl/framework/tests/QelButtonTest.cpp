@@ -220,7 +220,8 @@ TEST_F(ButtonTest, ConfirmedStoreWritesOnlyOnYes)
 
 TEST_F(ButtonTest, PressWithoutActionGoesToASingleLinkedControl)
 {
-    Describe(Button("B", kSetting) + Button("OTHER", kSetting, {{"ActionType", 8}}));
+    Describe(Button("B", kSetting) + Button("OTHER", kSetting, {{"ActionType", 8}}) +
+             Button("TEXT", kSetting, {{"ActionType", 11}}) + TextLine(Sub("TEXT"), "ActionPath", "xy"));
     OpenWith({{kSetting, 0}});
     CQelButton* button = Make<CQelButton>("B");
     button->Show(1);
@@ -239,7 +240,15 @@ TEST_F(ButtonTest, PressWithoutActionGoesToASingleLinkedControl)
     other->Show(1);
     Press(other);
     EXPECT_TRUE(second.m_Notes.empty());
-    EXPECT_EQ(3, s_Applies);
+    // The control's own actions run with the button's parent: a linked text goes to the single
+    // linked control (the recorder reads its first character as the number).
+    CQelButton* text = Make<CQelButton>("TEXT");
+    CLinkRecorder target(12);
+    text->m_LinkedCtrls = {&target};
+    text->Show(1);
+    Press(text);
+    EXPECT_EQ((Notes{{8, L'x'}}), target.m_Notes);
+    EXPECT_EQ(4, s_Applies);
     EXPECT_TRUE(m_pPrimary->m_Writes.empty());
 }
 
