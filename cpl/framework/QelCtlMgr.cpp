@@ -1,9 +1,16 @@
 #include "QelCtlMgr.h"
 
+#include "QelBitmap.h"
+#include "QelComboBox.h"
 #include "QelCtrl.h"
 #include "QelCtrlListEntry.h"
 #include "QelDescription.h"
 #include "QelDialog.h"
+#include "QelGroupBox.h"
+#include "QelIcon.h"
+#include "QelListBox.h"
+#include "QelStatic.h"
+#include "QelStaticLink.h"
 #include "QelVisibleCtrl.h"
 #include "RavlinCplApp.h"
 #include "RegistryKey.h"
@@ -33,16 +40,16 @@ CQelCtrl* Make(CRegistryKey* key, CQelCtlMgr* manager)
 const std::vector<CQelCtlMgr::SControlType> s_ControlTypes = {
     {1, nullptr},                        // CQelButton
     {2, nullptr},                        // CQelCheckBox
-    {3, nullptr},                        // CQelComboBox
-    {6, nullptr},                        // CQelGroupBox
-    {8, nullptr},                        // CQelListBox
+    {3, &Make<CQelComboBox>},            // CQelComboBox
+    {6, &Make<CQelGroupBox>},            // CQelGroupBox
+    {8, &Make<CQelListBox>},             // CQelListBox
     {10, nullptr},                       // CQelRadioButton
     {11, nullptr},                       // CQelSlider
-    {12, nullptr},                       // CQelStatic
+    {12, &Make<CQelStatic>},             // CQelStatic
     {14, &Make<CQelCtrlListEntry>},      // CQelCtrlListEntry
     {15, nullptr},                       // CQelWarningSlider
     {16, nullptr},                       // CQelEdgeZoneCtrl
-    {19, nullptr},                       // CQelBitmap
+    {19, &Make<CQelBitmap>},             // CQelBitmap
     {20, nullptr},                       // CQelEdgeZoneVertCtrl
     {21, nullptr},                       // CQelScrollZoneCtrl
     {22, nullptr},                       // CQelScrollZoneVertCtrl
@@ -50,8 +57,8 @@ const std::vector<CQelCtlMgr::SControlType> s_ControlTypes = {
     {25, nullptr},                       // CQelRoundEdgeZoneCtrl
     {26, nullptr},                       // CQelRoundScrollZoneCtrl
     {27, nullptr},                       // CQelRoundCornerZoneCtrl
-    {28, nullptr},                       // CQelIcon
-    {30, nullptr},                       // CQelStaticLink
+    {28, &Make<CQelIcon>},               // CQelIcon
+    {30, &Make<CQelStaticLink>},         // CQelStaticLink
     {34, nullptr},                       // CQelOriginationZone
     {35, nullptr},                       // CQelEdgeRegionZone
     {40, nullptr},                       // CQelCornerZoneCtrl

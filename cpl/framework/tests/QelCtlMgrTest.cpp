@@ -88,7 +88,8 @@ TEST_F(CtlMgrTest, FactoryMakesEachTypesClassOrNothing)
         EXPECT_EQ(Root(), control->m_pParent);
         EXPECT_EQ(m_pManager.get(), control->m_pManager);
     }
-    EXPECT_GE(made, 1u);
+    // The list entries, texts, frames, pictures, icons, links, combo and list boxes at least.
+    EXPECT_GE(made, 8u);
     // The built tree holds the made controls, in the store's order of their keys.
     EXPECT_EQ(static_cast<int32_t>(made), Root()->m_Children.GetCount());
 }
