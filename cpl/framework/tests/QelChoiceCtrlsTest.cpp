@@ -205,4 +205,198 @@ TEST_F(QelChoiceCtrlsTest, ComboWithChildrenSwitchesTheShownControlsAndStoresNot
     EXPECT_FALSE(window(L"TWO")->IsShown());
     EXPECT_EQ(0, box->GetSelection());
 }
+TEST_F(QelChoiceCtrlsTest, IndexChoiceAsksOnlyWhenTrackedChangesArePending)
+{
+    Describe(Box("Q", "1127 1104 1116", "", 8) + DwordLine(Sub("Q"), "ChangeStateWarningTextID", 1104) +
+             DwordLine(Sub("Q"), "ChangeStateWarningCaptionID", 1127) +
+             DwordLine(Sub("Q"), "ChangeStateModifiedFlagBitTracker", 0x6));
+    CQelComboBox* box = Made<CQelComboBox>("Q");
+    EXPECT_EQ(9u, box->m_dwContainerType);
+    struct SCase
+    {
+        int32_t modified;
+        int answer;
+        bool asked;
+        int32_t modifiedAfter;
+    };
+    // Apply clears the whole word; without it only the tracker bits go.
+    const SCase cases[] = {
+        {0x1, kMessageBoxYes, false, 0x1},
+        {0x3, kMessageBoxNo, true, 0x1},
+        {0x5, kMessageBoxYes, true, 0x0},
+    };
+    int choice = 0;
+    for (const SCase& c : cases)
+    {
+        g_Boxes.clear();
+        g_iAnswer = c.answer;
+        m_pSettings->m_lModified = c.modified;
+        choice = (choice + 1) % 3;
+        Choose(box, choice);
+        EXPECT_EQ(c.asked ? 1u : 0u, g_Boxes.size()) << c.modified;
+        if (c.asked && !g_Boxes.empty())
+            EXPECT_EQ("Fast " + std::to_string(0x40A), g_Boxes[0]);
+        EXPECT_EQ(c.modifiedAfter, m_pSettings->m_lModified) << c.modified;
+        EXPECT_EQ(choice, Stored()) << c.modified;
+        EXPECT_EQ(choice, box->m_lCurrentIndex);
+    }
+    // Told that nothing is chosen, the box shows no entry.
+    int32_t none = 1;
+    box->OnLinkNotify(0, &none);
+    EXPECT_EQ(wxNOT_FOUND, box->GetSelection());
+}
+
+TEST_F(QelChoiceCtrlsTest, IndexChoicesStoreTheIndexAsTheValue)
+{
+    Describe(Box("At", "1127 1104", "", 0x20) + Box("Ix", "1127 1104", "", 0x10));
+    m_Devices[0][kSetting] = 1;
+    CQelComboBox* atOnce = Made<CQelComboBox>("At");
+    m_pPrimary->m_Writes.clear();
+    // Loading takes the value as the index and writes it back at once.
+    atOnce->LoadValue(m_pSettings.get());
+    EXPECT_EQ(1, atOnce->m_lCurrentIndex);
+    EXPECT_EQ(1, atOnce->GetSelection());
+    EXPECT_EQ(1, Stored());
+    Choose(atOnce, 0);
+    EXPECT_EQ(0, Stored());
+
+    CQelComboBox* indexed = Made<CQelComboBox>("Ix");
+    m_pPrimary->m_Writes.clear();
+    m_pPrimary->m_Values[kSetting] = 1;
+    indexed->LoadValue(m_pSettings.get());
+    EXPECT_EQ(1, indexed->m_lCurrentIndex);
+    EXPECT_TRUE(m_pPrimary->m_Writes.empty());
+    indexed->m_lCurrentIndex = 0;
+    indexed->Value() = 7;
+    indexed->StoreValue(m_pSettings.get());
+    EXPECT_EQ(0, Stored());
+}
+
+TEST_F(QelChoiceCtrlsTest, LinkedControlsFollowTheChoice)
+{
+    Describe(Box("C", "1127 1104 1116", "0 1 2", 2) + TextLine(Sub("C"), "ImageIDs", "7 9"));
+    m_Table.m_Configurable = {2};
+    CQelComboBox* box = Made<CQelComboBox>("C");
+    CLinkedRecorder button(1), picture(19), combo(3), corner(23), other(12);
+    box->m_LinkedCtrls = {&button, &picture, &combo, &corner, &other};
+    struct SCase
+    {
+        int choice;
+        int32_t configurable;
+        int32_t pictureNumber;
+        int32_t active;
+        int32_t value;
+    };
+    const SCase cases[] = {
+        {0, 0, static_cast<int32_t>(0x80000007u), -1, 0},
+        {1, 0, static_cast<int32_t>(0x80000009u), -1, 1},
+        {2, 0, static_cast<int32_t>(0x80000000u), -1, 2},  // no image id at position 2
+        {3, 1, static_cast<int32_t>(0x80000007u), 2, 0},  // a plug-in entry stores 0, whose image is 7
+    };
+    for (const SCase& c : cases)
+    {
+        for (CLinkedRecorder* recorder : {&button, &picture, &combo, &corner, &other})
+            recorder->m_Notes.clear();
+        Choose(box, c.choice);
+        EXPECT_EQ((std::vector<std::pair<int, int32_t>>{{2, c.configurable}}), button.m_Notes) << c.choice;
+        EXPECT_EQ((std::vector<std::pair<int, int32_t>>{{4, c.active}, {3, c.value}}), combo.m_Notes) << c.choice;
+        EXPECT_EQ((std::vector<std::pair<int, int32_t>>{{5, -999}}), corner.m_Notes) << c.choice;
+        EXPECT_TRUE(other.m_Notes.empty());
+        EXPECT_EQ((std::vector<std::pair<int, int32_t>>{{1, c.pictureNumber}}), picture.m_Notes) << c.choice;
+    }
+    // The picture number pairs the value with "Associations", then with "ImageIDs".
+    picture.m_Notes.clear();
+    box->Value() = 1;
+    box->UpdateLinked();
+    EXPECT_EQ(static_cast<int32_t>(0x80000009u), picture.m_Notes.at(0).second);
+    box->Value() = 5;
+    box->UpdateLinked();
+    EXPECT_EQ(static_cast<int32_t>(0x80000000u), picture.m_Notes.at(1).second);
+}
+
+TEST_F(QelChoiceCtrlsTest, ComboTakesPlugInsAndValuesThroughItsLinks)
+{
+    Describe(Box("C", "1127", "4", 2));
+    m_Table.m_lDefault = 2;
+    CQelComboBox* box = Made<CQelComboBox>("C");
+    int32_t number = 0;
+    box->OnLinkNotify(4, &number);
+    EXPECT_EQ(0, Active());
+    number = 4;
+    box->OnLinkNotify(3, &number);
+    EXPECT_EQ(4, box->Value());
+    box->OnLinkNotify(0, nullptr);
+    EXPECT_EQ("ConfigurePlugIn 0 1 " + std::to_string(reinterpret_cast<uintptr_t>(static_cast<wxWindow*>(box))),
+              m_Table.m_Calls.back());
+    box->OnLinkNotify(7, &number);
+    box->OnLinkNotify(5, nullptr);
+    // The default restores the zone's default plug-in.
+    box->LoadDefault(m_pSettings.get());
+    EXPECT_EQ(2, Active());
+    EXPECT_EQ(1, box->GetSelection());
+}
+
+TEST_F(QelChoiceCtrlsTest, ListBoxPlacesPlugInsAtItsMarkerAndStoresOrActivates)
+{
+    Describe(Box("L", "2001 0", "5", 1) + Box("I", "1127 1104", "", 2) + Box("M", "0 2001", "", 1));
+    CQelListBox* list = Made<CQelListBox>("L");
+    EXPECT_EQ((std::vector<wxString>{"Long", "Long Launch", "Long Scroll"}), Texts(list));
+    EXPECT_EQ((std::vector<wxString>{"Long Launch", "Long Scroll", "Long"}), Texts(Made<CQelListBox>("M")));
+    Choose(list, 0);
+    EXPECT_EQ(5, Stored());
+    EXPECT_EQ(-1, Active());
+    Choose(list, 2);
+    EXPECT_EQ(0, Stored());
+    EXPECT_EQ(0, Active());
+    list->ValueToWindow();
+    EXPECT_EQ(2, list->GetSelection());
+    // Nothing selected counts as the first entry.
+    list->SetSelection(wxNOT_FOUND);
+    wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
+    list->ProcessWindowEvent(event);
+    EXPECT_EQ(5, Stored());
+    EXPECT_EQ(-1, Active());
+    list->Value() = 5;
+    list->ValueToWindow();
+    EXPECT_EQ(0, list->GetSelection());
+
+    // Any other container type stores the index.
+    CQelListBox* indexed = Made<CQelListBox>("I");
+    Choose(indexed, 1);
+    EXPECT_EQ(1, Stored());
+    // Links configure only a plug-in choice.
+    const size_t calls = m_Table.m_Calls.size();
+    indexed->OnLinkNotify(0, nullptr);
+    EXPECT_EQ(calls, m_Table.m_Calls.size());
+    list->OnLinkNotify(3, nullptr);
+    EXPECT_EQ("ConfigurePlugIn 0 1 " + std::to_string(reinterpret_cast<uintptr_t>(static_cast<wxWindow*>(list))),
+              m_Table.m_Calls.back());
+}
+
+TEST_F(QelChoiceCtrlsTest, ListBoxTellsItsOneLinkedButtonWhetherThePlugInConfigures)
+{
+    Describe(Box("L", "0", "", 1));
+    m_Table.m_Configurable = {0};
+    CQelListBox* list = Made<CQelListBox>("L");
+    CLinkedRecorder button(1), second(1);
+    list->m_LinkedCtrls = {&button};
+    Choose(list, 1);
+    Choose(list, 0);
+    EXPECT_EQ((std::vector<std::pair<int, int32_t>>{{2, 1}, {2, 0}}), button.m_Notes);
+    list->m_LinkedCtrls = {&button, &second};
+    Choose(list, 1);
+    EXPECT_EQ(2u, button.m_Notes.size());
+    EXPECT_TRUE(second.m_Notes.empty());
+}
+
+TEST_F(QelChoiceCtrlsTest, UnboundPlugInTableLeavesOnlyTheFixedEntries)
+{
+    m_Table.m_bBound = false;
+    Describe(Box("C", "1127", "3", 2) + Box("L", "0 1104", "", 1));
+    CQelComboBox* box = Made<CQelComboBox>("C");
+    EXPECT_EQ((std::vector<wxString>{"Slow"}), Texts(box));
+    EXPECT_EQ((std::vector<wxString>{"Fast"}), Texts(Made<CQelListBox>("L")));
+    Choose(box, 0);
+    EXPECT_EQ(3, Stored());
+}
 }  // namespace
