@@ -587,7 +587,6 @@ TEST_F(DialogTest, ScreenshotOfASubDialogShowsItsTitleAndButtons)
         window = gtk_widget_get_window(static_cast<GtkWidget*>(dialog->GetHandle()));
         return window && gdk_window_is_viewable(window);
     }));
-    PumpGuiFor(300);
     const std::string id = std::to_string(gdk_x11_window_get_xid(window));
     std::string output;
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "getwindowname", id}, &output)) << output;
@@ -597,12 +596,21 @@ TEST_F(DialogTest, ScreenshotOfASubDialogShowsItsTitleAndButtons)
 
     CScreenshot shot;
     std::string error;
-    ASSERT_TRUE(shot.Take(CWxXvfbEnvironment::DisplayName(), TempRootTest::Root() + "/sub-dialog.png", &error)) << error;
     const wxPoint origin = dialog->GetScreenPosition();
-    const SScreenColour face = shot.At(origin.x + 300, origin.y + 100);
+    SScreenColour face = {};
     auto drawn = [&](int left, int right) {
         return shot.CountOtherThan(face, {origin.x + left, origin.y + 273, origin.x + right, origin.y + 306});
     };
+    // Taken again until the buttons at both ends are drawn.
+    ASSERT_TRUE(PumpGuiBetweenChecks(
+        [&] {
+            if (!shot.Take(CWxXvfbEnvironment::DisplayName(), TempRootTest::Root() + "/sub-dialog.png", &error))
+                return false;
+            face = shot.At(origin.x + 300, origin.y + 100);
+            return drawn(10, 110) > 100 && drawn(520, 600) > 100;
+        },
+        10000))
+        << error;
     // Defaults at the left end; OK, Cancel and Close from the right end; nothing in between.
     EXPECT_GT(drawn(10, 110), 100);
     for (const int right : {600, 514, 428})
