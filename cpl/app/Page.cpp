@@ -1,7 +1,9 @@
 #include "Page.h"
 
 #include "DBusEnhClient.h"
+#include "DeviceStatus.h"
 #include "DisplayMgr.h"
+#include "DriverStatus.h"
 #include "Help.h"
 #include "Localizer.h"
 #include "PointingDevice.h"
@@ -10,11 +12,16 @@
 #include "RegistryKey.h"
 
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 const wchar_t* const CPage::kDefaultHotLinkURL = L"https://www.example.com/";
+const wchar_t* const CPage::kDiagnosticsTitle = L"TouchPad Driver Diagnostics V";
 wxDialog* CPage::s_pSettingsDlg = nullptr;
 
 namespace
@@ -298,10 +305,13 @@ int CPage::OnDeviceNotification(uint32_t reason)
 {
     if (!m_bInitialized)
         return 0;
-    if ((IsActivePage() || m_pDiagnostics) && (reason == 2 || reason == 4))
+    const bool listChanged = (IsActivePage() || m_pDiagnostics) && (reason == 2 || reason == 4);
+    if (listChanged)
         m_pModel->EnumerateDevices();
     RefreshDevice();
     UpdateDeviceDisplay();
+    if (listChanged)
+        RebuildDeviceStatusPages();
     return 0;
 }
 
@@ -320,9 +330,65 @@ void CPage::StoreDeviceControls(CPointingDevice*) {}
 
 void CPage::ShowDiagnostics()
 {
-    // The driver diagnostics window is not part of the panel yet: a window that says so.
-    ShowTextWindow(this, "Driver Diagnostics", "The driver diagnostics are not available in this version.",
-                   &m_pDiagnostics);
+    uint32_t fullVersions = 0;
+    CRegistryKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, CDisplayMgr::s_csRegPath, 0, 0, 0))
+    {
+        const uint32_t none = 0;
+        key.GetDWORD(L"ShowFullDiagnostics", &fullVersions, &none);
+    }
+    CPropertySheet* sheet = new CPropertySheet(this, wxID_ANY, 0);
+    CDriverStatus* driver = new CDriverStatus(sheet->GetNotebook(), m_pModel);
+    sheet->AddPage(driver, "Driver", true);
+    driver->m_lExtendedReport = 1;
+    driver->m_lFullVersions = static_cast<int32_t>(fullVersions);
+    sheet->SetTitle(wxString(kDiagnosticsTitle) + driver->m_sDriverVersion);
+    driver->m_lDevicePageCount = -1;
+    m_pDiagnostics = sheet;
+    RebuildDeviceStatusPages();
+
+    sheet->SetSize(DiagnosticsSize(wxDisplay(0u).GetClientArea().GetSize()));
+    // The sheet tells only page changes; the first page learns it is shown here.
+    driver->OnSetActive();
+    sheet->ShowModal();
+    m_pDiagnostics = nullptr;
+    // At once, not at the next idle time: the device tabs' feeds end with the window.
+    delete sheet;
+}
+
+wxSize CPage::DiagnosticsSize(const wxSize& clientArea)
+{
+    return wxSize(std::min(clientArea.x, kDiagnosticsWidth), std::min(clientArea.y, kDiagnosticsHeight));
+}
+
+void CPage::RebuildDeviceStatusPages()
+{
+    CDriverStatus* driver = m_pDiagnostics ? dynamic_cast<CDriverStatus*>(m_pDiagnostics->GetPage(0)) : nullptr;
+    if (!driver)
+        return;
+    if (driver->m_lDevicePageCount != -1)
+    {
+        while (m_pDiagnostics->GetPageCount() > 1)
+            m_pDiagnostics->RemovePage(1);
+        for (CDeviceStatus*& page : driver->m_apDevicePages)
+        {
+            delete page;
+            page = nullptr;
+        }
+    }
+    const uint32_t devices = m_pModel ? m_pModel->m_ulDeviceCount : 0;
+    driver->m_lDevicePageCount = static_cast<int32_t>(std::min(devices, CDriverStatus::kMaxDevicePages));
+    for (int32_t slot = 0; slot < driver->m_lDevicePageCount; ++slot)
+    {
+        // A device's buttons entry has no tab of its own.
+        CPointingDevice* entry = m_pModel->GetDevice(static_cast<uint32_t>(slot));
+        if (entry && entry->m_lBuddy)
+            continue;
+        CDeviceStatus* page = new CDeviceStatus(m_pDiagnostics->GetNotebook(), m_pModel, static_cast<uint32_t>(slot),
+                                                driver->m_lFullVersions, driver->m_lExtendedReport);
+        driver->m_apDevicePages[slot] = page;
+        m_pDiagnostics->AddPage(page, page->m_sPageName, false);
+    }
 }
 
 void CPage::ShowCredits()

@@ -58,6 +58,10 @@ public:
     static constexpr uint32_t kNoDevicesText = 4;
     static constexpr uint32_t kPressEscText = 7;
     static constexpr uint32_t kPropertiesForText = 1304;
+    // The diagnostics window's title before the driver version, and its largest size.
+    static const wchar_t* const kDiagnosticsTitle;
+    static constexpr int kDiagnosticsWidth = 420;
+    static constexpr int kDiagnosticsHeight = 524;
     // What the daemon hears when a page goes.
     static constexpr uint32_t kPageDestroyedMessage = 0x8017;
     // The hot link's address when the machine data names none.
@@ -75,8 +79,12 @@ public:
     void StoreAndRefresh();
     // The model's device notification (reason 2 removed, 4 arrived). 0.
     int OnDeviceNotification(uint32_t reason);
-    // The driver diagnostics window, modal.
+    // The driver diagnostics window, modal: the driver's tab and one tab per device.
     virtual void ShowDiagnostics();
+    // Builds the device tabs of the open diagnostics window again from the model's devices.
+    void RebuildDeviceStatusPages();
+    // The diagnostics window's size on a display of that client area.
+    static wxSize DiagnosticsSize(const wxSize& clientArea);
     // The credits window, modal.
     virtual void ShowCredits();
     // The settings dialog of the device, after choosing the interface style and the template.
@@ -114,7 +122,8 @@ public:
     static CHelp& Help();
 
     wxHyperlinkCtrl m_HotLink;
-    wxDialog* m_pDiagnostics = nullptr;
+    // The diagnostics window while it is shown.
+    CPropertySheet* m_pDiagnostics = nullptr;
     CQelProps* m_pModel;
     int m_bInitialized = 0;
     CHelpIDMap m_HelpMap;

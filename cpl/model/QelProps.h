@@ -64,6 +64,8 @@ public:
     bool LoadDebugMasks();
 
     CPacketHandlerList& GetPacketHandlerList() { return m_PacketHandlers; }
+    // The model's device API object; none without one.
+    IQelAPI* GetApi() const { return m_pApi; }
     // Forgets the launch target, also in the user's hive.
     void ClearLaunchTarget();
 

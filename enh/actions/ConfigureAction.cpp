@@ -5,10 +5,13 @@
 
 #include "ActionServices.h"
 #include "GuiLocker.h"
+#include "ConfigSoundDialog.h"
 #include "MacroDialog.h"
 #include "ManagedPointingDevice.h"
+#include "MouseMacroDlg.h"
 #include "RavlinEnh.h"
 #include "RegistryKey.h"
+#include "RunAppURLDialog.h"
 #include "WinEmu.h"
 
 #include <wx/thread.h>
@@ -33,17 +36,41 @@ constexpr uint32_t kRunAppListGroup = 1227;
 constexpr uint32_t kBrowseURLCaption = 28;
 constexpr uint32_t kBrowseURLGroup = 66;
 
-// The keystroke dialogs run here; for an identifier whose dialog class is not wired in yet nothing
-// is shown: the configuration counts as cancelled.
+// Each dialog lives on this stack for its modal run. An identifier without a dialog class shows
+// nothing: the configuration counts as cancelled.
 int OpenDialog(CPluginAction& owner, const CPluginAction::SConfigDialogRequest& request)
 {
-    if (request.dialogId == CCustomMacroDialog::kDialogId || request.dialogId == CCustomMacroDialog::kOemDialogId)
+    switch (request.dialogId)
+    {
+    case CCustomMacroDialog::kDialogId:
+    case CCustomMacroDialog::kOemDialogId:
     {
         CCustomMacroDialog dialog(&owner, request.device, request.zone);
         return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
     }
-    std::fprintf(stderr, "Qelvaro: configuration dialog %d is not available\n", request.dialogId);
-    return 0;
+    case kProgramDialog:
+    case kProgramListDialog:
+    {
+        CRunAppURLDialog dialog(&owner, request.device, request.zone, request.actionName.c_str(), request.groupTextId,
+                                request.captionTextId);
+        dialog.SetInitialText(request.initialText.c_str());
+        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
+    }
+    case kSoundDialog:
+    {
+        CConfigSoundDialog dialog(&owner, request.device, request.zone);
+        dialog.SetInitialText(request.initialText.c_str());
+        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
+    }
+    case kMouseMacroDialog:
+    {
+        CMouseMacroDlg dialog(&owner, request.device, request.zone);
+        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
+    }
+    default:
+        std::fprintf(stderr, "Qelvaro: configuration dialog %d is not available\n", request.dialogId);
+        return 0;
+    }
 }
 
 // The window given by the last plug-in value message when it is one of the daemon's own windows;

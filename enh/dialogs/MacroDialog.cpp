@@ -343,16 +343,21 @@ int CCustomMacroDialog::SaveMacro()
     return m_sActionName.empty() ? 0 : StoreMacro();
 }
 
-int CCustomMacroDialog::StoreMacro()
+void StoreDescriptionFromField(CMacro& macro, HWND dialog, int32_t field)
 {
     wchar_t text[kDescriptionChars] = {};
-    ::GetDlgItemText(m_hWnd, kDescriptionField, text, kDescriptionChars);
-    const uint32_t textId = GetDescriptionId();
+    ::GetDlgItemText(dialog, field, text, kDescriptionChars);
+    const uint32_t textId = macro.GetDescriptionId();
     if (textId == 0 || LoadResourceString(textId).ToStdWstring() != text)
     {
-        SetDescriptionId(0);
-        SetDescription(text);
+        macro.SetDescriptionId(0);
+        macro.SetDescription(text);
     }
+}
+
+int CCustomMacroDialog::StoreMacro()
+{
+    StoreDescriptionFromField(*this, m_hWnd, kDescriptionField);
     std::wstring valueName;
     if (!Save(&valueName) || !m_pOwner)
         return 0;

@@ -13,6 +13,10 @@
 class CPluginAction;
 class wxKeyEvent;
 
+// The field's text (at most 63 characters) becomes the macro's stored description, unless the
+// macro has a description text id and the field still shows that text.
+void StoreDescriptionFromField(CMacro& macro, HWND dialog, int32_t field);
+
 class CMacroDialog : public CConfigDialog, public CMacro
 {
 public:

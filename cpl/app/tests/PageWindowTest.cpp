@@ -455,7 +455,8 @@ TEST_F(PageTest, DiagnosticsCreditsAndSettingsStandInsAreModalAndKnownWhileShown
         std::function<wxDialog*()> known;  // the page's pointer to the shown window, or none
     };
     const SCase cases[] = {
-        {"Driver Diagnostics", [page] { page->ShowDiagnostics(); }, [page] { return page->m_pDiagnostics; }},
+        {"TouchPad Driver Diagnostics V0.0.0", [page] { page->ShowDiagnostics(); },
+         [page] { return page->m_pDiagnostics; }},
         {"Credits", [page] { page->ShowCredits(); }, nullptr},
         {"Settings", [page] { page->OpenSettingsDialog(nullptr); }, [] { return CPage::s_pSettingsDlg; }},
     };

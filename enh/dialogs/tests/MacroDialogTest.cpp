@@ -3,6 +3,7 @@
 // dialog answered through GTK, a screenshot read by content, the macro and its parameter stored in
 // the hive of the test's own root; and the sound group and text helpers of the configuration
 // dialogs.
+#include "DialogTestSteps.h"
 #include "EnhAppEngineTest.h"
 #include "GuiScript.h"
 #include "Localizer.h"
@@ -42,104 +43,6 @@ const std::wstring kUserKey = std::wstring(CPluginAction::kPlugInConfigKey) + L"
 
 int g_lBells = 0;
 void CountBell() { ++g_lBells; }
-
-std::wstring TextOf(int32_t textId) { return LoadResourceString(textId).ToStdWstring(); }
-
-std::wstring Label(wxWindow* window)
-{
-    wchar_t buffer[512] = {};
-    GetWindowText(HwndOf(window), buffer, 512);
-    return buffer;
-}
-
-// xdotool on the application's display: whether it ran.
-bool Xdotool(std::vector<std::string> arguments, std::string* output = nullptr)
-{
-    arguments.insert(arguments.begin(), FindProgram("xdotool"));
-    std::string text;
-    const bool ran = RunProgram(arguments, &text) == 0;
-    EXPECT_TRUE(ran) << text;
-    if (output)
-        *output = text;
-    return ran;
-}
-
-CGuiScript::Step Act(std::function<void()> action)
-{
-    return [action] {
-        action();
-        return true;
-    };
-}
-
-// A click on the button as the toolkit delivers it.
-void Click(wxWindow* dialog, int32_t id)
-{
-    wxWindow* button = dialog->FindWindow(id);
-    ASSERT_NE(nullptr, button);
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-}
-
-// The shown file chooser of GTK, or null.
-GtkWidget* ShownFileChooser()
-{
-    GtkWidget* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* node = windows; node && !found; node = node->next)
-    {
-        GtkWidget* widget = GTK_WIDGET(node->data);
-        if (GTK_IS_FILE_CHOOSER_DIALOG(widget) && gtk_widget_get_visible(widget))
-            found = widget;
-    }
-    g_list_free(windows);
-    return found;
-}
-
-// What the file chooser showed.
-struct SChooserSeen
-{
-    std::string title;
-    std::vector<std::string> filters;
-};
-
-// Answers the file chooser: the path chosen and accepted, or cancelled for an empty path.
-CGuiScript::Step AnswerFileChooser(const std::string& path, SChooserSeen* seen)
-{
-    auto asked = std::make_shared<bool>(false);
-    return [=] {
-        GtkWidget* chooser = ShownFileChooser();
-        if (!chooser)
-            return false;
-        if (seen && seen->title.empty())
-        {
-            seen->title = gtk_window_get_title(GTK_WINDOW(chooser));
-            GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
-            for (GSList* node = filters; node; node = node->next)
-                seen->filters.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(node->data)));
-            g_slist_free(filters);
-        }
-        if (path.empty())
-        {
-            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
-            return true;
-        }
-        // The chooser takes the file once it has read the folder.
-        gchar* now = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-        const bool chosen = now && path == now;
-        g_free(now);
-        if (!chosen)
-        {
-            if (!*asked)
-                gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), path.c_str());
-            *asked = true;
-            return false;
-        }
-        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-        return true;
-    };
-}
 
 class MacroDialogTest : public EnhAppEngineTest
 {
