@@ -1,14 +1,19 @@
 // Combo boxes and list boxes on a real settings model over the recording device double, with the
 // plug-in table double: their entries, what a choice stores and which plug-in it makes active, the
 // child switching, the index choices with their question, and the linked controls kept in step.
+#include "ActivePlugIn.h"
 #include "ControlTreeFixture.h"
 #include "Localizer.h"
 #include "PlugInTableDouble.h"
 #include "QelComboBox.h"
 #include "QelListBox.h"
+#include "PlugInHiveFixture.h"
+#include "SharedBlock.h"
+#include "TouchPadPlugIns.h"
 
 #include <wx/frame.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -398,5 +403,80 @@ TEST_F(QelChoiceCtrlsTest, UnboundPlugInTableLeavesOnlyTheFixedEntries)
     EXPECT_EQ((std::vector<wxString>{"Fast"}), Texts(Made<CQelListBox>("L")));
     Choose(box, 0);
     EXPECT_EQ(3, Stored());
+}
+// The real plug-in library: the catalogue in the test's machine data, the block in the test's root,
+// and a second program attached to the same block.
+class QelChoiceSharedBlockTest : public QelChoiceCtrlsTest
+{
+protected:
+    void SetUp() override
+    {
+        QelChoiceCtrlsTest::SetUp();
+        if (IsSkipped())
+            return;
+        CQelCtrl::s_pPlugInAPIOverride = nullptr;
+        CActivePlugIn::s_dwStartTimeout = 0;
+        // Another test of this process may have attached in its own root and read its catalogue.
+        Forget();
+    }
+    void TearDown() override
+    {
+        m_Controls.clear();
+        m_pSettings.reset();
+        Forget();
+        QelChoiceCtrlsTest::TearDown();
+    }
+    static void Forget()
+    {
+        CQelCtrl::s_RavlinAPI.ReleaseLibrary();
+        while (g_pSharedVariables)
+            DllMain(nullptr, 0, nullptr);
+        delete g_pPlugInList;
+        g_pPlugInList = nullptr;
+    }
+    // What the second program reads as the zone's active plug-in, or a note of its failure.
+    std::string ProbeActive()
+    {
+        const std::string command = std::string(QEL_ACTIVE_PLUGIN_PROBE) + " 0 " + std::to_string(kZone) + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return "no probe";
+        std::string output;
+        char buffer[256];
+        while (fgets(buffer, sizeof(buffer), pipe))
+            output += buffer;
+        const int status = pclose(pipe);
+        return status == 0 ? output : "probe status " + std::to_string(status) + ": " + output;
+    }
+};
+
+TEST_F(QelChoiceSharedBlockTest, ChoiceIsSeenByASecondAttachedProgram)
+{
+    Describe(Box("C", "1127 1104", "0 1", 2) + CatalogueAction("Alpha", 1, 0xFFFFFFFF) +
+             CatalogueAction("Beta", 2, 0xFFFFFFFF) + CatalogueAction("Gamma", 3, 0x0));
+    // The block's files live in the root's /tmp; the settings model attaches as well.
+    Prepare("/tmp/x");
+    Open(0);
+    m_pPrimary->m_Valid.insert(kSetting);
+    auto* box = new CQelComboBox(Key("C").get(), m_pManager.get());
+    m_Controls.emplace_back(static_cast<CQelCtrl*>(box));
+    ASSERT_TRUE(CQelCtrl::s_RavlinAPI.IsValid());
+    ASSERT_NE(nullptr, g_pSharedVariables);
+    // The panel's touchpad in the block's device table.
+    ASSERT_EQ(1, g_pSharedVariables->m_TouchPads[0].Init(0, 4, L"QelTouchPadPS2_00"));
+    box->AttachSettings(m_pSettings.get());
+    ASSERT_EQ(1, box->CreateWindow(m_pFrame));
+    ASSERT_EQ(2u, box->m_PlugIns.size());
+    EXPECT_EQ(4u, box->GetCount());
+    EXPECT_EQ("-1\n", ProbeActive());
+
+    Choose(box, 2);
+    EXPECT_EQ(0, Stored());
+    EXPECT_EQ(static_cast<int>(box->m_PlugIns[0]), CQelCtrl::s_RavlinAPI.GetActivePlugIn(0, static_cast<TP_ZoneID>(kZone)));
+    EXPECT_EQ(std::to_string(box->m_PlugIns[0]) + "\n", ProbeActive());
+    // Choosing a fixed entry clears the zone's plug-in for every program.
+    Choose(box, 1);
+    EXPECT_EQ(1, Stored());
+    EXPECT_EQ("-1\n", ProbeActive());
 }
 }  // namespace
