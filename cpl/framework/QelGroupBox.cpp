@@ -25,6 +25,7 @@ int CQelGroupBox::CreateWindow(wxWindow* parent)
         return 0;
     }
     m_bCreated = true;
+    RefreshFont();
     CQelCtrl::Show(0);
     return 1;
 }

@@ -55,6 +55,7 @@ int CQelStaticLink::CreateWindow(wxWindow* parent)
         return 0;
     }
     m_bCreated = true;
+    RefreshFont();
     CQelCtrl::Show(0);
     SetNormalColour(wxColour(static_cast<unsigned long>(m_dwUnvisitedLinkColor)));
     SetVisitedColour(wxColour(static_cast<unsigned long>(m_dwVisitedLinkColor)));

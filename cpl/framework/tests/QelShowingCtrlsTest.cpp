@@ -4,10 +4,13 @@
 #include "DisplayMgr.h"
 #include "ImageMgr.h"
 #include "Localizer.h"
+#include "PlugInTableDouble.h"
 #include "PointingDevice.h"
 #include "QelBitmap.h"
+#include "QelComboBox.h"
 #include "QelGroupBox.h"
 #include "QelIcon.h"
+#include "QelListBox.h"
 #include "QelProps.h"
 #include "QelStatic.h"
 #include "QelStaticLink.h"
@@ -310,5 +313,37 @@ TEST_F(QelShowingCtrlsTest, IconCountsItsClicksAndIgnoresEntriesOutsideItsList)
         EXPECT_EQ(2, icon->m_lCurrentEntry) << outside;
         EXPECT_EQ(0, icon->m_lClickCounter) << outside;
     }
+}
+TEST_F(QelShowingCtrlsTest, UnsupportedControlsMakeNoWindowAndGoQuietly)
+{
+    Describe(DwordLine(Sub("U"), "Ioctl", 0x01000101) + TextLine(Sub("U"), "Path", "ONE") +
+             TextLine(Sub("U"), "Entries", "1127"));
+    Open(0);
+    CPlugInTableDouble table;
+    CQelCtrl::s_pPlugInAPIOverride = &table;
+    const int nextId = CQelCtrl::s_iNextId;
+    std::vector<std::unique_ptr<CQelCtrl>> controls;
+    controls.emplace_back(new CQelStatic(Key("U").get(), m_pManager.get()));
+    controls.emplace_back(new CQelStaticLink(Key("U").get(), m_pManager.get()));
+    controls.emplace_back(new CQelGroupBox(Key("U").get(), m_pManager.get()));
+    controls.emplace_back(new CQelBitmap(Key("U").get(), m_pManager.get()));
+    controls.emplace_back(new CQelIcon(Key("U").get(), m_pManager.get()));
+    controls.emplace_back(new CQelComboBox(Key("U").get(), m_pManager.get()));
+    controls.emplace_back(new CQelListBox(Key("U").get(), m_pManager.get()));
+    for (auto& control : controls)
+    {
+        // The device does not report the setting valid.
+        EXPECT_EQ(0, control->AttachSettings(m_pSettings.get()));
+        EXPECT_EQ(0, control->CreateWindow(m_pFrame));
+        EXPECT_EQ(nullptr, control->GetWindow());
+        EXPECT_EQ(0, control->Show(1));
+        control->ValueToWindow();
+        int32_t number = 1;
+        control->OnLinkNotify(1, &number);
+    }
+    EXPECT_EQ(nextId, CQelCtrl::s_iNextId);
+    // Destroying windows never made reports nothing.
+    controls.clear();
+    CQelCtrl::s_pPlugInAPIOverride = nullptr;
 }
 }  // namespace
