@@ -86,6 +86,29 @@ bool ReadPhysicalLine(FILE* file, std::string& line)
     return true;
 }
 
+// The text of a string record. The writer always quotes, so a quoted text runs from its opening
+// quote (the first non-blank of `data` after `skip` characters) to the last quote of the record and
+// may hold commas and quotes of its own; anything after that quote is not part of it. An unquoted or
+// unclosed text is `trimmed`, the data field cut to its text, with stray quotes at either end dropped.
+std::string RecordText(const std::vector<std::string>& fields, size_t skip, const std::string& trimmed)
+{
+    const std::string& data = fields[4];
+    const size_t open = data.find_first_not_of(" \t\r\n", skip);
+    if (open != std::string::npos && data[open] == '"')
+    {
+        std::string record = data.substr(open + 1);
+        for (size_t i = 5; i < fields.size(); ++i)
+        {
+            record += ',';
+            record += fields[i];
+        }
+        const size_t close = record.rfind('"');
+        if (close != std::string::npos)
+            return record.substr(0, close);
+    }
+    return TrimString(trimmed, "\"");
+}
+
 void AppendHexByte(std::string& out, unsigned char byte)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -227,7 +250,7 @@ int CRegistryHive::ParseLine(HKEY root, const std::string& line)
             {
                 std::string text = TrimString(data, "L");
                 text = TrimString(text, " \t\r\n");
-                text = TrimString(text, "\"");
+                text = RecordText(fields, data.find_first_not_of('L'), text);
                 std::wstring wide;
                 if (!m_cEncoding.Convert(text.data(), text.size(), wide))
                     return 0;
@@ -237,7 +260,7 @@ int CRegistryHive::ParseLine(HKEY root, const std::string& line)
             else
             {
                 std::string text = TrimString(data, " \t\r\n");
-                text = TrimString(text, "\"");
+                text = RecordText(fields, 0, text);
                 value->m_bNarrow = 1;
                 value->m_pstrNarrow = new std::string(std::move(text));
             }

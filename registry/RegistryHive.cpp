@@ -52,21 +52,21 @@ bool IsStorableKey(HKEY root, const std::string& key)
     return !HasBlankEnd(key.substr(split + 1)) && !HasBlankEnd(key.substr(0, split));
 }
 
-// A text that comes back unchanged from the file: a comma or line break would split the record,
-// the reader strips double quotes at either end, and a wide text is written as UTF-8, which has no
-// form for a surrogate or a number beyond the last character.
+// A text that comes back unchanged from the file: a line break would end the record, and a wide
+// text is written as UTF-8, which has no form for a surrogate or a number beyond the last
+// character. Commas and quotes are carried: the text is quoted and read up to the record's last quote.
 template <typename S>
 bool IsStorableText(const S& text)
 {
     for (auto unit : text)
     {
-        if (unit == ',' || unit == '\r' || unit == '\n')
+        if (unit == '\r' || unit == '\n')
             return false;
         const auto code = static_cast<uint32_t>(unit);
         if (sizeof(unit) > 1 && (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
             return false;
     }
-    return text.empty() || (text.front() != '"' && text.back() != '"');
+    return true;
 }
 
 bool IsStorableValue(const CRegistryValue& value)

@@ -93,10 +93,9 @@ void ForEachChild(CQelCtrl* parent, Visit visit)
     for (CQelCtrl* child = parent->m_Children.GetFirst(&position); child; child = parent->m_Children.GetNext(&position))
         visit(child);
 }
+}  // namespace
 
-// Moves window just after previous in its parent's tab order. A window follows its own parent (or
-// nothing) by going first among its siblings; a window of another level stays where it is.
-void PlaceAfter(wxWindow* window, wxWindow* previous)
+void PlaceAfterInTabOrder(wxWindow* window, wxWindow* previous)
 {
     wxWindow* parent = window->GetParent();
     if (!parent || window == previous)
@@ -112,7 +111,6 @@ void PlaceAfter(wxWindow* window, wxWindow* previous)
     if (first != window)
         window->MoveBeforeInTabOrder(first);
 }
-}  // namespace
 
 const std::vector<CQelCtlMgr::SControlType>& CQelCtlMgr::ControlTypes()
 {
@@ -487,7 +485,7 @@ wxWindow* CQelCtlMgr::SetTabOrder(CQelList<CQelCtrl>& children, wxWindow* previo
         wxWindow* window = control->GetWindow();
         if (!window || (control->m_dwVisibility & (CQelCtrl::kVisibilityHidden | CQelCtrl::kVisibilityHiddenSubtree)))
             continue;
-        PlaceAfter(window, previous);
+        PlaceAfterInTabOrder(window, previous);
         previous = window;
     }
     return previous;

@@ -1,11 +1,13 @@
 // The control setting mapping: the common entry of get, set and default, the choice between the
 // dialog's primary and secondary device, the device-enable setting, the table's lists (as data in
-// SettingsMappingLists.cpp), the daemon-held groups and the default rule for every other id.
+// SettingsMappingLists.cpp), the daemon-held groups, the rows that differ in kind (their own code in
+// SettingsMappingRows.cpp and SettingsMappingComposite.cpp) and the default rule for every other id.
 #include "SettingsProps.h"
 
 #include "QelProps.h"
 #include "QelTreeCtrl.h"
 #include "SettingsMappingLists.h"
+#include "SettingsMappingRows.h"
 
 namespace
 {
@@ -84,9 +86,27 @@ int32_t ConstantDefault(uint32_t id, bool* known)
     }
 }
 
-// A read of the device's property or of its default: the out word starts at 0 and the status is
-// not looked at.
 int32_t Read(const CPointingDevice& device, uint32_t item, bool defaults)
+{
+    return ReadSettingItem(device, item, defaults);
+}
+
+bool Write(const CPointingDevice& device, uint32_t item, int32_t value)
+{
+    return WriteSettingItem(device, item, value);
+}
+
+// The item that an id outside the table reaches.
+uint32_t DefaultRuleItem(uint32_t id)
+{
+    // The 0x81 indexed settings.
+    if (id >= 0x01000435 && id <= 0x010004B5)
+        return (id - 0x01000435 + 0x80) << 16;
+    return id;
+}
+}  // namespace
+
+int32_t ReadSettingItem(const CPointingDevice& device, uint32_t item, bool defaults)
 {
     int value = 0;
     if (IQelDevice* object = device.Get())
@@ -99,21 +119,11 @@ int32_t Read(const CPointingDevice& device, uint32_t item, bool defaults)
     return value;
 }
 
-bool Write(const CPointingDevice& device, uint32_t item, int32_t value)
+bool WriteSettingItem(const CPointingDevice& device, uint32_t item, int32_t value)
 {
     IQelDevice* object = device.Get();
     return object && object->SetProperty(static_cast<int>(item), value) == 0;
 }
-
-// The item that an id outside the table reaches.
-uint32_t DefaultRuleItem(uint32_t id)
-{
-    // The 0x81 indexed settings.
-    if (id >= 0x01000435 && id <= 0x010004B5)
-        return (id - 0x01000435 + 0x80) << 16;
-    return id;
-}
-}  // namespace
 
 bool CSettingsProps::IsSecondaryDeviceSetting(uint32_t id) const { return InRanges(id, kSecondaryDeviceSettings); }
 
@@ -187,6 +197,11 @@ int CSettingsProps::MapGet(uint32_t id, SCtrlValue* record, uint64_t* context, b
         w0 = constantDefault;
         return 1;
     }
+
+    int special = 1;
+    CSettingsRow specialRow(*this, device, *record, id, defaults ? ERowOperation::Default : ERowOperation::Get);
+    if (MapSpecialRow(specialRow, &special))
+        return special;
 
     const SMappingRow* row = FindMappingRow(id);
     if (!row)
@@ -291,6 +306,11 @@ int CSettingsProps::MapSet(uint32_t id, SCtrlValue* record, uint64_t* context)
         }
         return Write(device, kDeviceEnable, v) ? 1 : 0;
     }
+
+    int special = 1;
+    CSettingsRow specialRow(*this, device, *record, id, ERowOperation::Set);
+    if (MapSpecialRow(specialRow, &special))
+        return special;
 
     const SMappingRow* row = FindMappingRow(id);
     if (!row)

@@ -1,6 +1,6 @@
 // The setting table's lists as data: each row names a setting id, the kind of mapping, the item it
 // reaches and the bits of that item it uses. The rows whose get, set and default differ in kind
-// are code of their own (SettingsMapping.cpp).
+// are in SettingsMappingRows.cpp and SettingsMappingComposite.cpp.
 #include "SettingsMappingLists.h"
 
 #include <algorithm>

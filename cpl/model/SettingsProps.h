@@ -118,6 +118,10 @@ protected:
     virtual CPointingDevice* NewTemporaryDevice() const;
 
 private:
+    // The mapping's rows that differ in kind reach the plug-in table, the API object and the
+    // temporary devices.
+    friend class CSettingsRow;
+
     void Initialize(CQelProps* model, int32_t buddy);
 
     // The mapping's get and default (defaults) and its set (SettingsMapping.cpp).

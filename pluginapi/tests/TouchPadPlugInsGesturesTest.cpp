@@ -221,8 +221,8 @@ TEST_F(GestureTableTest, GesturesAndCustomZonesBindFromTheirValues)
     EXPECT_EQ(0, m_pTable->GetZoneDefaultPlugIn(0x109000, &name, &actionId));
 }
 
-// The hive store holds no comma in a text, so a geometry read from it never parses: a configured
-// rectangle or ring fails the read, as does a zone type above 3.
+// A configured rectangle or ring reads its comma-separated geometry from the hive; one that does not
+// parse fails the read, as does a zone type above 3.
 TEST_F(GestureTableTest, ABadGeometryOrZoneTypeFailsTheCustomZones)
 {
     const std::string custom = kDefaults + "\\CustomZones";
@@ -230,15 +230,17 @@ TEST_F(GestureTableTest, ABadGeometryOrZoneTypeFailsTheCustomZones)
     {
         uint32_t type;
         const char* geometry;
-    } cases[] = {{0, "10"}, {0, "a"}, {1, "100 100 10 50 0 360"}, {4, "1"}};
+        bool good;
+    } cases[] = {{0, "10", false},   {0, "a", false},  {1, "100 100 10 50 0 360", false},
+                 {4, "1", false},    {0, "10,20,300,400", true}};
     for (const auto& c : cases)
     {
         LoadHive(PlugInLines("Zoom", {1}) + HiveText(custom, "PlugInID0", "Zoom") + HiveNumber(custom, "ActionID0", 1) +
                  HiveNumber(custom, "ZoneType0", c.type) + HiveText(custom, "ZoneRECT0", c.geometry) +
                  HiveText(custom, "PlugInID9", "Zoom") + HiveNumber(custom, "ActionID9", 1) +
                  HiveNumber(custom, "ZoneType9", 3));
-        EXPECT_EQ(0, m_pTable->Init(1, 4, L"QelTouchPadPS2_01")) << c.type << " " << c.geometry;
-        EXPECT_EQ(0u, m_pTable->m_CustomZonePlugIns[0].m_eZone) << c.geometry;
+        EXPECT_EQ(c.good ? 1 : 0, m_pTable->Init(1, 4, L"QelTouchPadPS2_01")) << c.type << " " << c.geometry;
+        EXPECT_EQ(c.good ? 0x0010u : 0u, m_pTable->m_CustomZonePlugIns[0].m_eZone) << c.geometry;
         EXPECT_EQ(0x9010u, m_pTable->m_CustomZonePlugIns[9].m_eZone) << c.geometry;
         TearDown();
     }

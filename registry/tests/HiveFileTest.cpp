@@ -243,9 +243,16 @@ TEST_F(HiveFileTest, ReaderRules)
         {"HKLM,K,Label,0,LABEL", true, 1, "K\\LABEL", S, nullptr, L"ABE", 0, nullptr, 0},
         {"HKLM,K,Wide,0,L\"caf\xC3\xA9\"", true, 1, "K\\WIDE", S, nullptr, L"caf\u00e9", 0, nullptr, 0},
         {"HKLM,K,BadUtf8,0,L\"caf\xC3\"", true, 0, "K\\BADUTF8", 0, nullptr, nullptr, 0, nullptr, 0},
-        {"HKLM,K,Cut,0,\"a\",\"b\"", true, 1, "K\\CUT", S, "a", nullptr, 0, nullptr, 0},
+        // A quoted text runs to the record's last quote: commas and quotes inside it are its own.
+        {"HKLM,K,Comma,0,\"a,b\"", true, 1, "K\\COMMA", S, "a,b", nullptr, 0, nullptr, 0},
+        {"HKLM,K,Fields,0, \"1, 2,,3\" \r", true, 1, "K\\FIELDS", S, "1, 2,,3", nullptr, 0, nullptr, 0},
+        {"HKLM,K,WideComma,0,L\"x, y\"", true, 1, "K\\WIDECOMMA", S, nullptr, L"x, y", 0, nullptr, 0},
+        {"HKLM,K,Cut,0,\"a\",\"b\"", true, 1, "K\\CUT", S, "a\",\"b", nullptr, 0, nullptr, 0},
+        {"HKLM,K,After,0,\"a\",b", true, 1, "K\\AFTER", S, "a", nullptr, 0, nullptr, 0},
+        {"HKLM,K,Unclosed,0,\"a,b", true, 1, "K\\UNCLOSED", S, "a", nullptr, 0, nullptr, 0},
+        {"HKLM,K,Unquoted,0,a,b", true, 1, "K\\UNQUOTED", S, "a", nullptr, 0, nullptr, 0},
         {"HKLM,K,NoString,0", true, 0, "K\\NOSTRING", 0, nullptr, nullptr, 0, nullptr, 0},
-        {"HKLM,K,Quotes,0,\"\"inner\"\"", true, 1, "K\\QUOTES", S, "inner", nullptr, 0, nullptr, 0},
+        {"HKLM,K,Quotes,0,\"\"inner\"\"", true, 1, "K\\QUOTES", S, "\"inner\"", nullptr, 0, nullptr, 0},
         {"HKLM,K,Bin,1,01, 0xfe,zz,1FF,", true, 1, "K\\BIN", B, nullptr, nullptr, 0, "\x01\xFE\x00\xFF\x00", 5},
         {"HKLM,K,Del,4", true, 1, nullptr, 0, nullptr, nullptr, 0, nullptr, 0},
     };
@@ -531,7 +538,7 @@ TEST_F(HiveFileTest, SettersRefuseTextsThatWouldSplitARecord)
 {
     CRegistryHive& hive = *m_hive;
     ASSERT_EQ(1, hive.SetDWORD(HKCU, "K\\KEEP", 1));
-    const char* const badTexts[] = {"a,b", "line\nbreak", "cr\rhere", "\"quoted", "quoted\"", "\"", ",",
+    const char* const badTexts[] = {"line\nbreak", "cr\rhere", "\n",
                                     "x\"\nHKCU,SOFTWARE\\EVIL,V,0x00010001,1\n\"y"};
     for (const char* text : badTexts)
     {
@@ -596,10 +603,16 @@ TEST_F(HiveFileTest, EveryKeyAndTextASetterTakesComesBackFromTheFile)
         {HKCU, "K\\T", L"in \"side\" quotes", true, true},
         {HKCU, "K\\T", L"L first\tand L", false, true},
         {HKCU, "K\\T", L"Gr\u00fc\u00dfe \U0001F600", true, true},
-        {HKCU, "K\\T", L"\\\"", false, false},
-        {HKCU, "K\\T", L"\\\"", true, false},
-        {HKCU, "K\\T", L"\"", false, false},
-        {HKCU, "K\\T", L"a,b", true, false},
+        {HKCU, "K\\T", L"\\\"", false, true},
+        {HKCU, "K\\T", L"\\\"", true, true},
+        {HKCU, "K\\T", L"\"", false, true},
+        {HKCU, "K\\T", L"\"\"", true, true},
+        {HKCU, "K\\T", L"a,b", true, true},
+        {HKCU, "K\\T", L",", false, true},
+        {HKCU, "K\\T", L" \"/opt/my apps/run\" -x ", false, true},
+        {HKCU, "K\\T", L"\"C:\\Program Files\\a.exe\"", true, true},
+        {HKCU, "K\\T", L"10,20,\"30\",,", false, true},
+        {HKCU, "K\\T", L"a\nb", false, false},
         {HKCU, "K\\T", surrogate, true, false},
         {HKCU, "K\\T", beyond, true, false},
     };

@@ -307,7 +307,7 @@ TEST_F(RegistryExTest, SetStringNarrowUnlessAUnitIs128OrMore)
     EXPECT_EQ(0, key.SetDWORD(nullptr, 1));
     EXPECT_EQ(0, key.SetBinary(nullptr, bytes, 2));
     EXPECT_EQ(0, key.SetBinary(L"Null", nullptr, 2));
-    EXPECT_EQ(0, key.SetString(L"Comma", L"a,b"));  // the hive refuses what the file cannot carry
+    EXPECT_EQ(0, key.SetString(L"Break", L"a\nb"));  // the hive refuses what the file cannot carry
     EXPECT_EQ(before, Hive().GetMap(HKCU)->size());
 
     // What the key API writes reaches the file once the hive is stored.

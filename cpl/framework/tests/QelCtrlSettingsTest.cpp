@@ -81,7 +81,8 @@ protected:
                  DwordLine(Sub("NoSetting"), "Ioctl", 0xFFFFFF00));
         // The primary names its partner, handle 1, in 0x1000323.
         m_Devices = {{0, {{0x10000102, kTouchPad}, {0x1000323, 1}, {kOn, 1}, {kOff, 0}, {kFive, 5}, {kPartnerSetting, 1}}},
-                     {1, {{0x10000102, 4}, {kPartnerSetting, 1}}}};
+                     // The partner's setting reads its property 0x1000014D.
+                     {1, {{0x10000102, 4}, {0x1000014D, 1}}}};
         Open(0);
     }
 };

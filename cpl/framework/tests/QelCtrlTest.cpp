@@ -42,8 +42,7 @@ TEST_F(QelCtrlTest, CommonValuesAreReadWithThe600Rule)
         lines += DwordLine(key, number.first, number.second);
     lines += TextLine(key, "Resource", "res") + TextLine(key, "ActionPath", "path") + TextLine(key, "TPZone", "TP_ZoneID_TopLeft");
     Describe(lines);
-    // A list of several files cannot be stored (no comma in a stored string): one file.
-    SetText(SubW("C"), L"VideoFiles", L"a.avi");
+    SetText(SubW("C"), L"VideoFiles", L"a.avi,b.avi");
     auto control = Control("C");
     EXPECT_EQ(0x44u, control->m_dwVisibility);
     EXPECT_EQ(1, control->m_bHideIfDisabled);
@@ -64,7 +63,7 @@ TEST_F(QelCtrlTest, CommonValuesAreReadWithThe600Rule)
     EXPECT_EQ(5u, control->m_dwActionType);
     EXPECT_EQ(L"path", control->m_strActionPath);
     EXPECT_EQ(0x80u, control->m_dwConfigFlags);
-    EXPECT_EQ((std::vector<std::wstring>{L"a.avi"}), control->m_VideoFiles);
+    EXPECT_EQ((std::vector<std::wstring>{L"a.avi", L"b.avi"}), control->m_VideoFiles);
     EXPECT_EQ(1u, control->m_dwWindowStyleAdd);
     EXPECT_EQ(4u, control->m_dwWindowStyleExRemove);
     EXPECT_EQ(0x00112233u, control->m_dwTextColor);

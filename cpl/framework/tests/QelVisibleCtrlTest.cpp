@@ -60,8 +60,8 @@ TEST_F(QelVisibleCtrlTest, PositionTextOrTheFourValuesAndTheTabStop)
              DwordLine(Sub("Small"), "Left", 50) + DwordLine(Sub("Small"), "Left600", 40) +
              DwordLine(Sub("Small"), "Width", 10) + DwordLine(Sub("Small"), "Height", 10) +
              DwordLine(Sub("Bare"), "Other", 1));
-    // The store keeps no comma in a string value (its files separate fields by every comma), so a
-    // stored position text is never four numbers: the four values place the control.
+    // A position text of four numbers places the control; any other text leaves it to the four values.
+    SetText(SubW("Ltwh"), L"PositionLTWH", L"1,2,3,4");
     SetText(SubW("Three"), L"PositionLTWH", L"1");
     struct SCase
     {
@@ -71,7 +71,7 @@ TEST_F(QelVisibleCtrlTest, PositionTextOrTheFourValuesAndTheTabStop)
         int transparent;
     };
     const SCase cases[] = {
-        {"Ltwh", {0, 0, 0, 0}, 3, 1},
+        {"Ltwh", {1, 2, 4, 6}, 3, 1},
         {"Three", {5, 6, 12, 14}, -1, 0},
         {"ZeroWidth", {1, 0, 1, 0}, -1, 0},
         {"Small", {40, 0, 50, 10}, -1, 0},

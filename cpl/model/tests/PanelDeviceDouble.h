@@ -7,6 +7,7 @@
 #include "QelProps.h"
 #include "ScriptedDevice.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -22,6 +23,17 @@ public:
         return device;
     }
 
+    // A write also goes to the log when one is given, and then to the test's hook (which may, for
+    // one, take the device entry's handle away between two writes).
+    HRESULT SetProperty(int id, int value) override
+    {
+        const HRESULT result = CScriptedDevice::SetProperty(id, value);
+        if (m_pWriteLog && result == 0)
+            m_pWriteLog->emplace_back(id, value);
+        if (m_OnWrite)
+            m_OnWrite(id);
+        return result;
+    }
     HRESULT ValidateProperty(int id, int mode) override
     {
         return mode == 1 && m_Valid.count(id) ? 0 : QEL_E_FAIL;
@@ -44,6 +56,8 @@ public:
     std::set<int> m_Valid;
     HRESULT m_SelectResult = 0;
     const std::map<int, std::map<int, int>>* m_pDevices = nullptr;
+    std::vector<std::pair<int, int>>* m_pWriteLog = nullptr;
+    std::function<void(int)> m_OnWrite;
 };
 
 // A panel model that records the packets its entries hand it: (slot, X).

@@ -1,6 +1,7 @@
 // A settings bridge over a scripted API object and two scripted devices that select their values
 // from a table by handle, with the panel's real application object (for its UI style) and
-// optionally a panel model over the same table.
+// optionally a panel model over the same table. The root the test runs in comes from its base: the
+// panel's texts (SettingsBridgeTest) or another fixture's (the plug-in library's, for one).
 #pragma once
 
 #include "PanelTextRoot.h"
@@ -12,15 +13,21 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // A bridge whose stick test answers the test's flag and whose temporary devices select from the
-// test's table.
+// test's table and log their writes into the test's list.
 class CTestSettingsProps : public CSettingsProps
 {
 public:
     CTestSettingsProps(int32_t handle, CQelProps* model, int32_t buddy, IQelAPI* api, IQelDevice* primary,
-                       IQelDevice* secondary, const bool* stickExists, const std::map<int, Values>* devices)
-        : CSettingsProps(handle, model, buddy, api, primary, secondary), m_pStickExists(stickExists), m_pDevices(devices)
+                       IQelDevice* secondary, const bool* stickExists, const std::map<int, Values>* devices,
+                       std::vector<std::pair<int, int>>* temporaryWrites = nullptr)
+        : CSettingsProps(handle, model, buddy, api, primary, secondary),
+          m_pStickExists(stickExists),
+          m_pDevices(devices),
+          m_pTemporaryWrites(temporaryWrites)
     {
     }
 
@@ -30,20 +37,23 @@ protected:
     {
         CPanelDeviceDouble* device = CPanelDeviceDouble::Create();
         device->m_pDevices = m_pDevices;
+        device->m_pWriteLog = m_pTemporaryWrites;
         return new CPointingDevice(device);
     }
 
 private:
     const bool* m_pStickExists;
     const std::map<int, Values>* m_pDevices;
+    std::vector<std::pair<int, int>>* m_pTemporaryWrites;
 };
 
-class SettingsBridgeTest : public PanelTextRootTest
+template <class Root>
+class SettingsBridgeTestOn : public Root
 {
 protected:
     void SetUp() override
     {
-        PanelTextRootTest::SetUp();
+        Root::SetUp();
         // The panel's application object, as the program has it, without its start-up.
         m_pApp = new CRavlinCplApp;
         wxApp::SetInstance(m_pApp);
@@ -54,7 +64,7 @@ protected:
         m_pModel.reset();
         wxApp::SetInstance(nullptr);
         delete m_pApp;
-        PanelTextRootTest::TearDown();
+        Root::TearDown();
     }
 
     CPanelDeviceDouble* NewDevice()
@@ -74,7 +84,7 @@ protected:
         m_pPrimary = NewDevice();
         m_pSecondary = NewDevice();
         m_pBridge.reset(new CTestSettingsProps(handle, model, buddy, withApi ? m_pApi : nullptr, m_pPrimary, m_pSecondary,
-                                               &m_bStickExists, &m_Devices));
+                                               &m_bStickExists, &m_Devices, &m_TemporaryWrites));
     }
     // A panel model whose entries are the devices of m_Devices.
     CScriptedModel* Model()
@@ -92,6 +102,8 @@ protected:
     CRavlinCplApp* m_pApp = nullptr;
     bool m_bStickExists = false;
     std::map<int, Values> m_Devices;
+    // What the bridge's temporary devices wrote, in order.
+    std::vector<std::pair<int, int>> m_TemporaryWrites;
     std::unique_ptr<CScriptedModel> m_pModel;
     CScriptedApi* m_pApi = nullptr;  // owned by the bridge
     CPanelDeviceDouble* m_pPrimary = nullptr;
@@ -99,3 +111,6 @@ protected:
     std::unique_ptr<CSettingsProps> m_pBridge;
 };
 
+class SettingsBridgeTest : public SettingsBridgeTestOn<PanelTextRootTest>
+{
+};

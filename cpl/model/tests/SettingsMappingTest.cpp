@@ -4,7 +4,7 @@
 // the daemon's stand-in) and the rules of the support test.
 #include "DaemonStubClient.h"
 #include "QelTreeCtrl.h"
-#include "SettingsBridgeFixture.h"
+#include "SettingsMappingFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,55 +13,6 @@
 
 namespace
 {
-const int kType = 0x10000102;
-const int kPartner = 0x1000323;
-const int kCaps = 0x10000D5;
-const int kCaps2 = 0x10000105;
-const int kOutput = 0x10000107;
-typedef std::vector<std::pair<int, int>> Writes;
-
-SCtrlValue Record(int32_t w0)
-{
-    SCtrlValue record;
-    for (int32_t& word : record.w)
-        word = 0x5A5A5A5A;
-    record.w[0] = w0;
-    return record;
-}
-
-class SettingsMappingTest : public SettingsBridgeTest
-{
-protected:
-    // A touchpad with handle 1 and nothing else, its values as given.
-    void OpenPad(const Values& values = {})
-    {
-        Values pad = {{kType, 2}, {kPartner, -1}};
-        for (const auto& value : values)
-            pad[value.first] = value.second;
-        m_Devices = {{1, pad}};
-        Open(1);
-    }
-    int Get(uint32_t id, SCtrlValue& record, uint64_t* context = nullptr)
-    {
-        return m_pBridge->GetValue(id, &record, context);
-    }
-    int Set(uint32_t id, int32_t v, uint64_t* context = nullptr)
-    {
-        SCtrlValue record = Record(v);
-        return m_pBridge->SetValue(id, &record, context);
-    }
-    int Default(uint32_t id, SCtrlValue& record, uint64_t* context = nullptr)
-    {
-        return m_pBridge->GetDefaultValue(id, &record, context);
-    }
-    Writes TakeWrites(CPanelDeviceDouble* device)
-    {
-        Writes writes;
-        writes.swap(device->m_Writes);
-        return writes;
-    }
-};
-
 TEST_F(SettingsMappingTest, CommonEntry)
 {
     OpenPad({{0x000E0000, 0x20}});

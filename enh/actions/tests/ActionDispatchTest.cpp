@@ -55,7 +55,7 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 
 // The key sequences of the catalogue's plug-in "Keys", action by action.
 const uint32_t kSequences[] = {0x20001141, 0x30001141, 0x80001E2A, 0xC0001E2A, 0x70, 0x20121141, 0};
-// The registry text of the plug-in "Toggle"'s action 1 (the store keeps it up to the first comma).
+// The registry text of the plug-in "Toggle"'s action 1.
 const char kToggleText[] = "HKCU,Software\\QelTest\\Flags,Switch";
 
 class CRecordingWindowManager : public CWindowManager
@@ -792,12 +792,12 @@ TEST_F(ActionDispatchTest, RegistryTogglesFlipTheUsersDWORD)
     CRegistryKey machine;
     EXPECT_FALSE(machine.Open(HKEY_LOCAL_MACHINE, L"Software\\QelTest\\Flags", 0));
 
-    // Through code 49 the bound plug-in's text counts; the store keeps no comma, so a catalogue text
-    // is never one of three parts.
+    // Through code 49 the bound plug-in's catalogue text counts; the stop changes nothing.
     Bind(kLeft, "Toggle", 1);
-    EXPECT_EQ(0, Run(49, true));
+    EXPECT_EQ(1, Run(49, true));
+    EXPECT_EQ(1, stored());
     EXPECT_EQ(1, Run(49, false));
-    EXPECT_EQ(0, stored());
+    EXPECT_EQ(1, stored());
     // No plug-in bound: 0.
     EXPECT_EQ(0, Run(49, true, kRight));
 }

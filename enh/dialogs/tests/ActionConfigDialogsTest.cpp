@@ -394,8 +394,6 @@ TEST_F(ActionConfigDialogsTest, BrowseWritesTheChosenProgramQuotedWhenItHoldsABl
     std::ofstream(plain) << "#!/bin/sh\n";
     std::ofstream(blank) << "#!/bin/sh\n";
     const std::wstring plainText(plain.begin(), plain.end());
-    // The hive files cannot hold a text that begins or ends with a double quote: the store of the
-    // quoted path is refused and the earlier parameter stays whole.
     const struct
     {
         std::string chosen;  // empty: cancelled
@@ -403,7 +401,8 @@ TEST_F(ActionConfigDialogsTest, BrowseWritesTheChosenProgramQuotedWhenItHoldsABl
         std::wstring stored;
     } cases[] = {
         {plain, plainText, plainText},
-        {blank, L"\"" + std::wstring(blank.begin(), blank.end()) + L"\"", plainText},
+        {blank, L"\"" + std::wstring(blank.begin(), blank.end()) + L"\"",
+         L"\"" + std::wstring(blank.begin(), blank.end()) + L"\""},
         {"", L"kept", L"kept"},
     };
     for (const auto& c : cases)
