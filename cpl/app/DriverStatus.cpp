@@ -225,20 +225,3 @@ void CDriverStatus::OnCollectDiagnostics(wxCommandEvent&)
     if (button)
         button->Enable();
 }
-
-void WriteKernelRegistryKey(const wchar_t* file, HKEY root, const wchar_t* keyPath)
-{
-    CKernelInterface* kernel = CKernelInterface::s_pInstance;
-    if (!kernel)
-        return;
-    try
-    {
-        kernel->WriteKernelRegistryKey(file ? NarrowLow8(file) : std::string(),
-                                       static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root)),
-                                       keyPath ? NarrowLow8(keyPath) : std::string());
-    }
-    catch (const std::exception&)
-    {
-        // The driver is gone: the report goes on without that key.
-    }
-}

@@ -67,6 +67,3 @@ private:
     void CreateControls();
 };
 
-// The diagnostics report's way to a key of the driver's own registry: the driver appends a dump of
-// root\keyPath to the file. Nothing without a driver interface.
-void WriteKernelRegistryKey(const wchar_t* file, HKEY root, const wchar_t* keyPath);

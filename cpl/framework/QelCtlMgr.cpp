@@ -1,13 +1,20 @@
 #include "QelCtlMgr.h"
 
+#include "QelBitmap.h"
 #include "QelButton.h"
 #include "QelCheckBox.h"
+#include "QelComboBox.h"
 #include "QelCtrl.h"
 #include "QelCtrlListEntry.h"
 #include "QelDescription.h"
 #include "QelDialog.h"
+#include "QelGroupBox.h"
+#include "QelIcon.h"
+#include "QelListBox.h"
 #include "QelRadioButton.h"
 #include "QelSlider.h"
+#include "QelStatic.h"
+#include "QelStaticLink.h"
 #include "QelVisibleCtrl.h"
 #include "RavlinCplApp.h"
 #include "RegistryKey.h"
@@ -37,16 +44,16 @@ CQelCtrl* Make(CRegistryKey* key, CQelCtlMgr* manager)
 const std::vector<CQelCtlMgr::SControlType> s_ControlTypes = {
     {1, &Make<CQelButton>},              // CQelButton
     {2, &Make<CQelCheckBox>},            // CQelCheckBox
-    {3, nullptr},                        // CQelComboBox
-    {6, nullptr},                        // CQelGroupBox
-    {8, nullptr},                        // CQelListBox
+    {3, &Make<CQelComboBox>},            // CQelComboBox
+    {6, &Make<CQelGroupBox>},            // CQelGroupBox
+    {8, &Make<CQelListBox>},             // CQelListBox
     {10, &Make<CQelRadioButton>},        // CQelRadioButton
     {11, &Make<CQelSlider>},             // CQelSlider
-    {12, nullptr},                       // CQelStatic
+    {12, &Make<CQelStatic>},             // CQelStatic
     {14, &Make<CQelCtrlListEntry>},      // CQelCtrlListEntry
     {15, &Make<CQelWarningSlider>},      // CQelWarningSlider
     {16, nullptr},                       // CQelEdgeZoneCtrl
-    {19, nullptr},                       // CQelBitmap
+    {19, &Make<CQelBitmap>},             // CQelBitmap
     {20, nullptr},                       // CQelEdgeZoneVertCtrl
     {21, nullptr},                       // CQelScrollZoneCtrl
     {22, nullptr},                       // CQelScrollZoneVertCtrl
@@ -54,8 +61,8 @@ const std::vector<CQelCtlMgr::SControlType> s_ControlTypes = {
     {25, nullptr},                       // CQelRoundEdgeZoneCtrl
     {26, nullptr},                       // CQelRoundScrollZoneCtrl
     {27, nullptr},                       // CQelRoundCornerZoneCtrl
-    {28, nullptr},                       // CQelIcon
-    {30, nullptr},                       // CQelStaticLink
+    {28, &Make<CQelIcon>},               // CQelIcon
+    {30, &Make<CQelStaticLink>},         // CQelStaticLink
     {34, nullptr},                       // CQelOriginationZone
     {35, nullptr},                       // CQelEdgeRegionZone
     {40, nullptr},                       // CQelCornerZoneCtrl
@@ -90,10 +97,9 @@ void ForEachChild(CQelCtrl* parent, Visit visit)
     for (CQelCtrl* child = parent->m_Children.GetFirst(&position); child; child = parent->m_Children.GetNext(&position))
         visit(child);
 }
+}  // namespace
 
-// Moves window just after previous in its parent's tab order. A window follows its own parent (or
-// nothing) by going first among its siblings; a window of another level stays where it is.
-void PlaceAfter(wxWindow* window, wxWindow* previous)
+void PlaceAfterInTabOrder(wxWindow* window, wxWindow* previous)
 {
     wxWindow* parent = window->GetParent();
     if (!parent || window == previous)
@@ -109,7 +115,6 @@ void PlaceAfter(wxWindow* window, wxWindow* previous)
     if (first != window)
         window->MoveBeforeInTabOrder(first);
 }
-}  // namespace
 
 const std::vector<CQelCtlMgr::SControlType>& CQelCtlMgr::ControlTypes()
 {
@@ -484,7 +489,7 @@ wxWindow* CQelCtlMgr::SetTabOrder(CQelList<CQelCtrl>& children, wxWindow* previo
         wxWindow* window = control->GetWindow();
         if (!window || (control->m_dwVisibility & (CQelCtrl::kVisibilityHidden | CQelCtrl::kVisibilityHiddenSubtree)))
             continue;
-        PlaceAfter(window, previous);
+        PlaceAfterInTabOrder(window, previous);
         previous = window;
     }
     return previous;

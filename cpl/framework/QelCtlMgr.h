@@ -18,6 +18,10 @@ class CRegistryKey;
 class CSettingsProps;
 class wxWindow;
 
+// Moves window just after previous in its parent's tab order. A window follows its own parent (or
+// nothing) by going first among its siblings; a window of another level stays where it is.
+void PlaceAfterInTabOrder(wxWindow* window, wxWindow* previous);
+
 class CQelCtlMgr
 {
 public:

@@ -59,25 +59,6 @@ std::wstring ResolveHelpPath(const std::wstring& path)
     return wxString::FromUTF8(resolved.c_str()).ToStdWstring();
 }
 
-// Puts window just after previous in the tab order; after the parent itself (or nothing) means
-// first among the siblings.
-void PlaceAfter(wxWindow* window, wxWindow* previous)
-{
-    wxWindow* parent = window->GetParent();
-    if (!parent || window == previous)
-        return;
-    if (previous && previous->GetParent() == parent)
-    {
-        window->MoveAfterInTabOrder(previous);
-        return;
-    }
-    if (previous && previous != parent)
-        return;
-    wxWindow* first = parent->GetChildren().GetFirst()->GetData();
-    if (first != window)
-        window->MoveBeforeInTabOrder(first);
-}
-
 int Scaled(int value, double scale) { return static_cast<int>(value * scale); }
 }  // namespace
 
@@ -338,7 +319,7 @@ void CQelDialog::PlaceButtons(wxWindow* previous)
         if (!button || !shown(entry.bit))
             continue;
         if (previous)
-            PlaceAfter(button, previous);
+            PlaceAfterInTabOrder(button, previous);
         previous = button;
     }
 }

@@ -1,11 +1,13 @@
 #include "DiagReport.h"
 
+#include "KernelInterface.h"
 #include "LinuxEncoding.h"
 #include "Localizer.h"
 #include "OsUtil.h"
 #include "Paths.h"
 #include "QelAPI.h"
 #include "RegistryKey.h"
+#include "StringUtil.h"
 #include "UserFiles.h"
 
 #include <wx/defs.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <exception>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -452,4 +455,22 @@ int CDiagReport::AppendLogFile(FILE* file, const wchar_t* logPath)
     close(fd);
     fseek(file, 0, SEEK_END);
     return 1;
+}
+
+void WriteKernelRegistryKey(const wchar_t* file, HKEY root, const wchar_t* keyPath)
+{
+    CKernelInterface* kernel = CKernelInterface::s_pInstance;
+    if (!kernel)
+        return;
+    try
+    {
+        // The driver opens the file by the name the report gave it on disk.
+        kernel->WriteKernelRegistryKey(file ? EncodeFileName(file) : std::string(),
+                                       static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root)),
+                                       keyPath ? NarrowLow8(keyPath) : std::string());
+    }
+    catch (const std::exception&)
+    {
+        // The driver is gone: the report goes on without that key.
+    }
 }

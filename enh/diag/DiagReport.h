@@ -141,6 +141,10 @@ private:
     std::wstring m_sDefaultFolder;
 };
 
+// The report's way to a key of the driver's own registry, for the panel and the command-line tool:
+// the driver appends a dump of root\keyPath to the file. Nothing without a driver interface.
+void WriteKernelRegistryKey(const wchar_t* file, HKEY root, const wchar_t* keyPath);
+
 // Integer text in base 10, 16 (lower case, no prefix) or 8, copied into buffer (at least 34 characters).
 wchar_t* FormatInteger(int value, wchar_t* buffer, int base);
 

@@ -38,22 +38,6 @@ std::string NarrowString(const wchar_t* text)
     return text ? NarrowLow8(text) : std::string();
 }
 
-void WriteKernelRegistryKey(const wchar_t* logFile, HKEY root, const wchar_t* keyPath)
-{
-    CKernelInterface* kernel = CKernelInterface::s_pInstance;
-    if (!kernel)
-        return;
-    try
-    {
-        kernel->WriteKernelRegistryKey(NarrowString(logFile), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root)),
-                                       NarrowString(keyPath));
-    }
-    catch (const std::exception&)
-    {
-        // The driver is gone: the report goes on without that key.
-    }
-}
-
 int CTPFVersion::Execute()
 {
     std::printf("%s %s\n", NarrowLow8(kProductText, kMaxVersionChars).c_str(),

@@ -73,5 +73,3 @@ public:
 
 // The low 8 bits of each character, up to the first zero character.
 std::string NarrowString(const wchar_t* text);
-// Has the driver append root\keyPath to the file logFile; nothing without a driver connection.
-void WriteKernelRegistryKey(const wchar_t* logFile, HKEY root, const wchar_t* keyPath);

@@ -31,6 +31,12 @@ inline std::string TextLine(const std::string& key, const std::string& name, con
 {
     return "HKLM," + key + "," + name + ",0x00000000,\"" + text + "\"\n";
 }
+// Hive lines of a control's position, "Left", "Top", "Width" and "Height".
+inline std::string Place(const std::string& key, uint32_t left, uint32_t top, uint32_t width, uint32_t height)
+{
+    return DwordLine(key, "Left", left) + DwordLine(key, "Top", top) + DwordLine(key, "Width", width) +
+           DwordLine(key, "Height", height);
+}
 // The test root's subkey path, narrow and wide.
 inline std::string Sub(const std::string& name)
 {

@@ -88,7 +88,9 @@ TEST_F(CtlMgrTest, FactoryMakesEachTypesClassOrNothing)
         EXPECT_EQ(Root(), control->m_pParent);
         EXPECT_EQ(m_pManager.get(), control->m_pManager);
     }
-    EXPECT_GE(made, 6u);
+    // The list entries, texts, frames, pictures, icons, links, combo and list boxes, buttons, check
+    // boxes, radio buttons and sliders at least.
+    EXPECT_GE(made, 13u);
     // The built tree holds the made controls, in the store's order of their keys.
     EXPECT_EQ(static_cast<int32_t>(made), Root()->m_Children.GetCount());
 }
