@@ -11,6 +11,7 @@
 
 #include "DBusEnhClient.h"
 #include "DiagReport.h"
+#include "EnhClientScope.h"
 #include "MessageStubServer.h"
 #include "PanelTextRoot.h"
 #include "Paths.h"
@@ -330,11 +331,8 @@ TEST_F(DriverStatusTest, CollectDiagnosticsWritesTheReportWithTheUsersValuesAndT
     CDiagReport::s_pfnMessageBox = &RecordReportBox;
     g_ReportBox = SReportBox();
     {
-        DBus::BusDispatcher dispatcher;
-        DBus::default_dispatcher = &dispatcher;
-        DBus::Connection connection(bus.Address().c_str(), true);
-        connection.register_bus();
-        ASSERT_TRUE(CDBusEnhClient::Initialize(connection, error)) << error;
+        CEnhClientScope client(bus.Address());
+        ASSERT_TRUE(client.Ready()) << client.Error();
         MakeModel(nullptr);
         CDriverStatus* page = MakeDriverPage();
         page->m_lExtendedReport = 1;
@@ -342,9 +340,6 @@ TEST_F(DriverStatusTest, CollectDiagnosticsWritesTheReportWithTheUsersValuesAndT
         Click(page, 1707);
         EXPECT_TRUE(g_pCollectButton->IsEnabled()) << "enabled again afterwards";
         g_pCollectButton = nullptr;
-        CDBusEnhClient::Unload();
-        connection.disconnect();
-        DBus::default_dispatcher = nullptr;
     }
     CDiagReport::s_pfnMessageBox = previousBox;
     if (previousHome)

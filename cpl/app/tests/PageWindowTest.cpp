@@ -9,6 +9,7 @@
 
 #include "DBusEnhClient.h"
 #include "Help.h"
+#include "EnhClientScope.h"
 #include "MessageStubServer.h"
 #include "Paths.h"
 #include "PrivateBus.h"
@@ -425,16 +426,10 @@ TEST_F(PageTest, DestroyingAPageTellsTheDaemonOnlyWhileItAnswers)
         CMessageStubServer daemon;
         ASSERT_TRUE(daemon.Start(bus.Address(), eStubEnh, script, &error)) << error;
         {
-            DBus::BusDispatcher dispatcher;
-            DBus::default_dispatcher = &dispatcher;
-            DBus::Connection connection(bus.Address().c_str(), true);
-            connection.register_bus();
-            ASSERT_TRUE(CDBusEnhClient::Initialize(connection, error)) << error;
+            CEnhClientScope client(bus.Address());
+            ASSERT_TRUE(client.Ready()) << client.Error();
             MakePage();
             m_pSheet->GetNotebook()->DeletePage(0);
-            CDBusEnhClient::Unload();
-            connection.disconnect();
-            DBus::default_dispatcher = nullptr;
         }
         std::vector<SMessageStubCall> expected = {FindWindowCall()};
         if (token != 0)

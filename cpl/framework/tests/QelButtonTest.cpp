@@ -2,6 +2,7 @@
 // command buttons' enable rules, the press by action type with its scripted confirmation, and the
 // daemon's stand-in on a private bus hearing the button's note with the button's opaque id.
 #include "DBusEnhClient.h"
+#include "EnhClientScope.h"
 #include "MessageStubServer.h"
 #include "Paths.h"
 #include "PrivateBus.h"
@@ -290,11 +291,8 @@ TEST_F(ButtonTest, DaemonHearsTheButtonsOpaqueIdNeverItsAddress)
     uint64_t storeId = 0;
     CLinkRecorder combo(3);
     {
-        DBus::BusDispatcher dispatcher;
-        DBus::default_dispatcher = &dispatcher;
-        DBus::Connection connection(bus.Address().c_str(), true);
-        connection.register_bus();
-        ASSERT_TRUE(CDBusEnhClient::Initialize(connection, error)) << error;
+        CEnhClientScope client(bus.Address());
+        ASSERT_TRUE(client.Ready()) << client.Error();
         OpenWith({{kSetting, 0}, {kButtonsNotify, 0}});
         CQelButton* note = Make<CQelButton>("NOTE");
         CQelButton* store = Make<CQelButton>("STORE");
@@ -307,9 +305,6 @@ TEST_F(ButtonTest, DaemonHearsTheButtonsOpaqueIdNeverItsAddress)
         m_Controls.clear();
         m_pManager.reset();
         m_pSettings.reset();
-        CDBusEnhClient::Unload();
-        connection.disconnect();
-        DBus::default_dispatcher = nullptr;
     }
     EXPECT_NE(noteId, storeId);
     std::vector<SMessageStubCall> sent = daemon.Calls();

@@ -7,6 +7,7 @@
 #include "DBusEnhClient.h"
 #include "Localizer.h"
 #include "MachineHives.h"
+#include "EnhClientScope.h"
 #include "MessageStubServer.h"
 #include "Paths.h"
 #include "PrivateBus.h"
@@ -462,11 +463,8 @@ TEST_F(DialogTest, ClosingTellsTheDaemonOnlyWhenItIsKnownAndNeverForTheHelpDialo
         CMessageStubServer daemon;
         ASSERT_TRUE(daemon.Start(bus.Address(), eStubEnh, script, &error)) << error;
         {
-            DBus::BusDispatcher dispatcher;
-            DBus::default_dispatcher = &dispatcher;
-            DBus::Connection connection(bus.Address().c_str(), true);
-            connection.register_bus();
-            ASSERT_TRUE(CDBusEnhClient::Initialize(connection, error)) << error;
+            CEnhClientScope client(bus.Address());
+            ASSERT_TRUE(client.Ready()) << client.Error();
             OpenSettings();
             CQelDialog* sub = Make("SUB");
             CQelDialog::s_pRTFHelpDialog = Make("HELP", CQelDialog::kHelpDialogTemplate);
@@ -480,9 +478,6 @@ TEST_F(DialogTest, ClosingTellsTheDaemonOnlyWhenItIsKnownAndNeverForTheHelpDialo
             CQelDialog::s_pRTFHelpDialog->Destroy();
             PumpGuiEvents();
             m_pSettings.reset();
-            CDBusEnhClient::Unload();
-            connection.disconnect();
-            DBus::default_dispatcher = nullptr;
         }
         // Close of the sub-dialog and its Defaults; the model's device entries ask FindWindow.
         std::vector<SMessageStubCall> expected;
