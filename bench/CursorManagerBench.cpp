@@ -6,6 +6,7 @@
 // made during the run.
 #include "CursorManager.h"
 
+#include "BenchToolkit.h"
 #include "BenchXvfb.h"
 #include "ChildProcess.h"
 #include "ImageMgr.h"
@@ -13,9 +14,7 @@
 #include "RavlinEnhXlib.h"
 #include "StringMgr.h"
 
-#include <wx/app.h>
 #include <wx/evtloop.h>
-#include <wx/init.h>
 #include <wx/toplevel.h>
 
 #include <gdk/gdkx.h>
@@ -114,18 +113,9 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder);
     std::filesystem::copy(QEL_ENH_RESOURCE_STAGING_DIR, folder, std::filesystem::copy_options::recursive);
 
-    char programName[] = "bench_enh_cursor";
-    char* arguments[] = {programName, nullptr};
-    int count = 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(count, arguments))
-    {
-        std::fprintf(stderr, "the toolkit did not start\n");
+    const std::unique_ptr<wxEventLoop> loop = StartBenchToolkit("bench_enh_cursor");
+    if (!loop)
         return 1;
-    }
-    wxTheApp->CallOnInit();
-    wxEventLoop loop;
-    wxEventLoopBase::SetActive(&loop);
     LoadEnhancementHive();
     CImageMgr::GetInstance()->LoadResourceFile(folder + "/" + CImageMgr::kIndexFileName, folder);
     g_pManager = new CCursorManager;

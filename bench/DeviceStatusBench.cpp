@@ -3,6 +3,7 @@
 // load, the eleven packets shown and the refresh asked for). Microseconds per packet and per group.
 #include "DeviceStatus.h"
 
+#include "BenchToolkit.h"
 #include "BenchXvfb.h"
 #include "ChildProcess.h"
 #include "PanelDeviceDouble.h"
@@ -10,10 +11,8 @@
 #include "QelPacket.h"
 #include "QelProps.h"
 
-#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
 #include <benchmark/benchmark.h>
 
@@ -133,18 +132,9 @@ int main(int argc, char** argv)
         return 1;
     CScratchFolder root("qelvaro-bench-device-status");
     setenv("QELVARO_ROOT", root.Path().c_str(), 1);
-    char programName[] = "bench_cpl_device_status";
-    char* arguments[] = {programName, nullptr};
-    int count = 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(count, arguments))
-    {
-        std::fprintf(stderr, "the toolkit did not start\n");
+    const std::unique_ptr<wxEventLoop> loop = StartBenchToolkit("bench_cpl_device_status");
+    if (!loop)
         return 1;
-    }
-    wxTheApp->CallOnInit();
-    wxEventLoop loop;
-    wxEventLoopBase::SetActive(&loop);
     g_pFrame = new wxFrame(nullptr, wxID_ANY, "bench");
 
     benchmark::RunSpecifiedBenchmarks();
