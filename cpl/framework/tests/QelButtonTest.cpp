@@ -25,19 +25,6 @@ constexpr uint32_t kCommand = 0xFFFFFF10;
 class ButtonTest : public StandardCtrlTest
 {
 protected:
-    void SetUp() override
-    {
-        StandardCtrlTest::SetUp();
-        if (IsSkipped())
-            return;
-        s_Applies = 0;
-        CQelCtrl::s_pfnEnableSettingsApply = [](int flag) { s_Applies += flag; };
-    }
-    void TearDown() override
-    {
-        CQelCtrl::s_pfnEnableSettingsApply = nullptr;
-        StandardCtrlTest::TearDown();
-    }
     static std::string Button(const std::string& name, uint32_t ioctl,
                               std::initializer_list<std::pair<const char*, uint32_t>> more = {})
     {
@@ -47,7 +34,6 @@ protected:
         return lines;
     }
     static void Press(CQelButton* button) { Send(button, wxEVT_BUTTON); }
-    static inline int s_Applies = 0;
 };
 
 TEST_F(ButtonTest, LinkedEnableStateShowsAHidingButtonOnlyAtFive)

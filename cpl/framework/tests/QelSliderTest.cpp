@@ -15,19 +15,6 @@ constexpr int kSetting = 0x01000100;
 class SliderTest : public StandardCtrlTest
 {
 protected:
-    void SetUp() override
-    {
-        StandardCtrlTest::SetUp();
-        if (IsSkipped())
-            return;
-        s_Applies = 0;
-        CQelCtrl::s_pfnEnableSettingsApply = [](int flag) { s_Applies += flag; };
-    }
-    void TearDown() override
-    {
-        CQelCtrl::s_pfnEnableSettingsApply = nullptr;
-        StandardCtrlTest::TearDown();
-    }
     static std::string Slider(const std::string& name, uint32_t min, uint32_t max,
                               std::initializer_list<std::pair<const char*, uint32_t>> more = {})
     {
@@ -44,7 +31,6 @@ protected:
         event.SetEventObject(slider);
         slider->ProcessWindowEvent(event);
     }
-    static inline int s_Applies = 0;
 };
 
 TEST_F(SliderTest, EndsAreUnsignedAndAReversedPairInvertsTheScale)

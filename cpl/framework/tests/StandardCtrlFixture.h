@@ -51,6 +51,7 @@ class StandardCtrlTest : public SettingsTest
 {
 protected:
     static constexpr int kTouchPad = 2;
+    static inline int s_Applies = 0;
 
     void SetUp() override
     {
@@ -62,6 +63,9 @@ protected:
         s_Shown.clear();
         s_iAnswer = kMessageBoxOk;
         g_pfnQelMessageBoxScript = Answer;
+        // Counts what the controls ask of the settings' Apply button.
+        s_Applies = 0;
+        CQelCtrl::s_pfnEnableSettingsApply = [](int flag) { s_Applies += flag; };
         m_pFrame = new wxFrame(nullptr, wxID_ANY, "Controls", wxDefaultPosition, wxSize(400, 300));
         m_pFrame->Show();
     }
@@ -73,6 +77,7 @@ protected:
             m_pFrame->Destroy();
         PumpGuiEvents();
         g_pfnQelMessageBoxScript = nullptr;
+        CQelCtrl::s_pfnEnableSettingsApply = nullptr;
         if (m_iFirstId)
             CQelCtrl::s_iNextId = m_iFirstId;
         SettingsTest::TearDown();
