@@ -335,6 +335,22 @@ TEST_F(QelZoneCtrlGeometryTest, TabOrderStepsToEnabledHandlesWithoutWrapping)
     EXPECT_TRUE(picture->IsLastHandleSelected());
 }
 
+TEST_F(QelZoneCtrlGeometryTest, TheFirstPictureColoursTheSharedDrawingToolsOnce)
+{
+    ASSERT_NE(nullptr, PadPicture());
+    ASSERT_TRUE(CQelZoneCtrl::s_bDrawingToolsColoured);
+    EXPECT_EQ(wxColour(128, 255, 128), CQelZoneCtrl::m_brushZone.GetColour());
+    EXPECT_EQ(wxBRUSHSTYLE_BDIAGONAL_HATCH, CQelZoneCtrl::m_brushZone.GetStyle());
+    EXPECT_EQ(wxPENSTYLE_DOT, CQelZoneCtrl::m_penRim.GetStyle());
+    EXPECT_EQ(wxColour(128, 128, 128), CQelZoneCtrl::m_brushTPSurface.GetColour());
+    // Later pictures keep the 3-D colours the first one took, whatever the system's are now.
+    const wxPen shadow = CQelZoneCtrl::m_penShadow;
+    CQelZoneCtrl::m_penShadow = wxPen(wxColour(1, 2, 3));
+    ASSERT_NE(nullptr, PadPicture());
+    EXPECT_EQ(wxColour(1, 2, 3), CQelZoneCtrl::m_penShadow.GetColour());
+    CQelZoneCtrl::m_penShadow = shadow;
+}
+
 TEST_F(QelZoneCtrlGeometryTest, TrackerRectanglesAreSetWithinTheirLimits)
 {
     CTestZoneCtrl* picture = PadPicture();
