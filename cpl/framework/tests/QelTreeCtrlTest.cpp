@@ -507,6 +507,20 @@ TEST_F(TreeCtrlTest, DoubleClickActivatesAnEnabledEntryThatOffersSettings)
     GetCplApp().m_nTreeOption = 1;
     Mouse(tree, wxEVT_LEFT_DCLICK, textPoint(alpha));
     EXPECT_EQ(2u, table.m_Calls.size());
+
+    // F1 in the tree styles runs the help of an entry offering it, with the tree's dialog.
+    auto* help = new CRecordingDialog(nullptr);
+    CQelDialog::s_pRTFHelpDialog = help;
+    tree->SelectItem(beta);
+    PressKey(tree, WXK_F1);
+    EXPECT_TRUE(help->m_Displays.empty());
+    tree->SelectItem(gamma);
+    PressKey(tree, WXK_F1);
+    EXPECT_EQ((std::vector<int>{1, 0}), help->m_Displays);
+    // ShowItemHelp runs any selected entry's help.
+    tree->SelectItem(beta);
+    EXPECT_EQ(1, tree->ShowItemHelp());
+    EXPECT_EQ((std::vector<int>{1, 0, 1, 0}), help->m_Displays);
 }
 
 TEST_F(TreeCtrlTest, OutsideTheTreeStylesTheToolkitHandlesClicksAndKeysButF1RunsTheHelp)
@@ -556,56 +570,71 @@ TEST_F(TreeCtrlTest, OutsideTheTreeStylesTheToolkitHandlesClicksAndKeysButF1Runs
     CQelDialog::s_pRTFHelpDialog = nullptr;
 }
 
-TEST_F(TreeCtrlTest, SelectionShowsThePageAndTellsTheDaemon)
+TEST_F(TreeCtrlTest, SelectionShowsThePageAndTellsTheDaemonWhenItRuns)
 {
     Prepare(pszQELVARO_BUS_SOCKET);
     CPrivateBus bus;
     std::string error;
     ASSERT_TRUE(bus.Start(&error)) << error;
-    SMessageStubScript script;
-    script.display = std::stoi(CWxXvfbEnvironment::DisplayName().substr(1));
-    script.token = 0x1CAFE0001ull;
-    CMessageStubServer daemon;
-    ASSERT_TRUE(daemon.Start(bus.Address(), eStubEnh, script, &error)) << error;
+    // A daemon that serves the display, and one whose FindWindow answers 0.
+    for (const uint64_t token : {0x1CAFE0001ull, 0ull})
     {
-        CEnhClientScope client(bus.Address());
-        ASSERT_TRUE(client.Ready()) << client.Error();
-        auto* help = new CRecordingDialog(nullptr);
-        CQelDialog::s_pRTFHelpDialog = help;
-        BuildWith(Pages(), {{kBoxA, 1}, {kBoxB, 1}});
-        m_pManager->CreateControlWindows(Root(), m_pDialog, m_pSettings.get(), 0);
-        CQelTreeCtrl* tree = MakeTree(8);
-        EXPECT_EQ(1, tree->m_bDaemonRunning);
-        auto* gammaPage = dynamic_cast<CWindowCtrlDouble*>(Child(Entry(L"C"), L"PAGE"));
-        auto* deltaPage = dynamic_cast<CWindowCtrlDouble*>(Child(Entry(L"C\\C1"), L"PAGE"));
-        ASSERT_TRUE(gammaPage && deltaPage);
+        SCOPED_TRACE(token);
+        SMessageStubScript script;
+        script.display = std::stoi(CWxXvfbEnvironment::DisplayName().substr(1));
+        script.token = token;
+        CMessageStubServer daemon;
+        ASSERT_TRUE(daemon.Start(bus.Address(), eStubEnh, script, &error)) << error;
+        {
+            CEnhClientScope client(bus.Address());
+            ASSERT_TRUE(client.Ready()) << client.Error();
+            auto* help = new CRecordingDialog(nullptr);
+            CQelDialog::s_pRTFHelpDialog = help;
+            if (!m_pDialog)
+                m_pDialog = new CRecordingDialog(m_pOwner);
+            BuildWith(Pages(), {{kBoxA, 1}, {kBoxB, 1}});
+            m_pManager->CreateControlWindows(Root(), m_pDialog, m_pSettings.get(), 0);
+            CQelTreeCtrl* tree = MakeTree(8);
+            EXPECT_EQ(token ? 1 : 0, tree->m_bDaemonRunning);
+            auto* gammaPage = dynamic_cast<CWindowCtrlDouble*>(Child(Entry(L"C"), L"PAGE"));
+            auto* deltaPage = dynamic_cast<CWindowCtrlDouble*>(Child(Entry(L"C\\C1"), L"PAGE"));
+            ASSERT_TRUE(gammaPage && deltaPage);
 
-        tree->SelectItem(CQelTreeCtrl::ItemOf(Entry(L"C")));
-        EXPECT_TRUE(gammaPage->m_pWindow->IsShown());
-        EXPECT_EQ(Entry(L"C"), tree->m_pActiveCtrl);
-        // Delta's help kind 5: its help is shown when it is reached.
-        tree->SelectItem(CQelTreeCtrl::ItemOf(Entry(L"C\\C1")));
-        EXPECT_FALSE(gammaPage->m_pWindow->IsShown());
-        EXPECT_TRUE(deltaPage->m_pWindow->IsShown());
-        EXPECT_EQ(std::vector<int>{0}, help->m_Displays);
-        EXPECT_EQ((std::vector<CQelCtrl*>{Entry(L"C"), Entry(L"C\\C1")}), m_pDialog->m_Pages);
+            tree->SelectItem(CQelTreeCtrl::ItemOf(Entry(L"C")));
+            EXPECT_TRUE(gammaPage->m_pWindow->IsShown());
+            EXPECT_EQ(Entry(L"C"), tree->m_pActiveCtrl);
+            // Delta's help kind 5: its help is shown when it is reached, and when the focus comes
+            // to the tree from another window.
+            tree->SelectItem(CQelTreeCtrl::ItemOf(Entry(L"C\\C1")));
+            EXPECT_FALSE(gammaPage->m_pWindow->IsShown());
+            EXPECT_TRUE(deltaPage->m_pWindow->IsShown());
+            EXPECT_EQ(std::vector<int>{0}, help->m_Displays);
+            EXPECT_EQ((std::vector<CQelCtrl*>{Entry(L"C"), Entry(L"C\\C1")}), m_pDialog->m_Pages);
+            wxFocusEvent fromNowhere(wxEVT_SET_FOCUS);
+            tree->ProcessWindowEvent(fromNowhere);
+            wxFocusEvent fromDialog(wxEVT_SET_FOCUS);
+            fromDialog.SetWindow(m_pDialog);
+            tree->ProcessWindowEvent(fromDialog);
+            EXPECT_EQ((std::vector<int>{0, 0}), help->m_Displays);
 
-        // The same item again: only the daemon hears of it.
-        wxTreeEvent same(wxEVT_TREE_SEL_CHANGED, tree, tree->GetSelection());
-        same.SetOldItem(tree->GetSelection());
-        tree->ProcessWindowEvent(same);
-        EXPECT_TRUE(deltaPage->m_pWindow->IsShown());
-        EXPECT_EQ(2u, m_pDialog->m_Pages.size());
-        CQelDialog::s_pRTFHelpDialog = nullptr;
-        m_pManager.reset();
-        DestroyTopLevelWindows();
-        m_pDialog = nullptr;
-        m_pSettings.reset();
+            // The same item again: only the daemon hears of it.
+            wxTreeEvent same(wxEVT_TREE_SEL_CHANGED, tree, tree->GetSelection());
+            same.SetOldItem(tree->GetSelection());
+            tree->ProcessWindowEvent(same);
+            EXPECT_TRUE(deltaPage->m_pWindow->IsShown());
+            EXPECT_EQ(2u, m_pDialog->m_Pages.size());
+            CQelDialog::s_pRTFHelpDialog = nullptr;
+            m_pManager.reset();
+            DestroyTopLevelWindows();
+            m_pOwner = new wxFrame(nullptr, wxID_ANY, "Owner", wxDefaultPosition, wxSize(100, 100));
+            m_pDialog = nullptr;
+            m_pSettings.reset();
+        }
+        std::vector<SMessageStubCall> sent = daemon.Calls();
+        sent.erase(std::remove(sent.begin(), sent.end(), FindWindowCall()), sent.end());
+        EXPECT_EQ(std::vector<SMessageStubCall>(token ? 3 : 0, SendMessageCall(0x8029, 0, 0)), sent);
+        daemon.Stop();
     }
-    std::vector<SMessageStubCall> sent = daemon.Calls();
-    sent.erase(std::remove(sent.begin(), sent.end(), FindWindowCall()), sent.end());
-    EXPECT_EQ(std::vector<SMessageStubCall>(3, SendMessageCall(0x8029, 0, 0)), sent);
-    daemon.Stop();
 }
 
 TEST_F(TreeCtrlTest, ExpandAndSelectSelectsTheExpandedItem)
@@ -663,14 +692,19 @@ TEST_F(TreeCtrlTest, DecoratorPlacesTheHelpButtonRightmostAndTheSettingsButtonBe
     EXPECT_EQ(wxPoint(line.width - 16, line.y + (line.height - 16) / 2), helpButton->GetPosition());
     EXPECT_EQ(wxPoint(line.width - 32, line.y + (line.height - 16) / 2), settingsButton->GetPosition());
 
-    // The pointer over the settings button makes it hot; its click opens the entry's settings.
+    // The pointer over the settings button makes it hot and leaving makes it cold again; its click
+    // opens the entry's settings.
     PumpGuiFor(200);
     const wxPoint over = settingsButton->ClientToScreen(wxPoint(8, 8));
     std::string output;
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "mousemove", std::to_string(over.x), std::to_string(over.y)}, &output))
         << output;
     ASSERT_TRUE(PumpGuiUntil([&] { return settingsButton->m_bHot; }));
-    ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "click", "1"}, &output)) << output;
+    const wxPoint away = tree->ClientToScreen(wxPoint(5, 200));
+    ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "mousemove", std::to_string(away.x), std::to_string(away.y)}, &output))
+        << output;
+    ASSERT_TRUE(PumpGuiUntil([&] { return !settingsButton->m_bHot; }, 5000));
+    ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "mousemove", std::to_string(over.x), std::to_string(over.y), "click", "1"}, &output)) << output;
     ASSERT_TRUE(PumpGuiUntil([&] { return table.m_Calls.size() == 1; }));
     // The help button: the entry's help with the tree as the window, so no dialog's pane.
     helpButton->OnClick();
