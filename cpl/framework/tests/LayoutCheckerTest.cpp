@@ -192,8 +192,7 @@ TEST_F(LayoutCheckerTest, FindingNamesBothControlsAndTheAlertShowsOncePerProcess
 
     // Another dialog's findings later in the process show no alert again.
     s_Output.clear();
-    Finish(Placed("A", kCheckBox, 10, 10, 100, 20) + Placed("B", kCheckBox, 20, 10, 100, 20) +
-           Checking(1));
+    Finish(Placed("A", kCheckBox, 10, 10, 100, 20) + Placed("B", kCheckBox, 20, 10, 100, 20) + Checking(1));
     EXPECT_EQ(1u, s_Output.size());
     EXPECT_EQ(1u, s_Alerts.size());
 }
