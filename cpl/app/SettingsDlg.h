@@ -8,6 +8,7 @@
 
 #include "QelDialog.h"
 #include "QelTreeCtrl.h"
+#include "TreeButtons.h"
 
 #include <wx/window.h>
 

@@ -397,6 +397,33 @@ TEST_F(SettingsDlgTest, TheFirstSelectionFollowsConfigFlagsAndTheLaunchItemByKey
     }
 }
 
+TEST_F(SettingsDlgTest, InStyle8TheLaunchEntryWithSettingsShowsItsSubDialog)
+{
+    const std::string options = kControls + "\\Third\\Options";
+    const std::string lines = ThreePages() + Dword(kControls + "\\Third", "WidgetsToDisplay", 2) +
+                              Dword(options, "Type", 17) + Dword(options, "DialogType", 2) +
+                              Text(options, "_Caption", "Third options") + Dword(options, "EnabledButtons", 3) +
+                              Dword(options + "\\Box", "Type", 2) + Text(options + "\\Box", "_Caption", "Option");
+    for (const int style : {8, 9})
+    {
+        SCOPED_TRACE(style);
+        Describe(lines);
+        m_pApp->m_nUIStyle = style;
+        CQelProps model(nullptr);
+        model.m_sLaunchItem = L"Third";
+        bool subDialogShown = false;
+        Run(397, [&](CSettingsDlg* dialog) {
+            EXPECT_EQ("Third page", ItemText(dialog, dialog->GetTree()->GetSelection()).ToStdString());
+            CQelCtrl* third = dialog->GetTree()->GetItemControl(dialog->GetTree()->GetSelection());
+            ASSERT_NE(nullptr, third);
+            ASSERT_NE(nullptr, third->m_pSubDialog);
+            subDialogShown = third->m_pSubDialog->IsShown();
+            third->m_pSubDialog->Hide();
+        }, &model);
+        EXPECT_EQ(style == 8, subDialogShown);
+    }
+}
+
 TEST_F(SettingsDlgTest, RestoreAllAsksInTheTreeStylesAndCancelThereChangesNothing)
 {
     Describe(ThreePages() + Dword(kPanel, "RestoreAllDefaults", 1));
@@ -510,6 +537,8 @@ TEST_F(SettingsDlgDaemonTest, TheDaemonHearsOfOpeningClosingAndEachButtonOnlyWhi
         {
             EXPECT_NE(0u, handle);
             expected.push_back(SendMessageCall(0x8018, handle, -1));
+            // The tree's first selection tells the daemon as well.
+            expected.push_back(SendMessageCall(0x8029, 0, 0));
             if (c.closedMessage)
                 expected.push_back(SendMessageCall(0x8029, 0, 0));
             expected.push_back(SendMessageCall(0x8018, 0, 0));
@@ -543,7 +572,7 @@ TEST_F(SettingsDlgDaemonTest, TheDaemonsCloseRequestEndsTheOpenDialogAsCancel)
     EXPECT_NE(std::string::npos, reply.output.find("int32 1")) << reply.output;
     EXPECT_EQ(nullptr, CDBusCplServer::GetAnnouncedDialog());
     EXPECT_EQ((std::vector<SMessageStubCall>{SendMessageCall(0x8018, handle, -1), SendMessageCall(0x8029, 0, 0),
-                                             SendMessageCall(0x8018, 0, 0)}),
+                                             SendMessageCall(0x8029, 0, 0), SendMessageCall(0x8018, 0, 0)}),
               DialogCalls());
 }
 
