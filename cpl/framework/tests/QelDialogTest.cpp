@@ -554,7 +554,7 @@ TEST_F(DialogTest, ShippedHelpFileShowsThroughTheShippedMachineData)
         CLocalizer::s_langIdBestLanguageMatch = c.language;
         CQelDialog* dialog = Make("DLG");
         ASSERT_NE(nullptr, dialog->m_pHelp);
-        EXPECT_EQ(9u, dialog->m_pHelp->m_mapTopics.size());
+        EXPECT_EQ(11u, dialog->m_pHelp->m_mapTopics.size());  // topics 0 and 100 to 109
         dialog->Display(1);
         dialog->m_pHelp->AddHelpID(100);
         dialog->m_pHelp->ShowHelpIDs();
