@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -147,11 +148,36 @@ TEST_F(QelZoneCtrlWindowTest, CreationStartsHiddenAndShowingRegistersForPackets)
     EXPECT_EQ(5000, picture->m_nPadWidth);
     EXPECT_EQ(0, picture->m_bDisplayBezel) << "no DisplayBezel value";
 
+    // Packets from the device API's feed thread reach the picture only while it is shown. It is on
+    // the list at most once, so that no registration outlives the hide or the picture.
+    uint32_t sequence = 0;
+    const auto feed = [&](int32_t x) {
+        SProcessedPacket packet = {};
+        packet.SequenceNumber = ++sequence;
+        packet.FingerState = 0x2000;
+        packet.X = x;
+        packet.Y = 2800;
+        m_Driver.AddPacket(packet);
+        m_Driver.PostFeeds();
+    };
+    // A packet that should not arrive is given a second to show it did not.
+    const auto reaches = [&](int32_t x, int32_t pixel, int timeoutMs = 3000) {
+        feed(x);
+        return PumpGuiUntil([&] { return picture->m_ptFinger.x == pixel; }, timeoutMs);
+    };
+    EXPECT_FALSE(reaches(3500, 103, 1000)) << "hidden";
     picture->Show(1);
     EXPECT_TRUE(picture->IsShown());
     EXPECT_EQ(wxLayout_LeftToRight, picture->GetLayoutDirection());
+    EXPECT_TRUE(reaches(3500, 103));
+    picture->Show(1);
     picture->Show(0);
     EXPECT_FALSE(picture->IsShown());
+    EXPECT_FALSE(reaches(2000, 43, 1000)) << "no registration left";
+    picture->Show(0);
+    picture->Show(1);
+    EXPECT_TRUE(reaches(4000, 123));
+    EXPECT_EQ(0, picture->m_nForeignPaints.load());
 }
 
 TEST_F(QelZoneCtrlWindowTest, PacketsMoveTheFingerClampedToThePadAndLiftRepaintsOnce)
@@ -564,14 +590,23 @@ TEST_F(QelZoneCtrlWindowTest, FeedThreadPacketsQueueOneRepaintForTheGuiThread)
     m_pFrame->Show();
     picture->Show(1);
     PumpGuiEvents();
-    // Packets from a real second thread through the settings model's packet-handler list, while
-    // the GUI thread is busy elsewhere.
+    // Packets from the device API's feed thread through the settings model's packet-handler list,
+    // while the GUI thread handles no events.
     picture->m_nRefreshes = 0;
-    std::thread feed([&] {
-        for (int i = 0; i < 50; ++i)
-            Deliver(picture, {0x2000, 0, 1500 + 50 * i, 2800});
-    });
-    feed.join();
+    for (uint32_t i = 1; i <= 30; ++i)
+    {
+        SProcessedPacket packet = {};
+        packet.SequenceNumber = i;
+        packet.FingerState = 0x2000;
+        packet.X = 1500 + 100 * static_cast<int32_t>(i);
+        packet.Y = 2800;
+        m_Driver.AddPacket(packet);
+        m_Driver.PostFeeds();
+    }
+    // The last packet's finger: (4500 - 1000) / 25 + 3.
+    for (int wait = 0; wait < 300 && picture->m_ptFinger.x != 143; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(143, picture->m_ptFinger.x);
     EXPECT_EQ(1, picture->m_bRepaintQueued.load());
     EXPECT_EQ(0, picture->m_nRefreshes.load());
     PumpGuiEvents();
