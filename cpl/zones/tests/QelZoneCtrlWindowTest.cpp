@@ -1,6 +1,7 @@
 // The picture's window half under Xvfb on a real settings model: creation and packet registration,
 // the live finger (also from the device API's real feed thread), painting checked on the pixels of
 // memory-context captures, the guide lines and their timer, keys and mouse drags.
+#include "ChildProcess.h"
 #include "QelPacket.h"
 #include "ZonePictureFixture.h"
 
@@ -614,5 +615,49 @@ TEST_F(QelZoneCtrlWindowTest, FeedThreadPacketsQueueOneRepaintForTheGuiThread)
     EXPECT_EQ(0, picture->m_nForeignRefreshes.load());
     EXPECT_EQ(0, picture->m_nForeignPaints.load());
     EXPECT_EQ(0, picture->m_bRepaintQueued.load());
+}
+}  // namespace
+
+namespace
+{
+// A real drag with the X server's pointer: xdotool presses on the handle, moves and releases.
+TEST_F(QelZoneCtrlWindowTest, AnXPointerDragResizesTheZoneOnce)
+{
+    const std::string xdotool = FindProgram("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "no xdotool";
+    CWindowZoneCtrl* picture = Picture();
+    ASSERT_NE(nullptr, picture);
+    ASSERT_TRUE(picture->SetTrackerRect(&picture->m_Tracker, {50, 40, 150, 120}));
+    m_pFrame->Show();
+    picture->Show(1);
+    ASSERT_TRUE(PumpGuiUntil([&] { return picture->IsShownOnScreen() && picture->GetScreenPosition().x >= 0; }));
+    PumpGuiFor(200);
+    POINT handle;
+    picture->m_Tracker.GetHandleCentre(handle, 5);
+    const wxPoint origin = picture->GetScreenPosition();
+    const auto xdo = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {xdotool};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::string output;
+        EXPECT_EQ(0, RunProgram(command, &output)) << output;
+        PumpGuiFor(100);
+    };
+    const auto at = [&](int x, int y) {
+        return std::vector<std::string>{"mousemove", std::to_string(origin.x + x), std::to_string(origin.y + y)};
+    };
+    xdo(at(handle.x, handle.y));
+    xdo({"mousedown", "1"});
+    ASSERT_TRUE(PumpGuiUntil([&] { return picture->m_pDragTracker != nullptr; }, 5000));
+    xdo(at(handle.x + 12, handle.y + 30));
+    xdo(at(handle.x + 20, handle.y + 30));
+    xdo({"mouseup", "1"});
+    ASSERT_TRUE(PumpGuiUntil([&] { return picture->m_pDragTracker == nullptr; }, 5000));
+    // The right side follows the pointer's horizontal movement only.
+    EXPECT_EQ(170, picture->m_Tracker.m_rcTrack.right);
+    EXPECT_EQ(120, picture->m_Tracker.m_rcTrack.bottom);
+    EXPECT_EQ(1, picture->m_nChanges);
+    EXPECT_EQ(5, picture->m_selection.m_nHandle);
+    xdo({"mousemove", "0", "0"});
 }
 }  // namespace
