@@ -5,7 +5,10 @@
 #include "QelPacket.h"
 #include "ZonePictureFixture.h"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
@@ -659,5 +662,85 @@ TEST_F(QelZoneCtrlWindowTest, AnXPointerDragResizesTheZoneOnce)
     EXPECT_EQ(1, picture->m_nChanges);
     EXPECT_EQ(5, picture->m_selection.m_nHandle);
     xdo({"mousemove", "0", "0"});
+}
+}  // namespace
+
+namespace
+{
+// Keys typed with xdotool into a dialog holding a field, the picture and another field.
+TEST_F(QelZoneCtrlWindowTest, TypedKeysWalkTheHandlesAndLeaveForTheDialogsNextField)
+{
+    const std::string xdotool = FindProgram("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "no xdotool";
+    SetPad(kSensor, kBezel);
+    Describe(Place(Sub("Zone"), 10, 40, 206, 166));
+    Open();
+    m_pFrame = new wxFrame(nullptr, wxID_ANY, "zones", wxPoint(0, 0), wxSize(100, 100));
+    wxDialog* dialog = new wxDialog(m_pFrame, wxID_ANY, "zone keys", wxPoint(0, 0), wxSize(400, 300));
+    wxTextCtrl* before = new wxTextCtrl(dialog, wxID_ANY, "", wxPoint(10, 5), wxSize(100, 30));
+    auto* picture = new CWindowZoneCtrl(Key("Zone").get(), m_pManager.get());
+    picture->AttachSettings(m_pSettings.get());
+    ASSERT_TRUE(picture->CreateWindow(dialog));
+    wxTextCtrl* after = new wxTextCtrl(dialog, wxID_ANY, "", wxPoint(10, 220), wxSize(100, 30));
+    // As the kinds do: the focus gained picks a handle.
+    picture->Bind(wxEVT_SET_FOCUS, [picture](wxFocusEvent& event) {
+        picture->FocusFirstHandle({0, &picture->m_Tracker}, {7, &picture->m_Tracker});
+        event.Skip();
+    });
+    ASSERT_TRUE(picture->SetTrackerRect(&picture->m_Tracker, {50, 40, 150, 120}));
+    picture->Show(1);
+    dialog->Show();
+    ASSERT_TRUE(PumpGuiUntil([&] { return dialog->IsShownOnScreen(); }));
+    GdkWindow* window = nullptr;
+    ASSERT_TRUE(PumpGuiUntil([&] {
+        window = gtk_widget_get_window(static_cast<GtkWidget*>(dialog->GetHandle()));
+        return window && gdk_window_is_viewable(window);
+    }));
+    const std::string xid = std::to_string(gdk_x11_window_get_xid(window));
+    const auto xdo = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {xdotool};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::string output;
+        EXPECT_EQ(0, RunProgram(command, &output)) << output;
+        PumpGuiFor(150);
+    };
+    // The server may map the window a moment after the toolkit calls it viewable.
+    ASSERT_TRUE(PumpGuiUntil([&] {
+        std::string output;
+        return RunProgram({xdotool, "windowfocus", "--sync", xid}, &output) == 0;
+    }, 10000));
+    before->SetFocus();
+    ASSERT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == before; }, 5000));
+
+    // Tab into the picture: its first handle.
+    xdo({"key", "Tab"});
+    ASSERT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == picture; }, 5000));
+    EXPECT_EQ(0, picture->m_selection.m_nHandle);
+    EXPECT_TRUE(picture->m_timer.IsRunning());
+    // An arrow moves the top-left corner and is stored at once; Tab walks to the next handle.
+    xdo({"key", "Left"});
+    EXPECT_EQ(49, picture->m_Tracker.m_rcTrack.left);
+    EXPECT_EQ(1, picture->m_nChanges);
+    xdo({"key", "Tab"});
+    EXPECT_EQ(1, picture->m_selection.m_nHandle);
+    EXPECT_EQ(picture, wxWindow::FindFocus());
+    // Tab on the last handle: the dialog's next field; the timer stops, the selection stays.
+    picture->m_selection = {7, &picture->m_Tracker};
+    xdo({"key", "Tab"});
+    EXPECT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == after; }, 5000));
+    EXPECT_FALSE(picture->m_timer.IsRunning());
+    EXPECT_EQ(7, picture->m_selection.m_nHandle);
+    // Shift+Tab back, the keys still held as the focus arrives: the last handle, whatever was
+    // selected before.
+    picture->m_selection = {2, &picture->m_Tracker};
+    xdo({"keydown", "shift+Tab"});
+    EXPECT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == picture; }, 5000));
+    xdo({"keyup", "shift+Tab"});
+    EXPECT_EQ(7, picture->m_selection.m_nHandle);
+    // Shift+Tab on the first handle leaves for the field before.
+    picture->m_selection = {0, &picture->m_Tracker};
+    xdo({"key", "shift+Tab"});
+    EXPECT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == before; }, 5000));
 }
 }  // namespace
