@@ -79,8 +79,10 @@ protected:
     {
         SetPad(kSensor, kBezel);
         Describe(Place(Sub("Zone"), 10, 10, 206, 166) + more);
-        Open();
-        m_pFrame = new wxFrame(nullptr, wxID_ANY, "zones", wxPoint(0, 0), wxSize(600, 500));
+        if (!m_pSettings)
+            Open();
+        if (!m_pFrame)
+            m_pFrame = new wxFrame(nullptr, wxID_ANY, "zones", wxPoint(0, 0), wxSize(600, 500));
         auto* picture = new CWindowZoneCtrl(Key("Zone").get(), m_pManager.get());
         picture->AttachSettings(m_pSettings.get());
         if (!picture->CreateWindow(m_pFrame))
@@ -182,6 +184,33 @@ TEST_F(QelZoneCtrlWindowTest, CreationStartsHiddenAndShowingRegistersForPackets)
     picture->Show(1);
     EXPECT_TRUE(reaches(4000, 123));
     EXPECT_EQ(0, picture->m_nForeignPaints.load());
+}
+
+TEST_F(QelZoneCtrlWindowTest, ADestroyedPictureLeavesTheListAndItsQueuedRepaint)
+{
+    CWindowZoneCtrl* picture = Picture();
+    ASSERT_NE(nullptr, picture);
+    CWindowZoneCtrl* other = Picture();
+    ASSERT_NE(nullptr, other);
+    picture->Show(1);
+    other->Show(1);
+    // Its guide-line timer runs.
+    ASSERT_TRUE(picture->SetTrackerRect(&picture->m_Tracker, {50, 40, 150, 120}));
+    ASSERT_TRUE(picture->SelectHandle({0, &picture->m_Tracker}));
+    // A repaint waits on the GUI thread when the picture goes.
+    Deliver(picture, {0x2000, 0, 3500, 2800});
+    ASSERT_EQ(1, picture->m_bRepaintQueued.load());
+    delete picture;
+    PumpGuiEvents();
+    // The feed goes on to the picture that is left, and to nothing else.
+    SProcessedPacket packet = {};
+    packet.SequenceNumber = 1;
+    packet.FingerState = 0x2000;
+    packet.X = 2000;
+    packet.Y = 1800;
+    m_Driver.AddPacket(packet);
+    m_Driver.PostFeeds();
+    EXPECT_TRUE(PumpGuiUntil([&] { return other->m_ptFinger.x == 43; }, 5000));
 }
 
 TEST_F(QelZoneCtrlWindowTest, PacketsMoveTheFingerClampedToThePadAndLiftRepaintsOnce)
