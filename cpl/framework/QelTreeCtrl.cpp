@@ -17,9 +17,8 @@
 
 namespace
 {
-constexpr uint32_t kUIStyleTreeA = 8;
-constexpr uint32_t kUIStyleTreeB = 9;
-constexpr uint32_t kUIStyleTreeC = 13;
+// The UI styles of the tree with check boxes.
+constexpr int kTreeStyles[] = {8, 9, 13};
 // The check-box type and the two entries of "CheckboxWidget" before the image ids.
 constexpr uint32_t kTypeCheckBox = 2;
 constexpr size_t kCheckboxWidgetCount = 14;
@@ -92,8 +91,10 @@ bool CQelTreeCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& positi
 
 bool CQelTreeCtrl::IsTreeStyle(int uiStyle)
 {
-    return uiStyle == static_cast<int>(kUIStyleTreeA) || uiStyle == static_cast<int>(kUIStyleTreeB) ||
-           uiStyle == static_cast<int>(kUIStyleTreeC);
+    for (const int style : kTreeStyles)
+        if (uiStyle == style)
+            return true;
+    return false;
 }
 
 bool CQelTreeCtrl::InTreeStyle()
@@ -471,9 +472,9 @@ void CQelTreeCtrl::OnKeyDown(wxKeyEvent& event)
     {
     case WXK_F1:
     {
-        const CQelCtrlListEntry* entry = dynamic_cast<CQelCtrlListEntry*>(GetItemControl(GetSelection()));
+        CQelCtrlListEntry* entry = dynamic_cast<CQelCtrlListEntry*>(GetItemControl(GetSelection()));
         if (entry && (entry->m_dwWidgetsToDisplay & CQelCtrlListEntry::kWidgetHelp))
-            GetItemControl(GetSelection())->RunAction(CQelCtrl::kActionHelp, GetParent(), wxString());
+            entry->RunAction(CQelCtrl::kActionHelp, GetParent(), wxString());
         return;
     }
     case WXK_SPACE:
