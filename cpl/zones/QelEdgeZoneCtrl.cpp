@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 const wxColour CQelEdgeZoneCtrl::kHandleColour(0x80, 0xFF, 0x80);
 
@@ -406,9 +407,19 @@ void CQelEdgeZoneCtrl::GetGuideRect(RECT& rect)
     }
 }
 
+POINT CQelEdgeZoneCtrl::FingerSnapshot(int32_t* markLeftRight)
+{
+    // The packets write the finger on the device API's thread.
+    std::lock_guard<std::mutex> lock(m_FingerLock);
+    if (markLeftRight)
+        *markLeftRight = m_bMarkLeftRight;
+    return m_ptFinger;
+}
+
 void CQelEdgeZoneCtrl::DrawFingerHighlight(wxDC& dc, const RECT& rect, const RECT& area)
 {
-    const POINT finger = m_ptFinger;
+    int32_t markLeftRight = 0;
+    const POINT finger = FingerSnapshot(&markLeftRight);
     int horizontal = CRectTracker::kHandleNone;
     int vertical = CRectTracker::kHandleNone;
     if (m_Tracker.IsHandleEnabled(CRectTracker::kHandleRight) && finger.x >= rect.right)
@@ -440,7 +451,7 @@ void CQelEdgeZoneCtrl::DrawFingerHighlight(wxDC& dc, const RECT& rect, const REC
         FillWith(dc, {area.left, rect.bottom - 1, area.right, area.bottom});
     else if (vertical == CRectTracker::kHandleTop)
         FillWith(dc, {area.left, area.top, area.right, rect.top + 1});
-    if (m_bMarkLeftRight)
+    if (markLeftRight)
         FillWith(dc, rightStrip);
 }
 

@@ -89,6 +89,8 @@ public:
     // The finger's strips filled in the finger colours (a rectangular pad), or the chord of the
     // side it is in kept in the ellipse (a round pad).
     void DrawFingerHighlight(wxDC& dc, const RECT& rect, const RECT& area);
+    // The live finger (and the left-right mark) as the last packet left it.
+    POINT FingerSnapshot(int32_t* markLeftRight);
     // The pad's button area from the selected device: the sensor y of its top, 0 without one.
     int32_t ReadButtonAreaTop();
     // The words of the record in the value record and back.

@@ -347,7 +347,7 @@ void CQelScrollZoneCtrl::DrawZones(wxDC& dc, const RECT& /*clientRect*/)
         FillWith(dc, bottomStrip);
     }
     // No highlight while the finger is in the button area.
-    if (!(m_dwConfigFlags & kConfigNoFrame) && (!m_lBottomLimit || m_ptFinger.y < m_lBottomLimit))
+    if (!(m_dwConfigFlags & kConfigNoFrame) && (!m_lBottomLimit || FingerSnapshot(nullptr).y < m_lBottomLimit))
         DrawFingerHighlight(dc, track, area);
     if (!(m_dwVisibility & kVisibilityNoHandles))
         m_Tracker.DrawHandles(dc, kHandleColour);

@@ -279,7 +279,7 @@ TEST_F(QelEdgeZoneCtrlTest, ThePathListAndVisibilityDecideTheColours)
         // A click selects a handle only where handles may be selected.
         picture->m_selection = SZoneHandle();
         wxMouseEvent click(wxEVT_LEFT_DOWN);
-        click.m_x = 56;
+        click.m_x = 70;
         click.m_y = 90;
         picture->OnLButtonDown(click);
         EXPECT_EQ(c.handles ? 7 : -1, picture->m_selection.m_nHandle) << c.name;
