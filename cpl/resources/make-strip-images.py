@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the scroll pictures' strip images: the pad surface with the scroll strips of the enabled
 directions shaded (none, horizontal only, vertical only, both). Run it in this folder; it rewrites
-the four PNG files."""
+the four PNG files in res/."""
 import struct
 import zlib
 
@@ -53,4 +53,4 @@ def picture(horizontal, vertical):
 
 
 for name, h, v in (("ScrollStripNone", 0, 0), ("ScrollStripH", 1, 0), ("ScrollStripV", 0, 1), ("ScrollStripHV", 1, 1)):
-    png(name + ".png", picture(h, v))
+    png("res/" + name + ".png", picture(h, v))
