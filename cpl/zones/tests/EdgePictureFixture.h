@@ -13,6 +13,12 @@
 #include "WxXvfb.h"
 #include "ZonePictureFixture.h"
 
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,8 +30,49 @@ const SSensorRect kBezel = {1250, 1000, 5500, 4400};
 // The capability word and its bit of the passive vertical pictures.
 constexpr uint32_t kItemCapabilities = 0x010000D5;
 constexpr uint32_t kVerticalStripOnlyBit = 1u << 30;
+constexpr uint32_t kItemCapabilities2 = 0x010000CE;
 constexpr uint32_t kEnhGetItem = 0x8006;
 constexpr uint32_t kEnhSetItem = 0x8007;
+
+// Colours as the toolkit draws them (hatch lines are smoothed, so their shades vary): the zone
+// colours are green, the disabled ones a light grey, the pad's surface a dark grey.
+enum class EShade
+{
+    Zone,
+    Disabled,
+    Surface
+};
+inline bool IsShade(unsigned char r, unsigned char g, unsigned char b, EShade shade)
+{
+    const bool neutral = std::abs(r - g) < 8 && std::abs(g - b) < 8;
+    switch (shade)
+    {
+    case EShade::Zone:
+        return g > r + 40 && g > b + 40;
+    case EShade::Disabled:
+        return neutral && r >= 150 && r <= 235;
+    case EShade::Surface:
+        return neutral && r >= 120 && r <= 136;
+    }
+    return false;
+}
+// The picture's zones drawn into a bitmap, and the pixels of a shade in a rectangle of it.
+inline int CountShade(CQelZoneCtrl* picture, const RECT& area, EShade shade)
+{
+    wxBitmap bitmap(206, 166, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        picture->DrawZones(dc, {0, 0, 206, 166});
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    int count = 0;
+    for (int y = std::max(0, area.top); y < std::min(area.bottom, image.GetHeight()); ++y)
+        for (int x = std::max(0, area.left); x < std::min(area.right, image.GetWidth()); ++x)
+            count += IsShade(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y), shade) ? 1 : 0;
+    return count;
+}
 
 inline bool SameRect(const RECT& a, const RECT& b)
 {
@@ -41,6 +88,16 @@ inline std::string Show(const RECT& r)
 class EdgePictureTest : public ZonePictureTest
 {
 protected:
+    void SetUp() override
+    {
+        ZonePictureTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The pad's second capability word: edge-motion borders and scroll strips.
+        m_Driver.SetValue(0, EdgePictures::kItemCapabilities2, 0x11);
+        // The settings model reads the pad when it opens.
+        SetPad(EdgePictures::kSensor, EdgePictures::kBezel);
+    }
     void TearDown() override
     {
         Reopen();
@@ -64,7 +121,10 @@ protected:
         script.answer = [items](uint32_t msg, uint64_t, int64_t lParam) -> int32_t {
             const uint32_t word = static_cast<uint32_t>(lParam);
             if (msg == EdgePictures::kEnhSetItem)
+            {
                 (*items)[word & 0xFFFF0000u] = static_cast<int32_t>(word & 0xFFFF);
+                return 1;
+            }
             if (msg == EdgePictures::kEnhGetItem)
                 return (*items)[word & 0xFFFF0000u];
             return 0;

@@ -36,37 +36,9 @@ public:
     std::vector<std::pair<int32_t, int>> m_Sent;
 };
 
-// Counts the pixels of a colour in a rectangle of a picture drawn into a bitmap.
-class CDrawnPicture
-{
-public:
-    CDrawnPicture(CQelZoneCtrl* picture, int width, int height) : m_Bitmap(width, height, 24)
-    {
-        wxMemoryDC dc(m_Bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        picture->DrawZones(dc, {0, 0, width, height});
-        dc.SelectObject(wxNullBitmap);
-        m_Image = m_Bitmap.ConvertToImage();
-    }
-    int Count(const RECT& area, const wxColour& colour) const
-    {
-        int count = 0;
-        for (int y = std::max(0, area.top); y < std::min(area.bottom, m_Image.GetHeight()); ++y)
-            for (int x = std::max(0, area.left); x < std::min(area.right, m_Image.GetWidth()); ++x)
-                count += m_Image.GetRed(x, y) == colour.Red() && m_Image.GetGreen(x, y) == colour.Green() &&
-                         m_Image.GetBlue(x, y) == colour.Blue();
-        return count;
-    }
-
-private:
-    wxBitmap m_Bitmap;
-    wxImage m_Image;
-};
-
-const wxColour kZone(128, 255, 128);
-const wxColour kDisabled(192, 192, 192);
-const wxColour kSurface(128, 128, 128);
+const EShade kZone = EShade::Zone;
+const EShade kDisabled = EShade::Disabled;
+const EShade kSurface = EShade::Surface;
 
 class QelEdgeZoneCtrlTest : public EdgePictureTest
 {
@@ -235,9 +207,8 @@ TEST_F(QelEdgeZoneCtrlTest, AButtonAreaEndsTheStripsAtTheTopOfTheLeftButtonZone)
         // The strips are painted down to that row and no further.
         SetBorders(500, 250, 1000, 750);
         picture->LoadValue(m_pSettings.get());
-        CDrawnPicture drawn(picture, 206, 166);
-        EXPECT_GT(drawn.Count({4, c.bottom - 6, 40, c.bottom}, kZone), 0) << c.name;
-        EXPECT_EQ(0, drawn.Count({4, c.bottom + 1, 203, 163}, kZone)) << c.name;
+        EXPECT_GT(CountShade(picture, {4, c.bottom - 6, 40, c.bottom}, kZone), 0) << c.name;
+        EXPECT_EQ(0, CountShade(picture, {4, c.bottom + 1, 203, 163}, kZone)) << c.name;
         Reopen();
     }
     // A button zone's top outside the pad is no limit.
@@ -272,10 +243,9 @@ TEST_F(QelEdgeZoneCtrlTest, ThePathListAndVisibilityDecideTheColours)
         ASSERT_NE(nullptr, picture) << c.name;
         picture->LoadValue(m_pSettings.get());
         picture->UpdateEnableState();
-        CDrawnPicture drawn(picture, 206, 166);
-        EXPECT_EQ(c.surfaceInside, drawn.Count(inside, kSurface) == (inside.right - inside.left) * (inside.bottom - inside.top)) << c.name;
-        EXPECT_EQ(c.zoneColour, drawn.Count(leftStrip, kZone) > 0) << c.name;
-        EXPECT_EQ(!c.zoneColour, drawn.Count(leftStrip, kDisabled) > 0) << c.name;
+        EXPECT_EQ(c.surfaceInside, CountShade(picture, inside, kSurface) == (inside.right - inside.left) * (inside.bottom - inside.top)) << c.name;
+        EXPECT_EQ(c.zoneColour, CountShade(picture, leftStrip, kZone) > 0) << c.name;
+        EXPECT_EQ(!c.zoneColour, CountShade(picture, leftStrip, kDisabled) > 0) << c.name;
         // A click selects a handle only where handles may be selected.
         picture->m_selection = SZoneHandle();
         wxMouseEvent click(wxEVT_LEFT_DOWN);
@@ -379,10 +349,9 @@ TEST_F(QelEdgeZoneCtrlTest, TheVerticalKindsNeedTheCapabilityAndNeverHaveHandles
     for (const int on : {1, 0, 1})
     {
         EXPECT_EQ(1, scroll->OnMessage(0x404, on, 0));
-        CDrawnPicture drawn(scroll, 206, 166);
-        EXPECT_EQ(on != 0, drawn.Count(pad, kZone) > 0) << on;
-        EXPECT_EQ(on == 0, drawn.Count(pad, kDisabled) > 0) << on;
-        EXPECT_GT(drawn.Count({3, 3, 20, 20}, on ? kZone : kDisabled), 0) << on;
+        EXPECT_EQ(on != 0, CountShade(scroll, pad, kZone) > 0) << on;
+        EXPECT_EQ(on == 0, CountShade(scroll, pad, kDisabled) > 0) << on;
+        EXPECT_GT(CountShade(scroll, {3, 3, 20, 20}, on ? kZone : kDisabled), 0) << on;
     }
 }
 }  // namespace
