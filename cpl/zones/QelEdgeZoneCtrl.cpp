@@ -637,9 +637,10 @@ int CQelEdgeZoneVertCtrl::CreateWindow(wxWindow* parent)
 int CQelEdgeZoneVertCtrl::AttachSettings(CSettingsProps* settings)
 {
     m_pSettings = settings;
-    m_bSupported = QelCtrlSettings::IsSupported(settings, m_dwIoctl) ? 1 : 0;
-    if (m_bSupported && settings)
-        m_bSupported = settings->Primary().Property(CQelEdgeZoneCtrl::kPropVerticalStripOnly) ? 1 : 0;
+    // Without a setting only the capability decides, as for every control without one.
+    m_bSupported = !m_dwIoctl || QelCtrlSettings::IsSupported(settings, m_dwIoctl) ? 1 : 0;
+    if (m_bSupported)
+        m_bSupported = settings && settings->Primary().Property(CQelEdgeZoneCtrl::kPropVerticalStripOnly) ? 1 : 0;
     return m_bSupported;
 }
 
