@@ -8,10 +8,12 @@
 #include "QelCtrlListEntry.h"
 #include "QelDescription.h"
 #include "QelDialog.h"
+#include "QelEdgeZoneCtrl.h"
 #include "QelGroupBox.h"
 #include "QelIcon.h"
 #include "QelListBox.h"
 #include "QelRadioButton.h"
+#include "QelScrollZoneCtrl.h"
 #include "QelSlider.h"
 #include "QelStatic.h"
 #include "QelStaticLink.h"
@@ -52,14 +54,14 @@ const std::vector<CQelCtlMgr::SControlType> s_ControlTypes = {
     {12, &Make<CQelStatic>},             // CQelStatic
     {14, &Make<CQelCtrlListEntry>},      // CQelCtrlListEntry
     {15, &Make<CQelWarningSlider>},      // CQelWarningSlider
-    {16, nullptr},                       // CQelEdgeZoneCtrl
+    {16, &Make<CQelEdgeZoneCtrl>},       // CQelEdgeZoneCtrl
     {19, &Make<CQelBitmap>},             // CQelBitmap
-    {20, nullptr},                       // CQelEdgeZoneVertCtrl
-    {21, nullptr},                       // CQelScrollZoneCtrl
-    {22, nullptr},                       // CQelScrollZoneVertCtrl
+    {20, &Make<CQelEdgeZoneVertCtrl>},   // CQelEdgeZoneVertCtrl
+    {21, &Make<CQelScrollZoneCtrl>},     // CQelScrollZoneCtrl
+    {22, &Make<CQelScrollZoneVertCtrl>}, // CQelScrollZoneVertCtrl
     {23, nullptr},                       // CQelTapCornerZoneCtrl
-    {25, nullptr},                       // CQelRoundEdgeZoneCtrl
-    {26, nullptr},                       // CQelRoundScrollZoneCtrl
+    {25, &Make<CQelRoundEdgeZoneCtrl>},  // CQelRoundEdgeZoneCtrl
+    {26, &Make<CQelRoundScrollZoneCtrl>}, // CQelRoundScrollZoneCtrl
     {27, nullptr},                       // CQelRoundCornerZoneCtrl
     {28, &Make<CQelIcon>},               // CQelIcon
     {30, &Make<CQelStaticLink>},         // CQelStaticLink

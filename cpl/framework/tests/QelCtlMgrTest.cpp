@@ -63,6 +63,8 @@ TEST_F(CtlMgrTest, FactoryMakesEachTypesClassOrNothing)
     for (uint32_t type : types)
         lines += Control("T" + std::to_string(type), type);
     Describe(lines);
+    // The vertical zone pictures exist only for devices with the vertical strip capability.
+    m_Devices[0][0x10000148] = 1;
     Build();
     // The table lists exactly the types that make a class.
     std::map<uint32_t, bool> listed;
