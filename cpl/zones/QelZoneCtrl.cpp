@@ -4,9 +4,12 @@
 #include "QelPacket.h"
 #include "QelZoneTracker.h"
 #include "RegistryKey.h"
+#include "GuiLocker.h"
 #include "SettingsProps.h"
 
+#include <wx/dcclient.h>
 #include <wx/event.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -28,7 +31,11 @@ uint32_t ReadDisplayBezel()
 }  // namespace
 
 CQelZoneCtrl::CQelZoneCtrl(CRegistryKey* key, CQelCtlMgr* manager)
-    : wxPanel(), CQelVisibleCtrl(key), CQelCtrl(key, manager), m_timer(this, kGuideTimerId)
+    : wxPanel(),
+      CQelVisibleCtrl(key),
+      CQelCtrl(key, manager),
+      m_timer(this, kGuideTimerId),
+      m_pRepaintTarget(std::make_shared<std::atomic<CQelZoneCtrl*>>(this))
 {
     m_ellipse.Init();
     if (!s_bDrawingToolsColoured)
@@ -39,8 +46,10 @@ CQelZoneCtrl::CQelZoneCtrl(CRegistryKey* key, CQelCtlMgr* manager)
 CQelZoneCtrl::~CQelZoneCtrl()
 {
     m_timer.Stop();
+    // Off the packet list first: once it returns no feed thread is inside OnDevicePacket.
     if (m_bShown && m_pSettings)
         m_pSettings->RemovePacketHandler(this);
+    m_pRepaintTarget->store(nullptr);
 }
 
 int CQelZoneCtrl::CreateWindow(wxWindow* parent)
@@ -83,8 +92,11 @@ int CQelZoneCtrl::UpdateEnableState()
     return usable;
 }
 
+// Runs on the device API's thread: it touches no window, it only moves the finger and hands a
+// repaint to the GUI thread.
 void CQelZoneCtrl::OnDevicePacket(IQelPacket* packet)
 {
+    std::unique_lock<std::mutex> lock(m_FingerLock);
     m_bMarkLeftRight = 0;
     int32_t fingerState = 0;
     int32_t extendedState = 0;
@@ -99,7 +111,8 @@ void CQelZoneCtrl::OnDevicePacket(IQelPacket* packet)
         if (m_ptFinger.x < 0 && m_ptFinger.y < 0)
             return;
         m_ptFinger = {-1, -1};
-        Refresh();
+        lock.unlock();
+        QueueRepaint();
         return;
     }
     POINT finger = {0, 0};
@@ -116,8 +129,23 @@ void CQelZoneCtrl::OnDevicePacket(IQelPacket* packet)
     if (finger.x != m_ptFinger.x || finger.y != m_ptFinger.y)
     {
         m_ptFinger = finger;
-        Refresh();
+        lock.unlock();
+        QueueRepaint();
     }
+}
+
+void CQelZoneCtrl::QueueRepaint()
+{
+    if (m_bRepaintQueued.exchange(1) != 0)
+        return;
+    std::shared_ptr<std::atomic<CQelZoneCtrl*>> target = m_pRepaintTarget;
+    wxGuiLocker::CallAfter([target] {
+        CQelZoneCtrl* picture = target->load();
+        if (!picture)
+            return;
+        picture->m_bRepaintQueued = 0;
+        picture->Refresh();
+    });
 }
 
 wxWindow* CQelZoneCtrl::GetWindow()
@@ -183,4 +211,131 @@ void CQelZoneCtrl::OnKeyDown(wxKeyEvent& event)
         OnTrackerChanged();
     }
     Refresh();
+}
+
+void CQelZoneCtrl::OnTimer(wxTimerEvent& /*event*/)
+{
+    m_nGuidePhase = (m_nGuidePhase + 3) % 8;
+    if (!GetHandle() || !IsShownOnScreen())
+        return;
+    wxClientDC dc(this);
+    DrawGuideLines(dc);
+    if (m_selection.m_pTracker)
+        m_selection.m_pTracker->DrawHandles(dc, wxColour(128, 255, 128));
+    // The markers stay away where the description leaves out frame and markers.
+    if (!(m_dwConfigFlags & kConfigNoFrame))
+    {
+        int width = 0;
+        int height = 0;
+        GetClientSize(&width, &height);
+        int32_t leftRightOnly = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_FingerLock);
+            leftRightOnly = m_bMarkLeftRight;
+        }
+        DrawRimMarkers(dc, RECT{0, 0, width, height}, leftRightOnly);
+    }
+}
+
+void CQelZoneCtrl::OnKillFocus(wxFocusEvent& event)
+{
+    if (m_timer.IsRunning())
+    {
+        m_timer.Stop();
+        m_bGuideTimer = 0;
+        Refresh();
+    }
+    event.Skip();
+}
+
+void CQelZoneCtrl::FocusFirstHandle(const SZoneHandle& first, const SZoneHandle& last)
+{
+    const bool shift = wxGetKeyState(WXK_SHIFT);
+    const bool keyHeld = wxGetKeyState(WXK_TAB) || wxGetKeyState(WXK_LEFT) || wxGetKeyState(WXK_UP) ||
+                         wxGetKeyState(WXK_RIGHT) || wxGetKeyState(WXK_DOWN);
+    SZoneHandle choice = m_selection;
+    if (keyHeld || !choice.m_pTracker || !choice.m_pTracker->IsHandleEnabled(choice.m_nHandle))
+    {
+        choice = shift ? last : first;
+        if (!choice.m_pTracker || !choice.m_pTracker->IsHandleEnabled(choice.m_nHandle))
+            choice = FindNextHandle(choice, shift);
+    }
+    if (choice.m_nHandle >= 0 && SelectHandle(choice))
+        return;
+    // Nothing to select: the focus moves on to the following window, Shift or not.
+    FocusNextSibling();
+}
+
+void CQelZoneCtrl::FocusNextSibling()
+{
+    if (!GetParent())
+        return;
+    if (wxWindow* next = GetNextSibling())
+        next->SetFocus();
+}
+
+void CQelZoneCtrl::OnSetCursor(wxMouseEvent& event)
+{
+    const POINT point = {event.GetX(), event.GetY()};
+    if (CQelZoneTracker* tracker = FindTracker(point))
+        tracker->SetHandleCursor(this, 1, point);
+    else
+        SetCursor(wxCursor(wxCURSOR_ARROW));
+    event.Skip();
+}
+
+bool CQelZoneCtrl::BeginHandleDrag(CQelZoneTracker* tracker, const POINT& point)
+{
+    if (!tracker)
+        return false;
+    const int handle = tracker->HitTestHandle(point);
+    if (handle < 0 || handle >= CQelZoneTracker::kHandleCount)
+        return false;
+    SelectHandle({handle, tracker});
+    // A press that comes while a drag lasts (a release the window never saw) binds nothing twice.
+    if (!m_pDragTracker)
+    {
+        // Bound after the kinds' handlers, so served before them: motion goes to the drag alone.
+        Bind(wxEVT_MOTION, &CQelZoneCtrl::OnMouseMove, this);
+        Bind(wxEVT_LEFT_UP, &CQelZoneCtrl::OnLButtonUp, this);
+    }
+    else
+        m_pDragTracker->m_nCurHandle = CQelZoneTracker::kHandleNone;
+    tracker->BeginDrag(handle, this, point);
+    tracker->m_nCurHandle = handle;
+    m_pDragTracker = tracker;
+    m_rcDragStart = tracker->m_rcTrack;
+    Refresh();
+    return true;
+}
+
+void CQelZoneCtrl::OnMouseMove(wxMouseEvent& event)
+{
+    if (m_pDragTracker)
+        m_pDragTracker->DragTo(POINT{event.GetX(), event.GetY()});
+}
+
+void CQelZoneCtrl::OnLButtonUp(wxMouseEvent& event)
+{
+    SetCursor(wxCursor(wxCURSOR_ARROW));
+    if (CQelZoneTracker* tracker = m_pDragTracker)
+    {
+        tracker->EndDrag();
+        tracker->m_nCurHandle = CQelZoneTracker::kHandleNone;
+        const RECT& now = tracker->m_rcTrack;
+        if (now.left != m_rcDragStart.left || now.top != m_rcDragStart.top || now.right != m_rcDragStart.right ||
+            now.bottom != m_rcDragStart.bottom)
+            OnTrackerChanged();
+    }
+    m_rcDragStart = {0, 0, 0, 0};
+    m_pDragTracker = nullptr;
+    Unbind(wxEVT_MOTION, &CQelZoneCtrl::OnMouseMove, this);
+    Unbind(wxEVT_LEFT_UP, &CQelZoneCtrl::OnLButtonUp, this);
+    Refresh();
+    event.Skip();
+}
+
+void CQelZoneCtrl::OnLButtonDown(wxMouseEvent& event)
+{
+    event.Skip();
 }

@@ -20,7 +20,11 @@
 #include <wx/pen.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class CPointingDevice;
 class CQelZoneTracker;
@@ -153,6 +157,8 @@ public:
     bool SetTrackerRect(CQelZoneTracker* tracker, const RECT& rect);
 
     // ---- Drawing ----
+    // The whole picture on the context: OnPaint's work, also for captures into a memory context.
+    void PaintPicture(wxDC& dc);
     void FillRect(wxDC& dc, const RECT& rect, const wxColour& colour);
     void DrawPixel(wxDC& dc, int32_t x, int32_t y, const wxColour& colour);
     void Draw3DFrame(wxDC& dc, const RECT& rect);
@@ -211,6 +217,22 @@ public:
     CQelZoneTracker* m_pDragTracker = nullptr;
     RECT m_rcDragStart = {0, 0, 0, 0};
     int32_t m_bAutoAspectRatio = 0;
+
+    // The live finger's fields (m_ptFinger, m_bMarkLeftRight) are written on the device API's
+    // thread and read by painting on the GUI thread: both sides hold this lock.
+    std::mutex m_FingerLock;
+    // 1 while a repaint asked for by a packet waits on the GUI thread: packets queue at most one.
+    std::atomic<int> m_bRepaintQueued{0};
+    // The picture for the queued repaints; cleared when the picture goes, so a late one finds none.
+    std::shared_ptr<std::atomic<CQelZoneCtrl*>> m_pRepaintTarget;
+
+private:
+    // Hands a repaint to the GUI thread unless one waits already.
+    void QueueRepaint();
+    // Fills the area around the seed that the outline pixels and the ellipse bound, with the
+    // context's brush.
+    void FillInEllipse(wxDC& dc, const CZoneEllipse& ellipse, const std::vector<POINT>& outline, int32_t seedX,
+                       int32_t seedY);
 };
 
 // The toolkit's cursor for a Windows cursor number; a cursor that is not ok for other numbers.
