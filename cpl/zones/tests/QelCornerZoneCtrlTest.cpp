@@ -2,6 +2,7 @@
 // and how far they may grow, the bottom limit, the tap corners shown disabled, the record stored
 // through the model after a keyboard step, the mouse press away from the handles, the live finger
 // and the round pad's refusal of zones outside its ellipse.
+#include "ChildProcess.h"
 #include "PlugInTableDouble.h"
 #include "QelCornerZoneCtrl.h"
 #include "QelPacket.h"
@@ -455,6 +456,54 @@ TEST_F(QelCornerZoneCtrlTest, EnableStateShowsTheHandlesAndHidingTheSelectedOneM
     EXPECT_EQ(0, disabled->UpdateEnableState());
     EXPECT_EQ(0, disabled->IsEnabled());
     EXPECT_EQ(0x4, disabled->m_trackers[2].m_nHandleMask);
+}
+
+// Gaining the focus selects the top-left corner's handle (the bottom-right one with Shift held);
+// Tab then goes top-right, bottom-left, bottom-right and from there on to the next control.
+TEST_F(QelCornerZoneCtrlTest, TabRunsTopLeftTopRightBottomLeftBottomRightThenOn)
+{
+    CQelTapCornerZoneCtrl* picture = Picture<CQelTapCornerZoneCtrl>(false);
+    ASSERT_NE(nullptr, picture);
+    for (int t = 0; t < 4; ++t)
+        ASSERT_EQ(1, PlaceZone(picture, t, 1000, 1000));
+    new wxTextCtrl(m_pFrame, wxID_ANY, "", wxPoint(300, 300), wxSize(60, 30));
+    m_pFrame->Show();
+    picture->wxWindow::Show(true);
+    // Without a window manager the frame never becomes active: the focus event comes by hand.
+    const auto gainFocus = [&] {
+        wxFocusEvent focus(wxEVT_SET_FOCUS, picture->GetId());
+        focus.SetEventObject(picture);
+        picture->ProcessWindowEvent(focus);
+    };
+    gainFocus();
+    EXPECT_EQ(2, picture->m_selection.m_nHandle);
+    for (const int next : {3, 1, 0})
+    {
+        wxKeyEvent tab(wxEVT_KEY_DOWN);
+        tab.m_keyCode = WXK_TAB;
+        picture->OnKeyDown(tab);
+        EXPECT_EQ(next, picture->m_selection.m_nHandle);
+        EXPECT_EQ(&picture->m_trackers[next], picture->m_selection.m_pTracker);
+    }
+    // Past the last handle the key goes on to the dialog; the selection stays.
+    wxKeyEvent tab(wxEVT_KEY_DOWN);
+    tab.m_keyCode = WXK_TAB;
+    picture->OnKeyDown(tab);
+    EXPECT_TRUE(tab.GetSkipped());
+    EXPECT_EQ(0, picture->m_selection.m_nHandle);
+
+    const std::string xdotool = FindProgram("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "no xdotool to hold Shift";
+    picture->m_selection = SZoneHandle();
+    std::string output;
+    ASSERT_EQ(0, RunProgram({xdotool, "keydown", "shift"}, &output)) << output;
+    const bool held = PumpGuiUntil([] { return wxGetKeyState(WXK_SHIFT); });
+    if (held)
+        gainFocus();
+    RunProgram({xdotool, "keyup", "shift"}, &output);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(0, picture->m_selection.m_nHandle);
 }
 
 // The round pad refuses a zone wholly outside its ellipse once painted, never a removal; before
