@@ -3,9 +3,14 @@
 // through the model after a keyboard step, the mouse press away from the handles, the live finger
 // and the round pad's refusal of zones outside its ellipse.
 #include "ChildProcess.h"
+#include "MachineHives.h"
+#include "RegistryHive.h"
+#include "Screenshot.h"
 #include "PlugInTableDouble.h"
+#include "QelCtrlListEntry.h"
 #include "QelCornerZoneCtrl.h"
 #include "QelPacket.h"
+#include "WxXvfb.h"
 #include "ZonePictureFixture.h"
 
 #include <wx/dcclient.h>
@@ -530,5 +535,62 @@ TEST_F(QelCornerZoneCtrlTest, RoundPadRefusesZonesOutsideItsEllipseOncePainted)
     EXPECT_EQ(1, PlaceZone(picture, 3, 1000, 1000));
     EXPECT_EQ(1, PlaceZone(picture, 2, kRemove, kRemove));
     EXPECT_TRUE(CQelZoneTracker::IsRectNull(picture->m_trackers[2].m_rcTrack));
+}
+// The shipped tap corner page, built by the factory from the machine data that infreg makes of the
+// shipped INF, shows the pad with its four corner zones.
+TEST_F(QelCornerZoneCtrlTest, ShippedTapCornerPageShowsThePictureWithItsZones)
+{
+    std::string why;
+    if (!CScreenshot::CanTake(&why))
+        GTEST_SKIP() << "no screenshots: " << why;
+    std::string error;
+    ASSERT_TRUE(GenerateMachineHives(&error)) << error;
+    ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr));
+    SetPad(kSensor, kSensor);
+    // The capability bits that make a touchpad offer the corner setting.
+    m_Driver.SetValue(0, 0x010000CE, 0x11);
+    Open();
+    SetCornerProperties({1000, 800, 1000, 800, 1000, 800, 1000, 800});
+    CQelCtlMgr manager(L"Software\\Qelvaro\\RavlinCpl\\Controls");
+    manager.m_pSettings = m_pSettings.get();
+    ASSERT_EQ(1, manager.BuildControls());
+    CQelCtrl* page = manager.m_pRoot->m_Children.GetFirst();
+    ASSERT_NE(nullptr, page);
+    CQelTapCornerZoneCtrl* picture = dynamic_cast<CQelTapCornerZoneCtrl*>(page->m_Children.GetFirst());
+    ASSERT_NE(nullptr, picture);
+    EXPECT_EQ(0x040003AEu, picture->m_dwIoctl);
+
+    m_pFrame = new wxFrame(nullptr, wxID_ANY, "Tap corners", wxPoint(0, 0), wxSize(400, 300));
+    new wxTextCtrl(m_pFrame, wxID_ANY, "", wxPoint(300, 250), wxSize(60, 30));
+    manager.CreateControlWindows(manager.m_pRoot, m_pFrame, m_pSettings.get(), 0);
+    m_pFrame->Show();
+    ASSERT_EQ(1, picture->Show(1));
+    const wxSize size = picture->GetSize();
+    EXPECT_GT(size.x, 100);
+    EXPECT_GT(size.y, 80);
+    RECT zone = picture->m_trackers[CQelCornerZoneCtrl::kTopLeft].m_rcTrack;
+    ASSERT_FALSE(CQelZoneTracker::IsRectNull(zone));
+
+    CScreenshot shot;
+    const wxPoint origin = picture->GetScreenPosition();
+    const SScreenColour surface = {128, 128, 128};
+    const auto zonePixels = [&](const RECT& r) {
+        return shot.CountOtherThan(surface, {origin.x + r.left + 2, origin.y + r.top + 2, origin.x + r.right - 4,
+                                             origin.y + r.bottom - 4});
+    };
+    ASSERT_TRUE(PumpGuiBetweenChecks(
+        [&] {
+            if (!shot.Take(CWxXvfbEnvironment::DisplayName(), TempRootTest::Root() + "/tap-corners.png", &error))
+                return false;
+            return shot.CountOtherThan(surface, {origin.x + size.x / 2, origin.y + size.y / 2, origin.x + size.x / 2 + 1, origin.y + size.y / 2 + 1}) == 0 && zonePixels(zone) > 20;
+        },
+        10000))
+        << error;
+    // Every corner's zone is drawn; the middle of the pad is bare surface.
+    for (int t = 0; t < 4; ++t)
+        EXPECT_GT(zonePixels(picture->m_trackers[t].m_rcTrack), 20) << t;
+    EXPECT_EQ(0, shot.CountOtherThan(surface, {origin.x + size.x / 2 - 20, origin.y + size.y / 2 - 15,
+                                               origin.x + size.x / 2 + 20, origin.y + size.y / 2 + 15}));
+    // The manager deletes its pictures before the frame goes.
 }
 }  // namespace
