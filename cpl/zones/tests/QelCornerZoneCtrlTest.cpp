@@ -3,6 +3,7 @@
 // through the model after a keyboard step, the mouse press away from the handles, the live finger
 // and the round pad's refusal of zones outside its ellipse.
 #include "ChildProcess.h"
+#include "ExportsFixture.h"
 #include "MachineHives.h"
 #include "RegistryHive.h"
 #include "Screenshot.h"
@@ -371,6 +372,43 @@ TEST_F(QelCornerZoneCtrlTest, TapCornersWithoutPlugInAndWithTheirActionOnAreShow
     table.m_Active.clear();
     tap->OnLinkNotify(4, nullptr);
     EXPECT_EQ(0, tap->m_corners[1].disabled);
+}
+
+// The same through the plug-in library attached in this process, with a catalogue in the test's
+// root: the top-left corner bound to an action of the catalogue stays a zone, the top-right one
+// without a binding is shown disabled.
+TEST_F(QelCornerZoneCtrlTest, TapCornersAskThePlugInLibraryForTheirBindings)
+{
+    delete g_pPlugInList;
+    g_pPlugInList = nullptr;
+    CQelTapCornerZoneCtrl* tap =
+        Picture<CQelTapCornerZoneCtrl>(false, CatalogueAction("Ravlin", 11, 0xFFFFFFFF) + CatalogueAction("Ravlin", 27, 0xFFFFFFFF));
+    ASSERT_NE(nullptr, tap);
+    const std::string userHive = Prepare("/var/lib/Qelvaro/u.1/HKCU-u.1");
+    WriteWholeFile(userHive, "");
+    ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryEnhance, userHive.c_str()));
+    Prepare("/tmp/x");
+    ASSERT_EQ(1, DllMain(nullptr, 1, nullptr));
+    new (g_pSharedVariables) CSharedVariables();
+    ASSERT_EQ(1, g_pSharedVariables->m_TouchPads[0].Init(0, 4, L"QelTouchPadPS2_00"));
+    const int ordinal = GetPlugInHandleW(L"Ravlin", 27);
+    ASSERT_GE(ordinal, 0);
+    ASSERT_EQ(1, SetActivePlugIn(0, 0x1000000, static_cast<uint32_t>(ordinal)));
+
+    SetCornerProperties({500, 500, 500, 500, 500, 500, 500, 500});
+    for (const uint32_t property : kActionProperties)
+        SetProperty(property, 1);
+    CQelCtrl::s_pPlugInAPIOverride = nullptr;
+    tap->LoadValue(m_pSettings.get());
+    const int32_t disabled[] = {0, 1, 1, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(disabled[i], tap->m_corners[i].disabled) << i;
+    EXPECT_FALSE(CQelZoneTracker::IsRectNull(tap->m_trackers[CQelCornerZoneCtrl::kTopLeft].m_rcTrack));
+    EXPECT_TRUE(CQelZoneTracker::IsRectNull(tap->m_trackers[CQelCornerZoneCtrl::kTopRight].m_rcTrack));
+
+    DllMain(nullptr, 0, nullptr);
+    delete g_pPlugInList;
+    g_pPlugInList = nullptr;
 }
 
 // A press away from every handle selects the nearest enabled corner handle, the lowest tracker on
