@@ -592,14 +592,22 @@ TEST_F(QelCornerZoneCtrlTest, ShippedTapCornerPageShowsThePictureWithItsZones)
     CQelCtlMgr manager(L"Software\\Qelvaro\\RavlinCpl\\Controls");
     manager.m_pSettings = m_pSettings.get();
     ASSERT_EQ(1, manager.BuildControls());
-    CQelCtrl* page = manager.m_pRoot->m_Children.GetFirst();
-    ASSERT_NE(nullptr, page);
-    CQelTapCornerZoneCtrl* picture = dynamic_cast<CQelTapCornerZoneCtrl*>(page->m_Children.GetFirst());
+    // The page among the others, the picture on it.
+    CQelTapCornerZoneCtrl* picture = nullptr;
+    CQelList<CQelCtrl>::Node* pages = nullptr;
+    for (CQelCtrl* page = manager.m_pRoot->m_Children.GetFirst(&pages); page && !picture;
+         page = manager.m_pRoot->m_Children.GetNext(&pages))
+    {
+        CQelList<CQelCtrl>::Node* controls = nullptr;
+        for (CQelCtrl* control = page->m_Children.GetFirst(&controls); control && !picture;
+             control = page->m_Children.GetNext(&controls))
+            picture = dynamic_cast<CQelTapCornerZoneCtrl*>(control);
+    }
     ASSERT_NE(nullptr, picture);
     EXPECT_EQ(0x040003AEu, picture->m_dwIoctl);
 
-    m_pFrame = new wxFrame(nullptr, wxID_ANY, "Tap corners", wxPoint(0, 0), wxSize(400, 300));
-    new wxTextCtrl(m_pFrame, wxID_ANY, "", wxPoint(300, 250), wxSize(60, 30));
+    m_pFrame = new wxFrame(nullptr, wxID_ANY, "Tap corners", wxPoint(0, 0), wxSize(640, 480));
+    new wxTextCtrl(m_pFrame, wxID_ANY, "", wxPoint(20, 400), wxSize(60, 30));
     manager.CreateControlWindows(manager.m_pRoot, m_pFrame, m_pSettings.get(), 0);
     m_pFrame->Show();
     ASSERT_EQ(1, picture->Show(1));
