@@ -4,6 +4,7 @@
 #include "QelButton.h"
 #include "QelCheckBox.h"
 #include "QelComboBox.h"
+#include "QelCornerZoneCtrl.h"
 #include "QelCtrl.h"
 #include "QelCtrlListEntry.h"
 #include "QelDescription.h"
@@ -59,15 +60,15 @@ const std::vector<CQelCtlMgr::SControlType> s_ControlTypes = {
     {20, &Make<CQelEdgeZoneVertCtrl>},   // CQelEdgeZoneVertCtrl
     {21, &Make<CQelScrollZoneCtrl>},     // CQelScrollZoneCtrl
     {22, &Make<CQelScrollZoneVertCtrl>}, // CQelScrollZoneVertCtrl
-    {23, nullptr},                       // CQelTapCornerZoneCtrl
+    {23, &Make<CQelTapCornerZoneCtrl>},  // CQelTapCornerZoneCtrl
     {25, &Make<CQelRoundEdgeZoneCtrl>},  // CQelRoundEdgeZoneCtrl
     {26, &Make<CQelRoundScrollZoneCtrl>}, // CQelRoundScrollZoneCtrl
-    {27, nullptr},                       // CQelRoundCornerZoneCtrl
+    {27, &Make<CQelRoundCornerZoneCtrl>}, // CQelRoundCornerZoneCtrl
     {28, &Make<CQelIcon>},               // CQelIcon
     {30, &Make<CQelStaticLink>},         // CQelStaticLink
     {34, nullptr},                       // CQelOriginationZone
     {35, nullptr},                       // CQelEdgeRegionZone
-    {40, nullptr},                       // CQelCornerZoneCtrl
+    {40, &Make<CQelCornerZoneCtrl>},     // CQelCornerZoneCtrl
 };
 
 // Types whose controls hold controls of their own: combo boxes, list boxes and pictures.
