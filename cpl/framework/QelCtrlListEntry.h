@@ -26,4 +26,7 @@ public:
 
     uint32_t m_dwWidgetsToDisplay = 0;
     uint32_t m_dwTreeOrder = 0xFFFFFFFF;
+    // The navigation tree's item of the entry (the toolkit's item id value), none until a tree shows
+    // it; CQelTreeCtrl::ItemOf turns it back into an item.
+    void* m_pTreeItem = nullptr;
 };

@@ -87,7 +87,8 @@ int CQelZoneCtrl::Show(int show)
 int CQelZoneCtrl::UpdateEnableState()
 {
     const int usable = EvaluateDependencies();
-    Enable(usable != 0);
+    if (GetHandle())
+        Enable(usable != 0);
     return usable;
 }
 

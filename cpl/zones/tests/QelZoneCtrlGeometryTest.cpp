@@ -164,6 +164,16 @@ TEST_F(QelZoneCtrlGeometryTest, ConversionsFailWhileAnExtentIsZeroAndLeaveTheirA
         EXPECT_EQ(78, size.cx);
         EXPECT_EQ(-9, size.cy);
     }
+    // A picture too small for a pad rectangle has no pixels to take back to sensor units.
+    picture->m_nPadWidth = 5000;
+    picture->m_nPadHeight = 4000;
+    picture->SetSize(10, 10, 6, 6);
+    POINT point = {3, 3};
+    SZoneSize size = {1, 1};
+    EXPECT_FALSE(picture->PixelToSensor(point));
+    EXPECT_FALSE(picture->PixelDistToSensor(size));
+    EXPECT_EQ(3, point.x);
+    EXPECT_EQ(1, size.cx);
 }
 
 TEST_F(QelZoneCtrlGeometryTest, SensorAndPixelsMapOntoEachOtherWithYFlipped)
