@@ -1,14 +1,19 @@
 // The picture's window half under Xvfb on a real settings model: creation and packet registration,
 // the live finger (also from the device API's real feed thread), painting checked on the pixels of
 // memory-context captures, the guide lines and their timer, keys and mouse drags.
+#include "ChildProcess.h"
 #include "QelPacket.h"
 #include "ZonePictureFixture.h"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -74,8 +79,10 @@ protected:
     {
         SetPad(kSensor, kBezel);
         Describe(Place(Sub("Zone"), 10, 10, 206, 166) + more);
-        Open();
-        m_pFrame = new wxFrame(nullptr, wxID_ANY, "zones", wxPoint(0, 0), wxSize(600, 500));
+        if (!m_pSettings)
+            Open();
+        if (!m_pFrame)
+            m_pFrame = new wxFrame(nullptr, wxID_ANY, "zones", wxPoint(0, 0), wxSize(600, 500));
         auto* picture = new CWindowZoneCtrl(Key("Zone").get(), m_pManager.get());
         picture->AttachSettings(m_pSettings.get());
         if (!picture->CreateWindow(m_pFrame))
@@ -147,11 +154,63 @@ TEST_F(QelZoneCtrlWindowTest, CreationStartsHiddenAndShowingRegistersForPackets)
     EXPECT_EQ(5000, picture->m_nPadWidth);
     EXPECT_EQ(0, picture->m_bDisplayBezel) << "no DisplayBezel value";
 
+    // Packets from the device API's feed thread reach the picture only while it is shown. It is on
+    // the list at most once, so that no registration outlives the hide or the picture.
+    uint32_t sequence = 0;
+    const auto feed = [&](int32_t x) {
+        SProcessedPacket packet = {};
+        packet.SequenceNumber = ++sequence;
+        packet.FingerState = 0x2000;
+        packet.X = x;
+        packet.Y = 2800;
+        m_Driver.AddPacket(packet);
+        m_Driver.PostFeeds();
+    };
+    // A packet that should not arrive is given a second to show it did not.
+    const auto reaches = [&](int32_t x, int32_t pixel, int timeoutMs = 3000) {
+        feed(x);
+        return PumpGuiUntil([&] { return picture->m_ptFinger.x == pixel; }, timeoutMs);
+    };
+    EXPECT_FALSE(reaches(3500, 103, 1000)) << "hidden";
     picture->Show(1);
     EXPECT_TRUE(picture->IsShown());
     EXPECT_EQ(wxLayout_LeftToRight, picture->GetLayoutDirection());
+    EXPECT_TRUE(reaches(3500, 103));
+    picture->Show(1);
     picture->Show(0);
     EXPECT_FALSE(picture->IsShown());
+    EXPECT_FALSE(reaches(2000, 43, 1000)) << "no registration left";
+    picture->Show(0);
+    picture->Show(1);
+    EXPECT_TRUE(reaches(4000, 123));
+    EXPECT_EQ(0, picture->m_nForeignPaints.load());
+}
+
+TEST_F(QelZoneCtrlWindowTest, ADestroyedPictureLeavesTheListAndItsQueuedRepaint)
+{
+    CWindowZoneCtrl* picture = Picture();
+    ASSERT_NE(nullptr, picture);
+    CWindowZoneCtrl* other = Picture();
+    ASSERT_NE(nullptr, other);
+    picture->Show(1);
+    other->Show(1);
+    // Its guide-line timer runs.
+    ASSERT_TRUE(picture->SetTrackerRect(&picture->m_Tracker, {50, 40, 150, 120}));
+    ASSERT_TRUE(picture->SelectHandle({0, &picture->m_Tracker}));
+    // A repaint waits on the GUI thread when the picture goes.
+    Deliver(picture, {0x2000, 0, 3500, 2800});
+    ASSERT_EQ(1, picture->m_bRepaintQueued.load());
+    delete picture;
+    PumpGuiEvents();
+    // The feed goes on to the picture that is left, and to nothing else.
+    SProcessedPacket packet = {};
+    packet.SequenceNumber = 1;
+    packet.FingerState = 0x2000;
+    packet.X = 2000;
+    packet.Y = 1800;
+    m_Driver.AddPacket(packet);
+    m_Driver.PostFeeds();
+    EXPECT_TRUE(PumpGuiUntil([&] { return other->m_ptFinger.x == 43; }, 5000));
 }
 
 TEST_F(QelZoneCtrlWindowTest, PacketsMoveTheFingerClampedToThePadAndLiftRepaintsOnce)
@@ -564,14 +623,23 @@ TEST_F(QelZoneCtrlWindowTest, FeedThreadPacketsQueueOneRepaintForTheGuiThread)
     m_pFrame->Show();
     picture->Show(1);
     PumpGuiEvents();
-    // Packets from a real second thread through the settings model's packet-handler list, while
-    // the GUI thread is busy elsewhere.
+    // Packets from the device API's feed thread through the settings model's packet-handler list,
+    // while the GUI thread handles no events.
     picture->m_nRefreshes = 0;
-    std::thread feed([&] {
-        for (int i = 0; i < 50; ++i)
-            Deliver(picture, {0x2000, 0, 1500 + 50 * i, 2800});
-    });
-    feed.join();
+    for (uint32_t i = 1; i <= 30; ++i)
+    {
+        SProcessedPacket packet = {};
+        packet.SequenceNumber = i;
+        packet.FingerState = 0x2000;
+        packet.X = 1500 + 100 * static_cast<int32_t>(i);
+        packet.Y = 2800;
+        m_Driver.AddPacket(packet);
+        m_Driver.PostFeeds();
+    }
+    // The last packet's finger: (4500 - 1000) / 25 + 3.
+    for (int wait = 0; wait < 300 && picture->m_ptFinger.x != 143; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(143, picture->m_ptFinger.x);
     EXPECT_EQ(1, picture->m_bRepaintQueued.load());
     EXPECT_EQ(0, picture->m_nRefreshes.load());
     PumpGuiEvents();
@@ -579,5 +647,129 @@ TEST_F(QelZoneCtrlWindowTest, FeedThreadPacketsQueueOneRepaintForTheGuiThread)
     EXPECT_EQ(0, picture->m_nForeignRefreshes.load());
     EXPECT_EQ(0, picture->m_nForeignPaints.load());
     EXPECT_EQ(0, picture->m_bRepaintQueued.load());
+}
+}  // namespace
+
+namespace
+{
+// A real drag with the X server's pointer: xdotool presses on the handle, moves and releases.
+TEST_F(QelZoneCtrlWindowTest, AnXPointerDragResizesTheZoneOnce)
+{
+    const std::string xdotool = FindProgram("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "no xdotool";
+    CWindowZoneCtrl* picture = Picture();
+    ASSERT_NE(nullptr, picture);
+    ASSERT_TRUE(picture->SetTrackerRect(&picture->m_Tracker, {50, 40, 150, 120}));
+    m_pFrame->Show();
+    picture->Show(1);
+    ASSERT_TRUE(PumpGuiUntil([&] { return picture->IsShownOnScreen() && picture->GetScreenPosition().x >= 0; }));
+    PumpGuiFor(200);
+    POINT handle;
+    picture->m_Tracker.GetHandleCentre(handle, 5);
+    const wxPoint origin = picture->GetScreenPosition();
+    const auto xdo = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {xdotool};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::string output;
+        EXPECT_EQ(0, RunProgram(command, &output)) << output;
+        PumpGuiFor(100);
+    };
+    const auto at = [&](int x, int y) {
+        return std::vector<std::string>{"mousemove", std::to_string(origin.x + x), std::to_string(origin.y + y)};
+    };
+    xdo(at(handle.x, handle.y));
+    xdo({"mousedown", "1"});
+    ASSERT_TRUE(PumpGuiUntil([&] { return picture->m_pDragTracker != nullptr; }, 5000));
+    xdo(at(handle.x + 12, handle.y + 30));
+    xdo(at(handle.x + 20, handle.y + 30));
+    xdo({"mouseup", "1"});
+    ASSERT_TRUE(PumpGuiUntil([&] { return picture->m_pDragTracker == nullptr; }, 5000));
+    // The right side follows the pointer's horizontal movement only.
+    EXPECT_EQ(170, picture->m_Tracker.m_rcTrack.right);
+    EXPECT_EQ(120, picture->m_Tracker.m_rcTrack.bottom);
+    EXPECT_EQ(1, picture->m_nChanges);
+    EXPECT_EQ(5, picture->m_selection.m_nHandle);
+    xdo({"mousemove", "0", "0"});
+}
+}  // namespace
+
+namespace
+{
+// Keys typed with xdotool into a dialog holding a field, the picture and another field.
+TEST_F(QelZoneCtrlWindowTest, TypedKeysWalkTheHandlesAndLeaveForTheDialogsNextField)
+{
+    const std::string xdotool = FindProgram("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "no xdotool";
+    SetPad(kSensor, kBezel);
+    Describe(Place(Sub("Zone"), 10, 40, 206, 166));
+    Open();
+    m_pFrame = new wxFrame(nullptr, wxID_ANY, "zones", wxPoint(0, 0), wxSize(100, 100));
+    wxDialog* dialog = new wxDialog(m_pFrame, wxID_ANY, "zone keys", wxPoint(0, 0), wxSize(400, 300));
+    wxTextCtrl* before = new wxTextCtrl(dialog, wxID_ANY, "", wxPoint(10, 5), wxSize(100, 30));
+    auto* picture = new CWindowZoneCtrl(Key("Zone").get(), m_pManager.get());
+    picture->AttachSettings(m_pSettings.get());
+    ASSERT_TRUE(picture->CreateWindow(dialog));
+    wxTextCtrl* after = new wxTextCtrl(dialog, wxID_ANY, "", wxPoint(10, 220), wxSize(100, 30));
+    // As the kinds do: the focus gained picks a handle.
+    picture->Bind(wxEVT_SET_FOCUS, [picture](wxFocusEvent& event) {
+        picture->FocusFirstHandle({0, &picture->m_Tracker}, {7, &picture->m_Tracker});
+        event.Skip();
+    });
+    ASSERT_TRUE(picture->SetTrackerRect(&picture->m_Tracker, {50, 40, 150, 120}));
+    picture->Show(1);
+    dialog->Show();
+    ASSERT_TRUE(PumpGuiUntil([&] { return dialog->IsShownOnScreen(); }));
+    GdkWindow* window = nullptr;
+    ASSERT_TRUE(PumpGuiUntil([&] {
+        window = gtk_widget_get_window(static_cast<GtkWidget*>(dialog->GetHandle()));
+        return window && gdk_window_is_viewable(window);
+    }));
+    const std::string xid = std::to_string(gdk_x11_window_get_xid(window));
+    const auto xdo = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {xdotool};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::string output;
+        EXPECT_EQ(0, RunProgram(command, &output)) << output;
+        PumpGuiFor(150);
+    };
+    // The server may map the window a moment after the toolkit calls it viewable.
+    ASSERT_TRUE(PumpGuiUntil([&] {
+        std::string output;
+        return RunProgram({xdotool, "windowfocus", "--sync", xid}, &output) == 0;
+    }, 10000));
+    before->SetFocus();
+    ASSERT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == before; }, 5000));
+
+    // Tab into the picture: its first handle.
+    xdo({"key", "Tab"});
+    ASSERT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == picture; }, 5000));
+    EXPECT_EQ(0, picture->m_selection.m_nHandle);
+    EXPECT_TRUE(picture->m_timer.IsRunning());
+    // An arrow moves the top-left corner and is stored at once; Tab walks to the next handle.
+    xdo({"key", "Left"});
+    EXPECT_EQ(49, picture->m_Tracker.m_rcTrack.left);
+    EXPECT_EQ(1, picture->m_nChanges);
+    xdo({"key", "Tab"});
+    EXPECT_EQ(1, picture->m_selection.m_nHandle);
+    EXPECT_EQ(picture, wxWindow::FindFocus());
+    // Tab on the last handle: the dialog's next field; the timer stops, the selection stays.
+    picture->m_selection = {7, &picture->m_Tracker};
+    xdo({"key", "Tab"});
+    EXPECT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == after; }, 5000));
+    EXPECT_FALSE(picture->m_timer.IsRunning());
+    EXPECT_EQ(7, picture->m_selection.m_nHandle);
+    // Shift+Tab back, the keys still held as the focus arrives: the last handle, whatever was
+    // selected before.
+    picture->m_selection = {2, &picture->m_Tracker};
+    xdo({"keydown", "shift+Tab"});
+    EXPECT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == picture; }, 5000));
+    xdo({"keyup", "shift+Tab"});
+    EXPECT_EQ(7, picture->m_selection.m_nHandle);
+    // Shift+Tab on the first handle leaves for the field before.
+    picture->m_selection = {0, &picture->m_Tracker};
+    xdo({"key", "shift+Tab"});
+    EXPECT_TRUE(PumpGuiUntil([&] { return wxWindow::FindFocus() == before; }, 5000));
 }
 }  // namespace
