@@ -10,6 +10,7 @@
 #include "QelProps.h"
 #include "RavlinCplApp.h"
 #include "RegistryKey.h"
+#include "SettingsDlg.h"
 
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -415,16 +416,12 @@ void CPage::OpenSettingsDialog(CPointingDevice* device)
     RunSettingsDialog(device, SettingsTemplateFor(style));
 }
 
-void CPage::RunSettingsDialog(CPointingDevice*, int templateId)
+void CPage::RunSettingsDialog(CPointingDevice* device, int templateId)
 {
-    // The settings dialog is not part of the panel yet: a window that names the template asked for.
-    wxDialog* dialog = new wxDialog(this, wxID_ANY, "Settings");
-    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(dialog, wxID_ANY, wxString::Format("Settings page %d", templateId)), 0, wxALL, 10);
-    sizer->Add(dialog->CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 10);
-    dialog->SetSizerAndFit(sizer);
+    CSettingsDlg* dialog = new CSettingsDlg(this, device ? device->m_lHandle : -1, m_pModel, templateId,
+                                            device ? device->m_lBuddy : 0);
     s_pSettingsDlg = dialog;
-    dialog->ShowModal();
+    dialog->Display(1);
     delete s_pSettingsDlg;
     s_pSettingsDlg = nullptr;
 }

@@ -3,7 +3,10 @@
 #include "Localizer.h"
 #include "WinEmu.h"
 
+#include <wx/toplevel.h>
 #include <wx/window.h>
+
+#include <algorithm>
 
 #include <gtk/gtk.h>
 
@@ -45,4 +48,36 @@ void CloseDialogsWithTitle(HWND window, HWND owner, const wxString& title)
     SCloseWindowByTitle wanted{owner, title};
     EnumChildWindows(window, CloseWindowByTitleProc, reinterpret_cast<intptr_t>(&wanted));
     CloseNativeBoxes(owner, title);
+}
+
+namespace
+{
+void CollectByTitle(wxWindow* window, const std::vector<wxString>& titles, std::vector<wxWindow*>& owners,
+                    std::vector<wxWindow*>& matches)
+{
+    owners.push_back(window);
+    if (wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(window))
+        if (!top->GetTitle().empty() && std::find(titles.begin(), titles.end(), top->GetTitle()) != titles.end())
+            matches.push_back(top);
+    for (wxWindow* child : window->GetChildren())
+        CollectByTitle(child, titles, owners, matches);
+}
+}  // namespace
+
+void CloseDialogsWithTitle(HWND window, const std::vector<wxString>& titles)
+{
+    wxWindow* start = WindowOf(window);
+    if (!start || titles.empty() || !IsOnGuiThread(__func__))
+        return;
+    // Collected first: a forced close may take windows out of the tree being walked.
+    std::vector<wxWindow*> owners;
+    std::vector<wxWindow*> matches;
+    CollectByTitle(start, titles, owners, matches);
+    // The boxes first, while their owners still stand.
+    for (wxWindow* owner : owners)
+        if (dynamic_cast<wxTopLevelWindow*>(owner))
+            for (const wxString& title : titles)
+                CloseNativeBoxes(HwndOf(owner), title);
+    for (wxWindow* match : matches)
+        match->Close(true);
 }

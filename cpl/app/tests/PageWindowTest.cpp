@@ -9,6 +9,7 @@
 
 #include "DBusEnhClient.h"
 #include "Help.h"
+#include "Localizer.h"
 #include "EnhClientScope.h"
 #include "MessageStubServer.h"
 #include "Paths.h"
@@ -453,8 +454,10 @@ TEST_F(PageTest, DiagnosticsCreditsAndSettingsStandInsAreModalAndKnownWhileShown
         {"TouchPad Driver Diagnostics V0.0.0", [page] { page->ShowDiagnostics(); },
          [page] { return page->m_pDiagnostics; }},
         {"Credits", [page] { page->ShowCredits(); }, nullptr},
-        {"Settings", [page] { page->OpenSettingsDialog(nullptr); }, [] { return CPage::s_pSettingsDlg; }},
+        // Without a device and its description: the dialog opens empty after its error box.
+        {"Properties for ", [page] { page->OpenSettingsDialog(nullptr); }, [] { return CPage::s_pSettingsDlg; }},
     };
+    g_pfnQelMessageBoxScript = [](HWND, const wxString&, const wxString&, long) { return kMessageBoxOk; };
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.title);
@@ -470,11 +473,11 @@ TEST_F(PageTest, DiagnosticsCreditsAndSettingsStandInsAreModalAndKnownWhileShown
                 }
         });
         c.open();
-        EXPECT_EQ(c.title, shownTitle);
+        EXPECT_TRUE(shownTitle.StartsWith(c.title)) << shownTitle;
         EXPECT_TRUE(known);
         if (c.known)
         {
             EXPECT_EQ(nullptr, c.known());
         }
-    }
+    }    g_pfnQelMessageBoxScript = nullptr;
 }
