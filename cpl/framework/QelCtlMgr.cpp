@@ -13,6 +13,7 @@
 #include "QelGroupBox.h"
 #include "QelIcon.h"
 #include "QelListBox.h"
+#include "QelOriginationZone.h"
 #include "QelRadioButton.h"
 #include "QelScrollZoneCtrl.h"
 #include "QelSlider.h"
@@ -66,8 +67,8 @@ const std::vector<CQelCtlMgr::SControlType> s_ControlTypes = {
     {27, &Make<CQelRoundCornerZoneCtrl>}, // CQelRoundCornerZoneCtrl
     {28, &Make<CQelIcon>},               // CQelIcon
     {30, &Make<CQelStaticLink>},         // CQelStaticLink
-    {34, nullptr},                       // CQelOriginationZone
-    {35, nullptr},                       // CQelEdgeRegionZone
+    {34, &Make<CQelOriginationZone>},    // CQelOriginationZone
+    {35, &Make<CQelEdgeRegionZone>},     // CQelEdgeRegionZone
     {40, &Make<CQelCornerZoneCtrl>},     // CQelCornerZoneCtrl
 };
 

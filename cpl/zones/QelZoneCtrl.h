@@ -226,9 +226,11 @@ public:
     // The picture for the queued repaints; cleared when the picture goes, so a late one finds none.
     std::shared_ptr<std::atomic<CQelZoneCtrl*>> m_pRepaintTarget;
 
-private:
+protected:
     // Hands a repaint to the GUI thread unless one waits already.
     void QueueRepaint();
+
+private:
     // Fills the area around the seed that the outline pixels and the ellipse bound, with the
     // context's brush.
     void FillInEllipse(wxDC& dc, const CZoneEllipse& ellipse, const std::vector<POINT>& outline, int32_t seedX,
