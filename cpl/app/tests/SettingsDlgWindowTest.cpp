@@ -655,8 +655,8 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
         EXPECT_EQ(L"Software\\Qelvaro\\RavlinCpl\\Controls", dialog->GetDescriptionKey());
         EXPECT_TRUE(dialog->GetTitle().StartsWith(LoadResourceString(CSettingsProps::kPropertiesForText)))
             << dialog->GetTitle();
-        // The hosted touchpad has the buttons and the pointer speed of the shipped pages.
-        EXPECT_EQ("Pointer speed|Buttons", TreeTexts(dialog).ToStdString());
+        // The hosted touchpad has the pointer speed, buttons and origination zone of the shipped pages.
+        EXPECT_EQ("Pointer speed|Buttons|Origination zone", TreeTexts(dialog).ToStdString());
         EXPECT_EQ("Buttons", ItemText(dialog, dialog->GetTree()->GetSelection()).ToStdString());
         CQelCheckBox* box = dynamic_cast<CQelCheckBox*>(dialog->FindControl(kRightHanded));
         ASSERT_NE(nullptr, box);
@@ -672,8 +672,9 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
         CScreenshot shot;
         std::string error;
         ASSERT_TRUE(shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/settings-dialog.png", &error)) << error;
-        const SScreenBox tree{24, 24, 24 + 270, 24 + 338};
-        EXPECT_EQ(2, shot.CountRowBands(shot.MostCommonColour(tree), tree));
+        // The item texts' column, right of the tree's dotted connector lines.
+        const SScreenBox tree{70, 24, 24 + 270, 24 + 338};
+        EXPECT_EQ(3, shot.CountRowBands(shot.MostCommonColour(tree), tree));
         const SScreenBox page{305, 26, 425, 124};
         EXPECT_EQ(3, shot.CountRowBands(shot.MostCommonColour(page), page));
         const SScreenBox logoArea{305, 250, 590, 370};
