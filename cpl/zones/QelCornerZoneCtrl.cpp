@@ -120,14 +120,9 @@ int CQelCornerZoneCtrl::CreateWindow(wxWindow* parent)
 {
     if (!CQelZoneCtrl::CreateWindow(parent))
         return 0;
-    const int id = GetId();
-    Bind(wxEVT_LEFT_DOWN, &CQelCornerZoneCtrl::OnLButtonDown, this, id);
-    Bind(wxEVT_MOTION, &CQelZoneCtrl::OnSetCursor, static_cast<CQelZoneCtrl*>(this), id);
-    Bind(wxEVT_KEY_DOWN, &CQelZoneCtrl::OnKeyDown, static_cast<CQelZoneCtrl*>(this), id);
-    Bind(wxEVT_PAINT, &CQelZoneCtrl::OnPaint, static_cast<CQelZoneCtrl*>(this), id);
-    Bind(wxEVT_SET_FOCUS, &CQelCornerZoneCtrl::OnSetFocus, this, id);
-    Bind(wxEVT_KILL_FOCUS, &CQelZoneCtrl::OnKillFocus, static_cast<CQelZoneCtrl*>(this), id);
-    Bind(wxEVT_TIMER, &CQelZoneCtrl::OnTimer, static_cast<CQelZoneCtrl*>(this), kGuideTimerId);
+    BindSharedHandlers();
+    Bind(wxEVT_LEFT_DOWN, &CQelCornerZoneCtrl::OnLButtonDown, this, GetId());
+    Bind(wxEVT_SET_FOCUS, &CQelCornerZoneCtrl::OnSetFocus, this, GetId());
     return 1;
 }
 

@@ -75,22 +75,16 @@ CQelEdgeZoneCtrl::CQelEdgeZoneCtrl(CRegistryKey* key, CQelCtlMgr* manager)
     m_Tracker.m_nHandleMask = CQelZoneTracker::kAllHandles;
     m_Tracker.m_nFlags = static_cast<int32_t>(m_dwVisibility);
     m_dwType = kTypeEdge;
-    std::unique_ptr<wchar_t[]> buffer(new wchar_t[kDescriptionTextBytes / sizeof(wchar_t)]());
-    SplitString(GetDescriptionString(key, L"Path", buffer.get(), kDescriptionTextBytes, L""), L' ', m_Paths);
+    ReadPathList(key, m_Paths);
 }
 
 CQelEdgeZoneCtrl::~CQelEdgeZoneCtrl() = default;
 
 void CQelEdgeZoneCtrl::BindEdgeHandlers()
 {
-    const int id = GetId();
-    Bind(wxEVT_LEFT_DOWN, &CQelEdgeZoneCtrl::OnLButtonDown, this, id);
-    Bind(wxEVT_MOTION, &CQelZoneCtrl::OnSetCursor, this, id);
-    Bind(wxEVT_KEY_DOWN, &CQelZoneCtrl::OnKeyDown, this, id);
-    Bind(wxEVT_PAINT, &CQelZoneCtrl::OnPaint, this, id);
-    Bind(wxEVT_SET_FOCUS, &CQelEdgeZoneCtrl::OnSetFocus, this, id);
-    Bind(wxEVT_KILL_FOCUS, &CQelZoneCtrl::OnKillFocus, this, id);
-    Bind(wxEVT_TIMER, &CQelZoneCtrl::OnTimer, this, kGuideTimerId);
+    BindSharedHandlers();
+    Bind(wxEVT_LEFT_DOWN, &CQelEdgeZoneCtrl::OnLButtonDown, this, GetId());
+    Bind(wxEVT_SET_FOCUS, &CQelEdgeZoneCtrl::OnSetFocus, this, GetId());
 }
 
 int CQelEdgeZoneCtrl::CreateWindow(wxWindow* parent)
@@ -573,7 +567,7 @@ int CQelRoundEdgeZoneCtrl::CreateWindow(wxWindow* parent)
     if (!CQelEdgeZoneCtrl::CreateWindow(parent))
         return 0;
     // The round pad's own timer handler replaces the base's.
-    Unbind(wxEVT_TIMER, &CQelZoneCtrl::OnTimer, this, kGuideTimerId);
+    Unbind(wxEVT_TIMER, &CQelZoneCtrl::OnTimer, static_cast<CQelZoneCtrl*>(this), kGuideTimerId);
     Bind(wxEVT_TIMER, &CQelRoundEdgeZoneCtrl::OnTimerTick, this, kGuideTimerId);
     return 1;
 }
@@ -624,13 +618,8 @@ int CQelEdgeZoneVertCtrl::CreateWindow(wxWindow* parent)
 {
     if (!CQelZoneCtrl::CreateWindow(parent))
         return 0;
-    const int id = GetId();
-    Bind(wxEVT_LEFT_DOWN, &CQelZoneCtrl::OnLButtonDown, this, id);
-    Bind(wxEVT_MOTION, &CQelZoneCtrl::OnSetCursor, this, id);
-    Bind(wxEVT_KEY_DOWN, &CQelZoneCtrl::OnKeyDown, this, id);
-    Bind(wxEVT_PAINT, &CQelZoneCtrl::OnPaint, this, id);
-    Bind(wxEVT_KILL_FOCUS, &CQelZoneCtrl::OnKillFocus, this, id);
-    Bind(wxEVT_TIMER, &CQelZoneCtrl::OnTimer, this, kGuideTimerId);
+    BindSharedHandlers();
+    Bind(wxEVT_LEFT_DOWN, &CQelZoneCtrl::OnLButtonDown, this, GetId());
     return 1;
 }
 

@@ -60,22 +60,16 @@ CQelOriginationZone::CQelOriginationZone(CRegistryKey* key, CQelCtlMgr* manager)
     m_Tracker.m_nHandleMask = kSideHandles;
     m_Tracker.m_nFlags = static_cast<int32_t>(m_dwVisibility);
     m_dwType = kTypeOrigination;
-    std::unique_ptr<wchar_t[]> buffer(new wchar_t[kDescriptionTextBytes / sizeof(wchar_t)]());
-    SplitString(GetDescriptionString(key, L"Path", buffer.get(), kDescriptionTextBytes, L""), L' ', m_Paths);
+    ReadPathList(key, m_Paths);
 }
 
 CQelOriginationZone::~CQelOriginationZone() = default;
 
 void CQelOriginationZone::BindHandlers()
 {
-    const int id = GetId();
-    Bind(wxEVT_LEFT_DOWN, &CQelOriginationZone::OnLButtonDown, this, id);
-    Bind(wxEVT_MOTION, &CQelZoneCtrl::OnSetCursor, this, id);
-    Bind(wxEVT_KEY_DOWN, &CQelZoneCtrl::OnKeyDown, this, id);
-    Bind(wxEVT_PAINT, &CQelZoneCtrl::OnPaint, this, id);
-    Bind(wxEVT_SET_FOCUS, &CQelOriginationZone::OnSetFocus, this, id);
-    Bind(wxEVT_KILL_FOCUS, &CQelZoneCtrl::OnKillFocus, this, id);
-    Bind(wxEVT_TIMER, &CQelZoneCtrl::OnTimer, this, kGuideTimerId);
+    BindSharedHandlers();
+    Bind(wxEVT_LEFT_DOWN, &CQelOriginationZone::OnLButtonDown, this, GetId());
+    Bind(wxEVT_SET_FOCUS, &CQelOriginationZone::OnSetFocus, this, GetId());
 }
 
 int CQelOriginationZone::CreateWindow(wxWindow* parent)

@@ -67,6 +67,22 @@ int CQelZoneCtrl::CreateWindow(wxWindow* parent)
     return 1;
 }
 
+void CQelZoneCtrl::BindSharedHandlers()
+{
+    const int id = GetId();
+    Bind(wxEVT_MOTION, &CQelZoneCtrl::OnSetCursor, this, id);
+    Bind(wxEVT_KEY_DOWN, &CQelZoneCtrl::OnKeyDown, this, id);
+    Bind(wxEVT_PAINT, &CQelZoneCtrl::OnPaint, this, id);
+    Bind(wxEVT_KILL_FOCUS, &CQelZoneCtrl::OnKillFocus, this, id);
+    Bind(wxEVT_TIMER, &CQelZoneCtrl::OnTimer, this, kGuideTimerId);
+}
+
+void CQelZoneCtrl::ReadPathList(CRegistryKey* key, std::vector<std::wstring>& paths)
+{
+    std::unique_ptr<wchar_t[]> buffer(new wchar_t[kDescriptionTextBytes / sizeof(wchar_t)]());
+    SplitString(GetDescriptionString(key, L"Path", buffer.get(), kDescriptionTextBytes, L""), L' ', paths);
+}
+
 int CQelZoneCtrl::Show(int show)
 {
     // The pad is never mirrored: its left is the pad's left in every language.
