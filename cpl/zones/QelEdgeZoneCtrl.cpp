@@ -6,6 +6,7 @@
 #include "QelDescription.h"
 #include "QelPacket.h"
 #include "SettingsProps.h"
+#include "ZoneDrawing.h"
 
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
@@ -17,43 +18,6 @@
 #include <mutex>
 
 const wxColour CQelEdgeZoneCtrl::kHandleColour(0x80, 0xFF, 0x80);
-
-namespace
-{
-// Message parameters carry signed 32-bit sensor values in their low word.
-uint64_t PackValue(int32_t value)
-{
-    return static_cast<uint32_t>(value);
-}
-
-int32_t UnpackValue(uint64_t value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-void FillWith(wxDC& dc, const RECT& rect)
-{
-    if (rect.right > rect.left && rect.bottom > rect.top)
-        dc.DrawRectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
-
-// Restores the dc's pen and brush when a drawing ends.
-class CDrawingToolsKeeper
-{
-public:
-    explicit CDrawingToolsKeeper(wxDC& dc) : m_dc(dc), m_pen(dc.GetPen()), m_brush(dc.GetBrush()) {}
-    ~CDrawingToolsKeeper()
-    {
-        m_dc.SetPen(m_pen);
-        m_dc.SetBrush(m_brush);
-    }
-
-private:
-    wxDC& m_dc;
-    wxPen m_pen;
-    wxBrush m_brush;
-};
-}  // namespace
 
 bool IsPlainFingerDown(IQelPacket* packet)
 {
@@ -173,10 +137,10 @@ int CQelEdgeZoneCtrl::StoreValue(CSettingsProps* settings)
 
 void CQelEdgeZoneCtrl::ValueToWindow()
 {
-    OnMessage(kMsgSetEdge, PackValue(m_lValue[kTop]), CRectTracker::kHandleTop);
-    OnMessage(kMsgSetEdge, PackValue(m_lValue[kBottom]), CRectTracker::kHandleBottom);
-    OnMessage(kMsgSetEdge, PackValue(m_lValue[kLeft]), CRectTracker::kHandleLeft);
-    OnMessage(kMsgSetEdge, PackValue(m_lValue[kRight]), CRectTracker::kHandleRight);
+    OnMessage(kMsgSetEdge, PackZoneValue(m_lValue[kTop]), CRectTracker::kHandleTop);
+    OnMessage(kMsgSetEdge, PackZoneValue(m_lValue[kBottom]), CRectTracker::kHandleBottom);
+    OnMessage(kMsgSetEdge, PackZoneValue(m_lValue[kLeft]), CRectTracker::kHandleLeft);
+    OnMessage(kMsgSetEdge, PackZoneValue(m_lValue[kRight]), CRectTracker::kHandleRight);
 }
 
 int CQelEdgeZoneCtrl::OnMessage(uint32_t message, uint64_t wParam, int64_t lParam)
@@ -184,7 +148,7 @@ int CQelEdgeZoneCtrl::OnMessage(uint32_t message, uint64_t wParam, int64_t lPara
     switch (message)
     {
     case kMsgSetEdge:
-        SetEdge(UnpackValue(wParam), static_cast<int>(lParam), false);
+        SetEdge(UnpackZoneValue(wParam), static_cast<int>(lParam), false);
         return 1;
     case kMsgShowHandles:
         SetHandleMask(&m_Tracker, wParam ? CQelZoneTracker::kAllHandles : 0);
@@ -433,20 +397,20 @@ void CQelEdgeZoneCtrl::DrawFingerHighlight(wxDC& dc, const RECT& rect, const REC
                 m_ellipse.GetEdgeChord(rect, side, 1);
         return;
     }
-    CDrawingToolsKeeper keep(dc);
+    CKeepPenAndBrush keep(dc);
     dc.SetPen(m_penFingerInZone);
     dc.SetBrush(m_brushFingerInZone);
     const RECT rightStrip = {rect.right - 1, area.top, area.right, area.bottom};
     if (horizontal == CRectTracker::kHandleRight)
-        FillWith(dc, rightStrip);
+        FillZoneRect(dc, rightStrip);
     else if (horizontal == CRectTracker::kHandleLeft)
-        FillWith(dc, {area.left, area.top, rect.left + 1, area.bottom});
+        FillZoneRect(dc, {area.left, area.top, rect.left + 1, area.bottom});
     if (vertical == CRectTracker::kHandleBottom)
-        FillWith(dc, {area.left, rect.bottom - 1, area.right, area.bottom});
+        FillZoneRect(dc, {area.left, rect.bottom - 1, area.right, area.bottom});
     else if (vertical == CRectTracker::kHandleTop)
-        FillWith(dc, {area.left, area.top, area.right, rect.top + 1});
+        FillZoneRect(dc, {area.left, area.top, area.right, rect.top + 1});
     if (markLeftRight)
-        FillWith(dc, rightStrip);
+        FillZoneRect(dc, rightStrip);
 }
 
 void CQelEdgeZoneCtrl::DrawZones(wxDC& dc, const RECT& clientRect)
@@ -454,7 +418,7 @@ void CQelEdgeZoneCtrl::DrawZones(wxDC& dc, const RECT& clientRect)
     RECT track = m_Tracker.m_rcTrack;
     if (CQelZoneTracker::IsRectNull(track))
         return;
-    CDrawingToolsKeeper keep(dc);
+    CKeepPenAndBrush keep(dc);
     const bool noHandles = !m_Tracker.HasHandles();
     if (m_bRoundPad)
     {
@@ -478,12 +442,12 @@ void CQelEdgeZoneCtrl::DrawZones(wxDC& dc, const RECT& clientRect)
         noHandles || (m_dwVisibility & kVisibilityNoHandles) || (m_dwVisibility & kVisibilityZonesDisabled);
     dc.SetBrush(disabled ? m_brushZoneDisable : m_brushZone);
     dc.SetPen(disabled ? m_penZoneDisable : m_penZone);
-    FillWith(dc, cut);
+    FillZoneRect(dc, cut);
     // With a Path list the inner area keeps the zone colour too.
     if (m_Paths.empty())
     {
         dc.SetBrush(m_brushTPSurface);
-        FillWith(dc, track);
+        FillZoneRect(dc, track);
     }
     if (!(m_dwConfigFlags & kConfigNoFrame))
         DrawFingerHighlight(dc, track, cut);
@@ -577,7 +541,7 @@ int CQelRoundEdgeZoneCtrl::OnMessage(uint32_t message, uint64_t wParam, int64_t 
     switch (message)
     {
     case kMsgSetEdge:
-        SetEdgeFromValue(UnpackValue(wParam), static_cast<int>(lParam));
+        SetEdgeFromValue(UnpackZoneValue(wParam), static_cast<int>(lParam));
         return 1;
     case kMsgShowHandles:
         ShowHandles(wParam ? 1 : 0);

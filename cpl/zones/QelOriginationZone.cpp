@@ -5,6 +5,7 @@
 #include "QelDescription.h"
 #include "QelPacket.h"
 #include "SettingsProps.h"
+#include "ZoneDrawing.h"
 
 #include <wx/brush.h>
 #include <wx/dc.h>
@@ -21,29 +22,6 @@ const wxColour CQelEdgeRegionZone::kRegionHandleColour(0x80, 0x80, 0x80);
 
 namespace
 {
-void FillWith(wxDC& dc, const RECT& rect)
-{
-    if (rect.right > rect.left && rect.bottom > rect.top)
-        dc.DrawRectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
-
-// Restores the dc's pen and brush when a drawing ends.
-class CToolsKeeper
-{
-public:
-    explicit CToolsKeeper(wxDC& dc) : m_dc(dc), m_pen(dc.GetPen()), m_brush(dc.GetBrush()) {}
-    ~CToolsKeeper()
-    {
-        m_dc.SetPen(m_pen);
-        m_dc.SetBrush(m_brush);
-    }
-
-private:
-    wxDC& m_dc;
-    wxPen m_pen;
-    wxBrush m_brush;
-};
-
 // Sides inclusive: a finger on the zone's border is in the zone.
 bool OnOrInside(const RECT& rect, const POINT& point)
 {
@@ -291,7 +269,7 @@ void CQelOriginationZone::DrawPathImage(wxDC& dc, const RECT& rect)
 
 void CQelOriginationZone::DrawZones(wxDC& dc, const RECT& /*clientRect*/)
 {
-    CToolsKeeper keep(dc);
+    CKeepPenAndBrush keep(dc);
     RECT pad;
     GetPadRect(pad);
     const RECT zone = m_Tracker.m_rcTrack;
@@ -306,7 +284,7 @@ void CQelOriginationZone::DrawZones(wxDC& dc, const RECT& /*clientRect*/)
         dc.SetBrush(m_brushZoneDisable);
         dc.SetPen(m_penZoneDisable);
         DrawPathImage(dc, pad);
-        FillWith(dc, zone);
+        FillZoneRect(dc, zone);
         if (!noHandles)
             m_Tracker.DrawHandles(dc, kHandleColour);
         return;
@@ -315,7 +293,7 @@ void CQelOriginationZone::DrawZones(wxDC& dc, const RECT& /*clientRect*/)
     dc.SetBrush(lit ? m_brushFingerInZone : m_brushZone);
     dc.SetPen(lit ? m_penFingerInZone : m_penZone);
     DrawPathImage(dc, pad);
-    FillWith(dc, zone);
+    FillZoneRect(dc, zone);
     m_Tracker.DrawHandles(dc, kHandleColour);
 }
 
@@ -342,7 +320,7 @@ void CQelEdgeRegionZone::OnDevicePacket(IQelPacket* packet)
 
 void CQelEdgeRegionZone::DrawZones(wxDC& dc, const RECT& clientRect)
 {
-    CToolsKeeper keep(dc);
+    CKeepPenAndBrush keep(dc);
     const RECT zone = m_Tracker.m_rcTrack;
     POINT finger;
     {
@@ -373,11 +351,11 @@ void CQelEdgeRegionZone::DrawZones(wxDC& dc, const RECT& clientRect)
         GetClientSize(&width, &height);
         client = {0, 0, width, height};
     }
-    FillWith(dc, client);
+    FillZoneRect(dc, client);
     if (m_Paths.empty())
     {
         dc.SetBrush(m_brushTPSurface);
-        FillWith(dc, zone);
+        FillZoneRect(dc, zone);
     }
     m_Tracker.DrawHandles(dc, kRegionHandleColour);
 }

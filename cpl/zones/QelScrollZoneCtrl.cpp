@@ -4,43 +4,12 @@
 #include "QelCtrlSettings.h"
 #include "RegistryKey.h"
 #include "SettingsProps.h"
+#include "ZoneDrawing.h"
 
 #include <wx/dc.h>
 
 namespace
 {
-uint64_t PackValue(int32_t value)
-{
-    return static_cast<uint32_t>(value);
-}
-
-int32_t UnpackValue(uint64_t value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-void FillWith(wxDC& dc, const RECT& rect)
-{
-    if (rect.right > rect.left && rect.bottom > rect.top)
-        dc.DrawRectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
-
-class CDrawingToolsKeeper
-{
-public:
-    explicit CDrawingToolsKeeper(wxDC& dc) : m_dc(dc), m_pen(dc.GetPen()), m_brush(dc.GetBrush()) {}
-    ~CDrawingToolsKeeper()
-    {
-        m_dc.SetPen(m_pen);
-        m_dc.SetBrush(m_brush);
-    }
-
-private:
-    wxDC& m_dc;
-    wxPen m_pen;
-    wxBrush m_brush;
-};
-
 void UseZoneColours(wxDC& dc, bool enabled)
 {
     dc.SetBrush(enabled ? CQelZoneCtrl::m_brushZone : CQelZoneCtrl::m_brushZoneDisable);
@@ -179,7 +148,7 @@ int CQelScrollZoneCtrl::OnMessage(uint32_t message, uint64_t wParam, int64_t lPa
     switch (message)
     {
     case kMsgSetEdge:
-        ApplyStrips(UnpackValue(wParam), static_cast<int32_t>(lParam), true);
+        ApplyStrips(UnpackZoneValue(wParam), static_cast<int32_t>(lParam), true);
         return 1;
     case kMsgShowHandles:
         SetStripHandle(wParam ? 1 : 0, static_cast<int>(lParam));
@@ -211,7 +180,7 @@ int CQelScrollZoneCtrl::LoadValue(CSettingsProps* settings)
 
 void CQelScrollZoneCtrl::ValueToWindow()
 {
-    OnMessage(kMsgSetEdge, PackValue(m_lValue[kWidth]), m_lValue[kHeight]);
+    OnMessage(kMsgSetEdge, PackZoneValue(m_lValue[kWidth]), m_lValue[kHeight]);
 }
 
 int CQelScrollZoneCtrl::LoadDefault(CSettingsProps* settings)
@@ -314,7 +283,7 @@ void CQelScrollZoneCtrl::DrawZones(wxDC& dc, const RECT& /*clientRect*/)
     const RECT track = m_Tracker.m_rcTrack;
     if (CQelZoneTracker::IsRectNull(track))
         return;
-    CDrawingToolsKeeper keep(dc);
+    CKeepPenAndBrush keep(dc);
     RECT area = pad;
     if (m_dwConfigFlags & kConfigNoFrame)
     {
@@ -330,21 +299,21 @@ void CQelScrollZoneCtrl::DrawZones(wxDC& dc, const RECT& /*clientRect*/)
     if ((!right && !bottom) || (m_dwVisibility & (kVisibilityZonesDisabled | kVisibilityNoHandles)))
     {
         UseZoneColours(dc, false);
-        FillWith(dc, bottomStrip);
-        FillWith(dc, rightStrip);
+        FillZoneRect(dc, bottomStrip);
+        FillZoneRect(dc, rightStrip);
     }
     else if (right != bottom)
     {
         UseZoneColours(dc, false);
-        FillWith(dc, right ? bottomStrip : rightStrip);
+        FillZoneRect(dc, right ? bottomStrip : rightStrip);
         UseZoneColours(dc, true);
-        FillWith(dc, right ? rightStrip : bottomStrip);
+        FillZoneRect(dc, right ? rightStrip : bottomStrip);
     }
     else
     {
         UseZoneColours(dc, true);
-        FillWith(dc, rightStrip);
-        FillWith(dc, bottomStrip);
+        FillZoneRect(dc, rightStrip);
+        FillZoneRect(dc, bottomStrip);
     }
     // No highlight while the finger is in the button area.
     if (!(m_dwConfigFlags & kConfigNoFrame) && (!m_lBottomLimit || FingerSnapshot(nullptr).y < m_lBottomLimit))
@@ -374,7 +343,7 @@ int CQelRoundScrollZoneCtrl::OnMessage(uint32_t message, uint64_t wParam, int64_
     switch (message)
     {
     case kMsgSetEdge:
-        SetStripsFromValue(UnpackValue(wParam), static_cast<int32_t>(lParam));
+        SetStripsFromValue(UnpackZoneValue(wParam), static_cast<int32_t>(lParam));
         return 1;
     case kMsgShowHandles:
         ShowStripHandle(wParam ? 1 : 0, static_cast<int>(lParam));
@@ -406,7 +375,7 @@ void CQelRoundScrollZoneCtrl::DrawZones(wxDC& dc, const RECT& clientRect)
     const RECT track = m_Tracker.m_rcTrack;
     if (CQelZoneTracker::IsRectNull(track))
         return;
-    CDrawingToolsKeeper keep(dc);
+    CKeepPenAndBrush keep(dc);
     RECT rightStrip = {track.right - 1, clientRect.top, clientRect.right, clientRect.bottom};
     RECT bottomStrip = {clientRect.left, track.bottom - 1, clientRect.right, clientRect.bottom};
     const bool noHandles = (m_dwVisibility & kVisibilityNoHandles) != 0;
@@ -510,16 +479,16 @@ void CQelScrollZoneVertCtrl::DrawZones(wxDC& dc, const RECT& /*clientRect*/)
     GetPadRect(pad);
     // The tracker stays empty, so the strip right of it is the whole pad.
     const RECT track = m_Tracker.m_rcTrack;
-    CDrawingToolsKeeper keep(dc);
+    CKeepPenAndBrush keep(dc);
     if (m_bVerticalOn || !(m_dwVisibility & kVisibilityZonesDisabled))
     {
         UseZoneColours(dc, m_bVerticalOn != 0);
-        FillWith(dc, {track.right - 1, pad.top, pad.right, pad.bottom});
+        FillZoneRect(dc, {track.right - 1, pad.top, pad.right, pad.bottom});
         if (m_bVerticalOn)
             DrawFingerHighlight(dc, track, pad);
         return;
     }
     UseZoneColours(dc, true);
-    FillWith(dc, {pad.left, track.bottom - 1, pad.right, pad.bottom});
+    FillZoneRect(dc, {pad.left, track.bottom - 1, pad.right, pad.bottom});
     DrawFingerHighlight(dc, track, pad);
 }

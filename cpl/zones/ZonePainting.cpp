@@ -2,6 +2,7 @@
 // markers, the dotted bezel, the moving guide lines, and the drawing clipped to a round pad.
 #include "QelZoneCtrl.h"
 #include "QelZoneTracker.h"
+#include "ZoneDrawing.h"
 
 #include <wx/dc.h>
 #include <wx/dcclient.h>
@@ -22,23 +23,6 @@ void LineWithEnd(wxDC& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     dc.DrawLine(x1, y1, x2, y2);
     dc.DrawPoint(x2, y2);
 }
-
-// Keeps the context's pen and brush for the scope.
-class CKeepPenAndBrush
-{
-public:
-    explicit CKeepPenAndBrush(wxDC& dc) : m_dc(dc), m_pen(dc.GetPen()), m_brush(dc.GetBrush()) {}
-    ~CKeepPenAndBrush()
-    {
-        m_dc.SetPen(m_pen);
-        m_dc.SetBrush(m_brush);
-    }
-
-private:
-    wxDC& m_dc;
-    wxPen m_pen;
-    wxBrush m_brush;
-};
 
 // The pixels a clipped line covers: a vertical line when x1 = x2, else a horizontal one at y1, both
 // ends included.
