@@ -2,6 +2,7 @@
 
 #include "ImageMgr.h"
 #include "PointingDevice.h"
+#include "QelBitmap.h"
 #include "QelCtrlSettings.h"
 #include "QelDescription.h"
 #include "QelPacket.h"
@@ -39,7 +40,7 @@ CQelEdgeZoneCtrl::CQelEdgeZoneCtrl(CRegistryKey* key, CQelCtlMgr* manager)
     m_Tracker.m_nHandleMask = CQelZoneTracker::kAllHandles;
     m_Tracker.m_nFlags = static_cast<int32_t>(m_dwVisibility);
     m_dwType = kTypeEdge;
-    ReadPathList(key, m_Paths);
+    m_Paths = ReadImagePaths(key);
 }
 
 CQelEdgeZoneCtrl::~CQelEdgeZoneCtrl() = default;

@@ -1,6 +1,7 @@
 #include "QelOriginationZone.h"
 
 #include "ImageMgr.h"
+#include "QelBitmap.h"
 #include "QelCtrlSettings.h"
 #include "QelDescription.h"
 #include "QelPacket.h"
@@ -38,7 +39,7 @@ CQelOriginationZone::CQelOriginationZone(CRegistryKey* key, CQelCtlMgr* manager)
     m_Tracker.m_nHandleMask = kSideHandles;
     m_Tracker.m_nFlags = static_cast<int32_t>(m_dwVisibility);
     m_dwType = kTypeOrigination;
-    ReadPathList(key, m_Paths);
+    m_Paths = ReadImagePaths(key);
 }
 
 CQelOriginationZone::~CQelOriginationZone() = default;

@@ -77,12 +77,6 @@ void CQelZoneCtrl::BindSharedHandlers()
     Bind(wxEVT_TIMER, &CQelZoneCtrl::OnTimer, this, kGuideTimerId);
 }
 
-void CQelZoneCtrl::ReadPathList(CRegistryKey* key, std::vector<std::wstring>& paths)
-{
-    std::unique_ptr<wchar_t[]> buffer(new wchar_t[kDescriptionTextBytes / sizeof(wchar_t)]());
-    SplitString(GetDescriptionString(key, L"Path", buffer.get(), kDescriptionTextBytes, L""), L' ', paths);
-}
-
 int CQelZoneCtrl::Show(int show)
 {
     // The pad is never mirrored: its left is the pad's left in every language.

@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 class CPointingDevice;
@@ -233,8 +232,6 @@ protected:
     // Binds what every picture kind answers alike: the pointer's shape, keys, painting, losing the
     // focus and the guide-line timer. Each kind binds its own press and focus handlers.
     void BindSharedHandlers();
-    // The description's "Path" list: the names of the images a picture fills its zones with.
-    static void ReadPathList(CRegistryKey* key, std::vector<std::wstring>& paths);
 
 private:
     // Fills the area around the seed that the outline pixels and the ellipse bound, with the
