@@ -3,9 +3,7 @@
 // load, the eleven packets shown and the refresh asked for). Microseconds per packet and per group.
 #include "DeviceStatus.h"
 
-#include "BenchToolkit.h"
-#include "BenchXvfb.h"
-#include "ChildProcess.h"
+#include "BenchFrame.h"
 #include "PanelDeviceDouble.h"
 #include "QelGroup.h"
 #include "QelPacket.h"
@@ -126,22 +124,5 @@ BENCHMARK(BM_GroupOfElevenThroughTheSink);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    CXvfb xvfb;
-    if (!StartBenchXvfb(xvfb))
-        return 1;
-    CScratchFolder root("qelvaro-bench-device-status");
-    setenv("QELVARO_ROOT", root.Path().c_str(), 1);
-    const std::unique_ptr<wxEventLoop> loop = StartBenchToolkit("bench_cpl_device_status");
-    if (!loop)
-        return 1;
-    g_pFrame = new wxFrame(nullptr, wxID_ANY, "bench");
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    g_pFrame->Destroy();
-    wxTheApp->ProcessIdle();
-    wxEntryCleanup();
-    return 0;
+    return RunBenchmarksInFrame(argc, argv, "bench_cpl_device_status", "qelvaro-bench-device-status", g_pFrame);
 }

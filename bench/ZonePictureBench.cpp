@@ -2,9 +2,7 @@
 // 4 pictures (time per packet, repaints queued per packet, with the GUI thread handing them on
 // every 64 packets), and a paint of a round 300 by 200 picture with a zone while the finger moves
 // (time per paint, into a memory context).
-#include "BenchToolkit.h"
-#include "BenchXvfb.h"
-#include "ChildProcess.h"
+#include "BenchFrame.h"
 #include "QelPacket.h"
 #include "QelZoneCtrl.h"
 #include "QelZoneTracker.h"
@@ -140,22 +138,5 @@ BENCHMARK(BM_ZoneRoundPaintFingerMoving)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    CXvfb xvfb;
-    if (!StartBenchXvfb(xvfb))
-        return 1;
-    CScratchFolder root("qelvaro-bench-zone-picture");
-    setenv("QELVARO_ROOT", root.Path().c_str(), 1);
-    const std::unique_ptr<wxEventLoop> loop = StartBenchToolkit("bench_cpl_zone_picture");
-    if (!loop)
-        return 1;
-    g_pFrame = new wxFrame(nullptr, wxID_ANY, "bench");
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    g_pFrame->Destroy();
-    wxTheApp->ProcessIdle();
-    wxEntryCleanup();
-    return 0;
+    return RunBenchmarksInFrame(argc, argv, "bench_cpl_zone_picture", "qelvaro-bench-zone-picture", g_pFrame);
 }
