@@ -144,6 +144,10 @@ TEST_F(QelScrollZoneCtrlTest, ADragWritesTheEmptyStripFlagsAndThenTheStripsBothW
         // One pixel from the right side, the bottom strip 20 pixels.
         {"right strip at its side", {2, 2, 202, 135}, kVerticalEmptyBit, -1, 500},
         {"widened", {2, 2, 150, 135}, 0, 825, 500},
+        // The bottom strip one pixel from the bottom side, then both strips at their sides.
+        {"bottom strip at its side", {2, 2, 150, 162}, kHorizontalEmptyBit, 825, -1},
+        {"both at their sides", {2, 2, 202, 162}, kVerticalEmptyBit | kHorizontalEmptyBit, -1, -1},
+        {"both widened", {2, 2, 153, 135}, 0, 750, 500},
     };
     for (const SCase& c : cases)
     {
