@@ -56,8 +56,10 @@ inline bool IsShade(unsigned char r, unsigned char g, unsigned char b, EShade sh
     }
     return false;
 }
-// The picture's zones drawn into a bitmap, and the pixels of a shade in a rectangle of it.
-inline int CountShade(CQelZoneCtrl* picture, const RECT& area, EShade shade)
+// The picture's zones drawn into a bitmap, and the pixels in a rectangle of it for which wanted
+// (red, green, blue) holds.
+template <class TWanted>
+int CountDrawn(CQelZoneCtrl* picture, const RECT& area, TWanted wanted)
 {
     wxBitmap bitmap(206, 166, 24);
     {
@@ -70,8 +72,19 @@ inline int CountShade(CQelZoneCtrl* picture, const RECT& area, EShade shade)
     int count = 0;
     for (int y = std::max(0, area.top); y < std::min(area.bottom, image.GetHeight()); ++y)
         for (int x = std::max(0, area.left); x < std::min(area.right, image.GetWidth()); ++x)
-            count += IsShade(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y), shade) ? 1 : 0;
+            count += wanted(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) ? 1 : 0;
     return count;
+}
+// The pixels of a shade, or of exactly one colour.
+inline int CountShade(CQelZoneCtrl* picture, const RECT& area, EShade shade)
+{
+    return CountDrawn(picture, area, [shade](unsigned char r, unsigned char g, unsigned char b) { return IsShade(r, g, b, shade); });
+}
+inline int CountColour(CQelZoneCtrl* picture, const RECT& area, unsigned char red, unsigned char green, unsigned char blue)
+{
+    return CountDrawn(picture, area, [=](unsigned char r, unsigned char g, unsigned char b) {
+        return r == red && g == green && b == blue;
+    });
 }
 
 inline bool SameRect(const RECT& a, const RECT& b)

@@ -254,7 +254,8 @@ TEST_F(QelScrollZoneCtrlTest, TheStripImageFollowsTheSwitchesAndTheCapabilityHid
 {
     Open();
     Set(kStrips, 750, 500);
-    CQelScrollZoneCtrl* picture = StripPicture(TextLine(Sub("Zone"), "Path", "ScrollNone ScrollH ScrollV ScrollHV"));
+    CQelScrollZoneCtrl* picture =
+        StripPicture(TextLine(Sub("Zone"), "Path", "ScrollStripNone ScrollStripH ScrollStripV ScrollStripHV"));
     ASSERT_NE(nullptr, picture);
     ASSERT_EQ(4u, picture->m_Paths.size());
     struct SCase
@@ -268,6 +269,27 @@ TEST_F(QelScrollZoneCtrlTest, TheStripImageFollowsTheSwitchesAndTheCapabilityHid
         Switches(c.vertical, c.horizontal);
         picture->OnLinkNotify(0, nullptr);
         EXPECT_EQ(c.index, picture->m_nImageIndex) << c.vertical << c.horizontal;
+    }
+    // The panel's strip images load by name as whole pictures of the pad's size, and the one of the
+    // index is drawn into the pad: its own strip colour shows where the switches put strips (the
+    // empty tracker leaves the image uncovered).
+    CImageMgr::GetInstance()->LoadResourceFile(std::string(QEL_STAGED_CPL_DIR) + "/Bitmaps.rc", QEL_STAGED_CPL_DIR);
+    for (const std::wstring& name : picture->m_Paths)
+    {
+        wxBitmap image;
+        ASSERT_EQ(1, CImageMgr::GetInstance()->LoadImageByName(name.c_str(), image)) << wxString(name);
+        ASSERT_TRUE(image.IsOk()) << wxString(name);
+        EXPECT_EQ(wxSize(200, 160), image.GetSize()) << wxString(name);
+    }
+    EXPECT_EQ(1, picture->OnMessage(0x403, 0x80000000, 0x80000000));
+    ASSERT_TRUE(CQelZoneTracker::IsRectNull(picture->m_Tracker.m_rcTrack));
+    const RECT upperRight = {170, 10, 200, 60};
+    const RECT lowerLeft = {10, 140, 60, 160};
+    for (const SCase& c : cases)
+    {
+        picture->m_nImageIndex = c.index;
+        EXPECT_EQ(c.vertical, CountColour(picture, upperRight, 96, 160, 96) > 500) << c.index;
+        EXPECT_EQ(c.horizontal, CountColour(picture, lowerLeft, 96, 160, 96) > 500) << c.index;
     }
     // Without a Path list the index stays.
     CQelScrollZoneCtrl* plain = StripPicture();
