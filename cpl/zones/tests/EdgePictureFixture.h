@@ -125,6 +125,15 @@ inline std::vector<std::pair<uint32_t, uint32_t>> DaemonWrites(CMessageStubServe
             writes.emplace_back(static_cast<uint32_t>(call.lParam) & 0xFFFF0000u, static_cast<uint32_t>(call.lParam) & 0xFFFF);
     return writes;
 }
+// The last value written to a daemon item, -1 when none was.
+inline int64_t LastWrite(CMessageStubServer& daemon, uint32_t item)
+{
+    int64_t last = -1;
+    for (const auto& write : DaemonWrites(daemon))
+        if (write.first == item)
+            last = write.second;
+    return last;
+}
 }  // namespace EdgePictures
 
 class EdgePictureTest : public ZonePictureTest

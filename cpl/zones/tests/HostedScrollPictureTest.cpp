@@ -8,13 +8,9 @@
 #include "DescriptionFixture.h"
 #include "DriverHostProgram.h"
 #include "EdgePictureFixture.h"
-#include "MachineHives.h"
 #include "QelAPI.h"
 #include "QelCheckBox.h"
-#include "QelCtrlListEntry.h"
-#include "QelCtlMgr.h"
 #include "QelScrollZoneCtrl.h"
-#include "RegistryHive.h"
 #include "SettingsProps.h"
 
 #include <wx/frame.h>
@@ -63,14 +59,7 @@ protected:
         m_Bus.Stop();
         DescriptionTest::TearDown();
     }
-    int64_t LastWrite(uint32_t item)
-    {
-        int64_t last = -1;
-        for (const auto& write : DaemonWrites(m_Daemon))
-            if (write.first == item)
-                last = write.second;
-        return last;
-    }
+    int64_t LastWrite(uint32_t item) { return EdgePictures::LastWrite(m_Daemon, item); }
 
     CPrivateBus m_Bus;
     CMessageStubServer m_Daemon;
@@ -83,9 +72,7 @@ TEST_F(HostedScrollPictureTest, TheStripRecordReachesTheDaemonAndThePictureWitho
 {
     // The shipped pages on the hosted touchpad: the scrolling switches stay, the strip picture and
     // the edge picture go, as the pad reports no strip or border capability.
-    std::string error;
-    ASSERT_TRUE(GenerateMachineHives(&error)) << error;
-    ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr));
+    ASSERT_NO_FATAL_FAILURE(LoadShippedDescriptions());
     EXPECT_FALSE(m_pSettings->IsSupported(kStrips));
     EXPECT_FALSE(m_pSettings->IsSupported(kBorders));
     {
@@ -94,21 +81,13 @@ TEST_F(HostedScrollPictureTest, TheStripRecordReachesTheDaemonAndThePictureWitho
         ASSERT_EQ(1, manager.BuildControls());
         int switches = 0;
         int pictures = 0;
-        CQelList<CQelCtrl>::Node* pages = nullptr;
-        for (CQelCtrl* page = manager.m_pRoot->m_Children.GetFirst(&pages); page;
-             page = manager.m_pRoot->m_Children.GetNext(&pages))
+        for (CQelCtrl* control : ControlsOnPages(manager))
         {
-            CQelList<CQelCtrl>::Node* controls = nullptr;
-            for (CQelCtrl* control = page->m_Children.GetFirst(&controls); control;
-                 control = page->m_Children.GetNext(&controls))
-            {
-                if (dynamic_cast<CQelCheckBox*>(control) &&
-                    (control->m_dwIoctl == CQelScrollZoneCtrl::kVerticalScrollOn ||
-                     control->m_dwIoctl == CQelScrollZoneCtrl::kHorizontalScrollOn))
-                    ++switches;
-                if (dynamic_cast<CQelEdgeZoneCtrl*>(control))
-                    ++pictures;
-            }
+            if (dynamic_cast<CQelCheckBox*>(control) && (control->m_dwIoctl == CQelScrollZoneCtrl::kVerticalScrollOn ||
+                                                         control->m_dwIoctl == CQelScrollZoneCtrl::kHorizontalScrollOn))
+                ++switches;
+            if (dynamic_cast<CQelEdgeZoneCtrl*>(control))
+                ++pictures;
         }
         EXPECT_EQ(2, switches);
         EXPECT_EQ(0, pictures);

@@ -3,12 +3,9 @@
 // stand-in.
 #include "EdgePictureFixture.h"
 #include "ImageMgr.h"
-#include "MachineHives.h"
 #include "QelCheckBox.h"
-#include "QelCtrlListEntry.h"
 #include "QelScrollZoneCtrl.h"
 #include "RegistryEx.h"
-#include "RegistryHive.h"
 #include "Screenshot.h"
 
 #include <wx/bitmap.h>
@@ -60,15 +57,7 @@ protected:
     {
         return Picture<CQelScrollZoneCtrl>(Line("Ioctl", kStrips) + more);
     }
-    // The last value written to a daemon item, -1 when none was.
-    int64_t LastWrite(uint32_t item)
-    {
-        int64_t last = -1;
-        for (const auto& write : DaemonWrites())
-            if (write.first == item)
-                last = write.second;
-        return last;
-    }
+    int64_t LastWrite(uint32_t item) { return EdgePictures::LastWrite(*m_pDaemon, item); }
     void ButtonArea()
     {
         m_Driver.SetValue(0, CQelEdgeZoneCtrl::kItemButtonMode, 0x88);
@@ -327,9 +316,8 @@ TEST_F(QelScrollZoneCtrlTest, TheShippedScrollPageShowsTheStripsOfTheEnabledDire
     std::string why;
     if (!CScreenshot::CanTake(&why))
         GTEST_SKIP() << "no screenshots: " << why;
+    ASSERT_NO_FATAL_FAILURE(LoadShippedDescriptions());
     std::string error;
-    ASSERT_TRUE(GenerateMachineHives(&error)) << error;
-    ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr));
     // The strip images as the panel's resources index them.
     CImageMgr::GetInstance()->LoadResourceFile(std::string(QEL_STAGED_CPL_DIR) + "/Bitmaps.rc", QEL_STAGED_CPL_DIR);
     Open();
@@ -341,21 +329,14 @@ TEST_F(QelScrollZoneCtrlTest, TheShippedScrollPageShowsTheStripsOfTheEnabledDire
     CQelScrollZoneCtrl* picture = nullptr;
     CQelEdgeZoneCtrl* edge = nullptr;
     CQelCheckBox* horizontal = nullptr;
-    CQelList<CQelCtrl>::Node* pages = nullptr;
-    for (CQelCtrl* page = manager.m_pRoot->m_Children.GetFirst(&pages); page;
-         page = manager.m_pRoot->m_Children.GetNext(&pages))
+    for (CQelCtrl* control : ControlsOnPages(manager))
     {
-        CQelList<CQelCtrl>::Node* controls = nullptr;
-        for (CQelCtrl* control = page->m_Children.GetFirst(&controls); control;
-             control = page->m_Children.GetNext(&controls))
-        {
-            if (auto* strips = dynamic_cast<CQelScrollZoneCtrl*>(control))
-                picture = strips;
-            else if (auto* borders = dynamic_cast<CQelEdgeZoneCtrl*>(control))
-                edge = borders;
-            if (auto* box = dynamic_cast<CQelCheckBox*>(control); box && box->m_dwIoctl == CQelScrollZoneCtrl::kHorizontalScrollOn)
-                horizontal = box;
-        }
+        if (auto* strips = dynamic_cast<CQelScrollZoneCtrl*>(control))
+            picture = strips;
+        else if (auto* borders = dynamic_cast<CQelEdgeZoneCtrl*>(control))
+            edge = borders;
+        if (auto* box = dynamic_cast<CQelCheckBox*>(control); box && box->m_dwIoctl == CQelScrollZoneCtrl::kHorizontalScrollOn)
+            horizontal = box;
     }
     ASSERT_NE(nullptr, picture);
     ASSERT_NE(nullptr, horizontal);
