@@ -107,7 +107,7 @@ int64_t CDBusEnhClient::ItemParameter(uint32_t item)
 
 bool CDBusEnhClient::PackItemValue(uint32_t item, int value, int64_t& lParam)
 {
-    if (value < -32768 || value > 32767)
+    if (value < -32768 || value > 0xFFFF)
         return false;
     lParam = (item & 0xFFFF0000) | (static_cast<uint32_t>(value) & 0xFFFF);
     return true;

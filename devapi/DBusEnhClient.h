@@ -45,8 +45,10 @@ public:
 
     // lParam of the item messages 0x8005 and 0x8006: the daemon item's number, its high 16 bits.
     static int64_t ItemParameter(uint32_t item);
-    // lParam of 0x8007: the item's number with the value in the low 16 bits, which the daemon reads as
-    // a signed 16-bit number. False for a value outside -32768 to 32767, which would arrive changed.
+    // lParam of 0x8007: the item's number with the value's 16-bit word in the low 16 bits, which the
+    // daemon reads as a signed 16-bit number. The word may be a signed number (-32768 to 32767) or a
+    // word of flag bits (up to 0xFFFF, such as the scroll strips' empty flags 0x4000 and 0x8000 of
+    // 0x5D0000); false for a value that needs more than 16 bits, which would arrive cut.
     static bool PackItemValue(uint32_t item, int value, int64_t& lParam);
 
     // The daemon's item and state messages through s_pInstance; 0 without a client or on failure.

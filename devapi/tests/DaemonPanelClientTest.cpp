@@ -413,8 +413,12 @@ TEST(DaemonItemMessageTest, ItemsTravelInTheHigh16BitsAndValuesMustFitTheLow16)
         {0x004C0000, 1, true, 0x004C0001},       {0x004C0000, -1, true, 0x004CFFFF},
         {0x004C0000, 32767, true, 0x004C7FFF},   {0x004C0000, -32768, true, 0x004C8000},
         {0x20071234, 5, true, 0x20070005},       {0x00000000, 0, true, 0},
-        {0x004C0000, 32768, false, 0},           {0x004C0000, -32769, false, 0},
-        {0x004C0000, 65535, false, 0},           {0x004C0000, INT_MAX, false, 0},
+        // Words of flag bits: the scroll strips' empty flags of 0x5D0000, all sixteen bits.
+        {0x005D0000, 0x8000, true, 0x005D8000},  {0x005D0000, 0xC000, true, 0x005DC000},
+        {0x004C0000, 65535, true, 0x004CFFFF},
+        // More than 16 bits would arrive cut.
+        {0x004C0000, 65536, false, 0},           {0x005D0000, 0x18000, false, 0},
+        {0x004C0000, -32769, false, 0},          {0x004C0000, INT_MAX, false, 0},
         {0x004C0000, INT_MIN, false, 0},
     };
     for (const SCase& c : cases)
@@ -440,8 +444,8 @@ TEST_F(DaemonPanelClientTest, DaemonItemAndStateMessages)
     EXPECT_EQ(-4, CDBusEnhClient::GetItem(2, 0x004C0003));
     EXPECT_EQ(1, CDBusEnhClient::SetItem(1, 0x004C0000, -2));
     EXPECT_EQ(1, CDBusEnhClient::SetItem(0, 0, 32767));
-    // A value the daemon would read changed is refused before anything is sent.
-    EXPECT_EQ(0, CDBusEnhClient::SetItem(1, 0x004C0000, 40000));
+    // A value that needs more than the 16 bits is refused before anything is sent.
+    EXPECT_EQ(0, CDBusEnhClient::SetItem(1, 0x004C0000, 70000));
     EXPECT_EQ(0, CDBusEnhClient::SetItem(1, 0x004C0000, -32769));
     EXPECT_EQ(1, CDBusEnhClient::RestoreState());
     EXPECT_EQ(2, CDBusEnhClient::PersistState());

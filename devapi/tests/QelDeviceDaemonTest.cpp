@@ -81,7 +81,7 @@ TEST_F(QelDeviceDaemonTest, DaemonItemsGoAsTheDaemonsItemMessages)
     EXPECT_EQ(S_OK, device.SetProperty(0x1000016C, -2));
     EXPECT_EQ(E_INVALIDARG, device.SetProperty(0x1000016C, 5));
     // A value the message cannot carry fails before any message; a daemon item is not validated.
-    EXPECT_EQ(E_INVALIDARG, device.SetProperty(0x1000016C, 40000));
+    EXPECT_EQ(E_INVALIDARG, device.SetProperty(0x1000016C, 70000));
     EXPECT_EQ(E_INVALIDARG, device.SetProperty(0x1000016C, -32769));
     EXPECT_EQ(E_INVALIDARG, device.ValidateProperty(0x1000016C, 0));
     EXPECT_EQ((std::vector<SMessageStubCall>{FindWindowCall(), SendMessageCall(0x8006, 0, 0x000F0000),

@@ -655,8 +655,9 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
         EXPECT_EQ(L"Software\\Qelvaro\\RavlinCpl\\Controls", dialog->GetDescriptionKey());
         EXPECT_TRUE(dialog->GetTitle().StartsWith(LoadResourceString(CSettingsProps::kPropertiesForText)))
             << dialog->GetTitle();
-        // The hosted touchpad has the pointer speed, buttons and origination zone of the shipped pages.
-        EXPECT_EQ("Pointer speed|Buttons|Origination zone", TreeTexts(dialog).ToStdString());
+        // The hosted touchpad has the pointer speed, buttons, origination zone and scrolling
+        // switches of the shipped pages (no edge or strip picture: it reports no such capability).
+        EXPECT_EQ("Pointer speed|Buttons|Origination zone|Scrolling", TreeTexts(dialog).ToStdString());
         EXPECT_EQ("Buttons", ItemText(dialog, dialog->GetTree()->GetSelection()).ToStdString());
         CQelCheckBox* box = dynamic_cast<CQelCheckBox*>(dialog->FindControl(kRightHanded));
         ASSERT_NE(nullptr, box);
@@ -674,7 +675,7 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
         ASSERT_TRUE(shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/settings-dialog.png", &error)) << error;
         // The item texts' column, right of the tree's dotted connector lines.
         const SScreenBox tree{70, 24, 24 + 270, 24 + 338};
-        EXPECT_EQ(3, shot.CountRowBands(shot.MostCommonColour(tree), tree));
+        EXPECT_EQ(4, shot.CountRowBands(shot.MostCommonColour(tree), tree));
         const SScreenBox page{305, 26, 425, 124};
         EXPECT_EQ(3, shot.CountRowBands(shot.MostCommonColour(page), page));
         const SScreenBox logoArea{305, 250, 590, 370};

@@ -56,8 +56,10 @@ inline bool IsShade(unsigned char r, unsigned char g, unsigned char b, EShade sh
     }
     return false;
 }
-// The picture's zones drawn into a bitmap, and the pixels of a shade in a rectangle of it.
-inline int CountShade(CQelZoneCtrl* picture, const RECT& area, EShade shade)
+// The picture's zones drawn into a bitmap, and the pixels in a rectangle of it for which wanted
+// (red, green, blue) holds.
+template <class TWanted>
+int CountDrawn(CQelZoneCtrl* picture, const RECT& area, TWanted wanted)
 {
     wxBitmap bitmap(206, 166, 24);
     {
@@ -70,8 +72,19 @@ inline int CountShade(CQelZoneCtrl* picture, const RECT& area, EShade shade)
     int count = 0;
     for (int y = std::max(0, area.top); y < std::min(area.bottom, image.GetHeight()); ++y)
         for (int x = std::max(0, area.left); x < std::min(area.right, image.GetWidth()); ++x)
-            count += IsShade(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y), shade) ? 1 : 0;
+            count += wanted(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) ? 1 : 0;
     return count;
+}
+// The pixels of a shade, or of exactly one colour.
+inline int CountShade(CQelZoneCtrl* picture, const RECT& area, EShade shade)
+{
+    return CountDrawn(picture, area, [shade](unsigned char r, unsigned char g, unsigned char b) { return IsShade(r, g, b, shade); });
+}
+inline int CountColour(CQelZoneCtrl* picture, const RECT& area, unsigned char red, unsigned char green, unsigned char blue)
+{
+    return CountDrawn(picture, area, [=](unsigned char r, unsigned char g, unsigned char b) {
+        return r == red && g == green && b == blue;
+    });
 }
 
 inline bool SameRect(const RECT& a, const RECT& b)
@@ -82,6 +95,44 @@ inline std::string Show(const RECT& r)
 {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
            std::to_string(r.bottom) + ")";
+}
+// The daemon stub's script for display: it keeps the items it is sent (a write stores the low half
+// under the item) and answers reads from them.
+inline SMessageStubScript RecordingDaemon(int display)
+{
+    SMessageStubScript script;
+    script.display = display;
+    auto items = std::make_shared<std::map<uint32_t, int32_t>>();
+    script.answer = [items](uint32_t msg, uint64_t, int64_t lParam) -> int32_t {
+        const uint32_t word = static_cast<uint32_t>(lParam);
+        if (msg == kEnhSetItem)
+        {
+            (*items)[word & 0xFFFF0000u] = static_cast<int32_t>(word & 0xFFFF);
+            return 1;
+        }
+        if (msg == kEnhGetItem)
+            return (*items)[word & 0xFFFF0000u];
+        return 0;
+    };
+    return script;
+}
+// The item writes the daemon was sent: (item, low half).
+inline std::vector<std::pair<uint32_t, uint32_t>> DaemonWrites(CMessageStubServer& daemon)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> writes;
+    for (const SMessageStubCall& call : daemon.Calls())
+        if (call.method == "SendMessage" && call.msg == kEnhSetItem)
+            writes.emplace_back(static_cast<uint32_t>(call.lParam) & 0xFFFF0000u, static_cast<uint32_t>(call.lParam) & 0xFFFF);
+    return writes;
+}
+// The last value written to a daemon item, -1 when none was.
+inline int64_t LastWrite(CMessageStubServer& daemon, uint32_t item)
+{
+    int64_t last = -1;
+    for (const auto& write : DaemonWrites(daemon))
+        if (write.first == item)
+            last = write.second;
+    return last;
 }
 }  // namespace EdgePictures
 
@@ -114,21 +165,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_Bus.Start(&error)) << error;
         const std::string display = CWxXvfbEnvironment::DisplayName();
-        SMessageStubScript script;
-        script.display = std::stoi(display.substr(1));
-        // The daemon's items as it would keep them: a write stores the low half under the item.
-        auto items = std::make_shared<std::map<uint32_t, int32_t>>();
-        script.answer = [items](uint32_t msg, uint64_t, int64_t lParam) -> int32_t {
-            const uint32_t word = static_cast<uint32_t>(lParam);
-            if (msg == EdgePictures::kEnhSetItem)
-            {
-                (*items)[word & 0xFFFF0000u] = static_cast<int32_t>(word & 0xFFFF);
-                return 1;
-            }
-            if (msg == EdgePictures::kEnhGetItem)
-                return (*items)[word & 0xFFFF0000u];
-            return 0;
-        };
+        const SMessageStubScript script = EdgePictures::RecordingDaemon(std::stoi(display.substr(1)));
         m_pDaemon.reset(new CMessageStubServer);
         ASSERT_TRUE(m_pDaemon->Start(m_Bus.Address(), eStubEnh, script, &error)) << error;
         m_pClient.reset(new CEnhClientScope(m_Bus.Address()));
@@ -136,15 +173,7 @@ protected:
     }
 
     // The item writes the daemon was sent: (item, low half).
-    std::vector<std::pair<uint32_t, uint32_t>> DaemonWrites()
-    {
-        std::vector<std::pair<uint32_t, uint32_t>> writes;
-        for (const SMessageStubCall& call : m_pDaemon->Calls())
-            if (call.method == "SendMessage" && call.msg == EdgePictures::kEnhSetItem)
-                writes.emplace_back(static_cast<uint32_t>(call.lParam) & 0xFFFF0000u,
-                                    static_cast<uint32_t>(call.lParam) & 0xFFFF);
-        return writes;
-    }
+    std::vector<std::pair<uint32_t, uint32_t>> DaemonWrites() { return EdgePictures::DaemonWrites(*m_pDaemon); }
 
     // A picture of kind T described under "Zone" at (10, 10), 206 by 166, with further lines,
     // attached to the settings as the factory does and created in the frame.

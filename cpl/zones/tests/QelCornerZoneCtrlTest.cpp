@@ -581,9 +581,8 @@ TEST_F(QelCornerZoneCtrlTest, ShippedTapCornerPageShowsThePictureWithItsZones)
     std::string why;
     if (!CScreenshot::CanTake(&why))
         GTEST_SKIP() << "no screenshots: " << why;
+    ASSERT_NO_FATAL_FAILURE(LoadShippedDescriptions());
     std::string error;
-    ASSERT_TRUE(GenerateMachineHives(&error)) << error;
-    ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr));
     SetPad(kSensor, kSensor);
     // The capability bits that make a touchpad offer the corner setting.
     m_Driver.SetValue(0, 0x010000CE, 0x11);
@@ -594,15 +593,9 @@ TEST_F(QelCornerZoneCtrlTest, ShippedTapCornerPageShowsThePictureWithItsZones)
     ASSERT_EQ(1, manager.BuildControls());
     // The page among the others, the picture on it.
     CQelTapCornerZoneCtrl* picture = nullptr;
-    CQelList<CQelCtrl>::Node* pages = nullptr;
-    for (CQelCtrl* page = manager.m_pRoot->m_Children.GetFirst(&pages); page && !picture;
-         page = manager.m_pRoot->m_Children.GetNext(&pages))
-    {
-        CQelList<CQelCtrl>::Node* controls = nullptr;
-        for (CQelCtrl* control = page->m_Children.GetFirst(&controls); control && !picture;
-             control = page->m_Children.GetNext(&controls))
+    for (CQelCtrl* control : ControlsOnPages(manager))
+        if (!picture)
             picture = dynamic_cast<CQelTapCornerZoneCtrl*>(control);
-    }
     ASSERT_NE(nullptr, picture);
     EXPECT_EQ(0x040003AEu, picture->m_dwIoctl);
 

@@ -343,9 +343,11 @@ TEST_F(QelEdgeZoneCtrlTest, TheVerticalKindsNeedTheCapabilityAndNeverHaveHandles
     scroll->OnLButtonDown(click);
     EXPECT_EQ(-1, scroll->m_selection.m_nHandle);
 
-    // The scroll indicator fills the whole pad in the zone colours while vertical scrolling is
-    // on, in the disabled colours while it is off.
+    // The vertical edge shows no strip at all; the scroll indicator fills the whole pad in the
+    // zone colours while vertical scrolling is on, in the disabled colours while it is off.
     const RECT pad = {3, 3, 203, 163};
+    EXPECT_EQ(0, CountShade(edge, pad, kZone));
+    EXPECT_EQ(0, CountShade(edge, pad, kDisabled));
     for (const int on : {1, 0, 1})
     {
         EXPECT_EQ(1, scroll->OnMessage(0x404, on, 0));

@@ -444,9 +444,8 @@ TEST_F(QelOriginationZoneTest, TheShippedPageShowsTheZoneOnThePad)
     std::string why;
     if (!CScreenshot::CanTake(&why))
         GTEST_SKIP() << "no screenshots: " << why;
+    ASSERT_NO_FATAL_FAILURE(LoadShippedDescriptions());
     std::string error;
-    ASSERT_TRUE(GenerateMachineHives(&error)) << error;
-    ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr));
     SetPad(kSensor, kSensor);
     SetRectangle(kTop, kLeft, kWidth, kHeight);
     Open();
@@ -454,10 +453,9 @@ TEST_F(QelOriginationZoneTest, TheShippedPageShowsTheZoneOnThePad)
     manager.m_pSettings = m_pSettings.get();
     ASSERT_EQ(1, manager.BuildControls());
     CQelOriginationZone* picture = nullptr;
-    CQelList<CQelCtrl>::Node* position = nullptr;
-    for (CQelCtrl* page = manager.m_pRoot->m_Children.GetFirst(&position); page && !picture;
-         page = manager.m_pRoot->m_Children.GetNext(&position))
-        picture = dynamic_cast<CQelOriginationZone*>(page->m_Children.GetFirst());
+    for (CQelCtrl* control : ControlsOnPages(manager))
+        if (!picture)
+            picture = dynamic_cast<CQelOriginationZone*>(control);
     ASSERT_NE(nullptr, picture);
     EXPECT_EQ(0x01000537u, picture->m_dwIoctl);
 

@@ -2,14 +2,19 @@
 // daemon-held, so they go through the recording daemon stub; the pad comes from the driver
 // stand-in.
 #include "EdgePictureFixture.h"
+#include "ImageMgr.h"
+#include "QelCheckBox.h"
 #include "QelScrollZoneCtrl.h"
 #include "RegistryEx.h"
+#include "Screenshot.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace EdgePictures;
@@ -52,15 +57,7 @@ protected:
     {
         return Picture<CQelScrollZoneCtrl>(Line("Ioctl", kStrips) + more);
     }
-    // The last value written to a daemon item, -1 when none was.
-    int64_t LastWrite(uint32_t item)
-    {
-        int64_t last = -1;
-        for (const auto& write : DaemonWrites())
-            if (write.first == item)
-                last = write.second;
-        return last;
-    }
+    int64_t LastWrite(uint32_t item) { return EdgePictures::LastWrite(*m_pDaemon, item); }
     void ButtonArea()
     {
         m_Driver.SetValue(0, CQelEdgeZoneCtrl::kItemButtonMode, 0x88);
@@ -144,6 +141,10 @@ TEST_F(QelScrollZoneCtrlTest, ADragWritesTheEmptyStripFlagsAndThenTheStripsBothW
         // One pixel from the right side, the bottom strip 20 pixels.
         {"right strip at its side", {2, 2, 202, 135}, kVerticalEmptyBit, -1, 500},
         {"widened", {2, 2, 150, 135}, 0, 825, 500},
+        // The bottom strip one pixel from the bottom side, then both strips at their sides.
+        {"bottom strip at its side", {2, 2, 150, 162}, kHorizontalEmptyBit, 825, -1},
+        {"both at their sides", {2, 2, 202, 162}, kVerticalEmptyBit | kHorizontalEmptyBit, -1, -1},
+        {"both widened", {2, 2, 153, 135}, 0, 750, 500},
     };
     for (const SCase& c : cases)
     {
@@ -242,7 +243,8 @@ TEST_F(QelScrollZoneCtrlTest, TheStripImageFollowsTheSwitchesAndTheCapabilityHid
 {
     Open();
     Set(kStrips, 750, 500);
-    CQelScrollZoneCtrl* picture = StripPicture(TextLine(Sub("Zone"), "Path", "ScrollNone ScrollH ScrollV ScrollHV"));
+    CQelScrollZoneCtrl* picture =
+        StripPicture(TextLine(Sub("Zone"), "Path", "ScrollStripNone ScrollStripH ScrollStripV ScrollStripHV"));
     ASSERT_NE(nullptr, picture);
     ASSERT_EQ(4u, picture->m_Paths.size());
     struct SCase
@@ -256,6 +258,27 @@ TEST_F(QelScrollZoneCtrlTest, TheStripImageFollowsTheSwitchesAndTheCapabilityHid
         Switches(c.vertical, c.horizontal);
         picture->OnLinkNotify(0, nullptr);
         EXPECT_EQ(c.index, picture->m_nImageIndex) << c.vertical << c.horizontal;
+    }
+    // The panel's strip images load by name as whole pictures of the pad's size, and the one of the
+    // index is drawn into the pad: its own strip colour shows where the switches put strips (the
+    // empty tracker leaves the image uncovered).
+    CImageMgr::GetInstance()->LoadResourceFile(std::string(QEL_STAGED_CPL_DIR) + "/Bitmaps.rc", QEL_STAGED_CPL_DIR);
+    for (const std::wstring& name : picture->m_Paths)
+    {
+        wxBitmap image;
+        ASSERT_EQ(1, CImageMgr::GetInstance()->LoadImageByName(name.c_str(), image)) << wxString(name);
+        ASSERT_TRUE(image.IsOk()) << wxString(name);
+        EXPECT_EQ(wxSize(200, 160), image.GetSize()) << wxString(name);
+    }
+    EXPECT_EQ(1, picture->OnMessage(0x403, 0x80000000, 0x80000000));
+    ASSERT_TRUE(CQelZoneTracker::IsRectNull(picture->m_Tracker.m_rcTrack));
+    const RECT upperRight = {170, 10, 200, 60};
+    const RECT lowerLeft = {10, 140, 60, 160};
+    for (const SCase& c : cases)
+    {
+        picture->m_nImageIndex = c.index;
+        EXPECT_EQ(c.vertical, CountColour(picture, upperRight, 96, 160, 96) > 500) << c.index;
+        EXPECT_EQ(c.horizontal, CountColour(picture, lowerLeft, 96, 160, 96) > 500) << c.index;
     }
     // Without a Path list the index stays.
     CQelScrollZoneCtrl* plain = StripPicture();
@@ -282,5 +305,111 @@ TEST_F(QelScrollZoneCtrlTest, TheStripImageFollowsTheSwitchesAndTheCapabilityHid
     EXPECT_EQ(1, round->OnMessage(0x403, 750, 500));
     EXPECT_TRUE(SameRect({2, 2, 153, 135}, round->m_Tracker.m_rcTrack)) << Show(round->m_Tracker.m_rcTrack);
     EXPECT_EQ(before, DaemonWrites().size());
+}
+
+// The shipped scroll page, built by the factory from the machine data that infreg makes of the
+// shipped INF, beside the edge page: its two scrolling switches and the strip picture. Switching horizontal scrolling off
+// with its check box leaves the right strip in the zone colour over the strip image of vertical
+// scrolling, and draws the bottom strip in the disabled colours.
+TEST_F(QelScrollZoneCtrlTest, TheShippedScrollPageShowsTheStripsOfTheEnabledDirectionsInTheZoneColour)
+{
+    std::string why;
+    if (!CScreenshot::CanTake(&why))
+        GTEST_SKIP() << "no screenshots: " << why;
+    ASSERT_NO_FATAL_FAILURE(LoadShippedDescriptions());
+    std::string error;
+    // The strip images as the panel's resources index them.
+    CImageMgr::GetInstance()->LoadResourceFile(std::string(QEL_STAGED_CPL_DIR) + "/Bitmaps.rc", QEL_STAGED_CPL_DIR);
+    Open();
+    Set(kStrips, 750, 500);
+    Switches(true, true);
+    CQelCtlMgr manager(L"Software\\Qelvaro\\RavlinCpl\\Controls");
+    manager.m_pSettings = m_pSettings.get();
+    ASSERT_EQ(1, manager.BuildControls());
+    CQelScrollZoneCtrl* picture = nullptr;
+    CQelEdgeZoneCtrl* edge = nullptr;
+    CQelCheckBox* horizontal = nullptr;
+    for (CQelCtrl* control : ControlsOnPages(manager))
+    {
+        if (auto* strips = dynamic_cast<CQelScrollZoneCtrl*>(control))
+            picture = strips;
+        else if (auto* borders = dynamic_cast<CQelEdgeZoneCtrl*>(control))
+            edge = borders;
+        if (auto* box = dynamic_cast<CQelCheckBox*>(control); box && box->m_dwIoctl == CQelScrollZoneCtrl::kHorizontalScrollOn)
+            horizontal = box;
+    }
+    ASSERT_NE(nullptr, picture);
+    ASSERT_NE(nullptr, horizontal);
+    // The edge page beside it: the edge-motion borders on the plain edge picture.
+    ASSERT_NE(nullptr, edge);
+    EXPECT_EQ(CQelEdgeZoneCtrl::kTypeEdge, edge->m_dwType);
+    EXPECT_EQ(0x040003ACu, edge->m_dwIoctl);
+    // The strips go through the two-word composite.
+    EXPECT_EQ(kStrips, picture->m_dwIoctl);
+    ASSERT_EQ(4u, picture->m_Paths.size());
+
+    m_pFrame = new wxFrame(nullptr, wxID_ANY, "Scrolling", wxPoint(0, 0), wxSize(640, 480));
+    new wxTextCtrl(m_pFrame, wxID_ANY, "", wxPoint(20, 400), wxSize(60, 30));
+    manager.CreateControlWindows(manager.m_pRoot, m_pFrame, m_pSettings.get(), 0);
+    manager.LoadValues(manager.m_pRoot);
+    m_pFrame->Show();
+    ASSERT_EQ(1, picture->Show(1));
+    ASSERT_EQ(1, horizontal->Show(1));
+    ASSERT_TRUE(horizontal->GetValue());
+    horizontal->SetValue(false);
+    wxCommandEvent click(wxEVT_CHECKBOX, horizontal->GetId());
+    click.SetEventObject(horizontal);
+    click.SetInt(0);
+    horizontal->GetEventHandler()->ProcessEvent(click);
+    // The switch is the daemon's now; the picture took the vertical strip image and its handle.
+    SCtrlValue value = {};
+    ASSERT_NE(0, m_pSettings->GetValue(CQelScrollZoneCtrl::kHorizontalScrollOn, &value, nullptr));
+    EXPECT_EQ(0, value.w[0]);
+    EXPECT_EQ(2, picture->m_nImageIndex);
+    EXPECT_EQ(CQelScrollZoneCtrl::kRightHandleBit, picture->m_Tracker.m_nHandleMask);
+    const RECT track = picture->m_Tracker.m_rcTrack;
+    ASSERT_FALSE(CQelZoneTracker::IsRectNull(track));
+    RECT pad;
+    picture->GetPadRect(pad);
+    ASSERT_LT(track.right + 8, pad.right);
+    ASSERT_LT(track.bottom + 8, pad.bottom);
+
+    CScreenshot shot;
+    const wxPoint origin = picture->GetScreenPosition();
+    // The strips' insides, clear of the handles on their inner sides.
+    const SScreenBox rightStrip = {origin.x + track.right + 3, origin.y + pad.top + 2, origin.x + pad.right - 2,
+                                   origin.y + track.bottom - 6};
+    const SScreenBox bottomStrip = {origin.x + pad.left + 2, origin.y + track.bottom + 3, origin.x + track.right - 6,
+                                    origin.y + pad.bottom - 2};
+    const auto countWhere = [&](const SScreenBox& box, const std::function<bool(const SScreenColour&)>& wanted) {
+        int n = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                n += wanted(shot.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto count = [&](const SScreenBox& box, EShade shade) {
+        return countWhere(box, [shade](const SScreenColour& c) { return IsShade(c.red, c.green, c.blue, shade); });
+    };
+    const auto area = [](const SScreenBox& box) { return (box.right - box.left) * (box.bottom - box.top); };
+    ASSERT_TRUE(PumpGuiBetweenChecks(
+        [&] {
+            if (!shot.Take(CWxXvfbEnvironment::DisplayName(), TempRootTest::Root() + "/scrolling.png", &error))
+                return false;
+            return count(rightStrip, EShade::Zone) > area(rightStrip) / 2 &&
+                   count(bottomStrip, EShade::Disabled) > area(bottomStrip) / 10;
+        },
+        10000))
+        << error;
+    // The vertical strip in the zone colour with the image's own strip between the hatch lines; the
+    // horizontal one in the disabled colours over the image's bare surface.
+    EXPECT_GT(count(rightStrip, EShade::Zone), area(rightStrip) / 2);
+    EXPECT_EQ(0, count(rightStrip, EShade::Disabled));
+    EXPECT_EQ(0, count(bottomStrip, EShade::Zone));
+    EXPECT_GT(count(bottomStrip, EShade::Disabled), area(bottomStrip) / 10);
+    // The strip image's own strip colour, which only the image has.
+    EXPECT_GT(countWhere(rightStrip, [](const SScreenColour& c) { return c.red == 96 && c.green == 160 && c.blue == 96; }),
+              area(rightStrip) / 10);
+    // The manager deletes its pictures before the frame goes.
 }
 }  // namespace

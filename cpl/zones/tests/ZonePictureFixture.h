@@ -5,9 +5,12 @@
 
 #include "DescriptionFixture.h"
 #include "FakeDriver.h"
+#include "MachineHives.h"
 #include "QelCtlMgr.h"
+#include "QelCtrlListEntry.h"
 #include "QelZoneCtrl.h"
 #include "QelZoneTracker.h"
+#include "RegistryHive.h"
 #include "SettingsProps.h"
 
 #include <wx/frame.h>
@@ -58,6 +61,29 @@ public:
     std::vector<RECT> m_PadRects;
     int m_nChanges = 0;
 };
+
+// The machine data that infreg makes of the shipped INF, as the panel's hive.
+inline void LoadShippedDescriptions()
+{
+    std::string error;
+    ASSERT_TRUE(GenerateMachineHives(&error)) << error;
+    ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr));
+}
+// The controls on the pages of a built manager's root, page by page.
+inline std::vector<CQelCtrl*> ControlsOnPages(CQelCtlMgr& manager)
+{
+    std::vector<CQelCtrl*> controls;
+    CQelList<CQelCtrl>::Node* pages = nullptr;
+    for (CQelCtrl* page = manager.m_pRoot->m_Children.GetFirst(&pages); page;
+         page = manager.m_pRoot->m_Children.GetNext(&pages))
+    {
+        CQelList<CQelCtrl>::Node* position = nullptr;
+        for (CQelCtrl* control = page->m_Children.GetFirst(&position); control;
+             control = page->m_Children.GetNext(&position))
+            controls.push_back(control);
+    }
+    return controls;
+}
 
 // The driver items behind the device properties of the pad geometry.
 constexpr uint32_t kItemSensorXMin = 0x010001F4;
