@@ -180,12 +180,6 @@ void CPagePointingDevice::OnOK()
 
 void CPagePointingDevice::UpdateControls(int) {}
 
-void CPagePointingDevice::ShowControl(int id, bool show)
-{
-    if (wxWindow* control = FindWindow(id))
-        control->Show(show);
-}
-
 void CPagePointingDevice::EnableControl(int id, bool enable)
 {
     if (wxWindow* control = FindWindow(id))
@@ -775,23 +769,25 @@ void CPagePointingDevice::OpenDeviceSettings()
     FocusList();
 }
 
-void CPagePointingDevice::OnItemchangedListview(wxListEvent& event)
+bool CPagePointingDevice::SelectRow(long row)
 {
-    const long row = event.GetIndex();
     if (!m_pModel || row < 0 || row >= static_cast<long>(CQelProps::kSlots))
-        return;
+        return false;
     m_pModel->SelectDevice(static_cast<uint32_t>(m_pModel->m_alRows[row]), 1);
     m_pSelectedDevice = m_pModel->GetCurrentDevice();
-    UpdateButtons(m_pSelectedDevice);
+    return true;
+}
+
+void CPagePointingDevice::OnItemchangedListview(wxListEvent& event)
+{
+    if (SelectRow(event.GetIndex()))
+        UpdateButtons(m_pSelectedDevice);
 }
 
 void CPagePointingDevice::OnDblclkListview(wxListEvent& event)
 {
-    const long row = event.GetIndex();
-    if (!m_pModel || row < 0 || row >= static_cast<long>(CQelProps::kSlots))
+    if (!SelectRow(event.GetIndex()))
         return;
-    m_pModel->SelectDevice(static_cast<uint32_t>(m_pModel->m_alRows[row]), 1);
-    m_pSelectedDevice = m_pModel->GetCurrentDevice();
     if (GetDeviceState(m_pSelectedDevice) != eDeviceEnabled)
         Ask(kDeviceDisabledText, kErrorCaption, wxOK);
     else

@@ -122,12 +122,18 @@ public:
     void TearDown() override
     {
         g_pfnQelMessageBoxScript = nullptr;
+        Close();
+        m_pModel.reset();
+        CplAppTest::TearDown();
+    }
+    // The sheet and its page go, before the next case or the model.
+    void Close()
+    {
         if (m_pSheet)
             m_pSheet->Destroy();
         m_pSheet = nullptr;
+        m_pPage = nullptr;
         PumpGuiEvents();
-        m_pModel.reset();
-        CplAppTest::TearDown();
     }
 
     // The model over the devices (by handle, in this order) with the options of the machine hive,
@@ -280,13 +286,17 @@ TEST_F(PagePointingDeviceTest, WithoutDevicesOrWithoutTheDaemonThePageIsDisabled
         EXPECT_EQ(CPagePointingDevice::eNoTrayIcon, m_pPage->GetTrayIconChoice());
         EXPECT_FALSE(Shown(1952));
         EXPECT_EQ(c.devices.size(), static_cast<size_t>(m_pPage->GetDeviceList()->GetItemCount()));
-        // OK stores no tray icon without the daemon.
+        // Enable, Disable, the choices and OK write nothing to the model's entry without a handle,
+        // and no tray icon without the daemon.
+        for (int id : {1313, 1311, 1426, 1472})
+            Click(id);
         m_pPage->OnOK();
         for (const std::string& write : m_Writes)
+        {
             EXPECT_EQ(std::string::npos, write.find(Hex(kTrayIcon))) << write;
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+            EXPECT_FALSE(c.devices.empty()) << write;
+        }
+        Close();
     }
 }
 
@@ -324,9 +334,7 @@ TEST_F(PagePointingDeviceTest, RowsShowTheDeviceStatesAndTheButtonsFollowTheSele
         SelectRow(1);
         EXPECT_EQ(m_pModel->GetDevice(1), m_pPage->GetSelectedDevice());
         EXPECT_EQ("-DSR", Buttons());
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -348,8 +356,7 @@ TEST_F(PagePointingDeviceTest, DisablingTheOnlyActiveDeviceAsksAndCancelChangesN
     EXPECT_EQ("E---", Buttons());
 
     // Another enabled device: no question.
-    m_pSheet->Destroy();
-    m_pSheet = nullptr;
+    Close();
     Start({{3, kPad}, {7, kStick}});
     Open();
     g_Boxes = SBoxes();
@@ -434,9 +441,7 @@ TEST_F(PagePointingDeviceTest, ResetDevicesReenablesOkAndCancelAndRingsOnlyOnSuc
         m_pPage->UpdateButtons(m_pPage->GetSelectedDevice());
         EXPECT_TRUE(Enabled(1051));
         m_pApi->m_OnBroadcast = nullptr;
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -541,9 +546,7 @@ TEST_F(PagePointingDeviceTest, MachineDataOptions)
         Start(c.devices);
         Open();
         c.check(*this);
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -581,9 +584,7 @@ TEST_F(PagePointingDeviceTest, TrayIconChoiceIsReadFromTheDeviceAndWrittenOnlyWi
         {
             EXPECT_NE(m_Writes.end(), std::find(m_Writes.begin(), m_Writes.end(), "0:0x80000=17"));
         }
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 
     struct SWrite
@@ -606,9 +607,7 @@ TEST_F(PagePointingDeviceTest, TrayIconChoiceIsReadFromTheDeviceAndWrittenOnlyWi
         EXPECT_EQ(c.written ? std::vector<std::string>{c.written} : std::vector<std::string>(), tray);
         // The external-device option is stored with it, for a device with a handle.
         EXPECT_NE(m_Writes.end(), std::find(m_Writes.begin(), m_Writes.end(), "0:0x1000016C=0"));
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -663,9 +662,7 @@ TEST_F(PagePointingDeviceTest, LaunchTargetOpensItsDeviceOnceAndIsClearedEvenWit
         EXPECT_STREQ(L"", item);
         m_pPage->OnSetActive();
         EXPECT_EQ(c.dialogs, m_pPage->m_Dialogs) << "used once";
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -692,9 +689,7 @@ TEST_F(PagePointingDeviceTest, DeviceNotificationsWaitForTheSwitchOnlyWhileTheEx
         wxCommandEvent other(wxEVT_WINDOWS_MSG, 0x81F5);
         m_pPage->GetEventHandler()->ProcessEvent(other);
         EXPECT_EQ(c.waits, m_pPage->m_iWaits);
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -723,6 +718,8 @@ TEST_F(PagePointingDeviceTest, SettingCommandsAndTheMainWindow)
     for (int id : {1312, 1051, 1952, 1173, 1310, 1002})
         EXPECT_EQ(0, m_pPage->IsSettingCommand(id)) << id;
     EXPECT_EQ(L"PagePointingDevice", m_pPage->GetPageName());
+    EXPECT_EQ(m_pPage, m_pModel->m_pActivePage);
+    EXPECT_EQ(1u, m_pModel->GetPacketHandlerList().size()) << "adding the first page activates nothing by itself";
     // The status line stays empty after a setting command.
     Click(1426);
     EXPECT_EQ("", Label(1038));
