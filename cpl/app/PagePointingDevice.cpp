@@ -339,6 +339,7 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
         EnableControl(kDeviceList, false);
         m_bListHidden = 1;
     }
+    Layout();
     ApplyControlOverrides();
 }
 
@@ -436,14 +437,19 @@ void CPagePointingDevice::UpdateButtons(CPointingDevice* device)
 
 void CPagePointingDevice::ShowCurrentDevice(CPointingDevice* device)
 {
+    ShowDevice(device);
+    // Controls came and went, and the version line is centred for its text.
+    Layout();
+}
+
+void CPagePointingDevice::ShowDevice(CPointingDevice* device)
+{
     wxString version = CQelProps::GetProductVersionText();
     if (PanelOption(L"VersionDisplayOption", 0) == 1)
         CQelProps::StripVersionDate(version);
     CPage::ShowCurrentDevice(device);
     SetControlLabel(kVersionLine, version);
     SetControlLabel(kStatusLine, wxString());
-    // Centred again for its text.
-    Layout();
     ShowControl(kProfilesButton, false);
     EnableControl(kProfilesButton, false);
 

@@ -170,5 +170,7 @@ private:
     bool SelectRow(long row);
     void UpdateDevice(CPointingDevice* device);
     void ApplyControlOverrides();
+    // ShowCurrentDevice without the layout after it.
+    void ShowDevice(CPointingDevice* device);
     int32_t DaemonToken() const;
 };
