@@ -2,19 +2,27 @@
 // the disabled page without devices or without the daemon, the device states in the rows and the
 // buttons, enabling and disabling with their questions (scripted answers) and the writes in order,
 // resetting the devices, the machine data's options and control overrides, the tray icon choice,
-// the launch target, device notifications, and the main window with the page on its tab.
+// the launch target, device notifications, and the main window with the page on its tab; then the
+// page over the hosted driver.
 #include "CplAppHarness.h"
 #include "PagePointingDevice.h"
 
+#include "DBusEnhClient.h"
+#include "DBusKernelClient.h"
+#include "DriverHostProgram.h"
 #include "ImageMgr.h"
 #include "Localizer.h"
 #include "PanelTextRoot.h"
+#include "Paths.h"
 #include "PointingDevice.h"
+#include "PrivateBus.h"
+#include "QelAPI.h"
 #include "RegistryEx.h"
 #include "Screenshot.h"
 #include "ScriptedModel.h"
 #include "StringMgr.h"
 
+#include <dbus-c++/dbus.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
@@ -778,4 +786,65 @@ TEST_F(PagePointingDeviceTest, ScreenshotOfTheSheetWithTwoDevices)
     const SScreenBox area{origin.x + first.x, origin.y + first.y, origin.x + first.GetRight(),
                           origin.y + second.GetBottom() + 4};
     EXPECT_EQ(2, shot.CountRowBands(shot.MostCommonColour(area), area));
+}
+
+// The page over the driver core hosted for the test's display, through the real device API: the
+// touchpad's row, and Disable and Enable reaching the driver's item.
+class PagePointingDeviceOnDriverTest : public PagePointingDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        PagePointingDeviceTest::SetUp();
+        if (IsSkipped())
+            return;
+        Prepare(pszQELVARO_BUS_SOCKET);
+        std::string error;
+        ASSERT_TRUE(m_Bus.Start(&error)) << error;
+        const std::string display = CWxXvfbEnvironment::DisplayName();
+        ASSERT_TRUE(m_Host.Start(&error, 1, {}, std::stoi(display.substr(1)))) << error;
+        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+    }
+    void TearDown() override
+    {
+        PagePointingDeviceTest::TearDown();
+        CQelAPI::ProcessDetach(nullptr);
+        CDBusKernelClient::Unload();
+        CDBusEnhClient::Unload();
+        DBus::default_dispatcher = nullptr;
+        m_Host.Stop();
+        m_Bus.Stop();
+    }
+
+    CPrivateBus m_Bus;
+    CDriverHostProgram m_Host;
+};
+
+TEST_F(PagePointingDeviceOnDriverTest, TheTouchpadIsListedAndDisableAndEnableReachTheDriver)
+{
+    CQelProps* model = new CQelProps;
+    ASSERT_EQ(0, model->Initialize());
+    ASSERT_GE(model->m_ulDeviceCount, 1u);
+    // No daemon runs here: the page is told that one does.
+    m_pSheet = new CPropertySheet(nullptr, wxID_ANY, 0);
+    model->m_ullDaemonToken = 1;
+    m_pPage = new CTestPointingPage(m_pSheet->GetNotebook(), model);
+    m_pSheet->AddPage(m_pPage, "Device Settings", true);
+    model->m_apTargets[0] = m_pPage;
+    m_pSheet->Show();
+    m_pPage->OnSetActive();
+    EXPECT_EQ(std::vector<std::string>{"Yes"}, States());
+    EXPECT_EQ("Qelvaro TouchPad V0.0", m_pPage->GetDeviceList()->GetItemText(0, 1));
+    EXPECT_EQ("-DSR", Buttons());
+
+    Click(1311);
+    EXPECT_EQ(std::vector<uint32_t>{1462}, g_Boxes.asked) << "the only device";
+    EXPECT_EQ(1, model->GetDevice(0)->Property(kDisabled));
+    EXPECT_EQ(std::vector<std::string>{"No"}, States());
+    EXPECT_EQ("E---", Buttons());
+    Click(1313);
+    EXPECT_EQ(0, model->GetDevice(0)->Property(kDisabled));
+    EXPECT_EQ(std::vector<std::string>{"Yes"}, States());
+    Close();
+    delete model;
 }
