@@ -168,7 +168,8 @@ public:
             CPanelDeviceDouble* device = entry ? dynamic_cast<CPanelDeviceDouble*>(entry->Get()) : nullptr;
             if (device)
                 device->m_OnWrite = [this, slot, device](int id) {
-                    m_Writes.push_back(std::to_string(slot) + ":" + Hex(id) + "=" + std::to_string(device->m_Values[id]));
+                    m_Writes.push_back(std::to_string(slot) + ":" + Hex(id) + "=" +
+                                       std::to_string(device->m_Values[id]));
                 };
         }
     }
