@@ -719,7 +719,7 @@ TEST_F(PagePointingDeviceTest, DeviceNotificationsWaitForTheSwitchOnlyWhileTheEx
     }
 }
 
-TEST_F(PagePointingDeviceTest, ADeviceThatArrivesIsListedAndTheOldSelectionIsForgotten)
+TEST_F(PagePointingDeviceTest, DevicesThatArriveAndGoAreListedAndTheOldSelectionIsForgotten)
 {
     Start({{3, kPad}});
     Open();
@@ -734,6 +734,20 @@ TEST_F(PagePointingDeviceTest, ADeviceThatArrivesIsListedAndTheOldSelectionIsFor
     NoteWrites();
     Click(1311);
     EXPECT_EQ(std::vector<std::string>{"0:0x10000171=1"}, StateWrites());
+
+    // Both go: no row is left, and nothing is written through an entry the model deleted.
+    m_pModel->m_Devices.clear();
+    m_pApi->m_Handles.clear();
+    m_pModel->OnQelAPINotify(2);
+    EXPECT_TRUE(PumpGuiUntil([&] { return m_pPage->GetDeviceList()->GetItemCount() == 0; }, 10000));
+    CPointingDevice* selected = m_pPage->GetSelectedDevice();
+    EXPECT_TRUE(!selected || selected->m_lHandle == -1);
+    EXPECT_EQ("----", Buttons());
+    NoteWrites();
+    m_Writes.clear();
+    for (int id : {1313, 1311})
+        Click(id);
+    EXPECT_TRUE(m_Writes.empty());
 }
 
 TEST_F(PagePointingDeviceTest, SettingCommandsAndTheMainWindow)
