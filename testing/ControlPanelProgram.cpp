@@ -2,6 +2,8 @@
 
 #include "Paths.h"
 
+#include <semaphore.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -88,4 +90,22 @@ bool WindowPlace(const std::string& display, const std::string& window, SWindowP
         }
     }
     return found == 4;
+}
+
+bool CloseControlPanel(CChildProcess& panel, const std::string& display, int waitMilliseconds)
+{
+    if (!panel.IsRunning())
+        return true;
+    const std::string sheet = FindShownWindow(display, "^Mouse Properties$");
+    if (!sheet.empty() && RunXdotool(display, {"windowfocus", "--sync", sheet}) == 0 &&
+        RunXdotool(display, {"key", "Escape"}) == 0 && panel.WaitForExit(waitMilliseconds))
+        return true;
+    panel.Stop();
+    // A stopped panel leaves the semaphore that its lock named after the display.
+    // A local display ":N" or ":N.S" names it "RavlinCplLock.N".
+    std::string name = display.substr(0, display.find('.', display.find(':')));
+    if (!name.empty() && name[0] == ':')
+        name.erase(0, 1);
+    sem_unlink(("RavlinCplLock." + name).c_str());
+    return false;
 }

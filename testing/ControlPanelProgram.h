@@ -35,3 +35,8 @@ struct SWindowPlace
     int height = 0;
 };
 bool WindowPlace(const std::string& display, const std::string& window, SWindowPlace* place);
+
+// Ends the panel as the user does, with Escape on its main sheet (its Cancel), so that it takes its
+// lock file and semaphore along; a panel that does not end so within waitMilliseconds is stopped,
+// and the semaphore of the display goes with it. True when the panel ended by itself.
+bool CloseControlPanel(CChildProcess& panel, const std::string& display, int waitMilliseconds);
