@@ -15,7 +15,7 @@ namespace
 {
 const char* const kSheetTitle = "^Mouse Properties$";
 // The settings dialog's title starts with text 1304.
-const char* const kSettingsTitle = "^Properties for:";
+const char* const kSettingsTitle = "^Properties for ";
 // The question before the only active device goes off, captioned with text 1202.
 const char* const kWarningTitle = "^Warning$";
 const char* const kDisabledItem = "0x10000171";
@@ -148,3 +148,4 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     ASSERT_TRUE(m_Panel.WaitForExit(kDaemonWaitMs)) << ReadFile(PanelOutput("first"));
     EXPECT_EQ(0, ExitCode(m_Panel.ExitStatus())) << ReadFile(PanelOutput("first"));
 }
+
