@@ -19,9 +19,19 @@ const char* const kSettingsTitle = "^Properties for ";
 // The question before the only active device goes off, captioned with text 1202.
 const char* const kWarningTitle = "^Warning$";
 const char* const kDisabledItem = "0x10000171";
-const char* const kRightHandedItem = "0x01000372";
-// The logo's blue, centred in the settings dialog's picture.
-const SScreenColour kLogoBlue = {28, 84, 160};
+// The touchpad's gesture word, bit 0 tap to click, which the Tapping page's "&Tap to click" sets; the
+// driver keeps it in the user's kernel hive as "GESTURES".
+const char* const kGesturesItem = "0x1000014D";
+const char* const kGesturesValue = "\\TOUCHPADPS2,GESTURES,0x00010001,";
+// Where the shipped descriptions place the settings dialog's tree (in the ordinary style) and the
+// pages' touchpad pictures, in the dialog.
+const SScreenBox kTreeItems = {55, 26, 24 + 173, 26 + 342};
+const SScreenBox kPicture = {305, 30, 305 + 206, 30 + 166};
+
+SScreenBox Inside(const SWindowPlace& window, const SScreenBox& box)
+{
+    return SScreenBox{window.x + box.left, window.y + box.top, window.x + box.right, window.y + box.bottom};
+}
 }  // namespace
 
 class ControlPanelEndToEndTest : public EnhDaemonTest
@@ -89,6 +99,14 @@ protected:
         return output;
     }
 
+    // The gesture word as the user's kernel hive holds it, -1 when the hive has none.
+    long HiveGestures(const std::string& hive)
+    {
+        const std::string text = ReadFile(hive);
+        const size_t at = text.find(kGesturesValue);
+        return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + std::strlen(kGesturesValue), nullptr, 16);
+    }
+
     // The user's kernel hive, which the driver writes for the user logged in (the daemon's).
     std::string UserKernelHive()
     {
@@ -133,6 +151,51 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     EXPECT_NEAR(place.height, changed.Height(), 4);
     // The touchpad is enabled: the state its row shows as "Yes".
     EXPECT_EQ("0\n", QelControl({"get", kDisabledItem}));
+
+    // Settings (Alt+S) opens the touchpad's dialog, titled with its name, on the shipped descriptions:
+    // a line per page in the tree, and the touchpad's picture on the last page.
+    Keys(sheet, {"alt+s"});
+    const std::string dialog = WaitForWindow(m_Panel, kSettingsTitle);
+    ASSERT_FALSE(dialog.empty()) << ReadFile(PanelOutput("first"));
+    EXPECT_NE(std::string::npos, WindowTitle(XDisplay(), dialog).find("TouchPad")) << WindowTitle(XDisplay(), dialog);
+    SWindowPlace inDialog;
+    ASSERT_TRUE(WindowPlace(XDisplay(), dialog, &inDialog));
+    CScreenshot pages;
+    ASSERT_TRUE(Shot("settings.png", &pages));
+    const SScreenBox tree = Inside(inDialog, kTreeItems);
+    // Tapping, Pointer speed, Corner taps, Buttons, Tap corners, Origination zone.
+    EXPECT_GE(pages.CountRowBands(pages.MostCommonColour(tree), tree), 6);
+    Keys(dialog, {"End"});
+    const SScreenBox picture = Inside(inDialog, kPicture);
+    CScreenshot last;
+    const SScreenColour background = pages.MostCommonColour(Inside(inDialog, {0, 0, inDialog.width, inDialog.height}));
+    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
+        return Shot("settings-picture.png", &last) && last.CountOtherThan(background, picture) > 206 * 166 / 2;
+    })) << "the picture of the last page";
+
+    // Back on the first page, Alt+T flips tap to click: the driver has it at once.
+    const std::string tapBefore = QelControl({"get", kGesturesItem});
+    ASSERT_TRUE(tapBefore == "0\n" || tapBefore == "1\n") << tapBefore;
+    const std::string tapAfter = tapBefore == "0\n" ? "1\n" : "0\n";
+    Keys(dialog, {"Home", "alt+t"});
+    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] { return QelControl({"get", kGesturesItem}) == tapAfter; }));
+    // qelcontrol saved the driver's state as it ended: OK saves it again, into a hive made anew.
+    const std::string hive = UserKernelHive();
+    ASSERT_FALSE(hive.empty()) << "the daemon's user has a kernel hive";
+    ASSERT_EQ(0, unlink(hive.c_str()));
+    Keys(dialog, {"alt+o"});
+    EXPECT_TRUE(WaitUntilGone(m_Panel, kSettingsTitle));
+    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] { return HiveGestures(hive) >= 0; })) << hive;
+    EXPECT_EQ(tapAfter == "1\n", (HiveGestures(hive) & 1) == 1) << ReadFile(hive);
+
+    // Disable (Alt+D) on the only device asks first; OK switches the touchpad off.
+    Keys(sheet, {"alt+d"});
+    const std::string question = WaitForWindow(m_Panel, kWarningTitle);
+    ASSERT_FALSE(question.empty()) << ReadFile(PanelOutput("first"));
+    EXPECT_EQ("0\n", QelControl({"get", kDisabledItem})) << "not before the answer";
+    Keys(question, {"Return"});
+    EXPECT_TRUE(WaitUntilGone(m_Panel, kWarningTitle));
+    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] { return QelControl({"get", kDisabledItem}) == "1\n"; }));
 
     // A second start on the display ends without a window, and the first comes to the front again.
     std::string output;
