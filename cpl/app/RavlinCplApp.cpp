@@ -5,6 +5,7 @@
 #include "DisplayBusName.h"
 #include "ImageMgr.h"
 #include "Localizer.h"
+#include "PagePointingDevice.h"
 #include "Paths.h"
 #include "PropertySheet.h"
 #include "QelAPI.h"
@@ -17,6 +18,7 @@
 
 #include <dbus-c++/dbus.h>
 #include <wx/log.h>
+#include <wx/notebook.h>
 
 #include <cstdlib>
 
@@ -189,9 +191,17 @@ CPropertySheet* CRavlinCplApp::OpenMainWindow()
     sheet->SetTitle(LoadResourceString(kSheetTitleText));
     if (rightToLeft)
         CLocalizer::MirrorAllChildWindows(HwndOf(sheet));
+    CPagePointingDevice* page = new CPagePointingDevice(sheet->GetNotebook(), m_pModel);
+    sheet->AddPage(page, LoadResourceString(kDeviceTabText), true);
+    // The model fills this page's list and tells it of device changes.
+    if (m_pModel)
+        m_pModel->m_apTargets[0] = page;
     sheet->FitAndCentre(wxBOTH);
     sheet->Show();
     SetTopWindow(sheet);
+    // The notebook tells only changes of its selection, so the first page learns here that it is
+    // shown (its device list, the launch target).
+    page->OnSetActive();
     return sheet;
 }
 

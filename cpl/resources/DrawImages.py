@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the settings dialog's picture and the suite's logo, our own drawings, into this folder:
-StaticImg.png (a touchpad with its two buttons and a finger on it) and QelLogo.bmp (a ring with a
-tail beside three bars). Run it again after changing a drawing; the files it writes are kept in the
-tree, so the build needs no image tools."""
+"""Draws the settings dialog's picture, the suite's logo and the tray icon choices of the
+pointing-device page, our own drawings: StaticImg.png (a touchpad with its two buttons and a finger
+on it) and QelLogo.bmp (a ring with a tail beside three bars) in this folder, and in res/ NoIcon.bmp,
+StaticIcon.bmp, AnimatedIcon.bmp and AnimatedNubletIcon.bmp. Run it again after changing a drawing;
+the files it writes are kept in the tree, so the build needs no image tools."""
 import math
 import os
 import struct
@@ -92,6 +93,55 @@ def logo():
     return canvas
 
 
+TRAY_BACK = (236, 236, 236)
+TRAY_SIZE = 32
+
+
+def tray_no_icon():
+    # An empty place on the task bar, struck through.
+    canvas = Canvas(TRAY_SIZE, TRAY_SIZE, TRAY_BACK)
+    canvas.bar(2, 20, 29, 29, (150, 156, 168))
+    canvas.bar(4, 22, 13, 27, (196, 200, 208))
+    red = (200, 40, 40)
+    for step in range(24):
+        canvas.bar(4 + step, 3 + step, 5 + step, 4 + step, red)
+    return canvas
+
+
+def tray_static_icon():
+    # The logo's ring with its tail, small.
+    canvas = Canvas(TRAY_SIZE, TRAY_SIZE, TRAY_BACK)
+    blue = (28, 84, 160)
+    canvas.disc(14, 14, 11, 7, blue)
+    for step in range(9):
+        canvas.bar(19 + step, 19 + step, 21 + step, 21 + step, blue)
+    return canvas
+
+
+def tray_animated_icon():
+    # The touch meter: a pad with the finger's dot, sized by the pressure, and its rings.
+    canvas = Canvas(TRAY_SIZE, TRAY_SIZE, TRAY_BACK)
+    canvas.rounded_box(2, 2, 29, 29, 5, (206, 211, 222), (88, 94, 110))
+    canvas.disc(16, 16, 10, 9, (120, 150, 196))
+    canvas.disc(16, 16, 6, 0, (38, 108, 196))
+    return canvas
+
+
+def tray_nublet_icon():
+    # The pointing stick between keys.
+    canvas = Canvas(TRAY_SIZE, TRAY_SIZE, TRAY_BACK)
+    for row in range(3):
+        for column in range(3):
+            left, top = 2 + column * 10, 2 + row * 10
+            canvas.rounded_box(left, top, left + 8, top + 8, 2, (250, 250, 250), (110, 110, 110))
+    canvas.disc(16, 16, 4, 0, (200, 40, 40))
+    return canvas
+
+
 if __name__ == "__main__":
     write_png(picture(), os.path.join(HERE, "StaticImg.png"))
     write_bmp(logo(), os.path.join(HERE, "QelLogo.bmp"))
+    # The pointing-device page's tray icon choices (24-bit BMP, as the logo).
+    for name, draw in (("NoIcon", tray_no_icon), ("StaticIcon", tray_static_icon),
+                       ("AnimatedIcon", tray_animated_icon), ("AnimatedNubletIcon", tray_nublet_icon)):
+        write_bmp(draw(), os.path.join(HERE, "res", name + ".bmp"))

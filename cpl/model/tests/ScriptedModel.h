@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,14 +74,15 @@ class CScriptedModel : public CQelProps
 public:
     explicit CScriptedModel(CScriptedApi* api) : CQelProps(api) {}
     std::map<int, Values> m_Devices;
+    // The driver items valid on every device of the table.
+    std::set<int> m_Valid = {0x10000110, 0x1000010E};
 
 protected:
     CPointingDevice* NewEntry() override
     {
         CPanelDeviceDouble* device = CPanelDeviceDouble::Create();
         device->m_pDevices = &m_Devices;
-        // Every driver item of the table is valid on its devices.
-        device->m_Valid = {0x10000110, 0x1000010E};
+        device->m_Valid = m_Valid;
         return new CPointingDevice(device);
     }
 };
