@@ -1,9 +1,10 @@
 // The control panel end to end: the headless Xorg with the driver on the emulated touchpad, the
 // private bus, the real daemon, and RavlinCpl started as a program on that display (its bus names
 // follow the display's number), driven with xdotool like a user at the keyboard; qelcontrol, run as a
-// program, reads the driver's items back. The list's row texts are drawn by the toolkit and cannot be
-// read from outside: the screenshot shows the sheet and a row in its list, and the driver shows the
-// state that the row's text stands for.
+// program, reads the driver's items back. Texts drawn by the toolkit cannot be read from outside:
+// window titles come from the X server (the settings dialog's holds the touchpad's name), the
+// screenshots show the sheet, the one selected row of its list and the ink of its state column
+// changing when the device goes off, and the driver shows the state that the row's text stands for.
 #include "EnhDaemonFixture.h"
 
 #include "ControlPanelProgram.h"
@@ -27,6 +28,11 @@ const char* const kGesturesValue = "\\TOUCHPADPS2,GESTURES,0x00010001,";
 // pages' touchpad pictures, in the dialog.
 const SScreenBox kTreeItems = {55, 26, 24 + 173, 26 + 342};
 const SScreenBox kPicture = {305, 30, 305 + 206, 30 + 166};
+// The toolkit theme's colour of a selected list row, in the list that has the focus.
+const SScreenColour kSelectedRow = {53, 132, 228};
+const int kTabsHeight = 60;
+// The width of the list's first column, the state, at its least.
+const int kStateColumnWidth = 50;
 
 SScreenBox Inside(const SWindowPlace& window, const SScreenBox& box)
 {
@@ -118,6 +124,21 @@ protected:
         return path;
     }
 
+    // The selected row of the sheet's device list, inside its focus frame; empty when none shows.
+    static SScreenBox SelectedRow(const CScreenshot& shot, const SWindowPlace& sheet)
+    {
+        // Below the tabs, whose selected one is underlined in the same colour.
+        SScreenBox row = shot.BoxOf(kSelectedRow, Inside(sheet, {0, kTabsHeight, sheet.width, sheet.height}));
+        if (row.Height() > 8)
+            row = SScreenBox{row.left + 4, row.top + 4, row.right - 4, row.bottom - 4};
+        return row;
+    }
+    // The ink of the state text in the row.
+    static int StateInk(const CScreenshot& shot, const SScreenBox& row)
+    {
+        return shot.CountOtherThan(kSelectedRow, SScreenBox{row.left, row.top, row.left + kStateColumnWidth, row.bottom});
+    }
+
     bool Shot(const std::string& name, CScreenshot* shot)
     {
         std::string error;
@@ -144,12 +165,24 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     // The sheet on the screen: a box of its own size.
     SWindowPlace place;
     ASSERT_TRUE(WindowPlace(XDisplay(), sheet, &place));
+    // One device in the list, selected, its row one line of text: the touchpad, enabled, the state
+    // its row shows as "Yes".
     CScreenshot shown;
-    ASSERT_TRUE(Shot("sheet.png", &shown));
-    const SScreenBox changed = shown.ChangedSince(before);
-    EXPECT_NEAR(place.width, changed.Width(), 4);
-    EXPECT_NEAR(place.height, changed.Height(), 4);
-    // The touchpad is enabled: the state its row shows as "Yes".
+    SScreenBox changed;
+    SScreenBox row;
+    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
+        if (!Shot("sheet.png", &shown))
+            return false;
+        changed = shown.ChangedSince(before);
+        row = SelectedRow(shown, place);
+        return std::abs(place.width - changed.Width()) <= 4 && std::abs(place.height - changed.Height()) <= 4 &&
+               !row.IsEmpty();
+    })) << place.width << "x" << place.height << " drawn as " << changed.Width() << "x" << changed.Height();
+    ASSERT_FALSE(row.IsEmpty());
+    EXPECT_LT(row.Height(), 30);
+    EXPECT_EQ(1, shown.CountRowBands(kSelectedRow, row));
+    const int enabledInk = StateInk(shown, row);
+    EXPECT_GT(enabledInk, 0);
     EXPECT_EQ("0\n", QelControl({"get", kDisabledItem}));
 
     // Settings (Alt+S) opens the touchpad's dialog, titled with its name, on the shipped descriptions:
@@ -161,10 +194,11 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     SWindowPlace inDialog;
     ASSERT_TRUE(WindowPlace(XDisplay(), dialog, &inDialog));
     CScreenshot pages;
-    ASSERT_TRUE(Shot("settings.png", &pages));
     const SScreenBox tree = Inside(inDialog, kTreeItems);
     // Tapping, Pointer speed, Corner taps, Buttons, Tap corners, Origination zone.
-    EXPECT_GE(pages.CountRowBands(pages.MostCommonColour(tree), tree), 6);
+    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
+        return Shot("settings.png", &pages) && pages.CountRowBands(pages.MostCommonColour(tree), tree) >= 6;
+    })) << pages.CountRowBands(pages.MostCommonColour(tree), tree) << " pages";
     Keys(dialog, {"End"});
     const SScreenBox picture = Inside(inDialog, kPicture);
     CScreenshot last;
@@ -196,6 +230,14 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     Keys(question, {"Return"});
     EXPECT_TRUE(WaitUntilGone(m_Panel, kWarningTitle));
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] { return QelControl({"get", kDisabledItem}) == "1\n"; }));
+    // The row's state text changed ("No").
+    CScreenshot disabled;
+    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
+        if (!Shot("disabled.png", &disabled))
+            return false;
+        const SScreenBox now = SelectedRow(disabled, place);
+        return !now.IsEmpty() && StateInk(disabled, now) > 0 && StateInk(disabled, now) != enabledInk;
+    })) << "the state text of the row";
 
     // A second start on the display ends without a window, and the first comes to the front again.
     std::string output;
