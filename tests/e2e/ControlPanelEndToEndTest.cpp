@@ -8,6 +8,7 @@
 #include "EnhDaemonFixture.h"
 
 #include "ControlPanelProgram.h"
+#include "Paths.h"
 #include "Screenshot.h"
 
 #include <glob.h>
@@ -59,7 +60,7 @@ protected:
     void TearDown() override
     {
         for (CChildProcess* panel : {&m_Second, &m_Panel})
-            panel->Stop();
+            CloseControlPanel(*panel, XDisplay(), kDaemonWaitMs);
         m_Daemon.Stop();
         EnhDaemonTest::TearDown();
     }
@@ -118,7 +119,8 @@ protected:
     {
         glob_t found{};
         std::string path;
-        if (glob((Root() + "/var/lib/Qelvaro/*/HKCU-Kernel-*").c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+        if (glob((QelvaroPath(pszLINUX_FILE_USER_DIR) + "/*/HKCU-Kernel-*").c_str(), 0, nullptr, &found) == 0 &&
+            found.gl_pathc > 0)
             path = found.gl_pathv[0];
         globfree(&found);
         return path;
