@@ -130,8 +130,11 @@ public:
 
     static wxDialog* s_pSettingsDlg;
 
-private:
+protected:
+    // Shows or hides a control of the page when it has one.
     void ShowControl(int id, bool show);
+
+private:
     void ClearStatus() { SetControlLabel(kStatusLine, wxString()); }
     bool IsActivePage() const;
 };

@@ -180,12 +180,6 @@ void CPagePointingDevice::OnOK()
 
 void CPagePointingDevice::UpdateControls(int) {}
 
-void CPagePointingDevice::ShowControl(int id, bool show)
-{
-    if (wxWindow* control = FindWindow(id))
-        control->Show(show);
-}
-
 void CPagePointingDevice::EnableControl(int id, bool enable)
 {
     if (wxWindow* control = FindWindow(id))
@@ -345,6 +339,7 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
         EnableControl(kDeviceList, false);
         m_bListHidden = 1;
     }
+    Layout();
     ApplyControlOverrides();
 }
 
@@ -442,14 +437,19 @@ void CPagePointingDevice::UpdateButtons(CPointingDevice* device)
 
 void CPagePointingDevice::ShowCurrentDevice(CPointingDevice* device)
 {
+    ShowDevice(device);
+    // Controls came and went, and the version line is centred for its text.
+    Layout();
+}
+
+void CPagePointingDevice::ShowDevice(CPointingDevice* device)
+{
     wxString version = CQelProps::GetProductVersionText();
     if (PanelOption(L"VersionDisplayOption", 0) == 1)
         CQelProps::StripVersionDate(version);
     CPage::ShowCurrentDevice(device);
     SetControlLabel(kVersionLine, version);
     SetControlLabel(kStatusLine, wxString());
-    // Centred again for its text.
-    Layout();
     ShowControl(kProfilesButton, false);
     EnableControl(kProfilesButton, false);
 
@@ -775,23 +775,25 @@ void CPagePointingDevice::OpenDeviceSettings()
     FocusList();
 }
 
-void CPagePointingDevice::OnItemchangedListview(wxListEvent& event)
+bool CPagePointingDevice::SelectRow(long row)
 {
-    const long row = event.GetIndex();
     if (!m_pModel || row < 0 || row >= static_cast<long>(CQelProps::kSlots))
-        return;
+        return false;
     m_pModel->SelectDevice(static_cast<uint32_t>(m_pModel->m_alRows[row]), 1);
     m_pSelectedDevice = m_pModel->GetCurrentDevice();
-    UpdateButtons(m_pSelectedDevice);
+    return true;
+}
+
+void CPagePointingDevice::OnItemchangedListview(wxListEvent& event)
+{
+    if (SelectRow(event.GetIndex()))
+        UpdateButtons(m_pSelectedDevice);
 }
 
 void CPagePointingDevice::OnDblclkListview(wxListEvent& event)
 {
-    const long row = event.GetIndex();
-    if (!m_pModel || row < 0 || row >= static_cast<long>(CQelProps::kSlots))
+    if (!SelectRow(event.GetIndex()))
         return;
-    m_pModel->SelectDevice(static_cast<uint32_t>(m_pModel->m_alRows[row]), 1);
-    m_pSelectedDevice = m_pModel->GetCurrentDevice();
     if (GetDeviceState(m_pSelectedDevice) != eDeviceEnabled)
         Ask(kDeviceDisabledText, kErrorCaption, wxOK);
     else

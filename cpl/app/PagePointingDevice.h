@@ -158,8 +158,7 @@ protected:
 private:
     // A DWORD of the panel's machine key; the default without the key or the value.
     static uint32_t PanelOption(const wchar_t* name, uint32_t defaultValue);
-    // Shows or hides, and enables or disables, a control of the page when it has one.
-    void ShowControl(int id, bool show);
+    // Enables or disables a control of the page when it has one.
     void EnableControl(int id, bool enable);
     bool IsTicked(int id);
     void Tick(int id, bool ticked);
@@ -167,7 +166,11 @@ private:
     void FocusList() { m_DeviceList.SetFocus(); }
     // The model's device of a list row; none for a row beyond the table.
     CPointingDevice* RowDevice(long row);
+    // The model's device of the row becomes the current and the selected device; false for no row.
+    bool SelectRow(long row);
     void UpdateDevice(CPointingDevice* device);
     void ApplyControlOverrides();
+    // ShowCurrentDevice without the layout after it.
+    void ShowDevice(CPointingDevice* device);
     int32_t DaemonToken() const;
 };

@@ -2,19 +2,27 @@
 // the disabled page without devices or without the daemon, the device states in the rows and the
 // buttons, enabling and disabling with their questions (scripted answers) and the writes in order,
 // resetting the devices, the machine data's options and control overrides, the tray icon choice,
-// the launch target, device notifications, and the main window with the page on its tab.
+// the launch target, device notifications, and the main window with the page on its tab; then the
+// page over the hosted driver.
 #include "CplAppHarness.h"
 #include "PagePointingDevice.h"
 
+#include "DBusEnhClient.h"
+#include "DBusKernelClient.h"
+#include "DriverHostProgram.h"
 #include "ImageMgr.h"
 #include "Localizer.h"
 #include "PanelTextRoot.h"
+#include "Paths.h"
 #include "PointingDevice.h"
+#include "PrivateBus.h"
+#include "QelAPI.h"
 #include "RegistryEx.h"
 #include "Screenshot.h"
 #include "ScriptedModel.h"
 #include "StringMgr.h"
 
+#include <dbus-c++/dbus.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
@@ -122,12 +130,18 @@ public:
     void TearDown() override
     {
         g_pfnQelMessageBoxScript = nullptr;
+        Close();
+        m_pModel.reset();
+        CplAppTest::TearDown();
+    }
+    // The sheet and its page go, before the next case or the model.
+    void Close()
+    {
         if (m_pSheet)
             m_pSheet->Destroy();
         m_pSheet = nullptr;
+        m_pPage = nullptr;
         PumpGuiEvents();
-        m_pModel.reset();
-        CplAppTest::TearDown();
     }
 
     // The model over the devices (by handle, in this order) with the options of the machine hive,
@@ -280,13 +294,17 @@ TEST_F(PagePointingDeviceTest, WithoutDevicesOrWithoutTheDaemonThePageIsDisabled
         EXPECT_EQ(CPagePointingDevice::eNoTrayIcon, m_pPage->GetTrayIconChoice());
         EXPECT_FALSE(Shown(1952));
         EXPECT_EQ(c.devices.size(), static_cast<size_t>(m_pPage->GetDeviceList()->GetItemCount()));
-        // OK stores no tray icon without the daemon.
+        // Enable, Disable, the choices and OK write nothing to the model's entry without a handle,
+        // and no tray icon without the daemon.
+        for (int id : {1313, 1311, 1426, 1472})
+            Click(id);
         m_pPage->OnOK();
         for (const std::string& write : m_Writes)
+        {
             EXPECT_EQ(std::string::npos, write.find(Hex(kTrayIcon))) << write;
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+            EXPECT_FALSE(c.devices.empty()) << write;
+        }
+        Close();
     }
 }
 
@@ -324,9 +342,7 @@ TEST_F(PagePointingDeviceTest, RowsShowTheDeviceStatesAndTheButtonsFollowTheSele
         SelectRow(1);
         EXPECT_EQ(m_pModel->GetDevice(1), m_pPage->GetSelectedDevice());
         EXPECT_EQ("-DSR", Buttons());
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -348,8 +364,7 @@ TEST_F(PagePointingDeviceTest, DisablingTheOnlyActiveDeviceAsksAndCancelChangesN
     EXPECT_EQ("E---", Buttons());
 
     // Another enabled device: no question.
-    m_pSheet->Destroy();
-    m_pSheet = nullptr;
+    Close();
     Start({{3, kPad}, {7, kStick}});
     Open();
     g_Boxes = SBoxes();
@@ -434,9 +449,7 @@ TEST_F(PagePointingDeviceTest, ResetDevicesReenablesOkAndCancelAndRingsOnlyOnSuc
         m_pPage->UpdateButtons(m_pPage->GetSelectedDevice());
         EXPECT_TRUE(Enabled(1051));
         m_pApi->m_OnBroadcast = nullptr;
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -541,9 +554,7 @@ TEST_F(PagePointingDeviceTest, MachineDataOptions)
         Start(c.devices);
         Open();
         c.check(*this);
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -581,9 +592,7 @@ TEST_F(PagePointingDeviceTest, TrayIconChoiceIsReadFromTheDeviceAndWrittenOnlyWi
         {
             EXPECT_NE(m_Writes.end(), std::find(m_Writes.begin(), m_Writes.end(), "0:0x80000=17"));
         }
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 
     struct SWrite
@@ -606,9 +615,7 @@ TEST_F(PagePointingDeviceTest, TrayIconChoiceIsReadFromTheDeviceAndWrittenOnlyWi
         EXPECT_EQ(c.written ? std::vector<std::string>{c.written} : std::vector<std::string>(), tray);
         // The external-device option is stored with it, for a device with a handle.
         EXPECT_NE(m_Writes.end(), std::find(m_Writes.begin(), m_Writes.end(), "0:0x1000016C=0"));
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -663,9 +670,7 @@ TEST_F(PagePointingDeviceTest, LaunchTargetOpensItsDeviceOnceAndIsClearedEvenWit
         EXPECT_STREQ(L"", item);
         m_pPage->OnSetActive();
         EXPECT_EQ(c.dialogs, m_pPage->m_Dialogs) << "used once";
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -692,9 +697,7 @@ TEST_F(PagePointingDeviceTest, DeviceNotificationsWaitForTheSwitchOnlyWhileTheEx
         wxCommandEvent other(wxEVT_WINDOWS_MSG, 0x81F5);
         m_pPage->GetEventHandler()->ProcessEvent(other);
         EXPECT_EQ(c.waits, m_pPage->m_iWaits);
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-        PumpGuiEvents();
+        Close();
     }
 }
 
@@ -723,6 +726,8 @@ TEST_F(PagePointingDeviceTest, SettingCommandsAndTheMainWindow)
     for (int id : {1312, 1051, 1952, 1173, 1310, 1002})
         EXPECT_EQ(0, m_pPage->IsSettingCommand(id)) << id;
     EXPECT_EQ(L"PagePointingDevice", m_pPage->GetPageName());
+    EXPECT_EQ(m_pPage, m_pModel->m_pActivePage);
+    EXPECT_EQ(1u, m_pModel->GetPacketHandlerList().size()) << "adding the first page activates nothing by itself";
     // The status line stays empty after a setting command.
     Click(1426);
     EXPECT_EQ("", Label(1038));
@@ -781,4 +786,65 @@ TEST_F(PagePointingDeviceTest, ScreenshotOfTheSheetWithTwoDevices)
     const SScreenBox area{origin.x + first.x, origin.y + first.y, origin.x + first.GetRight(),
                           origin.y + second.GetBottom() + 4};
     EXPECT_EQ(2, shot.CountRowBands(shot.MostCommonColour(area), area));
+}
+
+// The page over the driver core hosted for the test's display, through the real device API: the
+// touchpad's row, and Disable and Enable reaching the driver's item.
+class PagePointingDeviceOnDriverTest : public PagePointingDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        PagePointingDeviceTest::SetUp();
+        if (IsSkipped())
+            return;
+        Prepare(pszQELVARO_BUS_SOCKET);
+        std::string error;
+        ASSERT_TRUE(m_Bus.Start(&error)) << error;
+        const std::string display = CWxXvfbEnvironment::DisplayName();
+        ASSERT_TRUE(m_Host.Start(&error, 1, {}, std::stoi(display.substr(1)))) << error;
+        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+    }
+    void TearDown() override
+    {
+        PagePointingDeviceTest::TearDown();
+        CQelAPI::ProcessDetach(nullptr);
+        CDBusKernelClient::Unload();
+        CDBusEnhClient::Unload();
+        DBus::default_dispatcher = nullptr;
+        m_Host.Stop();
+        m_Bus.Stop();
+    }
+
+    CPrivateBus m_Bus;
+    CDriverHostProgram m_Host;
+};
+
+TEST_F(PagePointingDeviceOnDriverTest, TheTouchpadIsListedAndDisableAndEnableReachTheDriver)
+{
+    CQelProps* model = new CQelProps;
+    ASSERT_EQ(0, model->Initialize());
+    ASSERT_GE(model->m_ulDeviceCount, 1u);
+    // No daemon runs here: the page is told that one does.
+    m_pSheet = new CPropertySheet(nullptr, wxID_ANY, 0);
+    model->m_ullDaemonToken = 1;
+    m_pPage = new CTestPointingPage(m_pSheet->GetNotebook(), model);
+    m_pSheet->AddPage(m_pPage, "Device Settings", true);
+    model->m_apTargets[0] = m_pPage;
+    m_pSheet->Show();
+    m_pPage->OnSetActive();
+    EXPECT_EQ(std::vector<std::string>{"Yes"}, States());
+    EXPECT_EQ("Qelvaro TouchPad V0.0", m_pPage->GetDeviceList()->GetItemText(0, 1));
+    EXPECT_EQ("-DSR", Buttons());
+
+    Click(1311);
+    EXPECT_EQ(std::vector<uint32_t>{1462}, g_Boxes.asked) << "the only device";
+    EXPECT_EQ(1, model->GetDevice(0)->Property(kDisabled));
+    EXPECT_EQ(std::vector<std::string>{"No"}, States());
+    EXPECT_EQ("E---", Buttons());
+    Click(1313);
+    EXPECT_EQ(0, model->GetDevice(0)->Property(kDisabled));
+    EXPECT_EQ(std::vector<std::string>{"Yes"}, States());
+    Close();
+    delete model;
 }
