@@ -188,7 +188,7 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     EXPECT_EQ("0\n", QelControl({"get", kDisabledItem}));
 
     // Settings (Alt+S) opens the touchpad's dialog, titled with its name, on the shipped descriptions:
-    // a line per page in the tree, and the touchpad's picture on the last page.
+    // a line per page in the tree, and the touchpad's picture on the origination zone's page.
     Keys(sheet, {"alt+s"});
     const std::string dialog = WaitForWindow(m_Panel, kSettingsTitle);
     ASSERT_FALSE(dialog.empty()) << ReadFile(PanelOutput("first"));
@@ -201,13 +201,13 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
         return Shot("settings.png", &pages) && pages.CountRowBands(pages.MostCommonColour(tree), tree) >= 6;
     })) << pages.CountRowBands(pages.MostCommonColour(tree), tree) << " pages";
-    Keys(dialog, {"End"});
+    Keys(dialog, {"Home", "Down", "Down", "Down", "Down", "Down"});
     const SScreenBox picture = Inside(inDialog, kPicture);
     CScreenshot last;
     const SScreenColour background = pages.MostCommonColour(Inside(inDialog, {0, 0, inDialog.width, inDialog.height}));
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
         return Shot("settings-picture.png", &last) && last.CountOtherThan(background, picture) > 206 * 166 / 2;
-    })) << "the picture of the last page";
+    })) << "the picture of the sixth page";
 
     // Back on the first page, Alt+T flips tap to click: the driver has it at once.
     const std::string tapBefore = QelControl({"get", kGesturesItem});
