@@ -1,6 +1,5 @@
 #include "PagePointingDevice.h"
 
-#include "DisplayMgr.h"
 #include "ImageMgr.h"
 #include "Localizer.h"
 #include "PointingDevice.h"
@@ -64,7 +63,7 @@ wxStaticBitmap* NewImage(wxWindow* parent, int id, const wchar_t* name)
 CPagePointingDevice::CPagePointingDevice(wxWindow* parent, CQelProps* model) : CPage(parent, model)
 {
     m_pSelectedDevice = model ? model->GetDevice(0) : nullptr;
-    m_iPageStyle = static_cast<int>(PanelOption(L"PointingDevicePageStyle", 0));
+    m_iPageStyle = static_cast<int>(CQelProps::PanelOption(L"PointingDevicePageStyle", 0));
     for (const auto& pair : kHelpPairs)
         AddHelpId(pair[0], pair[1], kHelpKind);
     CreateControls();
@@ -76,15 +75,6 @@ CPagePointingDevice::~CPagePointingDevice()
     // The model posts its notifications to the page it knows: not to this one any more.
     if (m_pModel && m_pModel->m_apTargets[0] == this)
         m_pModel->m_apTargets[0] = nullptr;
-}
-
-uint32_t CPagePointingDevice::PanelOption(const wchar_t* name, uint32_t defaultValue)
-{
-    uint32_t value = defaultValue;
-    CRegistryKey key;
-    if (key.Open(HKEY_LOCAL_MACHINE, CDisplayMgr::s_csRegPath, 0, 0, 0))
-        key.GetDWORD(name, &value, &defaultValue);
-    return value;
 }
 
 void CPagePointingDevice::CreateControls()
@@ -210,9 +200,9 @@ int CPagePointingDevice::Ask(uint32_t text, uint32_t caption, long style)
     return QelMessageBox(HwndOf(this), LoadResourceString(text).wc_str(), LoadResourceString(caption).wc_str(), style);
 }
 
-int32_t CPagePointingDevice::DaemonToken() const
+bool CPagePointingDevice::DaemonKnown() const
 {
-    return m_pModel && m_pModel->m_ullDaemonToken != 0 ? 1 : 0;
+    return m_pModel && m_pModel->m_ullDaemonToken != 0;
 }
 
 CPointingDevice* CPagePointingDevice::RowDevice(long row)
@@ -235,7 +225,7 @@ CPointingDevice* CPagePointingDevice::GetSelectedDevice()
 
 bool CPagePointingDevice::HasExternalDeviceRule(CPointingDevice* device)
 {
-    return DaemonToken() && device && device->Get() && device->Property(kExternalDeviceRule) != 0;
+    return DaemonKnown() && device && device->Get() && device->Property(kExternalDeviceRule) != 0;
 }
 
 int CPagePointingDevice::GetDeviceState(CPointingDevice* device)
@@ -262,7 +252,7 @@ void CPagePointingDevice::PrepareDeviceControls(CPointingDevice* device)
     if (HasExternalDeviceRule(device))
     {
         Tick(kExternalDeviceBox, device->Property(kExternalDeviceOption) != 0);
-        ShowControl(kExternalDeviceBox, PanelOption(L"HideChkBoxIfExtMouse", 0) == 0);
+        ShowControl(kExternalDeviceBox, CQelProps::PanelOption(L"HideChkBoxIfExtMouse", 0) == 0);
     }
     else
         ShowControl(kExternalDeviceBox, false);
@@ -272,15 +262,16 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
 {
     for (const SLabel& label : kLabels)
         SetControlLabel(label.id, LoadResourceString(label.text));
-    SetControlLabel(kExternalDeviceBox, LoadResourceString(PanelOption(L"DeviceArrivesNameID", kExternalDeviceText)));
+    SetControlLabel(kExternalDeviceBox,
+                    LoadResourceString(CQelProps::PanelOption(L"DeviceArrivesNameID", kExternalDeviceText)));
 
     const wxString reset = LoadResourceString(kResetText);
-    const bool showReset = PanelOption(L"ShowResetButton", 0) != 0 && reset.length() > 2;
+    const bool showReset = CQelProps::PanelOption(L"ShowResetButton", 0) != 0 && reset.length() > 2;
     if (showReset)
         SetControlLabel(kResetButton, reset);
     ShowControl(kResetButton, showReset);
 
-    m_bEnableDisableHidden = PanelOption(L"HideEnableDisable", 0) != 0;
+    m_bEnableDisableHidden = CQelProps::PanelOption(L"HideEnableDisable", 0) != 0;
     if (m_bEnableDisableHidden)
         for (int id : {kEnableButton, kDisableButton})
         {
@@ -288,7 +279,7 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
             EnableControl(id, false);
         }
 
-    m_bAnimatedHidden = PanelOption(L"HideAnimatedIconSelection", 0) != 0;
+    m_bAnimatedHidden = CQelProps::PanelOption(L"HideAnimatedIconSelection", 0) != 0;
     if (m_bAnimatedHidden)
     {
         for (int id : {kAnimatedIconRadio, kAnimatedIconBitmap, kNubletIconBitmap})
@@ -297,12 +288,12 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
     }
     else
     {
-        const bool nublet = PanelOption(L"UsingAnimatedNubletTrayIconBitmap", 0) != 0;
+        const bool nublet = CQelProps::PanelOption(L"UsingAnimatedNubletTrayIconBitmap", 0) != 0;
         ShowControl(kAnimatedIconBitmap, !nublet);
         ShowControl(kNubletIconBitmap, nublet);
     }
 
-    m_bStaticHidden = PanelOption(L"HideStaticIconSelection", 0) != 0;
+    m_bStaticHidden = CQelProps::PanelOption(L"HideStaticIconSelection", 0) != 0;
     if (m_bStaticHidden)
     {
         ShowControl(kStaticIconRadio, false);
@@ -310,7 +301,7 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
         EnableControl(kStaticIconRadio, false);
     }
 
-    m_bNoIconHidden = PanelOption(L"HideNoTrayIconSelection", 0) != 0;
+    m_bNoIconHidden = CQelProps::PanelOption(L"HideNoTrayIconSelection", 0) != 0;
     if (m_bNoIconHidden)
     {
         ShowControl(kNoIconRadio, false);
@@ -320,7 +311,7 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
             ShowControl(kTrayIconGroup, false);
     }
 
-    if (PanelOption(L"OEMBitmap", 0) == 6)
+    if (CQelProps::PanelOption(L"OEMBitmap", 0) == 6)
     {
         ShowControl(kStaticIconBitmap, false);
         ShowControl(kOemStaticIconBitmap, true);
@@ -332,7 +323,7 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
             ShowControl(kStaticIconBitmap, true);
     }
 
-    if (PanelOption(L"HideDeviceList", 0) != 0)
+    if (CQelProps::PanelOption(L"HideDeviceList", 0) != 0)
     {
         ShowControl(kDevicesLabel, false);
         ShowControl(kDeviceList, false);
@@ -355,7 +346,9 @@ void CPagePointingDevice::ApplyControlOverrides()
     {
         // A value the subkey lacks leaves that part of the control as it is; without "Ioctl" there
         // is no control to change.
-        auto read = [&](const wchar_t* value, uint32_t* out) { return key.GetDWORD(value, out, nullptr, name.get()) != 0; };
+        auto read = [&](const wchar_t* value, uint32_t* out) {
+            return key.GetDWORD(value, out, nullptr, name.get()) != 0;
+        };
         uint32_t id = 0;
         if (!read(L"Ioctl", &id))
             continue;
@@ -445,7 +438,7 @@ void CPagePointingDevice::ShowCurrentDevice(CPointingDevice* device)
 void CPagePointingDevice::ShowDevice(CPointingDevice* device)
 {
     wxString version = CQelProps::GetProductVersionText();
-    if (PanelOption(L"VersionDisplayOption", 0) == 1)
+    if (CQelProps::PanelOption(L"VersionDisplayOption", 0) == 1)
         CQelProps::StripVersionDate(version);
     CPage::ShowCurrentDevice(device);
     SetControlLabel(kVersionLine, version);
@@ -453,7 +446,7 @@ void CPagePointingDevice::ShowDevice(CPointingDevice* device)
     ShowControl(kProfilesButton, false);
     EnableControl(kProfilesButton, false);
 
-    if (!(m_pModel && m_DeviceList.GetItemCount() > 0 && device && DaemonToken()))
+    if (!(m_pModel && m_DeviceList.GetItemCount() > 0 && device && DaemonKnown()))
     {
         for (int id : {kEnableButton, kDisableButton, kSettingsButton, kExternalDeviceBox, kStaticIconRadio,
                        kAnimatedIconRadio, kNoIconRadio})
@@ -563,7 +556,7 @@ void CPagePointingDevice::StoreDeviceControls(CPointingDevice* device)
         return;
     if (device->m_lHandle != -1)
         Write(device, kExternalDeviceOption, IsTicked(kExternalDeviceBox) ? 1 : 0);
-    if (!DaemonToken())
+    if (!DaemonKnown())
         return;
     const int32_t value = m_iTrayIconChoice == eAnimatedTrayIcon ? kAnimatedIconValue
                           : m_iTrayIconChoice == eNoTrayIcon     ? kNoIconValue

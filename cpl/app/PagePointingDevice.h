@@ -135,7 +135,7 @@ public:
     int GetTrayIconChoice() const { return m_iTrayIconChoice; }
 
     wxListCtrl m_DeviceList;
-    // Only the page style that this panel does not lay out would use them.
+    // Only page style 1 would use them; this panel lays out every style as the ordinary one.
     wxSlider m_aSliders[2];
     CPointingDevice* m_pSelectedDevice = nullptr;
     int m_iTrayIconChoice = eNoTrayIcon;
@@ -156,8 +156,6 @@ protected:
     virtual void WaitForExternalSwitch();
 
 private:
-    // A DWORD of the panel's machine key; the default without the key or the value.
-    static uint32_t PanelOption(const wchar_t* name, uint32_t defaultValue);
     // Enables or disables a control of the page when it has one.
     void EnableControl(int id, bool enable);
     bool IsTicked(int id);
@@ -172,5 +170,6 @@ private:
     void ApplyControlOverrides();
     // ShowCurrentDevice without the layout after it.
     void ShowDevice(CPointingDevice* device);
-    int32_t DaemonToken() const;
+    // The model knows the daemon (the properties it serves can be read and written).
+    bool DaemonKnown() const;
 };

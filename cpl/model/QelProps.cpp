@@ -411,6 +411,11 @@ void CQelProps::PostPanelMessage(uint32_t message, int32_t value, void* clientDa
     }
 }
 
+uint32_t CQelProps::PanelOption(const wchar_t* name, uint32_t defaultValue)
+{
+    return PanelValue(HKEY_LOCAL_MACHINE, name, defaultValue);
+}
+
 uint32_t CQelProps::IsButtonsWiredToMaster()
 {
     static bool s_bLoaded = false;

@@ -76,6 +76,8 @@ public:
     // Posts a window-message event to every notification target.
     void PostPanelMessage(uint32_t message, int32_t value, void* clientData);
 
+    // A DWORD of the panel's machine key; the default without the key or the value.
+    static uint32_t PanelOption(const wchar_t* name, uint32_t defaultValue);
     static uint32_t IsButtonsWiredToMaster();
     bool IsDeviceExcluded(CPointingDevice* entry, int partnerCounts);
     bool NeedsButtonsPseudoDevice(CPointingDevice* entry);

@@ -680,7 +680,8 @@ void WrapTextFrom(HWND window, wxString& text, size_t lineStart, size_t consumed
     {
         const size_t found = text.find(L' ', start + fitting);
         const bool lastWord = found == wxString::npos;
-        const size_t space = lastWord ? 0 : std::max<size_t>(found - (start + fitting), 1);
+        // A second space in a row is a word of no letters: only that space is taken.
+        const size_t space = lastWord ? 0 : found - (start + fitting);
         const wxString candidate = lastWord ? text.substr(start) : text.substr(start, fitting + space);
         if (TextWidth(measure, candidate) <= limit)
         {

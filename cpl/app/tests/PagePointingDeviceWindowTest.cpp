@@ -10,6 +10,7 @@
 #include "DBusEnhClient.h"
 #include "DBusKernelClient.h"
 #include "DriverHostProgram.h"
+#include "Help.h"
 #include "ImageMgr.h"
 #include "Localizer.h"
 #include "PanelTextRoot.h"
@@ -167,7 +168,8 @@ public:
             CPanelDeviceDouble* device = entry ? dynamic_cast<CPanelDeviceDouble*>(entry->Get()) : nullptr;
             if (device)
                 device->m_OnWrite = [this, slot, device](int id) {
-                    m_Writes.push_back(std::to_string(slot) + ":" + Hex(id) + "=" + std::to_string(device->m_Values[id]));
+                    m_Writes.push_back(std::to_string(slot) + ":" + Hex(id) + "=" +
+                                       std::to_string(device->m_Values[id]));
                 };
         }
     }
@@ -405,6 +407,22 @@ TEST_F(PagePointingDeviceTest, WithButtonsEntriesThePrimaryClickWarningComesFirs
                                         "0:0x80000=33"}),
               m_Writes);
     EXPECT_EQ((std::vector<std::string>{"Yes", "Yes"}), States());
+
+    // The buttons entry itself: its own enabled flag; the enabled pad counts as one with buttons, and
+    // an entry of buttons is no active pointing device to ask about.
+    SelectRow(1);
+    EXPECT_EQ(m_pModel->GetDevice(1), m_pPage->GetSelectedDevice());
+    EXPECT_EQ("-DSR", Buttons());
+    m_Writes.clear();
+    g_Boxes = SBoxes();
+    Click(1311);
+    EXPECT_TRUE(g_Boxes.asked.empty());
+    EXPECT_EQ(std::vector<std::string>{"1:0x10000ED=0"}, StateWrites());
+    EXPECT_EQ((std::vector<std::string>{"Yes", "No"}), States());
+    EXPECT_EQ("E---", Buttons());
+    m_Writes.clear();
+    Click(1313);
+    EXPECT_EQ(std::vector<std::string>{"1:0x10000ED=1"}, StateWrites());
 }
 
 TEST_F(PagePointingDeviceTest, ActionsWithoutASelectedDeviceShowAnErrorAndWriteNothing)
@@ -701,7 +719,7 @@ TEST_F(PagePointingDeviceTest, DeviceNotificationsWaitForTheSwitchOnlyWhileTheEx
     }
 }
 
-TEST_F(PagePointingDeviceTest, ADeviceThatArrivesIsListedAndTheOldSelectionIsForgotten)
+TEST_F(PagePointingDeviceTest, DevicesThatArriveAndGoAreListedAndTheOldSelectionIsForgotten)
 {
     Start({{3, kPad}});
     Open();
@@ -716,6 +734,20 @@ TEST_F(PagePointingDeviceTest, ADeviceThatArrivesIsListedAndTheOldSelectionIsFor
     NoteWrites();
     Click(1311);
     EXPECT_EQ(std::vector<std::string>{"0:0x10000171=1"}, StateWrites());
+
+    // Both go: no row is left, and nothing is written through an entry the model deleted.
+    m_pModel->m_Devices.clear();
+    m_pApi->m_Handles.clear();
+    m_pModel->OnQelAPINotify(2);
+    EXPECT_TRUE(PumpGuiUntil([&] { return m_pPage->GetDeviceList()->GetItemCount() == 0; }, 10000));
+    CPointingDevice* selected = m_pPage->GetSelectedDevice();
+    EXPECT_TRUE(!selected || selected->m_lHandle == -1);
+    EXPECT_EQ("----", Buttons());
+    NoteWrites();
+    m_Writes.clear();
+    for (int id : {1313, 1311})
+        Click(id);
+    EXPECT_TRUE(m_Writes.empty());
 }
 
 TEST_F(PagePointingDeviceTest, SettingCommandsAndTheMainWindow)
@@ -740,6 +772,76 @@ TEST_F(PagePointingDeviceTest, SettingCommandsAndTheMainWindow)
     EXPECT_EQ(sheet->GetSize(), sheet->GetMinSize());
     sheet->Destroy();
     PumpGuiEvents();
+}
+
+TEST_F(PagePointingDeviceTest, ProfilesAndTheExternalDeviceOption)
+{
+    struct SCase
+    {
+        const char* name;
+        uint32_t style;
+        Values selected;
+        int profiles;
+        bool shown;
+    };
+    const SCase cases[] = {
+        {"profiles available", 0, kPad, 1, true},
+        {"none available", 0, kPad, 0, false},
+        {"style 0 with a stick", 0, kStick, 1, true},
+        {"style 1 with a stick", 1, kStick, 1, false},
+        {"style 1 with a touchpad", 1, kPad, 1, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoadPanelTextsAndHive(Prepare("/opt/Qelvaro/HKLM_User"));
+        SetPanelMachineValue(kCplKey, L"PointingDevicePageStyle", c.style);
+        Values first = c.selected;
+        first[kProfiles] = c.profiles;
+        Start({{3, first}});
+        Open();
+        EXPECT_EQ(c.shown, Shown(1952));
+        EXPECT_EQ(c.shown, Enabled(1952));
+        if (c.shown)
+        {
+            Click(1952);
+            EXPECT_EQ(std::vector<std::string>{"0:0x770000=1"}, m_Writes) << "not a setting command";
+        }
+        Close();
+    }
+
+    // Ticking the external-device option writes it at once, and again with the page's store.
+    Start({{3, {{kKind, 2}, {kExternalRule, 1}}}});
+    Open();
+    ASSERT_TRUE(Shown(1472));
+    Click(1472);
+    EXPECT_EQ((std::vector<std::string>{"0:0x1000016C=1", "0:0x1000016C=1", "0:0x80000=33"}), m_Writes);
+}
+
+TEST_F(PagePointingDeviceTest, ContextHelpOfThePageControls)
+{
+    Open();
+    const std::pair<int, uint32_t> pairs[] = {{1151, 1528}, {1426, 1529}, {1431, 1529}, {1425, 1530}, {1427, 1530},
+                                              {1430, 1531}, {1428, 1531}, {1310, 1208}, {1429, 1208}, {1312, 1525},
+                                              {1313, 1526}, {1311, 1527}, {1952, 1954}, {1173, 1209}, {1051, 1212},
+                                              {1472, 1643}};
+    for (const auto& pair : pairs)
+    {
+        wxWindow* control = m_pPage->FindWindow(pair.first);
+        ASSERT_NE(nullptr, control) << pair.first;
+        // The tip wraps the text to its width.
+        wxString shown = CHelp::ContextHelpText(HwndOf(control), m_pPage->m_HelpMap.Pairs());
+        wxString text = LoadResourceString(pair.second);
+        for (wxString* t : {&shown, &text})
+        {
+            t->Replace("\n", "");
+            t->Replace(" ", "");
+        }
+        EXPECT_EQ(text.ToStdString(), shown.ToStdString()) << pair.first;
+    }
+    // The maker's bitmaps have no help.
+    for (int id : {1498, 1433})
+        EXPECT_EQ("", CHelp::ContextHelpText(HwndOf(m_pPage->FindWindow(id)), m_pPage->m_HelpMap.Pairs())) << id;
 }
 
 TEST_F(PagePointingDeviceTest, TheTrayIconImagesLoadFromTheShippedList)

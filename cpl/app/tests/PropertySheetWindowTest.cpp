@@ -210,6 +210,7 @@ TEST_F(PropertySheetTest, MainWindowIsMousePropertiesAndMirrorsForRightToLeftLan
         EXPECT_EQ(c.helpButton, sheet->FindWindow(wxID_CONTEXT_HELP) != nullptr);
         EXPECT_EQ(c.direction, sheet->GetLayoutDirection());
         EXPECT_EQ(c.direction, sheet->FindWindow(5100)->GetLayoutDirection());
+        EXPECT_EQ(c.direction, sheet->FindWindow(1310)->GetLayoutDirection()) << "the device page's list";
         EXPECT_EQ(sheet->GetSize(), sheet->GetMinSize());
         sheet->Destroy();
         PumpGuiEvents();

@@ -518,6 +518,9 @@ TEST_F(WinEmuTest, WrapTextToWidth)
         {L"short text", 10, L"short text"},
         {L"hello world", 8, L"hello\nworld"},
         {L"aaa bbb ccc", 7, L"aaa bbb\nccc"},
+        // Two spaces after a sentence: no letter goes.
+        {L"ab  cd ef", 5, L"ab \ncd ef"},
+        {L"ab.  Cd", 4, L"ab. \nCd"},
         // A word wider than the line keeps one character fewer than fits.
         {L"abcdefghij", 4, L"abc\ndef\nghij"},
         {L"xx abcdefghij", 4, L"xx\nabc\ndef\nghij"},
