@@ -1,7 +1,10 @@
 #include "CplAppHarness.h"
 
+#include "DBusEnhClient.h"
+#include "DBusKernelClient.h"
 #include "MachineHives.h"
 #include "PanelTextRoot.h"
+#include "QelAPI.h"
 
 #include <dbus-c++/dbus.h>
 
@@ -63,4 +66,39 @@ void CplAppTest::TearDown()
         m_pApp->StopServingBus();
     WxXvfbTest::TearDown();
     ForgetRegistryHives();
+}
+
+bool CHostedDriverOnBus::Start(uint32_t fingers, std::string* error)
+{
+    if (!m_Bus.Start(error))
+        return false;
+    const std::string display = CWxXvfbEnvironment::DisplayName();
+    if (!m_Host.Start(error, fingers, {}, std::stoi(display.substr(1))))
+        return false;
+    try
+    {
+        CLinuxQelAPI::DBusInit();
+    }
+    catch (const DBus::Error& e)
+    {
+        if (error)
+            *error = std::string("the device API's clients: ") + (e.message() ? e.message() : "?");
+        return false;
+    }
+    m_bClients = true;
+    return true;
+}
+
+void CHostedDriverOnBus::Stop()
+{
+    if (m_bClients)
+    {
+        CQelAPI::ProcessDetach(nullptr);
+        CDBusKernelClient::Unload();
+        CDBusEnhClient::Unload();
+        DBus::default_dispatcher = nullptr;
+        m_bClients = false;
+    }
+    m_Host.Stop();
+    m_Bus.Stop();
 }

@@ -4,12 +4,15 @@
 // registers it once (CplAppTestEnvironment.cpp). Its tests have a root each, with the panel's US texts loaded and an empty machine hive.
 #pragma once
 
+#include "DriverHostProgram.h"
+#include "PrivateBus.h"
 #include "RavlinCplApp.h"
 #include "TempRoot.h"
 #include "WxXvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +32,24 @@ public:
 
 private:
     std::unique_ptr<CScopedTempRoot> m_pRoot;
+};
+
+// The driver core hosted for the Xvfb's display on a private bus of the test's root (whose socket
+// path the test has prepared), and the device API's clients on that bus: what the windows tested
+// over the real driver stand on. Stop (also by the destructor) unloads the clients and ends both.
+class CHostedDriverOnBus
+{
+public:
+    ~CHostedDriverOnBus() { Stop(); }
+    // False, with *error saying why, when the bus, the driver or the clients cannot be had.
+    bool Start(uint32_t fingers, std::string* error);
+    void Stop();
+    CDriverHostProgram& Host() { return m_Host; }
+
+private:
+    CPrivateBus m_Bus;
+    CDriverHostProgram m_Host;
+    bool m_bClients = false;
 };
 
 class CplAppTest : public WxXvfbTest

@@ -510,10 +510,7 @@ protected:
             return;
         Prepare(pszQELVARO_BUS_SOCKET);
         std::string error;
-        ASSERT_TRUE(m_Bus.Start(&error)) << error;
-        const std::string display = CWxXvfbEnvironment::DisplayName();
-        ASSERT_TRUE(m_Host.Start(&error, 2, {}, std::stoi(display.substr(1)))) << error;
-        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+        ASSERT_TRUE(m_Driver.Start(2, &error)) << error;
         m_pModel.reset(new CQelProps);
         ASSERT_EQ(0, m_pModel->Initialize());
         ASSERT_GE(m_pModel->m_ulDeviceCount, 1u);
@@ -521,16 +518,10 @@ protected:
     void TearDown() override
     {
         DeviceStatusTest::TearDown();
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
-        m_Host.Stop();
-        m_Bus.Stop();
+        m_Driver.Stop();
     }
 
-    CPrivateBus m_Bus;
-    CDriverHostProgram m_Host;
+    CHostedDriverOnBus m_Driver;
 };
 
 TEST_F(DeviceStatusOnDriverTest, PacketsOfTheFeedThreadReachTheControlsAndStopWithThePage)
@@ -542,7 +533,7 @@ TEST_F(DeviceStatusOnDriverTest, PacketsOfTheFeedThreadReachTheControlsAndStopWi
     page->OnSetActive();
     EXPECT_GT(page->DetailsList()->GetItemCount(), 0) << "filled on the first activation";
 
-    ASSERT_TRUE(m_Host.SendPackets(5, 0, 1000));
+    ASSERT_TRUE(m_Driver.Host().SendPackets(5, 0, 1000));
     EXPECT_TRUE(PumpGuiUntil([&] { return Label(page, 2058).StartsWith("(1004, "); }))
         << Label(page, 2058) << " / packet " << Label(page, 1050);
     EXPECT_NE("", Label(page, 1050));
@@ -552,7 +543,7 @@ TEST_F(DeviceStatusOnDriverTest, PacketsOfTheFeedThreadReachTheControlsAndStopWi
     std::atomic<bool> sending{true};
     std::thread sender([&] {
         while (sending)
-            m_Host.SendPackets(5, 0, 2000);
+            m_Driver.Host().SendPackets(5, 0, 2000);
     });
     PumpGuiFor(100);
     m_pSheet->GetNotebook()->DeletePage(0);

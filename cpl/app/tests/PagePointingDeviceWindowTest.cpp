@@ -7,23 +7,17 @@
 #include "CplAppHarness.h"
 #include "PagePointingDevice.h"
 
-#include "DBusEnhClient.h"
-#include "DBusKernelClient.h"
-#include "DriverHostProgram.h"
 #include "Help.h"
 #include "ImageMgr.h"
 #include "Localizer.h"
 #include "PanelTextRoot.h"
 #include "Paths.h"
 #include "PointingDevice.h"
-#include "PrivateBus.h"
-#include "QelAPI.h"
 #include "RegistryEx.h"
 #include "Screenshot.h"
 #include "ScriptedModel.h"
 #include "StringMgr.h"
 
-#include <dbus-c++/dbus.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
@@ -902,24 +896,15 @@ protected:
             return;
         Prepare(pszQELVARO_BUS_SOCKET);
         std::string error;
-        ASSERT_TRUE(m_Bus.Start(&error)) << error;
-        const std::string display = CWxXvfbEnvironment::DisplayName();
-        ASSERT_TRUE(m_Host.Start(&error, 1, {}, std::stoi(display.substr(1)))) << error;
-        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+        ASSERT_TRUE(m_Driver.Start(1, &error)) << error;
     }
     void TearDown() override
     {
         PagePointingDeviceTest::TearDown();
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
-        m_Host.Stop();
-        m_Bus.Stop();
+        m_Driver.Stop();
     }
 
-    CPrivateBus m_Bus;
-    CDriverHostProgram m_Host;
+    CHostedDriverOnBus m_Driver;
 };
 
 TEST_F(PagePointingDeviceOnDriverTest, TheTouchpadIsListedAndDisableAndEnableReachTheDriver)

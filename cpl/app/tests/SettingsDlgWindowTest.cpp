@@ -592,9 +592,7 @@ protected:
         CopyInto(QEL_STAGED_STATIC_IMAGE, "/opt/Qelvaro/Ravlin/Cpl/StaticImg.png");
         ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryCpl, nullptr));
         Prepare(pszQELVARO_BUS_SOCKET);
-        ASSERT_TRUE(m_Bus.Start(&error)) << error;
-        ASSERT_TRUE(m_Host.Start(&error, 2, {}, std::stoi(CWxXvfbEnvironment::DisplayName().substr(1)))) << error;
-        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+        ASSERT_TRUE(m_Driver.Start(2, &error)) << error;
         m_pModel.reset(new CQelProps);
         ASSERT_EQ(0, m_pModel->Initialize());
         ASSERT_GE(m_pModel->m_ulDeviceCount, 1u);
@@ -604,12 +602,7 @@ protected:
     {
         m_pModel.reset();
         SettingsDlgTest::TearDown();
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
-        m_Host.Stop();
-        m_Bus.Stop();
+        m_Driver.Stop();
     }
     void CopyInto(const char* from, const char* fixedPath)
     {
@@ -626,8 +619,7 @@ protected:
         return device.Property(item);
     }
 
-    CPrivateBus m_Bus;
-    CDriverHostProgram m_Host;
+    CHostedDriverOnBus m_Driver;
     std::unique_ptr<CQelProps> m_pModel;
 };
 
