@@ -6,13 +6,16 @@
 // click on the touchpad arrives as button 1. Then the enhancements daemon RavlinEnh starts on the same
 // display and bus, beside a notification area (trayer): a stroke up the pad's right edge, its
 // vertical scrolling zone, arrives as wheel buttons 4/5 at an X client, and the daemon's tray icon
-// shows in the notification area (found by its colour in a screenshot). Exit status 0 when every
-// step worked, 1 when a step failed (named, with the tail of the Xorg log), 2 when it cannot run
-// here at all.
+// shows in the notification area (found by its colour in a screenshot). Last the control panel
+// RavlinCpl starts on the display: its main sheet "Mouse Properties" shows (its title read from the X
+// server, its box found in a screenshot). Exit status 0 when every step
+// worked, 1 when a step failed (named, with the tail of the Xorg log), 2 when it cannot run here at
+// all.
 //
 //   qeldemo [MODULE_FOLDER]     KEEP=1 keeps the root with the Xorg log, the packet transcript, the
-//                               daemon's output and the screenshot
+//                               daemon's and the panel's output and the screenshots
 #include "BallisticsReplay.h"
+#include "ControlPanelProgram.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "MachineHives.h"
@@ -55,6 +58,7 @@ const char* const kSetItemMessage = "uint32:32775";
 const char* const kTrayIconShown = "int64:1507329";  // 0x170000 | 1
 // The tray icon's picture is the only orange on the screen.
 const SScreenColour kTrayOrange = {240, 128, 16};
+const char* const kSheetTitle = "Mouse Properties";
 // The daemon's detection of the session's window manager waits for one that runs; the demo's display
 // has none, and a process entry of the root names the plain one (the root's /proc holds no real
 // process, so nothing else reads it).
@@ -341,9 +345,12 @@ private:
         const int daemon = DaemonSteps(display, &wheelClicks);
         if (daemon != 0)
             return daemon;
+        const int panel = PanelSteps();
+        if (panel != 0)
+            return panel;
         std::printf("demo OK: %zu of %zu packets in order; pointer moved right and up; %d wheel clicks from the "
-                    "right edge; tray icon shown\n",
-                    inStroke, stroke.size(), wheelClicks);
+                    "right edge; tray icon shown; control panel \"%s\" shown\n",
+                    inStroke, stroke.size(), wheelClicks, kSheetTitle);
         return 0;
     }
 
@@ -451,6 +458,60 @@ private:
         return 0;
     }
 
+    // The control panel on the demo's display and bus, beside the daemon: its main sheet shows, with
+    // the title read back from the X server and its box found in a screenshot, kept as cpl.png.
+    int PanelSteps()
+    {
+        std::string error;
+        if (FindProgram("xdotool").empty())
+            return Fail("control panel", "no xdotool (scripts/install-deps installs it)");
+        if (!StageControlPanelFiles(&error))
+            return Fail("control panel", error);
+        const std::string display = m_xorg.DisplayName();
+        CScreenshot before;
+        if (!before.Take(display, m_root + "/before-cpl.png", &error))
+            return Fail("control panel", "no screenshot: " + error);
+        const std::string output = m_root + "/cpl.txt";
+        if (!StartControlPanel(m_panel, display, m_root + "/home", output, &error))
+            return Fail("control panel", error);
+        const std::string pattern = std::string("^") + kSheetTitle + "$";
+        std::string sheet;
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (sheet.empty() && m_panel.IsRunning() && Clock::now() < deadline && !g_stop)
+        {
+            sheet = FindShownWindow(display, pattern);
+            if (sheet.empty())
+                Sleep(50);
+        }
+        if (sheet.empty())
+            return Fail("control panel", "no \"" + std::string(kSheetTitle) + "\" window: " + ReadFile(output));
+        const std::string title = WindowTitle(display, sheet);
+        if (title != kSheetTitle)
+            return Fail("control panel", "its window is titled \"" + title + "\"");
+        SWindowPlace place;
+        if (!WindowPlace(display, sheet, &place))
+            return Fail("control panel", "xdotool cannot place its window");
+        // The sheet has drawn once its box stands on the screen at its own size.
+        const std::string picture = m_root + "/cpl.png";
+        SScreenBox box;
+        const auto shotDeadline = Clock::now() + std::chrono::seconds(15);
+        bool drawn = false;
+        while (!drawn && Clock::now() < shotDeadline && !g_stop)
+        {
+            CScreenshot shot;
+            if (!shot.Take(display, picture, &error))
+                return Fail("control panel", "no screenshot: " + error);
+            box = shot.ChangedSince(before);
+            drawn = std::abs(box.Width() - place.width) <= 4 && std::abs(box.Height() - place.height) <= 4;
+        }
+        if (!drawn)
+            return Fail("control panel", "the screenshot shows no " + std::to_string(place.width) + "x" +
+                                             std::to_string(place.height) + " sheet");
+        std::printf("panel    RavlinCpl (process %d): \"%s\" %dx%d at (%d,%d) (screenshot cpl.png)\n",
+                    static_cast<int>(m_panel.Pid()), title.c_str(), place.width, place.height, place.x, place.y);
+        return 0;
+    }
+
     // Waits for a press and a release of button 1 from any device (bounded); the wheel buttons
     // pressed before it are counted.
     bool WaitForClick(Display* display, int* up = nullptr, int* down = nullptr)
@@ -548,6 +609,7 @@ private:
         const char* keep = std::getenv("KEEP");
         const bool keeping = keep && std::strcmp(keep, "1") == 0;
         m_watcher.Stop(2000);
+        CloseControlPanel(m_panel, m_xorg.DisplayName(), 10000);
         m_daemon.Stop(10000);
         m_trayer.Stop(2000);
         m_pDisplay.reset();
@@ -576,6 +638,7 @@ private:
     CChildProcess m_watcher;
     CChildProcess m_daemon;
     CChildProcess m_trayer;
+    CChildProcess m_panel;
     DisplayPtr m_pDisplay;
 };
 
