@@ -198,7 +198,8 @@ TEST_F(DBusThreadTest, StopEndsAWaitingThreadAndDoesNothingBeforeStartOrTwice)
     m_Thread.Stop();
     EXPECT_TRUE(woken);
     EXPECT_FALSE(m_Thread.IsRunning());
-    EXPECT_EQ(before, ThreadCount());
+    // A joined thread may linger in /proc for a moment after it has ended: wait for its entry to go.
+    EXPECT_TRUE(WaitUntilTrue([&] { return ThreadCount() == before; }, std::chrono::seconds(5)));
     m_Thread.Stop();
     EXPECT_EQ(before, ThreadCount());
 }
