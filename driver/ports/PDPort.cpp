@@ -91,12 +91,16 @@ int CPDPort::BulkTransaction(uint32_t /*sendCount*/, uint8_t* /*send*/, uint32_t
     return 0;
 }
 
-uint32_t CPDPort::PortKind() const
+// By the port's own type and number: a concrete port knows what it is even when its device was
+// started without port information, as the X side starts its devices.
+uint32_t CPDPort::PortKind()
 {
-    if (m_PortInfo.PortType == ePortPS2)
+    const EPortType type = GetPortType();
+    const uint32_t number = GetPortNum();
+    if (type == ePortPS2)
         return PORT_KIND_PS2;
-    if (m_PortInfo.PortType == ePortNumbered && m_PortInfo.PortNumber >= 1 && m_PortInfo.PortNumber <= 4)
-        return PORT_KIND_NUMBERED_BASE + m_PortInfo.PortNumber;
+    if (type == ePortNumbered && number >= 1 && number <= 4)
+        return PORT_KIND_NUMBERED_BASE + number;
     return PORT_KIND_UNKNOWN;
 }
 

@@ -200,7 +200,7 @@ protected:
     uint64_t m_ullReserved;
 
 private:
-    uint32_t PortKind() const;
+    uint32_t PortKind();
     // The port name of m_PortInfo with a terminator, even when the name fills its 32 bytes.
     char m_szPortName[_SosPortInfo::kNameSize + 1];
 };

@@ -3,6 +3,8 @@
 // pointer motion and buttons end to end, the kernel interface and PreInit's choices of device.
 #include "XorgModuleFixture.h"
 
+#include "PDPort.h"
+
 TEST_F(XorgModuleTest, TheModuleLoadsAndItsDeviceHasEightButtonsAndTwoRelativeAxes)
 {
     // The timing file the driver opens at its start.
@@ -144,7 +146,7 @@ TEST_F(XorgModuleTest, KernelInterfaceAnswersTheDriverVersionAndScrollsWithButto
     EXPECT_EQ(expected, seen.buttons) << Log();
 }
 
-TEST_F(XorgModuleTest, OverTheBusTheEmulatedTouchpadIsATouchpad)
+TEST_F(XorgModuleTest, OverTheBusTheEmulatedTouchpadIsATouchpadOnAPS2Port)
 {
     MakeTouchpad();
     Start();
@@ -160,18 +162,21 @@ TEST_F(XorgModuleTest, OverTheBusTheEmulatedTouchpadIsATouchpad)
         bool opened = false;
         kernel.CreateConnection(static_cast<uint32_t>(getpid()), handle, opened);
         ASSERT_TRUE(opened);
-        // The default device selected, then its type.
-        const uint32_t words[] = {ITEM_SELECT_DEVICE, ITEM_DEVICE_TYPE, 0, CTPDriver::kDefaultDeviceHandle};
+        // The default device selected, then its type and its port's kind: the X side starts the
+        // device without port information, and its port still reads as PS/2.
+        const uint32_t words[] = {ITEM_SELECT_DEVICE, ITEM_DEVICE_TYPE, ITEM_PORT_KIND, 0,
+                                  CTPDriver::kDefaultDeviceHandle};
         std::vector<uint8_t> input(sizeof words);
         std::memcpy(input.data(), words, sizeof words);
         std::vector<uint8_t> output;
         uint32_t status = 0;
-        kernel.DeviceIoControl(handle, API_REQUEST_GET, input, 8, output, status);
+        kernel.DeviceIoControl(handle, API_REQUEST_GET, input, 12, output, status);
         EXPECT_EQ(Hex(API_SUCCESS), Hex(status));
-        ASSERT_GE(output.size(), 8u);
-        uint32_t values[2] = {};
+        ASSERT_GE(output.size(), 12u);
+        uint32_t values[3] = {};
         std::memcpy(values, output.data(), sizeof values);
         EXPECT_EQ(static_cast<uint32_t>(edtTouchPad), values[1]);
+        EXPECT_EQ(Hex(PORT_KIND_PS2), Hex(values[2]));
         kernel.CloseConnection(handle);
         connection.disconnect();
     }

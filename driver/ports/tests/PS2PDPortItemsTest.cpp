@@ -52,6 +52,43 @@ TEST_F(PS2PDPortChannelTest, OwnItemsThenTheByteportsThenTheBases)
     EXPECT_EQ(PORT_ITEM_NOT_SERVED, port.APIValidateItem(&api, 0x01000123, attributes, API_REQUEST_GET));
 }
 
+// The port is PS/2 by construction: the X side starts its devices without port information, and
+// an empty or stale record must not turn the port into an unknown one (all bits set, which names
+// decode as a bus port).
+TEST_F(PS2PDPortChannelTest, PortKindIsPS2WhateverThePortInformationHolds)
+{
+    CTestPS2PDPort& port = MakeChannelPort();
+    port.OnConfigurePortForData(1);
+
+    struct SCase
+    {
+        const char* name;
+        EPortType type;
+        uint32_t number;
+        int mux;
+        uint32_t kind;
+    };
+    const SCase cases[] = {
+        {"PS/2 port information", ePortPS2, 0, 0, PORT_KIND_PS2},
+        {"no port information", static_cast<EPortType>(0), 0, 0, PORT_KIND_PS2},
+        {"no port information, multiplexed", static_cast<EPortType>(0), 0, 1, 0x20001},
+        {"a numbered port's information", ePortNumbered, 3, 0, PORT_KIND_PS2},
+        {"an SMBus port's information", ePortRMISMBus, 0, 0, PORT_KIND_PS2},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        _SosPortInfo info{};
+        info.PortType = c.type;
+        info.PortNumber = c.number;
+        port.SetPortInfo(&info);
+        m_pChannel->m_bMux = c.mux;
+        const SItemAnswer answer = Request(API_REQUEST_GET, {ITEM_PS2_PORT_KIND});
+        EXPECT_EQ(API_SUCCESS, answer.status);
+        EXPECT_EQ(c.kind, answer.words[0]);
+    }
+}
+
 TEST_F(PS2PDPortChannelTest, StatusRequestItemReordersTheReplyAndRestartRunsRequestOne)
 {
     CTestPS2PDPort& port = MakeChannelPort();
