@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace
@@ -271,21 +272,22 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
         SetControlLabel(kResetButton, reset);
     ShowControl(kResetButton, showReset);
 
+    // A control the machine data takes away is hidden and disabled, its companions hidden with it.
+    auto takeAway = [this](int control, std::initializer_list<int> companions) {
+        ShowControl(control, false);
+        for (int id : companions)
+            ShowControl(id, false);
+        EnableControl(control, false);
+    };
+
     m_bEnableDisableHidden = CQelProps::PanelOption(L"HideEnableDisable", 0) != 0;
     if (m_bEnableDisableHidden)
         for (int id : {kEnableButton, kDisableButton})
-        {
-            ShowControl(id, false);
-            EnableControl(id, false);
-        }
+            takeAway(id, {});
 
     m_bAnimatedHidden = CQelProps::PanelOption(L"HideAnimatedIconSelection", 0) != 0;
     if (m_bAnimatedHidden)
-    {
-        for (int id : {kAnimatedIconRadio, kAnimatedIconBitmap, kNubletIconBitmap})
-            ShowControl(id, false);
-        EnableControl(kAnimatedIconRadio, false);
-    }
+        takeAway(kAnimatedIconRadio, {kAnimatedIconBitmap, kNubletIconBitmap});
     else
     {
         const bool nublet = CQelProps::PanelOption(L"UsingAnimatedNubletTrayIconBitmap", 0) != 0;
@@ -295,18 +297,12 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
 
     m_bStaticHidden = CQelProps::PanelOption(L"HideStaticIconSelection", 0) != 0;
     if (m_bStaticHidden)
-    {
-        ShowControl(kStaticIconRadio, false);
-        ShowControl(kStaticIconBitmap, false);
-        EnableControl(kStaticIconRadio, false);
-    }
+        takeAway(kStaticIconRadio, {kStaticIconBitmap});
 
     m_bNoIconHidden = CQelProps::PanelOption(L"HideNoTrayIconSelection", 0) != 0;
     if (m_bNoIconHidden)
     {
-        ShowControl(kNoIconRadio, false);
-        ShowControl(kNoIconBitmap, false);
-        EnableControl(kNoIconRadio, false);
+        takeAway(kNoIconRadio, {kNoIconBitmap});
         if (m_bStaticHidden && m_bAnimatedHidden)
             ShowControl(kTrayIconGroup, false);
     }
@@ -325,9 +321,7 @@ void CPagePointingDevice::LoadDeviceControls(CPointingDevice*)
 
     if (CQelProps::PanelOption(L"HideDeviceList", 0) != 0)
     {
-        ShowControl(kDevicesLabel, false);
-        ShowControl(kDeviceList, false);
-        EnableControl(kDeviceList, false);
+        takeAway(kDeviceList, {kDevicesLabel});
         m_bListHidden = 1;
     }
     Layout();
@@ -715,8 +709,7 @@ void CPagePointingDevice::OnExternalDeviceOption()
 {
     CPointingDevice* selected = GetSelectedDevice();
     Write(selected, kExternalDeviceOption, IsTicked(kExternalDeviceBox) ? 1 : 0);
-    UpdateButtons(selected);
-    UpdateDeviceRow(selected);
+    UpdateDevice(selected);
 }
 
 void CPagePointingDevice::OpenProfiles()
