@@ -68,9 +68,11 @@ void CplAppTest::TearDown()
     ForgetRegistryHives();
 }
 
-bool CHostedDriverOnBus::Start(uint32_t fingers, std::string* error)
+bool CHostedDriverOnBus::Start(uint32_t fingers, std::string* error, const BeforeClients& beforeClients)
 {
     if (!m_Bus.Start(error))
+        return false;
+    if (beforeClients && !beforeClients(m_Bus.Address(), error))
         return false;
     const std::string display = CWxXvfbEnvironment::DisplayName();
     if (!m_Host.Start(error, fingers, {}, std::stoi(display.substr(1))))

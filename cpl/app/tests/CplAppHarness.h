@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,8 +42,11 @@ class CHostedDriverOnBus
 {
 public:
     ~CHostedDriverOnBus() { Stop(); }
-    // False, with *error saying why, when the bus, the driver or the clients cannot be had.
-    bool Start(uint32_t fingers, std::string* error);
+    // Servers of the test that fork on the bus before this process connects to it.
+    using BeforeClients = std::function<bool(const std::string& busAddress, std::string* error)>;
+    // False, with *error saying why, when the bus, the driver, a server of beforeClients or the
+    // clients cannot be had.
+    bool Start(uint32_t fingers, std::string* error, const BeforeClients& beforeClients = nullptr);
     void Stop();
     CDriverHostProgram& Host() { return m_Host; }
 

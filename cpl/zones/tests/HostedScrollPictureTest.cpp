@@ -3,12 +3,9 @@
 // both on a private bus, through the real device API and settings model. The hosted touchpad
 // reports neither pad geometry nor the strip capability: the shipped pages keep only what it
 // offers, the record still travels to the daemon's items, and the picture applies nothing.
-#include "DBusEnhClient.h"
-#include "DBusKernelClient.h"
+#include "CplAppHarness.h"
 #include "DescriptionFixture.h"
-#include "DriverHostProgram.h"
 #include "EdgePictureFixture.h"
-#include "QelAPI.h"
 #include "QelCheckBox.h"
 #include "QelScrollZoneCtrl.h"
 #include "SettingsProps.h"
@@ -37,11 +34,9 @@ protected:
         const int display = std::stoi(CWxXvfbEnvironment::DisplayName().substr(1));
         Prepare(pszQELVARO_BUS_SOCKET);
         std::string error;
-        ASSERT_TRUE(m_Bus.Start(&error)) << error;
-        // The stub forks: before this process opens its own connections.
-        ASSERT_TRUE(m_Daemon.Start(m_Bus.Address(), eStubEnh, RecordingDaemon(display), &error)) << error;
-        ASSERT_TRUE(m_Host.Start(&error, 2, {}, display)) << error;
-        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
+        ASSERT_TRUE(m_Driver.Start(2, &error, [&](const std::string& address, std::string* failed) {
+            return m_Daemon.Start(address, eStubEnh, RecordingDaemon(display), failed);
+        })) << error;
         m_pSettings.reset(new CSettingsProps(0, nullptr, 0));
     }
     void TearDown() override
@@ -50,20 +45,14 @@ protected:
             m_pFrame->Destroy();
         PumpGuiEvents();
         m_pSettings.reset();
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
-        m_Host.Stop();
+        m_Driver.Stop();
         m_Daemon.Stop();
-        m_Bus.Stop();
         DescriptionTest::TearDown();
     }
     int64_t LastWrite(uint32_t item) { return EdgePictures::LastWrite(m_Daemon, item); }
 
-    CPrivateBus m_Bus;
     CMessageStubServer m_Daemon;
-    CDriverHostProgram m_Host;
+    CHostedDriverOnBus m_Driver;
     std::unique_ptr<CSettingsProps> m_pSettings;
     wxFrame* m_pFrame = nullptr;
 };
