@@ -98,6 +98,9 @@ void* CountWakes(void* semaphore)
         ++g_Wakes;
         g_Changed.notify_all();
     }
+    // The holder never joins its thread (the panel's runs as long as the program): this one, which
+    // ends, lets go of itself.
+    pthread_detach(pthread_self());
     std::lock_guard<std::mutex> lock(g_Lock);
     g_bEnded = true;
     g_Changed.notify_all();
@@ -257,6 +260,7 @@ TEST_F(SingleInstanceLockTest, EachSecondControlPanelPostsOnceAndTheHoldersThrea
             int value = -1;
             sem_getvalue(semaphore, &value);
             EXPECT_EQ(0, value);
+            std::lock_guard<std::mutex> lock(g_Lock);
             EXPECT_EQ(second, g_Wakes);
         }
         // The waiting thread ends before the holder closes the semaphore.
