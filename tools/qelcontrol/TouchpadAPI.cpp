@@ -82,6 +82,8 @@ HRESULT CDeviceInfo::OnQelDevicePacket(int)
     std::fprintf(m_pOutput,
                  "x: %i, y: %i, z: %i, w: %i, dx: %i, dy: %i, finger_index: %i, left_button: %d, right_button: %d\n", x,
                  y, z, w, dx, dy, finger, buttons & 1, (buttons >> 1) & 1);
+    // Each packet goes out as it comes, also into a pipe or a file watched while the tool runs.
+    std::fflush(m_pOutput);
     m_lPrintNoContact = contact != 0 ? 1 : 0;
     m_ullLines.fetch_add(1);
     return 0;

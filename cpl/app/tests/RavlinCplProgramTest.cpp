@@ -127,10 +127,23 @@ TEST_F(RavlinCplProgramTest, OnePanelPerDisplayASecondStartRaisesTheFirstAndACle
 
     if (shots)
     {
-        // The main window is what appeared on the screen: a box of its own size, centred.
+        // The main window is what appeared on the screen: a box of its own size, centred. It is
+        // mapped before it is drawn: shots are taken until two in a row show the same box.
         CScreenshot shown;
-        ASSERT_TRUE(shown.Take(m_Xvfb.DisplayName(), Root() + "/main-window.png"));
-        const SScreenBox changed = shown.ChangedSince(before);
+        SScreenBox changed;
+        SScreenBox previous;
+        std::string error;
+        EXPECT_TRUE(WaitUntilTrue(
+            [&] {
+                previous = changed;
+                if (!shown.Take(m_Xvfb.DisplayName(), Root() + "/main-window.png", &error))
+                    return false;
+                changed = shown.ChangedSince(before);
+                return !changed.IsEmpty() && changed.left == previous.left && changed.top == previous.top &&
+                       changed.right == previous.right && changed.bottom == previous.bottom;
+            },
+            std::chrono::milliseconds(kProgramWaitMs)))
+            << error;
         EXPECT_FALSE(changed.IsEmpty());
         EXPECT_GT(changed.Width(), 100);
         EXPECT_GT(changed.Height(), 50);

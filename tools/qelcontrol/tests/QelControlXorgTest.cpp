@@ -381,9 +381,9 @@ TEST_F(QelControlToolXorgTest, ACommandFileSetsTheDriverAndTheRunPersistsTheUser
 TEST_F(QelControlToolXorgTest, PacketsPrintsUntilSigintAndEndsDone)
 {
     CQelControlTool tool(Root());
-    // Line-buffered, so that the lines can be watched while the tool runs.
+    // Its lines can be watched in the file while the tool runs: it writes each as it comes.
     const size_t persisted = Persisted();
-    ASSERT_TRUE(tool.Start({"packets"}, "", Environment(), {"stdbuf", "-oL"}));
+    ASSERT_TRUE(tool.Start({"packets"}, "", Environment()));
     int probe = 0;
     const auto contact = [&] { return ReadWholeFile(tool.OutputPath()).find("z: 60,") != std::string::npos; };
     while (!contact() && probe++ < 100)
