@@ -1,8 +1,8 @@
 // Control descriptions: any panel hive file, read by the store as the panel reads it, gives a tree
 // of controls through the control manager and its factory on the settings model of one device, and
-// the value passes over the tree (defaults, load, store) run without harm. The first byte chooses
-// the settings dialog's root key; the device's settings and values come next; the rest is the
-// hive file. The toolkit runs without a display: a sub-dialog or help dialog description (type 17)
+// the value passes over the tree (defaults, load, store) run without harm. The input first
+// chooses the settings dialog's root key, then the device's values and the settings it lacks; the
+// rest is the hive file. The toolkit runs without a display: a sub-dialog or help dialog description (type 17)
 // would make a dialog window, so it is taken out of the store and its controls are built by a
 // manager of their own on its key, as the dialog's own manager builds them.
 #include "FuzzInput.h"
