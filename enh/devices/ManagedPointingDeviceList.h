@@ -159,7 +159,7 @@ public:
     // What the engine asked of the whole list (the refreshes, the broadcasts and the zone items),
     // as "<operation> <arguments...>": the latest kRequestLogLength of them, so that a daemon that
     // runs for months keeps no more than that.
-    static constexpr size_t kRequestLogLength = 256;
+    static constexpr size_t kRequestLogLength = 1024;
     const std::vector<std::string>& Requests() const { return m_Requests; }
     void ClearRequests() { m_Requests.clear(); }
 
