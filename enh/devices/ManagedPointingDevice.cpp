@@ -6,6 +6,7 @@
 #include "GuiLocker.h"
 #include "LEDZone.h"
 #include "OSDManager.h"
+#include "PluginAction.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
 #include "QelGroup.h"
@@ -61,10 +62,15 @@ CManagedPointingDevice::~CManagedPointingDevice()
         m_lLEDTimerState = 1;
     }
     // The timers that name this device must not outlive it: the LED no-operation timer, the
-    // LED-zone tick and the pair-item reset tick.
+    // LED-zone tick, the pair-item reset tick, the edge pull's wait and its delayed extended
+    // action; and the plug-in scrolling that steps it.
     StopLEDTimer();
     KillTimer(window, reinterpret_cast<uint64_t>(this) + kLEDZoneTimerOffset);
     KillTimer(window, reinterpret_cast<uint64_t>(this) + kGestureItemTimerOffset);
+    KillTimer(window, reinterpret_cast<uint64_t>(this) + kEdgePullTimerOffset);
+    KillTimer(window, reinterpret_cast<uint64_t>(this) + kDelayedExtActionTimerOffset);
+    if (CPluginAction* plugin = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetPluginAction() : nullptr)
+        plugin->ForgetScrollDevice(this);
     // No packet may reach a device that is going: the feed ends before the zones do.
     if (CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice()))
     {
