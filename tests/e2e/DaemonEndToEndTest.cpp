@@ -151,15 +151,21 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
     EXPECT_GT(WheelPresses(seen), 0) << ReadFile(Output("running"));
     ASSERT_TRUE(m_Daemon.IsRunning()) << ReadFile(Output("running"));
 
-    // The tray icon comes once a client sets the item.
-    EXPECT_FALSE(TrayIconOnScreen("before.png"));
+    // The tray icon shows with the shipped mode, goes when a client sets the item to 0 and comes
+    // back with 1.
+    const auto showsWithin = [this](const std::string& name, bool shown) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
+        while (Clock::now() < deadline)
+            if (TrayIconOnScreen(name) == shown)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(showsWithin("installed.png", true));
     CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
+    EXPECT_EQ(1, CDBusEnhClient::SetItem(0, kTrayIconSavedAtOnce, 0));
+    EXPECT_TRUE(showsWithin("hidden.png", false));
     EXPECT_EQ(1, CDBusEnhClient::SetItem(0, kTrayIconSavedAtOnce, 1));
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
-    bool shown = false;
-    while (!shown && Clock::now() < deadline)
-        shown = TrayIconOnScreen("shown.png");
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(showsWithin("shown.png", true));
     CDBusEnhClient::Unload();
 
     // The running daemon writes its log when asked; a second daemon's report then holds it, with
