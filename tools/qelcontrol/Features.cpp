@@ -370,17 +370,18 @@ int CTPFVeltrap::SetVeltrapThreshold(CTPOption* option)
     CTouchpadAPI* api = CTouchpadAPI::Instance();
     if (!api->DaemonAnswers())
         return CTPFailure::Device(option->Path() + ": cannot change it: " + api->LastFailure() + "; nothing was changed");
+    // The driver's threshold first, as it can be put back: the daemon's levels cannot be read.
+    status = option->SetValue(kItemVeltrapThreshold, value);
+    if (status != 0)
+        return status;
     // Every level is attempted: the daemon refuses the levels of zones the device does not have.
     int taken = 0;
     for (int level : kVeltrapLevels)
         taken += api->SetProperty(level, value) ? 1 : 0;
-    status = option->SetValue(kItemVeltrapThreshold, value);
-    if (status != 0)
-        return status;
     if (taken == 0)
     {
         CTPFailure::Device(option->Path() + ": the enhancements daemon took it for none of its zones (" +
-                           api->LastFailure() + ")");
+                           api->LastFailure() + "); the driver's threshold was put back");
         PutBack(*option, {{kItemVeltrapThreshold, old}});
         return 1;
     }
