@@ -389,14 +389,16 @@ TEST_F(QelControlToolXorgTest, ACommandFileSetsTheDriverAndTheRunPersistsTheUser
 TEST_F(QelControlToolXorgTest, PacketsPrintsUntilSigintAndEndsDone)
 {
     CQelControlTool tool(Root());
-    // Line-buffered, so that the lines can be watched while the tool runs.
     const size_t persisted = Persisted();
-    ASSERT_TRUE(tool.Start({"packets"}, "", Environment(), {"stdbuf", "-oL"}));
+    ASSERT_TRUE(tool.Start({"packets"}, "", Environment()));
+    // The lines go to the file through the stream's buffer: contacts are touched in bursts until a
+    // filled buffer shows them, so the tool is known to print before SIGINT comes.
     int probe = 0;
     const auto contact = [&] { return ReadWholeFile(tool.OutputPath()).find("z: 60,") != std::string::npos; };
     while (!contact() && probe++ < 100)
     {
-        Touch(2000 + probe, 2000, 60);
+        for (int i = 0; i < 10; ++i)
+            Touch(2000 + probe, 2000 + i, 60);
         WaitUntilTrue(contact, std::chrono::milliseconds(300));
     }
     ASSERT_TRUE(contact()) << ReadWholeFile(tool.OutputPath());
