@@ -253,8 +253,21 @@ bool CTouchpadAPI::GetProperty(int property, int* value)
         m_sLastFailure = m_sSelectionProblem;
         return false;
     }
-    if (MapRedirectLocation(MapCOMPropertyToTPItem(property)) == eRedirectDaemon && !DaemonAnswers())
+    if (MapRedirectLocation(MapCOMPropertyToTPItem(property)) == eRedirectDaemon)
+    {
+        if (!DaemonAnswers())
+            return false;
+        // The daemon answers -1 for a value nothing of the device holds (a zone the device does not
+        // have), which no flag word, width or scale of its is.
+        int read = 0;
+        if (device->GetProperty(property, &read) == 0 && read != -1)
+        {
+            *value = read;
+            return true;
+        }
+        m_sLastFailure = "the enhancements daemon has nothing that holds it for this device";
         return false;
+    }
     errno = 0;
     if (device->GetProperty(property, value) == 0)
         return true;

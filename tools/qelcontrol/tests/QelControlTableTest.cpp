@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace
@@ -50,6 +51,9 @@ const uint32_t kDriverItems[] = {
     0x010002A4, 0x010002A5,                          // momentum and its friction
     0x0100029C,                                      // "PointerMotionSpeed", the panel's pointer-speed slider
 };
+
+// The daemon's pinch zone flags: the daemon has no pinch zone on a one-finger pad.
+const int64_t kPinchItem = 0x1F0000;
 
 // One item of the driver (daemon false) or of the daemon, with the value it holds.
 struct SItem
@@ -142,16 +146,19 @@ public:
 };
 }  // namespace
 
-class QelControlTableTest : public TempRootTest, public testing::WithParamInterface<ESetup>
+class QelControlTableTest : public TempRootTest,
+                            public testing::WithParamInterface<std::tuple<ESetup, std::string>>
 {
 protected:
+    ESetup Setup() const { return std::get<0>(GetParam()); }
+
     void SetUp() override
     {
         TempRootTest::SetUp();
         std::string error;
         m_sHome = Root() + "/home";
         mkdir(m_sHome.c_str(), 0700);
-        if (GetParam() == eDriverServing)
+        if (Setup() == eDriverServing)
         {
             std::string why;
             if (!CHeadlessXorg::CanRun(&why))
@@ -178,7 +185,7 @@ protected:
             m_pKernel->CreateConnection(static_cast<uint32_t>(getpid()), m_ulHandle, opened);
             ASSERT_TRUE(opened);
         }
-        else if (GetParam() == eBusWithoutDriver)
+        else if (Setup() == eBusWithoutDriver)
         {
             ASSERT_TRUE(m_Bus.Start(&error)) << error;
             m_sDisplay = ":0";
@@ -214,9 +221,12 @@ protected:
         SMessageStubScript script;
         script.display = display;
         // The daemon keeps the values it is given (16 bits, as its messages carry them) and answers
-        // them back; its other messages succeed.
+        // them back; its other messages succeed. As on this one-finger pad, it has no pinch zone:
+        // that value reads -1 and is not taken.
         script.answer = [values = std::map<int64_t, int32_t>()](uint32_t msg, uint64_t, int64_t lParam) mutable {
             const int64_t item = lParam & 0xFFFF0000;
+            if (item == kPinchItem && (msg == ENH_MSG_SET_ITEM || msg == ENH_MSG_GET_ITEM))
+                return msg == ENH_MSG_GET_ITEM ? -1 : 0;
             if (msg == ENH_MSG_SET_ITEM)
                 values[item] = static_cast<int16_t>(lParam & 0xFFFF);
             if (msg == ENH_MSG_GET_ITEM)
@@ -228,7 +238,7 @@ protected:
     }
 
     // The driver's items as the driver answers them now (none without a driver), and the daemon's
-    // as the values it was given.
+    // as the values it took.
     SSnapshot Snapshot()
     {
         SSnapshot snapshot;
@@ -254,10 +264,11 @@ protected:
                 }
             }
         }
-        if (GetParam() != eNoBus)
+        if (Setup() != eNoBus)
             for (const SMessageStubCall& call : SentMessages(m_Daemon, ENH_MSG_SET_ITEM))
-                snapshot.daemon[static_cast<uint32_t>(call.lParam & 0xFFFF0000)] =
-                    static_cast<int16_t>(call.lParam & 0xFFFF);
+                if ((call.lParam & 0xFFFF0000) != kPinchItem)
+                    snapshot.daemon[static_cast<uint32_t>(call.lParam & 0xFFFF0000)] =
+                        static_cast<int16_t>(call.lParam & 0xFFFF);
         return snapshot;
     }
 
@@ -268,12 +279,14 @@ protected:
         return path;
     }
 
-    std::vector<SRow> Table();
+    // The rows of one group of features, in the order they run: each group starts from the
+    // driver's and the daemon's state at start.
+    std::vector<SRow> Table(const std::string& group);
 
     // The part of the reason a row names in a set-up without the driver.
     std::string Missing() const
     {
-        return GetParam() == eNoBus ? "cannot reach the suite's bus at unix:path=" + m_Bus.SocketPath()
+        return Setup() == eNoBus ? "cannot reach the suite's bus at unix:path=" + m_Bus.SocketPath()
                                     : "no driver answers on the bus as com.qelvaro.XDriver.Display0";
     }
 
@@ -289,7 +302,7 @@ protected:
     std::string m_sHome;
 };
 
-std::vector<SRow> QelControlTableTest::Table()
+std::vector<SRow> QelControlTableTest::Table(const std::string& group)
 {
     const std::string report = Root() + "/report.log";
     const std::string noFolder = Root() + "/no/such/folder";
@@ -306,7 +319,8 @@ std::vector<SRow> QelControlTableTest::Table()
     for (const SItem& level : levels3)
         levels7.push_back({level.daemon, level.item, 7});
     // clang-format off
-    std::vector<SRow> rows = {
+    std::map<std::string, std::vector<SRow>> groups;
+    groups["CommandLine"] = {
         // The command line: features, device numbers, command files.
         {{"help"}, 0, usage, "", "", kAnywhere, {}},
         {{"bogus"}, 6, "", "\"bogus\" is not a feature", "", kAnywhere, {}},
@@ -327,6 +341,13 @@ std::vector<SRow> QelControlTableTest::Table()
         {{"-f", file, "tap", "disable"}, 4, "", "\"tap\" follows the command file", "", kAnywhere, {}},
         {{"-f", helpLine}, 5, "", "line 1: help lists the features only as a command of its own", "", kAnywhere, {}},
 
+        // Command files: each failing line says why, by its number; the last line's status stands.
+        {{"set", "0x1000010E", "2"}, 0, "", "", "", kDevice, {D(0x0100012C, 2)}},
+        {{"-f", lastBad}, 6, "", "last-bad.txt\" line 3: \"bogus\" is not a feature", "", kAnywhere, {D(0x0100012C, 0)}},
+        {{"-f", "-"}, 0, "enabled\n", "", "", kDevice, {D(0x0100012C, 1)}, "tap enable\ntap status\n"},
+        {{"-f", "-"}, 3, "", "standard input line 2: scroll vert speed: 300 is outside the range 0 to 256", "scroll vert", kAnywhere, {}, "tap status x\nscroll vert speed 300\n"},
+    };
+    groups["TouchpadAndTap"] = {
         // touchpad: the device's disable switch.
         {{"touchpad"}, 5, "", "touchpad needs an option", "touchpad", kAnywhere, {}},
         {{"touchpad", "Enable"}, 5, "", "\"Enable\" is not an option of touchpad (option names are in lower case: \"enable\")", "touchpad", kAnywhere, {}},
@@ -371,7 +392,8 @@ std::vector<SRow> QelControlTableTest::Table()
         {{"tap", "zoneactions", "list"}, 1, "", "zone actions cannot be listed", "tap zoneactions", kAnywhere, {}},
         {{"tap", "zoneactions", "topleft", "5"}, 1, "", "zone actions cannot be set", "tap zoneactions", kAnywhere, {}},
         {{"tap", "zoneactions", "topleft", "5", "6"}, 4, "", "\"6\" is a word too many", "tap zoneactions", kAnywhere, {}},
-
+    };
+    groups["Scrolling"] = {
         // One-finger scrolling: flags, regions and speeds the daemon keeps.
         {{"scroll"}, 5, "", "scroll needs an option", "scroll", kAnywhere, {}},
         {{"scroll", "Vert", "enable"}, 5, "", "\"Vert\" is not an option of scroll", "scroll", kAnywhere, {}},
@@ -425,12 +447,14 @@ std::vector<SRow> QelControlTableTest::Table()
         {{"2fscroll", "rimdrift", "enable"}, 0, "", "", "", kDevice, {E(0x4C0000, 3), E(0x4D0000, 2)}},
         {{"2fscroll", "coasting", "status"}, 0, "disabled\n", "", "", kDevice, {}},
         {{"2fscroll"}, 5, "", "2fscroll needs an option", "2fscroll", kAnywhere, {}},
-
-        // Pinch (daemon) and buttons (driver).
-        {{"pinch", "enable"}, 0, "", "", "", kDevice, {E(0x1F0000, 1)}},
-        {{"pinch", "status"}, 0, "enabled\n", "", "", kDevice, {}},
+    };
+    groups["ButtonsPinchAndSensitivity"] = {
+        // Pinch, which the daemon keeps in a zone this pad does not have, and buttons (driver).
+        {{"pinch", "status"}, 1, "", "pinch status: cannot read it: the enhancements daemon has nothing that holds it", "", kDevice, {}},
+        {{"pinch", "enable"}, 1, "", "pinch enable: cannot read it: the enhancements daemon has nothing that holds it", "", kDevice, {}},
         {{"pinch", "disable", "x"}, 4, "", "pinch disable: \"x\" is a word too many", "pinch", kAnywhere, {}},
-        {{"pinch", "disable"}, 0, "", "", "", kDevice, {E(0x1F0000, 0)}},
+        {{"get", "0x1000017B"}, 1, "", "get: cannot read 0x1000017B: the enhancements daemon has nothing that holds it", "", kDevice, {}},
+        {{"set", "0x1000017B", "1"}, 1, "", "set: cannot change it: the enhancements daemon did not take it", "", kDevice, {}},
         {{"buttons", "disable"}, 0, "", "", "", kDevice, {D(0x010000ED, 0)}},
         {{"buttons", "status"}, 0, "disabled\n", "", "", kDevice, {}},
         {{"buttons", "enable"}, 0, "", "", "", kDevice, {D(0x010000ED, 1)}},
@@ -466,7 +490,8 @@ std::vector<SRow> QelControlTableTest::Table()
         {{"sensitivity", "touch", "0x"}, 2, "", "\"0x\" is not a whole number", "sensitivity", kAnywhere, {}},
         {{"sensitivity", "touch"}, 0, "42\n", "", "", kDevice, {}},
         {{"sensitivity"}, 5, "", "sensitivity needs an option", "sensitivity", kAnywhere, {}},
-
+    };
+    groups["Pointing"] = {
         // Pointing: slow and constrained motion, momentum and its bounce.
         {{"pointing", "slow", "enable"}, 0, "", "", "", kDevice, {D(0x0100015E, 1)}},
         {{"pointing", "slow", "status"}, 0, "enabled\n", "", "", kDevice, {}},
@@ -492,7 +517,8 @@ std::vector<SRow> QelControlTableTest::Table()
         {{"pointing", "momentum", "bounce", "status"}, 0, "enabled\n", "", "", kDevice, {}},
         {{"pointing", "momentum", "bounce", "disable"}, 0, "", "", "", kDevice, {E(0x1E0000, 0)}},
         {{"pointing"}, 5, "", "pointing needs an option", "pointing", kAnywhere, {}},
-
+    };
+    groups["RimdriftGetAndSet"] = {
         // Rimdrift: modes (bits of one item), speed 40 to 400, the four borders -400 to 1500.
         {{"set", "0x10000110", "0"}, 0, "", "", "", kDevice, {D(0x0100012E, 0)}},
         {{"rimdrift", "pressure"}, 0, "", "", "", kDevice, {D(0x0100012E, 4)}},
@@ -532,7 +558,8 @@ std::vector<SRow> QelControlTableTest::Table()
         {{"set", "0x1000016D", "70000"}, 1, "", "the enhancements daemon takes values from -32768 to 65535 only", "", kDevice, {}},
         {{"set", "0x0100012F", "39"}, 1, "", "set: cannot change it: the driver did not take it", "", kDevice, {}},
         {{"set", "0x0100012F", "0x50"}, 0, "", "", "", kDevice, {D(0x0100012F, 80)}},
-
+    };
+    groups["VersionDiagAndPackets"] = {
         // version, diag and packets.
         {{"version"}, 0, version, "", "", kDevice, {}},
         {{"version", "now"}, 4, "", "version: \"now\" is a word too many", "", kAnywhere, {}},
@@ -545,21 +572,16 @@ std::vector<SRow> QelControlTableTest::Table()
         {{"packets", Root() + "/lines.txt", "dribble"}, 4, "", "packets: \"dribble\" comes before the file name", "packets", kAnywhere, {}},
         {{"packets", "dribble", Root() + "/lines.txt", "x"}, 4, "", "packets: \"x\" is a word too many", "packets", kAnywhere, {}},
         {{"packets", noFolder + "/lines.txt"}, 1, "", "packets: cannot create", "packets", kDevice, {}},
-
-        // Command files: each failing line says why, by its number; the last line's status stands.
-        {{"-f", lastBad}, 6, "", "last-bad.txt\" line 3: \"bogus\" is not a feature", "", kAnywhere, {D(0x0100012C, 0)}},
-        {{"-f", "-"}, 0, "enabled\n", "", "", kDevice, {D(0x0100012C, 1)}, "tap enable\ntap status\n"},
-        {{"-f", "-"}, 3, "", "standard input line 2: scroll vert speed: 300 is outside the range 0 to 256", "scroll vert", kAnywhere, {}, "tap status x\nscroll vert speed 300\n"},
     };
     // clang-format on
-    return rows;
+    return groups[group];
 }
 
 TEST_P(QelControlTableTest, EveryRowAnswersWhatTheDriverGaveAndFailsSayingWhyWithoutAChange)
 {
-    const bool serving = GetParam() == eDriverServing;
+    const bool serving = Setup() == eDriverServing;
     const std::vector<std::string> environment = {"DISPLAY=" + m_sDisplay, "HOME=" + m_sHome};
-    for (const SRow& row : Table())
+    for (const SRow& row : Table(std::get<1>(GetParam())))
     {
         const std::string line = Words(row.words);
         SCOPED_TRACE(line);
@@ -630,18 +652,23 @@ TEST_P(QelControlTableTest, EveryRowAnswersWhatTheDriverGaveAndFailsSayingWhyWit
         }
     }
     // Without a driver no row reached the daemon's items either.
-    if (GetParam() == eBusWithoutDriver)
+    if (Setup() == eBusWithoutDriver)
     {
         EXPECT_EQ(0u, SentMessages(m_Daemon, ENH_MSG_SET_ITEM).size());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Setups, QelControlTableTest, testing::Values(eDriverServing, eBusWithoutDriver, eNoBus),
-                         [](const testing::TestParamInfo<ESetup>& info) {
-                             switch (info.param)
-                             {
-                             case eDriverServing: return std::string("DriverServing");
-                             case eBusWithoutDriver: return std::string("BusWithoutDriver");
-                             default: return std::string("NoBus");
-                             }
+const std::string kGroups[] = {"CommandLine", "TouchpadAndTap",    "Scrolling",
+                               "ButtonsPinchAndSensitivity", "Pointing", "RimdriftGetAndSet",
+                               "VersionDiagAndPackets"};
+
+INSTANTIATE_TEST_SUITE_P(Setups, QelControlTableTest,
+                         testing::Combine(testing::Values(eDriverServing, eBusWithoutDriver, eNoBus),
+                                          testing::ValuesIn(kGroups)),
+                         [](const testing::TestParamInfo<std::tuple<ESetup, std::string>>& info) {
+                             const ESetup setup = std::get<0>(info.param);
+                             const std::string name = setup == eDriverServing      ? "DriverServing"
+                                                      : setup == eBusWithoutDriver ? "BusWithoutDriver"
+                                                                                   : "NoBus";
+                             return name + "_" + std::get<1>(info.param);
                          });
