@@ -60,6 +60,18 @@ CManagedPointingDevice::~CManagedPointingDevice()
         KillTimer(window, reinterpret_cast<uint64_t>(this) + kIlluminationTimerOffset);
         m_lLEDTimerState = 1;
     }
+    // A device that goes (or a daemon that ends) leaves no state behind in the driver: a dual-mode
+    // pad leaves button mode and gives its hold back, a control bar's illumination goes off.
+    if (IsDualMode())
+    {
+        m_lDualMode = 0;
+        SetButtonMode(false);
+    }
+    if (GetDeviceType() == kControlBarType && m_bIlluminationEnabled)
+    {
+        m_bIlluminationEnabled = 0;
+        ApplyControlBarIllumination();
+    }
     // The timers that name this device must not outlive it: the LED no-operation timer, the
     // LED-zone tick and the pair-item reset tick.
     StopLEDTimer();
