@@ -416,3 +416,44 @@ TEST_P(GestureTableTest, TheClientSeesTheRowsEvents)
 
 INSTANTIATE_TEST_SUITE_P(Gestures, GestureTableTest, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<SGestureRow>& info) { return std::string(info.param.name); });
+
+// The road's start: the driver identifies the emulated pad as the maker's multi-finger touchpad (or
+// its clickpad) and runs it in W mode with the extended W mode, and the daemon builds the
+// multi-finger zones for it.
+class GesturePadTest : public GestureTest, public testing::WithParamInterface<bool>
+{
+protected:
+    GesturePadTest() { m_bClickpad = GetParam(); }
+};
+
+TEST_P(GesturePadTest, TheDriverAndTheDaemonTakeThePadForTheMakersMultiFingerPad)
+{
+    const int mode = m_Pad.LastSettingByte(CEmulatedPS2Touchpad::kModeByteRate);
+    ASSERT_GE(mode, 0);
+    EXPECT_EQ(0x80 | CEmulatedPS2Touchpad::kModeByteWMode | CEmulatedPS2Touchpad::kModeByteExtendedW,
+              mode & (0x80 | CEmulatedPS2Touchpad::kModeByteWMode | CEmulatedPS2Touchpad::kModeByteExtendedW))
+        << Hex(static_cast<uint32_t>(mode));
+    StartDaemon();
+    OpenSettingsClient();
+    // The filter's capability word: a clickpad (bit 3), multi-finger gestures (bit 4), several
+    // fingers reported (bit 8).
+    int capabilities = 0;
+    ASSERT_TRUE(ReadProperty(0x10000D5, &capabilities));
+    EXPECT_NE(0, capabilities & 0x10) << Hex(static_cast<uint32_t>(capabilities));
+    EXPECT_NE(0, capabilities & 0x100) << Hex(static_cast<uint32_t>(capabilities));
+    EXPECT_EQ(GetParam(), (capabilities & 0x8) != 0) << Hex(static_cast<uint32_t>(capabilities));
+    // The daemon's zones of several fingers answer their items: two-finger scrolling (off), the pinch
+    // (on) and the twist (off, until the user switches it on).
+    int flags = -1;
+    ASSERT_TRUE(ReadProperty(0x10000184, &flags));
+    EXPECT_EQ(0, flags & 0x1);
+    ASSERT_TRUE(ReadProperty(0x1000017B, &flags));
+    EXPECT_EQ(1, flags & 0x1);
+    ASSERT_TRUE(ReadProperty(0x00450000, &flags));
+    EXPECT_EQ(0, flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pads, GesturePadTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Clickpad" : "MultiFingerPad");
+                         });
