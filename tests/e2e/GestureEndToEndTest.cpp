@@ -63,6 +63,8 @@ struct SGestureRow
     std::vector<std::string> machineData;
     CPadStroke stroke;
     SExpected expected;
+    // Played before the settings are written.
+    CPadStroke before = CPadStroke();
 };
 
 std::ostream& operator<<(std::ostream& out, const SGestureRow& row) { return out << row.name; }
@@ -187,6 +189,9 @@ CPadStroke RightEdgeFlick(int direction)
     return CPadStroke::Slide(x, direction > 0 ? 1400 : 4500, x, direction > 0 ? 4500 : 1400, 16, kSettle);
 }
 
+// One finger up the right edge's scrolling strip, then the lift.
+CPadStroke RightEdgeStroke() { return CPadStroke::Slide(5600, 1800, 5600, 4200, 40, kSettle); }
+
 // A finger circling the centre a whole turn from the ring's right side, then the lift.
 CPadStroke RingCircle(double sweep)
 {
@@ -288,6 +293,9 @@ const SGestureRow kRows[] = {
      CPadStroke::Twist(kCentreX, kCentreY, 1400, 80, 10, 50), Buttons({5})},
     {"RingCounterClockwiseScrollsUp", false, kRingScrolling, {}, RingCircle(360), Ring(4)},
     {"RingClockwiseScrollsDown", false, kRingScrolling, {}, RingCircle(-360), Ring(5)},
+    // The user scrolled along the right edge (the shipped zone: a strip with circular scrolling)
+    // before making the zone a ring.
+    {"RingMadeAfterStripScrollingScrollsUp", false, kRingScrolling, {}, RingCircle(360), Ring(4), RightEdgeStroke()},
     {"FlickUpTheRightEdgeCoastsUntilTheNextTouch", false, kLinearStripScrolling, {}, RightEdgeFlick(1), Coasts(4)},
     {"FlickDownTheRightEdgeCoastsUntilTheNextTouch", false, kLinearStripScrolling, {}, RightEdgeFlick(-1), Coasts(5)},
     {"TopLeftCornerTapClicksMiddle", false, kCornerTaps, {}, TapAt(1150, 4750), Buttons({2})},
@@ -370,9 +378,11 @@ TEST_P(GestureTableTest, TheClientSeesTheRowsEvents)
     StartDaemon();
     ListenForClientEvents();
     OpenSettingsClient();
-    ApplySettings(row.settings);
     WaitForDriverClock();
-
+    // What the user did before the settings changed.
+    if (!row.before.Frames().empty())
+        PlayAndCollect(row.before);
+    ApplySettings(row.settings);
     int x0 = 0;
     int y0 = 0;
     PointerPosition(&x0, &y0);
