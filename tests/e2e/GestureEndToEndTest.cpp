@@ -215,17 +215,19 @@ SPadFrame Raw(std::vector<uint8_t> bytes)
     return frame;
 }
 
-// A finger-count report of 15 fingers before each report of one finger moving up the right edge.
+// A finger-count report of 15 fingers before each report of one finger moving up the right edge,
+// after resting (the driver counts the fingers as reported; the daemon takes the pointer from a
+// stroke of several fingers once it has seen one).
 CPadStroke ImpossibleFingerCount()
 {
     CPadStroke stroke;
-    for (int i = 0; i <= 30; ++i)
+    for (int i = -kSettle; i <= 30; ++i)
     {
         CEmulatedPS2Touchpad::SFingerCountReport count;
         count.count = 15;
         CEmulatedPS2Touchpad::SAbsoluteReport finger;
         finger.x = 5600;
-        finger.y = static_cast<uint32_t>(1800 + i * 80);
+        finger.y = static_cast<uint32_t>(1800 + std::max(i, 0) * 80);
         finger.z = 62;
         finger.w = 5;
         std::vector<uint8_t> bytes = CEmulatedPS2Touchpad::FingerCountReport(count);
@@ -251,14 +253,14 @@ CPadStroke UnknownWKinds()
     return stroke.Lift(4);
 }
 
-// The first finger's report says three fingers (W 1) with no second finger, moving.
+// The first finger's report says three fingers (W 1) with no second finger, resting, then moving.
 CPadStroke ThreeFingersWithoutOthers()
 {
     CPadStroke stroke;
-    for (int i = 0; i <= 30; ++i)
+    for (int i = -kSettle; i <= 30; ++i)
     {
         CEmulatedPS2Touchpad::SAbsoluteReport finger;
-        finger.x = static_cast<uint32_t>(2400 + i * 60);
+        finger.x = static_cast<uint32_t>(2400 + std::max(i, 0) * 60);
         finger.y = 2900;
         finger.z = 62;
         finger.w = 1;
