@@ -344,7 +344,7 @@ protected:
         XChangeProperty(display, m_TimeWindow, atom, XA_INTEGER, 8, PropModeReplace, &byte, 1);
         XFlush(display);
         Time time = 0;
-        CollectClientEvents([&time](const SClientEvents&) { return false; }, kEventWaitMs, &time);
+        CollectClientEvents([](const SClientEvents&) { return false; }, kEventWaitMs, &time);
         return time;
     }
 
