@@ -167,7 +167,8 @@ TEST_F(RavlinCplProgramTest, OnePanelPerDisplayASecondStartRaisesTheFirstAndACle
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "windowfocus", "--sync", window}, &output)) << output;
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "key", "Escape"}, &output)) << output;
     ASSERT_TRUE(first.WaitForExit(kProgramWaitMs)) << ReadWholeFile(Output("first"));
-    EXPECT_TRUE(WIFEXITED(first.ExitStatus()) && WEXITSTATUS(first.ExitStatus()) == 0) << first.ExitStatus();
+    EXPECT_TRUE(WIFEXITED(first.ExitStatus()) && WEXITSTATUS(first.ExitStatus()) == 0)
+        << first.ExitStatus() << "\n" << ReadWholeFile(Output("first"));
     EXPECT_FALSE(Exists(LockPath()));
     EXPECT_FALSE(Exists(SemaphorePath()));
     EXPECT_FALSE(m_Bus.HasOwner(BusName()));
@@ -262,6 +263,7 @@ TEST_F(RavlinCplProgramTest, WithTheDriverServingTheDisplayThePanelRunsAndEndsCl
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "windowfocus", "--sync", ShownMainWindow()}, &output)) << output;
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "key", "Escape"}, &output)) << output;
     ASSERT_TRUE(panel.WaitForExit(kProgramWaitMs)) << ReadWholeFile(Output("driver"));
-    EXPECT_TRUE(WIFEXITED(panel.ExitStatus()) && WEXITSTATUS(panel.ExitStatus()) == 0) << panel.ExitStatus();
+    EXPECT_TRUE(WIFEXITED(panel.ExitStatus()) && WEXITSTATUS(panel.ExitStatus()) == 0)
+        << panel.ExitStatus() << "\n" << ReadWholeFile(Output("driver"));
     EXPECT_FALSE(Exists(LockPath()));
 }
