@@ -35,6 +35,9 @@ endfunction()
 
 set(QELVARO_SANITIZER_RUNTIME "")
 set(QELVARO_SANITIZER_LIBRARIES "")
+# The link option of a library that must name everything it needs (every undefined function found
+# in the libraries it links).
+set(QELVARO_LIBRARY_NO_UNDEFINED -Wl,-z,defs)
 if(QELVARO_SANITIZE)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} --print-runtime-dir
@@ -104,6 +107,12 @@ if(QELVARO_THREAD_SANITIZE)
   endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # gcc links its runtime shared into programs and libraries alike. clang's lives in each program
+  # (its shared form does not start here), which exports it to the libraries it loads: a library
+  # leaves the runtime's functions undefined until then.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(QELVARO_LIBRARY_NO_UNDEFINED "")
+  endif()
   # Races, lock-order inversions and misused locks stop the program at the first report. The
   # suppressions name the system libraries built without the sanitizer, one by one, with why.
   set(QELVARO_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tsan-suppressions.txt)
