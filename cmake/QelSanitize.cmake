@@ -7,7 +7,8 @@
 # tree; a thread-sanitizer tree runs them.
 option(QELVARO_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 # QELVARO_THREAD_SANITIZE: every object under ThreadSanitizer, for the programs whose tests start
-# threads of their own (cmake/QelThreadedTests.cmake names them); only those tests are registered.
+# threads of their own (QELVARO_THREADED_TESTS in cmake/QelTest.cmake); only their tests are
+# registered, and only they and what they need are built.
 option(QELVARO_THREAD_SANITIZE "Build everything with ThreadSanitizer and register the threaded tests only" OFF)
 # QELVARO_FUZZ: the same, with libFuzzer's coverage in every object and the fuzz targets built as
 # libFuzzer programs (fuzz/).
