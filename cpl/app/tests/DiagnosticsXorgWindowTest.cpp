@@ -41,7 +41,17 @@ protected:
         CplAppTest::SetUp();
         if (IsSkipped())
             return;
-#ifndef QELVARO_XMODULE_DIR
+#if defined(__SANITIZE_THREAD__)
+#define QEL_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QEL_THREAD_SANITIZED 1
+#endif
+#endif
+#if defined(QEL_THREAD_SANITIZED)
+        // The server is not built with the thread sanitizer and cannot load a module that is.
+        GTEST_SKIP() << "the X server cannot load a driver module built with the thread sanitizer";
+#elif !defined(QELVARO_XMODULE_DIR)
         GTEST_SKIP() << "the driver module is not built";
 #else
         std::string why;
