@@ -4,6 +4,7 @@
 #include "DiagReport.h"
 #include "KernelInterface.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 #include "TouchpadAPI.h"
 
 #include <csignal>
@@ -59,11 +60,10 @@ int CTPFDiag::Execute()
     CTPArgList* args = CTPArgList::Instance();
     if (args->HasMore())
     {
-        // Each byte of the word is one character of the path, as the report takes file names.
-        const std::string word = args->Current();
-        std::wstring path;
-        for (size_t i = 0; i < word.size() && i < kMaxPathChars; ++i)
-            path += static_cast<wchar_t>(static_cast<unsigned char>(word[i]));
+        // The word is the path's own bytes: the report writes exactly that file.
+        std::wstring path = SystemToWide(args->Current());
+        if (path.size() > kMaxPathChars)
+            path.resize(kMaxPathChars);
         report.Save(path.c_str(), nullptr, 0);
     }
     else

@@ -4,6 +4,7 @@
 
 #include "OsUtil.h"
 #include "Paths.h"
+#include "SystemText.h"
 #include "TextPieces.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,10 @@ std::string g_sLinkTarget;
 
 void AppendingCallback(const wchar_t* outputPath, HKEY root, const wchar_t* keyPath)
 {
-    const std::string path = EncodeFileName(outputPath);
-    const std::string key = EncodeFileName(keyPath);
+    std::string path;
+    std::string key;
+    WideToSystem(outputPath, path);
+    WideToSystem(keyPath, key);
     struct stat status = {};
     lstat(path.c_str(), &status);
     g_Callbacks.push_back({path, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(root)), key,
@@ -80,7 +83,7 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& p
     return names;
 }
 
-std::wstring Wide(const std::string& bytes) { return DecodeSystemText(bytes.c_str()); }
+std::wstring Wide(const std::string& bytes) { return SystemToWide(bytes); }
 
 class DiagReportTest : public DiagHiveTest
 {
