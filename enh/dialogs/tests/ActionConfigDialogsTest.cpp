@@ -21,6 +21,7 @@
 #include "SystemText.h"
 
 #include <wx/choice.h>
+#include <wx/toplevel.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/tipwin.h>
@@ -58,9 +59,13 @@ public:
                            int appProfile) override
     {
         m_Levels.push_back(std::wstring(actionName ? actionName : L"") + L"=" + std::to_wstring(appProfile));
+        // A store that refuses this action's parameter, as one that cannot write it would.
+        if (actionName && m_sRefused == actionName)
+            return 0;
         return CPluginAction::SetActionParameter(device, zone, text, actionName, appProfile);
     }
     std::vector<std::wstring> m_Levels;
+    std::wstring m_sRefused;
 };
 
 // The daemon's opener, and the modal result it gave last.
@@ -1247,5 +1252,97 @@ TEST_F(ProgramNameRoadsTest, AProgramOrSoundBrowsedForTheFieldIsOneShellWordAndR
             EXPECT_EQ(path, Fire(kLeftButton, true));
         }
         EXPECT_FALSE(Injected());
+    }
+}
+
+// ---- Stores that are refused ----
+
+TEST_F(ActionConfigDialogsTest, AnOkWhoseStoreIsRefusedSaysWhatStaysOpenAndChangesNothing)
+{
+    SetSounds(true);
+    const std::string caption = "Qelvaro Pointing Device";
+    const struct
+    {
+        const char* what;
+        uint32_t zone;
+        int code;
+        const wchar_t* refused;  // the action whose store refuses, or null: the hive's own rule
+        std::function<void(wxWindow*)> edit;
+        uint32_t whatText;
+    } cases[] = {
+        // No stored text keeps a line break; the sound was stored first and is taken back.
+        {"a program with a line break", kLeftButton, kRunApp, nullptr,
+         [](wxWindow* dialog) { ::SetDlgItemText(HwndOf(dialog), CRunAppURLDialog::kCommandField, L"run\nthis"); },
+         3101},
+        {"an address with a line break", kLeftButton, kBrowseURL, nullptr,
+         [](wxWindow* dialog) { ::SetDlgItemText(HwndOf(dialog), CRunAppURLDialog::kCommandField, L"a\nb.example"); },
+         3102},
+        {"a list of applications", kThreeFingerPress, kRunApp, L"RunApp", [](wxWindow*) {}, 3103},
+        {"a sound with a line break", kLeftButton, kPlainAction, nullptr,
+         [](wxWindow* dialog) { ::SetDlgItemText(HwndOf(dialog), CConfigSoundDialog::kSoundField, L"/snd/a\nb.wav"); },
+         3104},
+        {"a keystroke sequence", kLeftButton, 28, L"KeyMacro", [](wxWindow*) {}, 3105},
+        {"a mouse click", kLeftButton, kMouseMacro, L"MouseMacro", [](wxWindow*) {}, 3106},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StoreUserString(L"LeftButtonSound", L"/snd/old.wav");
+        StoreUserString(L"3FingerPressSound", L"/snd/old.wav");
+        StoreUserString(L"LeftButtonRunApp", L"old program");
+        StoreUserString(L"LeftButtonBrowseURL", L"www.old.example");
+        StoreUserString(L"3FingerPressRunApp", L"/bin/p1;n1*");
+        for (const wchar_t* name : {L"Sound", L"RunApp", L"BrowseURL"})
+            m_Action.LoadActionParameter(kHandle, c.zone, name, 0);
+        const auto cached = [&](const wchar_t* name) {
+            const CPlugInConfigCache::SEntry* entry =
+                m_Action.m_ConfigCache.GetEntry(m_Action.m_ConfigCache.Find(kHandle, static_cast<int32_t>(c.zone), name));
+            return entry ? entry->valueText : L"<none>";
+        };
+        const std::wstring soundBefore = cached(L"Sound");
+        m_Action.m_sRefused = c.refused ? c.refused : L"";
+        wxWindow* shown = nullptr;
+        std::string text;
+        bool openAfterBox = false;
+        int result = -1;
+        const std::vector<CGuiScript::Step> steps = {
+            [&] {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (dynamic_cast<CConfigDialog*>(window) && window->IsShown())
+                        shown = window;
+                return shown != nullptr;
+            },
+            Act([&] {
+                c.edit(shown);
+                // A sound that the store takes: it must not stay when the rest is refused.
+                if (shown->FindWindow(CPluginAction::kSoundTextControl) && c.code != kPlainAction)
+                    ::SetDlgItemText(HwndOf(shown), CPluginAction::kSoundTextControl, L"/snd/new.wav");
+                Click(shown, 5100);
+            }),
+            [&] { return FindMessageBox(caption, &text, GTK_RESPONSE_OK); },
+            [&] { return !ShownMessageBox(caption); },
+            Act([&] {
+                openAfterBox = shown->IsShown();
+                Click(shown, 5101);
+            })};
+        g_lModalResult = -1;
+        CGuiScript script(steps, std::chrono::seconds(60));
+        EXPECT_EQ(1, m_Action.ConfigureAction(kHandle, c.zone, c.code, false));
+        EXPECT_TRUE(script.Finished()) << "stuck at step " << script.Stuck();
+        result = g_lModalResult;
+        m_Action.m_sRefused.clear();
+        EXPECT_EQ(wxString::Format(LoadResourceString(3100), LoadResourceString(c.whatText)).ToStdString(), text);
+        EXPECT_TRUE(openAfterBox);
+        EXPECT_EQ(0, result);
+        // Nothing changed: neither the stored values nor what the running zones use.
+        EXPECT_EQ(L"/snd/old.wav", UserString(c.zone == kLeftButton ? L"LeftButtonSound" : L"3FingerPressSound"));
+        EXPECT_EQ(soundBefore, cached(L"Sound"));
+        EXPECT_EQ(L"old program", UserString(L"LeftButtonRunApp"));
+        EXPECT_EQ(L"www.old.example", UserString(L"LeftButtonBrowseURL"));
+        EXPECT_EQ(L"/bin/p1;n1*", UserString(L"3FingerPressRunApp"));
+        EXPECT_EQ(c.zone == kLeftButton ? L"old program" : L"/bin/p1;n1*", cached(L"RunApp"));
+        EXPECT_TRUE(UserBinary(L"LeftButtonKeyMacroBin").empty());
+        EXPECT_TRUE(UserBinary(L"LeftButtonMouseMacroBin").empty());
+        EXPECT_EQ(L"<none>", UserString(L"LeftButtonKeyMacroV001"));
     }
 }
