@@ -360,6 +360,10 @@ public:
     // nothing when none runs).
     int StopPluginZoneScroll();
     int StopPluginScroll();
+    // A device that goes: plug-in scrolling on it ends (its timer too) without touching it.
+    void ForgetScrollDevice(CManagedPointingDevice* device);
+    // The device plug-in scrolling runs on; none while it does not run.
+    CManagedPointingDevice* GetScrollDevice() const { return m_pScrollDevice; }
     // Stick scrolling on (1: vertical first, else horizontal, with the stick zone's scroll mode and
     // the device acquired: whether the acquire succeeded) or off (1). A handle of another device
     // takes the first stick; 0 without one.
@@ -428,7 +432,10 @@ private:
 
     COrvaneScrolling* m_pOrvaneScrolling;
     CScrollAction* m_pScrollAction;
+    // The device plug-in scrolling runs on, and its handle, by which each step finds it again in
+    // the engine's list: a device the list no longer holds is never stepped.
     CManagedPointingDevice* m_pScrollDevice;
+    int32_t m_lScrollDeviceHandle = -1;
     COrvaneZoom* m_pOrvaneZoom;
     int32_t m_bPlugInScrollScaled;
     int32_t m_b4FVPositiveToggleDesktop;

@@ -1,8 +1,10 @@
 #include "EngineServices.h"
+
 #include "RavlinEnh.h"
 
 #include "AppFlags.h"
 #include "DBusCplClient.h"
+#include "LaunchTarget.h"
 #include "Localizer.h"
 #include "OrvaneModules.h"
 #include "Paths.h"
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,7 +38,6 @@ const wchar_t* const pszCONTROL_PANEL_PROGRAM = L"RavlinCpl";
 
 namespace
 {
-const wchar_t kCplKey[] = L"Software\\Qelvaro\\RavlinCpl";
 const char kOverflowWindowClass[] = "notifyiconoverflowwindow";
 // The longest class name asked for, as the window query takes it.
 constexpr size_t kClassNameChars = 1023;
@@ -216,12 +218,12 @@ int LaunchControlPanel()
 
 int LaunchControlPanelAt(int32_t deviceHandle, const wchar_t* treeItemName)
 {
-    CRegistryKey key;
-    if (key.Open(HKEY_CURRENT_USER, kCplKey, 1))
-    {
-        key.SetString(L"LaunchControlTreeItemName", treeItemName ? treeItemName : L"");
-        key.SetDWORD(L"LaunchDeviceHandle", static_cast<uint32_t>(deviceHandle));
-    }
+    // Into the user's file, where the panel reads it at its start; a file that cannot be written
+    // still starts the panel, on its default page.
+    const std::string file = UserEnhancementHiveFile();
+    if (!StoreLaunchTarget(file, deviceHandle, treeItemName))
+        std::fprintf(stderr, "RavlinEnh: the control panel's page \"%ls\" could not be stored in %s; it opens on its "
+                     "default page\n", treeItemName ? treeItemName : L"", file.empty() ? "(no user file)" : file.c_str());
     return LaunchControlPanel();
 }
 

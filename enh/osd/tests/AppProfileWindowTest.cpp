@@ -310,3 +310,32 @@ TEST_F(AppProfileWindowTest, ThePostSelectsTheProfileOnItsDeviceThroughTheMessag
     pad.m_bResolvePending = 1;
     EXPECT_EQ(-1, pad.GetActiveAppProfile());
 }
+
+TEST_F(AppProfileWindowTest, ARefreshForOtherMiceAppliesTheFocusedApplicationsProfileAgainAtOnce)
+{
+    SetValue(HKEY_LOCAL_MACHINE, kFamily, L"OSDSupported", 1);
+    Profile(L"A", L"QelAlpha");
+    COSDManager& pad = MakeDevice(0);
+    // The driver's slot for the pad, as the device list's refresh asks the API about it.
+    SDeviceSlot& slot = m_pEngine->Api().Slot(0);
+    slot.values[Device::kTypeProperty] = 2;
+    for (std::unique_ptr<Device>& device : m_Devices)
+        m_pEngine->GetDeviceList().Add(device.release());
+    g_pfnEnhWndProcReplacement = nullptr;
+    g_bEnhWndProcStarted = true;
+
+    const uint64_t alpha = Open("qelalpha", "QelAlpha");
+    ASSERT_NE(0u, alpha);
+    ASSERT_TRUE(Focus(alpha));
+    COSDManager::OnAppTrackingTimer(0, 0, &pad, 0);
+    ASSERT_TRUE(RunGuiLoopUntil([&] { return pad.m_lAppliedProfile == 1; }, 20000));
+    TakePosts();
+
+    // Another mouse came or went: no profile is applied, and the next tracking run, with the focus
+    // where it was, applies the focused application's profile again.
+    ASSERT_TRUE(m_pEngine->GetDeviceList().Refresh(0x100, &m_pEngine->Api()));
+    EXPECT_EQ(-1, pad.m_lAppliedProfile);
+    COSDManager::OnAppTrackingTimer(0, 0, &pad, 0);
+    EXPECT_EQ((std::vector<SPost>{{COSDManager::kSelectAppProfileMessage, 1, 1}}), TakePosts());
+    EXPECT_TRUE(RunGuiLoopUntil([&] { return pad.m_lAppliedProfile == 1; }, 20000));
+}
