@@ -525,6 +525,17 @@ TEST_F(ActionConfigDialogsTest, AddAsksForAnApplicationUntilItsTextsFitAndRemove
     const auto select = [&](int index) {
         ::SendDlgItemMessage(HwndOf(dialog), CRunAppURLDialog::kApplicationList, LB_SETCURSEL, index, 0);
     };
+    // Each refusal says why in a box over the list's dialog, which the user answers.
+    std::vector<std::string> refusals;
+    const auto refusal = [&]() -> CGuiScript::Step {
+        return [&] {
+            std::string text;
+            if (!FindMessageBox("Qelvaro Pointing Device", &text, GTK_RESPONSE_OK))
+                return false;
+            refusals.push_back(text);
+            return true;
+        };
+    };
     std::vector<std::vector<std::wstring>> lists;
     std::vector<int> selections;
     const auto note = Act([&] {
@@ -543,13 +554,13 @@ TEST_F(ActionConfigDialogsTest, AddAsksForAnApplicationUntilItsTextsFitAndRemove
                             note,
                             // A semicolon in the path asks again; an empty name takes the path.
                             Act([&] { PointerClick(dialog, CRunAppURLDialog::kAddButton); }),
-                            answer(L"/opt/a;b", L""), answer(L"/opt/tool", L""), note,
+                            answer(L"/opt/a;b", L""), refusal(), answer(L"/opt/tool", L""), note,
                             // A question mark in the name asks again; cancelled, nothing is added.
                             Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }), answer(L"/opt/x", L"bad?name"),
-                            answer(nullptr, nullptr), note,
+                            refusal(), answer(nullptr, nullptr), note,
                             // An asterisk in the path; then a path with a name.
                             Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }), answer(L"/opt/*", L"star"),
-                            answer(L"/bin/ed", L"Editor"), note,
+                            refusal(), answer(L"/bin/ed", L"Editor"), note,
                             // OK with an empty path adds nothing.
                             Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }), answer(L"", L"named"), note,
                             Act([&] { Click(dialog, 5100); })}));
@@ -564,7 +575,9 @@ TEST_F(ActionConfigDialogsTest, AddAsksForAnApplicationUntilItsTextsFitAndRemove
     EXPECT_EQ((std::vector<int>{1, 0, 1, 1, 2, 2}), selections);
     // Each Add ran the create-profile dialog for a program list, once more after each refusal.
     EXPECT_EQ(std::vector<std::wstring>(7, TextOf(1231)), chooserTitles);
-    EXPECT_EQ(L"p2;n2*/opt/tool;/opt/tool*/bin/ed;Editor*", UserString(L"3FingerPressRunApp"));
+    EXPECT_EQ(std::vector<std::string>(3, wxString(TextOf(3107)).ToStdString()), refusals);
+    // Each program is stored as one shell word.
+    EXPECT_EQ(L"p2;n2*'/opt/tool';/opt/tool*'/bin/ed';Editor*", UserString(L"3FingerPressRunApp"));
 }
 
 TEST_F(ActionConfigDialogsTest, AddStopsAtTenApplicationsAndRemoveAtNone)
