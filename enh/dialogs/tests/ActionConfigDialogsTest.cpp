@@ -1173,24 +1173,50 @@ TEST_F(ProgramNameRoadsTest, AProgramDroppedOnTheListRunsAsExactlyThatProgram)
         std::vector<CGuiScript::Step> steps = {
             Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }),
             [&] { return (chooser = FindShownWindow<CNewProfileDlg>()) != nullptr && chooser->IsShownOnScreen(); },
-            Act([&] {
-                const wxRect picture = chooser->FindWindow(CNewProfileDlg::kFinderPicture)->GetScreenRect();
-                const wxPoint press = picture.GetPosition() + picture.GetSize() / 2;
-                Xdotool({"mousemove", std::to_string(press.x), std::to_string(press.y), "mousedown", "1"});
-            }),
-            [&] { return chooser->IsDragging(); },
-            Act([&] { Xdotool({"mousemove", std::to_string(target.x), std::to_string(target.y)}); }),
-            [&] {
-                return chooser->GetDragWindow()->GetWindow()->GetScreenRect().GetPosition() + wxPoint(16, 16) == target;
-            },
-            Act([&] { Xdotool({"mouseup", "1"}); }),
-            [&] { return !chooser->IsDragging(); },
-            [&] {
-                fieldPath = FieldText(chooser, CNewProfileDlg::kPathField);
-                if (fieldPath.empty())
-                    return false;
-                Click(chooser, 5100);
-                return true;
+            // The finder dragged onto the probe's window and dropped; a drag that the loaded
+            // server cut short (or whose drop found nothing yet) is done again, a few times.
+            [&, attempt = 0, phase = 0, since = std::chrono::steady_clock::now()]() mutable {
+                const auto elapsed = std::chrono::steady_clock::now() - since;
+                const auto next = [&](int to) {
+                    phase = to;
+                    since = std::chrono::steady_clock::now();
+                };
+                if (phase == 0)
+                {
+                    const wxRect picture = chooser->FindWindow(CNewProfileDlg::kFinderPicture)->GetScreenRect();
+                    const wxPoint press = picture.GetPosition() + picture.GetSize() / 2;
+                    Xdotool({"mousemove", std::to_string(press.x), std::to_string(press.y), "mousedown", "1"});
+                    next(1);
+                }
+                else if (phase == 1 && chooser->IsDragging())
+                {
+                    Xdotool({"mousemove", std::to_string(target.x), std::to_string(target.y)});
+                    next(2);
+                }
+                else if (phase == 2 &&
+                         chooser->GetDragWindow()->GetWindow()->GetScreenRect().GetPosition() + wxPoint(16, 16) == target)
+                {
+                    Xdotool({"mouseup", "1"});
+                    next(3);
+                }
+                else if (phase == 3 && !chooser->IsDragging() &&
+                         !(fieldPath = FieldText(chooser, CNewProfileDlg::kPathField)).empty())
+                {
+                    Click(chooser, 5100);
+                    return true;
+                }
+                else if (elapsed > std::chrono::seconds(5))
+                {
+                    Xdotool({"mouseup", "1"});
+                    if (++attempt >= 5)
+                    {
+                        ADD_FAILURE() << "no drop filled the path";
+                        Click(chooser, 5101);
+                        return true;
+                    }
+                    next(0);
+                }
+                return false;
             }};
         if (AddRefuses(c.name))
         {
