@@ -53,29 +53,6 @@ protected:
         EnhDaemonTest::TearDown();
     }
 
-    // A notification area at the top left of the screen; true once it owns the display's tray.
-    bool StartTrayer()
-    {
-        SChildOptions options;
-        options.arguments = {"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
-                             "--heighttype", "pixel", "--height", "40", "--SetDockType", "false"};
-        options.environment = {"DISPLAY=" + XDisplay()};
-        options.outputFile = Root() + "/trayer.txt";
-        std::string error;
-        if (!m_Trayer.Start(options, &error))
-            return ADD_FAILURE() << error, false;
-        Display* display = m_pDisplay.get();
-        const Atom tray = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
-        while (Clock::now() < deadline && m_Trayer.IsRunning())
-        {
-            if (XGetSelectionOwner(display, tray) != None)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
     bool TrayIconOnScreen(const std::string& name)
     {
         CScreenshot shot;
@@ -83,46 +60,6 @@ protected:
         if (!shot.Take(XDisplay(), Root() + "/" + name, &error))
             return ADD_FAILURE() << error, false;
         return !shot.BoxOf(kTrayOrange, SScreenBox{0, 0, shot.Width(), shot.Height()}).IsEmpty();
-    }
-
-    // One finger up the right edge of the pad (Y grows upward), a packet every 12 ms as a real pad
-    // sends them, then the lift.
-    void RightEdgeStroke()
-    {
-        const int moves = 40;
-        for (int i = 0; i <= moves; ++i)
-        {
-            Touchpad::SAbsoluteReport report;
-            report.x = kRightEdgeX;
-            report.y = 1800 + static_cast<uint32_t>(i * 2400 / moves);
-            report.z = 62;
-            m_Pad.SendToHost(Touchpad::AbsoluteReport(report));
-            std::this_thread::sleep_for(std::chrono::milliseconds(12));
-        }
-        Touchpad::SAbsoluteReport lift;
-        lift.x = kRightEdgeX;
-        lift.y = 4200;
-        m_Pad.SendToHost(Touchpad::AbsoluteReport(lift));
-    }
-
-    // A click of the pad's left button, no finger on the pad: it marks where a stroke's events end.
-    void Click()
-    {
-        Touchpad::SAbsoluteReport press;
-        press.left = true;
-        m_Pad.SendToHost(Touchpad::AbsoluteReport(press));
-        m_Pad.SendToHost(Touchpad::AbsoluteReport(Touchpad::SAbsoluteReport()));
-    }
-
-    static bool Released(const SRawEvents& seen, int button)
-    {
-        return std::find(seen.buttons.begin(), seen.buttons.end(), std::make_pair(button, false)) != seen.buttons.end();
-    }
-    static int WheelPresses(const SRawEvents& seen)
-    {
-        return static_cast<int>(std::count_if(seen.buttons.begin(), seen.buttons.end(), [](const std::pair<int, bool>& b) {
-            return b.second && (b.first == 4 || b.first == 5);
-        }));
     }
 
     // A mapped top-level window with the title; None when there is none.
@@ -196,10 +133,7 @@ protected:
         return false;
     }
 
-    // Well inside the vertical scrolling zone along the pad's right edge.
-    static const uint32_t kRightEdgeX = 5600;
     CChildProcess m_Daemon;
-    CChildProcess m_Trayer;
 };
 
 TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTheLogsOfDriverAndDaemon)
