@@ -196,6 +196,16 @@ TEST_F(InstalledFilesTest, TheProgramsFindTheInstalledLibrariesNotTheBuildsAndTh
     ASSERT_FALSE(start.empty());
     EXPECT_TRUE(std::find(start.begin(), start.end(), "--config-file=" + kBusConfig) != start.end());
     EXPECT_FALSE(FindProgram(start[0]).empty()) << start[0];
+    if (!FindProgram("systemd-analyze").empty())
+    {
+        // systemd's own check of both units, together as they refer to each other.
+        std::string verdict;
+        EXPECT_EQ(0, RunProgram({"systemd-analyze", "verify", Root() + kUnitDir + "/qelvaro-bus.socket",
+                                 Root() + kUnitDir + "/qelvaro-bus.service"},
+                                &verdict))
+            << verdict;
+        EXPECT_EQ("", verdict);
+    }
 
     // The snippet names our driver on the PS/2 device for the server's layout.
     const std::string snippet = ReadWholeFile(Root() + kXSnippet);
