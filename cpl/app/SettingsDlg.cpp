@@ -126,7 +126,8 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, int32_t deviceHandle, CQelProps* mo
     m_pBottomSizer->Add(new wxButton(this, kRestoreAllDefaultsId, wxEmptyString));
     if (m_iTemplateId == kTemplateHelpPane)
     {
-        m_pHotLink = new wxHyperlinkCtrl(this, kHotLinkId, CPage::kDefaultHotLinkURL, CPage::kDefaultHotLinkURL);
+        m_pHotLink = new wxHyperlinkCtrl(this, kHotLinkId, CPage::HotLinkLabel(CPage::kDefaultHotLinkURL),
+                                         CPage::kDefaultHotLinkURL);
         m_iHotLinkIndex = static_cast<int>(m_pBottomSizer->GetItemCount());
         m_pBottomSizer->Add(m_pHotLink, 1, wxALIGN_CENTER_VERTICAL);
     }
@@ -313,8 +314,11 @@ int CSettingsDlg::OnInitDialog()
     }
     if (m_pHotLink)
     {
-        m_pHotLink->SetLabel(hotLink);
-        m_pHotLink->SetURL(hotLink);
+        if (!hotLink.empty())
+        {
+            m_pHotLink->SetLabel(hotLink);
+            m_pHotLink->SetURL(hotLink);
+        }
         m_pHotLink->Show(!hotLink.empty());
     }
 

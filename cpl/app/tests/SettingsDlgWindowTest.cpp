@@ -307,6 +307,8 @@ TEST_F(SettingsDlgTest, EachTemplateHasItsFixedLayoutButtonsAndLabels)
                 EXPECT_EQ("Restore Pa&ge Defaults", Child(dialog, CSettingsDlg::kRestorePageDefaultsId)->GetLabel());
             }
             EXPECT_EQ(c.templateId == 236, Child(dialog, CSettingsDlg::kHotLinkId) != nullptr);
+            // The descriptions name no address: no link stands in the row.
+            EXPECT_FALSE(Shown(dialog, CSettingsDlg::kHotLinkId));
 
             // The bottom row: OK, Cancel and Apply at its right end, 6 apart, Apply disabled.
             wxWindow* ok = Child(dialog, CSettingsDlg::kOkId);
