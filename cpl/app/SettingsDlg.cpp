@@ -320,6 +320,15 @@ int CSettingsDlg::OnInitDialog()
             m_pHotLink->SetURL(hotLink);
         }
         m_pHotLink->Show(!hotLink.empty());
+        // A hidden link takes no room in the row: a stretch in its place keeps OK, Cancel and
+        // Apply at the row's right end.
+        if (hotLink.empty() && m_iHotLinkIndex >= 0)
+        {
+            m_pBottomSizer->Detach(m_iHotLinkIndex);
+            m_pBottomSizer->InsertStretchSpacer(static_cast<size_t>(m_iHotLinkIndex));
+            m_iHotLinkIndex = -1;
+            m_pBottomSizer->Layout();
+        }
     }
 
     const auto showButton = [this](int id, bool shown) {
