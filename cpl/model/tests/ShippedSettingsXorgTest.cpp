@@ -216,6 +216,22 @@ TEST(ShippedDescriptionsTest, EveryPageFitsAboveTheHelpPaneAndHasItsHelpTopicInE
     }
 }
 
+// The daemon's own plug-in's actions in the shipped catalogue are numbered by the daemon's action
+// codes, and each is named for what that code does: a zone bound to "Minimize" minimizes.
+TEST(ShippedDescriptionsTest, TheDaemonsPlugInActionsAreNamedForTheCodesTheyRun)
+{
+    const std::string prefix = "HKLM,SOFTWARE\\Qelvaro\\RavlinPlugIns\\Ravlin\\";
+    std::map<int, std::string> names;
+    std::ifstream inf(ShippedInfPath());
+    std::string line;
+    while (std::getline(inf, line))
+        if (line.compare(0, prefix.size(), prefix) == 0 && line.find(",ShortName,0,") != std::string::npos)
+            names[std::stoi(line.substr(prefix.size()))] = line.substr(line.rfind(",0,\"") + 4, std::string::npos);
+    const std::map<int, std::string> expected = {
+        {1, "Minimize\""}, {2, "Restore\""}, {3, "Maximize\""}, {5, "Launch\""}, {16, "Web page\""}};
+    EXPECT_EQ(expected, names);
+}
+
 class ShippedSettingsXorgTest : public ModelOnBusTest, public ::testing::WithParamInterface<SProfile>
 {
 protected:
