@@ -9,6 +9,7 @@
 #include "QelAPI.h"
 #include "ScopedDisplay.h"
 #include "Screenshot.h"
+#include "SystemText.h"
 #include "TextPieces.h"
 
 #include "DBusKernelClient.h"
@@ -32,10 +33,12 @@ const char* const kEnhancementLogHeading = "[KTL Enhancement Log v1.0]";
 // dump of the key to the report's file.
 void DumpThroughDriver(const wchar_t* outputPath, HKEY root, const wchar_t* keyPath)
 {
-    if (CKernelInterface* kernel = CKernelInterface::s_pInstance)
-        kernel->WriteKernelRegistryKey(EncodeFileName(outputPath),
-                                       static_cast<uint64_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(root))),
-                                       EncodeFileName(keyPath));
+    std::string path;
+    std::string key;
+    CKernelInterface* kernel = CKernelInterface::s_pInstance;
+    if (kernel && WideToSystem(outputPath, path) && WideToSystem(keyPath, key))
+        kernel->WriteKernelRegistryKey(path, static_cast<uint64_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(root))),
+                                       key);
 }
 
 }  // namespace
@@ -232,7 +235,7 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
         const std::string path = Root() + "/client.log";
         {
             CDiagReport client(api.get(), &DumpThroughDriver);
-            EXPECT_EQ(1, client.Save(DecodeSystemText(path.c_str()).c_str()));
+            EXPECT_EQ(1, client.Save(SystemToWide(path).c_str()));
         }
         // The client goes as a program ends: its objects, its attachment, its bus clients.
         api.reset();
