@@ -6,7 +6,7 @@
 // that page by itself; the daemon's own start at a page, run as a program, does so for the shipped
 // pages and for targets without a page or a device. The dialog's title comes from the X server, its
 // selected tree item from a screenshot: the item in the selection colour, counted from the tree's
-// top.
+// top. The panels write to the output of what started them, which must hold no sanitizer report.
 #include "EnhDaemonFixture.h"
 
 #include "ControlPanelWindows.h"
@@ -73,6 +73,15 @@ protected:
     {
         StopPanel();
         m_Daemon.Stop();
+        std::vector<std::string> outputs = {Output("daemon")};
+        for (int launch = 1; launch <= m_iLaunches; ++launch)
+            outputs.push_back(LaunchOutput(launch));
+        for (const std::string& output : outputs)
+        {
+            const std::string text = ReadFile(output);
+            EXPECT_EQ(std::string::npos, text.find("Sanitizer")) << output << ":\n" << text;
+            EXPECT_EQ(std::string::npos, text.find("runtime error:")) << output << ":\n" << text;
+        }
         EnhDaemonTest::TearDown();
     }
 
@@ -235,14 +244,15 @@ protected:
         return shown;
     }
 
-    // The daemon's start at a page, run as a program in the daemon's setting: its exit code.
+    // The daemon's start at a page, run as a program in the daemon's setting: its exit code. Its
+    // output and that of the panel it starts go to a file of their own (LaunchOutput).
     int LaunchAt(int handle, const std::string& item)
     {
         SChildOptions options;
         options.arguments = {QEL_LAUNCH_PANEL_AT, std::to_string(handle), item};
         options.environment = {"DISPLAY=" + XDisplay(), "HOME=" + Home(), "NO_AT_BRIDGE=1",
                                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", PanelOnPath()};
-        options.outputFile = Root() + "/launch.txt";
+        options.outputFile = LaunchOutput(++m_iLaunches);
         CChildProcess launcher;
         std::string error;
         if (!launcher.Start(options, &error))
@@ -251,6 +261,8 @@ protected:
             return ADD_FAILURE() << ReadFile(options.outputFile), -1;
         return ExitCode(launcher.ExitStatus());
     }
+
+    std::string LaunchOutput(int launch) const { return Root() + "/launch-" + std::to_string(launch) + ".txt"; }
 
     // ---- What opened ----
 
@@ -317,6 +329,7 @@ protected:
     }
 
     CChildProcess m_Daemon;
+    int m_iLaunches = 0;
 };
 
 TEST_F(ControlPanelLaunchTest, TheTraysTouchpadPropertiesOpensTheTouchpadsSettingsAtThePageItNamesAndAPlainStartOpensTheSheet)
@@ -370,7 +383,7 @@ TEST_F(ControlPanelLaunchTest, TheDaemonsStartAtAShippedPageOpensItForTheDeviceA
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(0, LaunchAt(c.handle, c.item)) << ReadFile(Root() + "/launch.txt");
+        ASSERT_EQ(0, LaunchAt(c.handle, c.item)) << ReadFile(LaunchOutput(m_iLaunches));
         if (c.selected < 0)
         {
             ExpectSheetAlone();
