@@ -791,7 +791,10 @@ int CPagePointingDevice::OnSetActive()
 {
     if (m_pModel && !m_pModel->m_sLaunchItem.empty())
     {
-        CPointingDevice* target = m_pModel->FindDeviceSlot(static_cast<int32_t>(m_pModel->m_ulLaunchHandle), 0);
+        // 0xFFFFFFFF is the daemon's "no device", not the other devices' entry, which has that
+        // handle too.
+        const int32_t handle = static_cast<int32_t>(m_pModel->m_ulLaunchHandle);
+        CPointingDevice* target = handle == -1 ? nullptr : m_pModel->FindDeviceSlot(handle, 0);
         if (target)
         {
             m_pSelectedDevice = target;

@@ -7,7 +7,7 @@
 // changing when the device goes off, and the driver shows the state that the row's text stands for.
 #include "EnhDaemonFixture.h"
 
-#include "ControlPanelProgram.h"
+#include "ControlPanelWindows.h"
 #include "Paths.h"
 #include "Screenshot.h"
 
@@ -15,9 +15,6 @@
 
 namespace
 {
-const char* const kSheetTitle = "^Mouse Properties$";
-// The settings dialog's title starts with text 1304.
-const char* const kSettingsTitle = "^Properties for ";
 // The question before the only active device goes off, captioned with text 1202.
 const char* const kWarningTitle = "^Warning$";
 const char* const kDisabledItem = "0x10000171";
@@ -25,20 +22,11 @@ const char* const kDisabledItem = "0x10000171";
 // driver keeps it in the user's kernel hive as "GESTURES".
 const char* const kGesturesItem = "0x1000014D";
 const char* const kGesturesValue = "\\TOUCHPADPS2,GESTURES,0x00010001,";
-// Where the shipped descriptions place the settings dialog's tree (in the ordinary style) and the
-// pages' touchpad pictures, in the dialog.
-const SScreenBox kTreeItems = {55, 26, 24 + 173, 26 + 342};
+// Where the shipped descriptions place the pages' touchpad pictures, in the dialog.
 const SScreenBox kPicture = {209, 24, 209 + 190, 24 + 150};
-// The toolkit theme's colour of a selected list row, in the list that has the focus.
-const SScreenColour kSelectedRow = {53, 132, 228};
 const int kTabsHeight = 60;
 // The width of the list's first column, the state, at its least.
 const int kStateColumnWidth = 50;
-
-SScreenBox Inside(const SWindowPlace& window, const SScreenBox& box)
-{
-    return SScreenBox{window.x + box.left, window.y + box.top, window.x + box.right, window.y + box.bottom};
-}
 }  // namespace
 
 class ControlPanelEndToEndTest : public EnhDaemonTest

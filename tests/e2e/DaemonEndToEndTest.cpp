@@ -49,31 +49,7 @@ protected:
     void TearDown() override
     {
         m_Daemon.Stop();
-        m_Trayer.Stop();
         EnhDaemonTest::TearDown();
-    }
-
-    // A notification area at the top left of the screen; true once it owns the display's tray.
-    bool StartTrayer()
-    {
-        SChildOptions options;
-        options.arguments = {"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
-                             "--heighttype", "pixel", "--height", "40", "--SetDockType", "false"};
-        options.environment = {"DISPLAY=" + XDisplay()};
-        options.outputFile = Root() + "/trayer.txt";
-        std::string error;
-        if (!m_Trayer.Start(options, &error))
-            return ADD_FAILURE() << error, false;
-        Display* display = m_pDisplay.get();
-        const Atom tray = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
-        while (Clock::now() < deadline && m_Trayer.IsRunning())
-        {
-            if (XGetSelectionOwner(display, tray) != None)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
     }
 
     bool TrayIconOnScreen(const std::string& name)
@@ -167,18 +143,6 @@ protected:
         XSendEvent(display, window, False, NoEventMask, &event);
         XFlush(display);
     }
-    // The touchpad's handle in the daemon: the device whose vertical scrolling zone answers its
-    // built-in scale; -1 when none does.
-    int TouchpadHandle()
-    {
-        CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
-        int handle = -1;
-        for (int candidate = 0; candidate < 8 && handle < 0; ++candidate)
-            if (CDBusEnhClient::GetItem(candidate, 0x20000) == 128)
-                handle = candidate;
-        CDBusEnhClient::Unload();
-        return handle;
-    }
     // The tray's mode as the user's enhancement hive file holds it; -1 when it holds none.
     long StoredTrayIcon()
     {
@@ -199,7 +163,6 @@ protected:
     // Well inside the vertical scrolling zone along the pad's right edge.
     static const uint32_t kRightEdgeX = 5600;
     CChildProcess m_Daemon;
-    CChildProcess m_Trayer;
 };
 
 TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTheLogsOfDriverAndDaemon)
