@@ -27,8 +27,8 @@ const char* const kShowTouchPadProperties =
     "HKLM,Software\\Qelvaro\\RavlinEnh\\PopupConfig,ShowTouchPadProperties,0x00010001,1";
 // The page that "TouchPad Properties..." names, which the shipped data lacks.
 const char* const kTrayPage = "1Multifinger Gestures";
-// The settings tree's pages in the shipped data.
-const int kShippedPages = 8;
+// The settings tree's pages in the shipped data, on the one-finger touchpad.
+const int kShippedPages = 10;
 // The tray icon's picture is the only orange on the screen.
 const SScreenColour kTrayOrange = {240, 128, 16};
 // A tip of one line is less tall than this; the tray's menu of two items or more is taller.
@@ -335,7 +335,7 @@ protected:
 TEST_F(ControlPanelLaunchTest, TheTraysTouchpadPropertiesOpensTheTouchpadsSettingsAtThePageItNamesAndAPlainStartOpensTheSheet)
 {
     // The shipped data has no page of the command's name: the touchpad's settings open by
-    // themselves on their first page, Tapping.
+    // themselves on their first page, Pointer speed.
     ASSERT_TRUE(ChooseFromTray(kTouchPadPropertiesItem)) << ReadFile(Output("daemon"));
     SSettings settings = WaitForSettings("shipped-data.png");
     EXPECT_NE(std::string::npos, settings.title.find("TouchPad")) << settings.title;
@@ -374,8 +374,8 @@ TEST_F(ControlPanelLaunchTest, TheDaemonsStartAtAShippedPageOpensItForTheDeviceA
         int selected;  // -1: the sheet alone
     };
     const SCase cases[] = {
-        {"the second page", pad, "PointerSpeed", 1},
-        {"the first page", pad, "Tapping", 0},
+        {"the second page", pad, "Tapping", 1},
+        {"the first page", pad, "PointerSpeed", 0},
         {"no device", -1, "PointerSpeed", -1},
         {"a device that is not there", pad + 7, "PointerSpeed", -1},
         {"no page", pad, "", -1},
