@@ -227,7 +227,7 @@ struct SQueueCounts
     uint64_t unread = 0;    // entries overwritten before the reader saw them
 };
 
-// Follows the driver's shared packet queue from a thread of its own, every 200 microseconds: the
+// Follows the driver's shared packet queue from a thread of its own, every 100 microseconds: the
 // queue keeps 640 entries, which a flood fills in a few milliseconds.
 class CPacketQueueReader
 {
@@ -297,7 +297,7 @@ private:
             }
             m_ulLast = newest;
             m_ulSeen = newest;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
 
