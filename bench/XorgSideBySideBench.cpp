@@ -694,6 +694,10 @@ void Report(benchmark::State& state, const char* feed, const std::string& first,
     state.counters["ratio_per_event"] = Median(eventRatios);
     state.counters["a_input_thread_ns_per_packet"] = Median(aInput);
     state.counters["a_no_event"] = static_cast<double>(Less(aSent, aReceived));
+    state.counters["a_lifted"] = static_cast<double>(aWhy.lifted);
+    state.counters["a_filtered"] = static_cast<double>(aWhy.filtered);
+    state.counters["a_unnumbered"] = static_cast<double>(aWhy.unnumbered);
+    state.counters["a_lost"] = static_cast<double>(aWhy.lost);
     state.counters["repetitions"] = static_cast<double>(packetRatios.size());
 
     auto list = [](const std::vector<double>& values, const char* format) {
@@ -706,12 +710,15 @@ void Report(benchmark::State& state, const char* feed, const std::string& first,
         }
         return text;
     };
-    auto reasons = [](const SNoEvent& why) {
-        char text[256];
-        std::snprintf(text, sizeof text, "lifted %llu, filtered %llu, unnumbered %llu, lost %llu (unread %llu; made by "
-                      "the driver %llu)",
+    // What the reasons do not cover lies among the queue entries the reader missed.
+    auto reasons = [](const SNoEvent& why, uint64_t missing) {
+        const uint64_t told = why.lifted + why.filtered + why.unnumbered + why.lost;
+        char text[320];
+        std::snprintf(text, sizeof text, "lifted %llu, filtered %llu, unnumbered %llu, lost %llu, not told apart %llu "
+                      "(queue entries unread %llu; made by the driver %llu)",
                       static_cast<unsigned long long>(why.lifted), static_cast<unsigned long long>(why.filtered),
                       static_cast<unsigned long long>(why.unnumbered), static_cast<unsigned long long>(why.lost),
+                      static_cast<unsigned long long>(Less(missing, told)),
                       static_cast<unsigned long long>(why.unread), static_cast<unsigned long long>(why.made));
         return std::string(text);
     };
@@ -731,10 +738,10 @@ void Report(benchmark::State& state, const char* feed, const std::string& first,
                 Median(eventRatios));
     std::printf("  A: %llu packets sent, %llu events, %llu without an event: %s\n",
                 static_cast<unsigned long long>(aSent), static_cast<unsigned long long>(aReceived),
-                static_cast<unsigned long long>(Less(aSent, aReceived)), reasons(aWhy).c_str());
+                static_cast<unsigned long long>(Less(aSent, aReceived)), reasons(aWhy, Less(aSent, aReceived)).c_str());
     std::printf("  B: %llu packets sent, %llu events, %llu without an event: %s\n",
                 static_cast<unsigned long long>(bSent), static_cast<unsigned long long>(bReceived),
-                static_cast<unsigned long long>(Less(bSent, bReceived)), reasons(bWhy).c_str());
+                static_cast<unsigned long long>(Less(bSent, bReceived)), reasons(bWhy, Less(bSent, bReceived)).c_str());
     std::fflush(stdout);
 }
 
