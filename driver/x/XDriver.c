@@ -26,10 +26,7 @@
 #define XDRIVER_NAME "ravlin"
 #define XDRIVER_BUTTONS 8
 #define XDRIVER_AXES 2
-/* A device at its own rate brings a report per read; a backlog is taken in reads of about 85
- * six-byte reports, each a round through the input thread's poll and a wake-up of the main
- * thread, while the input lock is held for a fraction of a millisecond at most. */
-#define XDRIVER_READ_SIZE 512
+#define XDRIVER_READ_SIZE 64
 #define XDRIVER_OPEN_ATTEMPTS 100
 #define XDRIVER_RETRY_NANOSECONDS 100000000L
 #define XDRIVER_LINE_SIZE 1024
