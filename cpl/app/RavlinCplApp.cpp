@@ -4,6 +4,7 @@
 #include "DBusEnhClient.h"
 #include "DisplayBusName.h"
 #include "ImageMgr.h"
+#include "LaunchTarget.h"
 #include "Localizer.h"
 #include "PagePointingDevice.h"
 #include "Paths.h"
@@ -154,7 +155,13 @@ void CRavlinCplApp::StopServingBus()
 bool CRavlinCplApp::OnInit()
 {
     if (!Startup())
+    {
+        // The running panel only comes to the front: a page the daemon left for this start goes,
+        // or a later start without one would open it unasked.
+        SLaunchTarget dropped;
+        TakeLaunchTarget(UserEnhancementHiveFile(), dropped);
         return false;
+    }
     // No window shows before the sheet: start-up failures go to the session's standard error
     // instead of a box that would wait for a click before the program can end.
     delete wxLog::SetActiveTarget(new wxLogStderr);

@@ -14,6 +14,7 @@
 #include "RegistryHive.h"
 #include "RegistryKey.h"
 #include "StringMgr.h"
+#include "TrayAction.h"
 #include "WindowManager.h"
 #include "WxDBusDispatcher.h"
 
@@ -325,6 +326,11 @@ int CRavlinEnhApp::OnExit()
             m_pServer->SetStopping();
         if (CRavlinEnh::s_pInstance)
             CRavlinEnh::s_pInstance->GetDeviceList().Clear();
+        // The tray icon outlives the toolkit (the engine goes at the process's end): its icon and
+        // the hidden window that its popup menus left, which still holds the icon's handler, go
+        // now, or the toolkit's clean-up stops on that window with an assertion box.
+        if (CTrayAction::s_pInstance)
+            CTrayAction::s_pInstance->RemoveIcon();
     }
     {
         // Outside the GUI lock, so that a call being served can finish.

@@ -113,11 +113,11 @@ CSingleInstanceLock::~CSingleInstanceLock()
 {
     if (m_iFd < 0)
         return;
+    // The name goes, so that the next holder makes the semaphore anew; the mapping stays to the
+    // process's end, as the thread started on it (the panel's raise-up thread) may still wait on it
+    // or be on its way back to it: closing it under that thread makes its wait fault and abort.
     if (m_pSem)
-    {
-        sem_close(m_pSem);
         sem_unlink(m_sSemName.c_str());
-    }
     // Deleted while still locked, so that no other instance locks this file once it is let go.
     struct stat opened;
     struct stat named;

@@ -7,7 +7,7 @@
 // changing when the device goes off, and the driver shows the state that the row's text stands for.
 #include "EnhDaemonFixture.h"
 
-#include "ControlPanelProgram.h"
+#include "ControlPanelWindows.h"
 #include "Paths.h"
 #include "Screenshot.h"
 
@@ -15,9 +15,6 @@
 
 namespace
 {
-const char* const kSheetTitle = "^Mouse Properties$";
-// The settings dialog's title starts with text 1304.
-const char* const kSettingsTitle = "^Properties for ";
 // The question before the only active device goes off, captioned with text 1202.
 const char* const kWarningTitle = "^Warning$";
 const char* const kDisabledItem = "0x10000171";
@@ -25,20 +22,11 @@ const char* const kDisabledItem = "0x10000171";
 // driver keeps it in the user's kernel hive as "GESTURES".
 const char* const kGesturesItem = "0x1000014D";
 const char* const kGesturesValue = "\\TOUCHPADPS2,GESTURES,0x00010001,";
-// Where the shipped descriptions place the settings dialog's tree (in the ordinary style) and the
-// pages' touchpad pictures, in the dialog.
-const SScreenBox kTreeItems = {55, 26, 24 + 173, 26 + 342};
-const SScreenBox kPicture = {305, 30, 305 + 206, 30 + 166};
-// The toolkit theme's colour of a selected list row, in the list that has the focus.
-const SScreenColour kSelectedRow = {53, 132, 228};
+// Where the shipped descriptions place the pages' touchpad pictures, in the dialog.
+const SScreenBox kPicture = {209, 24, 209 + 190, 24 + 150};
 const int kTabsHeight = 60;
 // The width of the list's first column, the state, at its least.
 const int kStateColumnWidth = 50;
-
-SScreenBox Inside(const SWindowPlace& window, const SScreenBox& box)
-{
-    return SScreenBox{window.x + box.left, window.y + box.top, window.x + box.right, window.y + box.bottom};
-}
 }  // namespace
 
 class ControlPanelEndToEndTest : public EnhDaemonTest
@@ -188,7 +176,7 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     EXPECT_EQ("0\n", QelControl({"get", kDisabledItem}));
 
     // Settings (Alt+S) opens the touchpad's dialog, titled with its name, on the shipped descriptions:
-    // a line per page in the tree, and the touchpad's picture on the origination zone's page.
+    // a line per page in the tree, and the touchpad's picture on the tap corners' page.
     Keys(sheet, {"alt+s"});
     const std::string dialog = WaitForWindow(m_Panel, kSettingsTitle);
     ASSERT_FALSE(dialog.empty()) << ReadFile(PanelOutput("first"));
@@ -197,23 +185,23 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     ASSERT_TRUE(WindowPlace(XDisplay(), dialog, &inDialog));
     CScreenshot pages;
     const SScreenBox tree = Inside(inDialog, kTreeItems);
-    // Tapping, Pointer speed, Corner taps, Buttons, Tap corners, Origination zone.
+    // Pointer speed, Tapping, Buttons, Corner taps, Tap corners, Scrolling and more.
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
         return Shot("settings.png", &pages) && pages.CountRowBands(pages.MostCommonColour(tree), tree) >= 6;
     })) << pages.CountRowBands(pages.MostCommonColour(tree), tree) << " pages";
-    Keys(dialog, {"Home", "Down", "Down", "Down", "Down", "Down"});
+    Keys(dialog, {"Home", "Down", "Down", "Down", "Down"});
     const SScreenBox picture = Inside(inDialog, kPicture);
     CScreenshot last;
     const SScreenColour background = pages.MostCommonColour(Inside(inDialog, {0, 0, inDialog.width, inDialog.height}));
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
-        return Shot("settings-picture.png", &last) && last.CountOtherThan(background, picture) > 206 * 166 / 2;
-    })) << "the picture of the sixth page";
+        return Shot("settings-picture.png", &last) && last.CountOtherThan(background, picture) > 190 * 150 / 2;
+    })) << "the picture of the fifth page";
 
-    // Back on the first page, Alt+T flips tap to click: the driver has it at once.
+    // On the Tapping page, the second, Alt+T flips tap to click: the driver has it at once.
     const std::string tapBefore = QelControl({"get", kGesturesItem});
     ASSERT_TRUE(tapBefore == "0\n" || tapBefore == "1\n") << tapBefore;
     const std::string tapAfter = tapBefore == "0\n" ? "1\n" : "0\n";
-    Keys(dialog, {"Home", "alt+t"});
+    Keys(dialog, {"Home", "Down", "alt+t"});
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] { return QelControl({"get", kGesturesItem}) == tapAfter; }));
     // qelcontrol saved the driver's state as it ended: OK saves it again, into a hive made anew.
     const std::string hive = UserKernelHive();

@@ -49,7 +49,6 @@ protected:
     void TearDown() override
     {
         m_Daemon.Stop();
-        m_Trayer.Stop();
         EnhDaemonTest::TearDown();
     }
 
@@ -103,18 +102,6 @@ protected:
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, window, False, NoEventMask, &event);
         XFlush(display);
-    }
-    // The touchpad's handle in the daemon: the device whose vertical scrolling zone answers its
-    // built-in scale; -1 when none does.
-    int TouchpadHandle()
-    {
-        CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
-        int handle = -1;
-        for (int candidate = 0; candidate < 8 && handle < 0; ++candidate)
-            if (CDBusEnhClient::GetItem(candidate, 0x20000) == 128)
-                handle = candidate;
-        CDBusEnhClient::Unload();
-        return handle;
     }
     // The tray's mode as the user's enhancement hive file holds it; -1 when it holds none.
     long StoredTrayIcon()

@@ -110,8 +110,9 @@ protected:
     std::string EnhBusName() const { return "com.qelvaro.Enh.Display" + std::to_string(m_Xorg.DisplayNumber()); }
 
     // Starts the daemon with the arguments; its output goes to a file of the root, named by tag.
+    // environment: further "NAME=value" entries for it.
     void Launch(CChildProcess& daemon, const std::string& tag, const std::vector<std::string>& arguments = {},
-                const std::string& display = "")
+                const std::string& display = "", const std::vector<std::string>& environment = {})
     {
         SChildOptions options;
         options.arguments.push_back(m_sDaemonProgram);
@@ -121,6 +122,7 @@ protected:
         std::filesystem::create_directories(Home());
         options.environment = {"DISPLAY=" + (display.empty() ? XDisplay() : display), "NO_AT_BRIDGE=1",
                                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", "HOME=" + Home()};
+        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
         options.outputFile = Output(tag);
         std::string error;
         ASSERT_TRUE(daemon.Start(options, &error)) << error;
@@ -286,6 +288,42 @@ protected:
         return count;
     }
     std::string Monitored() { return ReadFile(Root() + "/monitor.txt"); }
+
+    // A notification area at the top left of the screen; true once it owns the display's tray.
+    bool StartTrayer()
+    {
+        SChildOptions options;
+        options.arguments = {"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
+                             "--heighttype", "pixel", "--height", "40", "--SetDockType", "false"};
+        options.environment = {"DISPLAY=" + XDisplay()};
+        options.outputFile = Root() + "/trayer.txt";
+        std::string error;
+        if (!m_Trayer.Start(options, &error))
+            return ADD_FAILURE() << error, false;
+        Display* display = m_pDisplay.get();
+        const Atom tray = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display))).c_str(), False);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
+        while (Clock::now() < deadline && m_Trayer.IsRunning())
+        {
+            if (XGetSelectionOwner(display, tray) != None)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // The touchpad's handle in the daemon: the device whose vertical scrolling zone answers its
+    // built-in scale; -1 when none does.
+    int TouchpadHandle()
+    {
+        CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
+        int handle = -1;
+        for (int candidate = 0; candidate < 8 && handle < 0; ++candidate)
+            if (CDBusEnhClient::GetItem(candidate, 0x20000) == 128)
+                handle = candidate;
+        CDBusEnhClient::Unload();
+        return handle;
+    }
 
     // Rewrites the machine hive of the daemon: lines with drop go, lines with from become to.
     void EditMachineHive(const std::string& drop, const std::string& from = "", const std::string& to = "")
