@@ -343,29 +343,6 @@ protected:
         std::ofstream(path, std::ios::trunc) << text;
     }
 
-    // A notification area at the top left of the screen; true once it owns the display's tray.
-    bool StartTrayer()
-    {
-        SChildOptions options;
-        options.arguments = {"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
-                             "--heighttype", "pixel", "--height", "40", "--SetDockType", "false"};
-        options.environment = {"DISPLAY=" + XDisplay()};
-        options.outputFile = Root() + "/trayer.txt";
-        std::string error;
-        if (!m_Trayer.Start(options, &error))
-            return ADD_FAILURE() << error, false;
-        Display* display = m_pDisplay.get();
-        const Atom tray = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
-        while (Clock::now() < deadline && m_Trayer.IsRunning())
-        {
-            if (XGetSelectionOwner(display, tray) != None)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
     // One finger up the right edge of the pad (Y grows upward), a packet every 12 ms as a real pad
     // sends them, then the lift.
     void RightEdgeStroke()
