@@ -210,8 +210,11 @@ TEST_F(PackageTest, ItHoldsEveryDeliverableWhereTheSystemLooksAndNothingTheInsta
     {
         const std::string program = unpacked + kBinDir + "/" + name;
         const std::string dynamic = Output({"readelf", "--dynamic", program});
-        EXPECT_NE(std::string::npos, dynamic.find("(RUNPATH)            Library runpath: [$ORIGIN/../lib/qelvaro-ravlin"))
-            << dynamic;
+        const size_t runpath = dynamic.find("Library runpath: [");
+        ASSERT_NE(std::string::npos, runpath) << dynamic;
+        const std::string line = dynamic.substr(runpath, dynamic.find('\n', runpath) - runpath);
+        EXPECT_NE(std::string::npos, line.find("$ORIGIN/../lib/qelvaro-ravlin")) << line;
+        EXPECT_EQ(std::string::npos, line.find(QEL_BUILD_DIR)) << line;
         EXPECT_EQ(std::string::npos, Output({"readelf", "--section-headers", program}).find(".debug_info")) << program;
     }
 }

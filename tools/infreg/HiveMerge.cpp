@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -16,24 +15,6 @@ namespace
 {
 // Beside the installed file, so that putting it in place is one rename on the same file system.
 const char* const kMergedSuffix = ".merged";
-
-bool ReadPhysicalLine(FILE* file, std::string& line)
-{
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    const ssize_t got = getline(&buffer, &capacity, file);
-    if (got < 0)
-    {
-        std::free(buffer);
-        return false;
-    }
-    size_t length = static_cast<size_t>(got);
-    if (length > 0 && buffer[length - 1] == '\n')
-        --length;
-    line.assign(buffer, length);
-    std::free(buffer);
-    return true;
-}
 
 std::string SystemError(const std::string& what)
 {
@@ -52,62 +33,20 @@ bool ReadMachineHive(const std::string& path, bool mustExist, SMachineHiveFile& 
 {
     out.hive.reset(new CRegistryHive(nullptr, path.c_str(), nullptr, nullptr));
     out.unread.clear();
-    FILE* file = std::fopen(path.c_str(), "re");
-    if (!file)
-    {
-        if (errno == ENOENT && !mustExist)
-            return true;
+    auto fail = [&](const std::string& why) {
         if (error)
-            *error = SystemError("cannot read " + path);
+            *error = why;
         return false;
-    }
-    // The store's reading: empty lines skipped, a line ending in a backslash joined to the next.
-    std::string line;
-    std::string next;
-    while (ReadPhysicalLine(file, line))
-    {
-        if (line.empty())
-            continue;
-        while (!line.empty() && line.back() == '\\')
-        {
-            line.pop_back();
-            if (!ReadPhysicalLine(file, next))
-                break;
-            line += next;
-        }
-        if (!line.empty() && !out.hive->ParseLine(HKEY_LOCAL_MACHINE, line))
-            out.unread.push_back(line);
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed)
-    {
-        errno = readError;
-        if (error)
-            *error = SystemError("cannot read " + path);
-        return false;
-    }
+    };
+    // Checked first: the store would read the ".tmp" file of a missing one.
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return errno == ENOENT && !mustExist ? true : fail(SystemError("cannot read " + path));
+    if (!S_ISREG(status.st_mode))
+        return fail(path + " is not a regular file");
+    if (!out.hive->LoadFromDisk(HKEY_LOCAL_MACHINE, path, &out.unread))
+        return fail(SystemError("cannot read " + path));
     return true;
-}
-
-bool SameRegistryValue(const CRegistryValue& a, const CRegistryValue& b)
-{
-    if (a.m_eType != b.m_eType)
-        return false;
-    switch (a.m_eType)
-    {
-    case eRegistryValueDWORD:
-        return a.m_dwValue == b.m_dwValue;
-    case eRegistryValueBinary:
-        return a.m_uLength == b.m_uLength && (a.m_uLength == 0 || std::memcmp(a.m_pbData, b.m_pbData, a.m_uLength) == 0);
-    case eRegistryValueString:
-        if (a.m_bNarrow != b.m_bNarrow)
-            return false;
-        return a.m_bNarrow ? *a.m_pstrNarrow == *b.m_pstrNarrow : *a.m_pstrWide == *b.m_pstrWide;
-    default:
-        return false;
-    }
 }
 
 bool MergeMachineHives(const SMachineHiveFile& lastGenerated, const SMachineHiveFile& generated,

@@ -26,13 +26,9 @@ struct SMachineHiveFile
     const CRegistryMap& Values() const;
 };
 
-// Reads path as the store does (physical lines joined after a backslash, records parsed in order,
-// the last one of a key winning). False, with *error, when the file cannot be read; a missing file
-// is an error only when mustExist is set, otherwise it reads as empty.
+// Reads path as the store does. False, with *error, when it is no regular file or cannot be read; a
+// missing file is an error only when mustExist is set, otherwise it reads as empty.
 bool ReadMachineHive(const std::string& path, bool mustExist, SMachineHiveFile& out, std::string* error);
-
-// Whether two values are the same value: type, form of the text and data.
-bool SameRegistryValue(const CRegistryValue& a, const CRegistryValue& b);
 
 // The merged values and unread lines of the three files (lastGenerated may be empty: no earlier
 // file of infreg's is known, so every installed value counts as a change). False when memory runs out.

@@ -218,7 +218,7 @@ TEST_F(HiveMergeTest, AFileItCannotReadOrReplaceIsNamedAndTheInstalledFileStaysA
              unlink(m_generated.c_str());
              ASSERT_EQ(0, mkdir(m_generated.c_str(), 0755));
          },
-         {m_last, m_generated, m_installed}, "hivemerge: cannot read " + m_generated + ": Is a directory\n"},
+         {m_last, m_generated, m_installed}, "hivemerge: " + m_generated + " is not a regular file\n"},
     };
     for (const SRefusal& refusal : refusals)
     {
