@@ -86,6 +86,9 @@ CPage::CPage(wxWindow* parent, CQelProps* model) : CPropertyPage(parent, wxID_AN
 
 CPage::~CPage()
 {
+    // The model's feed threads hand packets to the pages on its list until then.
+    if (m_pModel)
+        m_pModel->ForgetPacketHandler(this);
     if (CDBusEnhClient* daemon = CDBusEnhClient::s_pInstance)
         if (daemon->FindWindow() != 0)
             daemon->SendMessage(kPageDestroyedMessage, 0, 0);
@@ -239,7 +242,7 @@ int CPage::OnSetActive()
     UpdateDeviceDisplay();
     if (m_pModel)
     {
-        AddPacketHandler(m_pModel->GetPacketHandlerList(), this);
+        m_pModel->AddPacketHandler(this);
         m_pModel->m_pActivePage = this;
     }
     return 1;
@@ -248,7 +251,7 @@ int CPage::OnSetActive()
 int CPage::OnKillActive()
 {
     if (m_pModel)
-        RemovePacketHandler(m_pModel->GetPacketHandlerList(), this);
+        m_pModel->RemovePacketHandler(this);
     return 1;
 }
 

@@ -7,7 +7,10 @@
 #include "Paths.h"
 #include "PointingDevice.h"
 
+#include <atomic>
 #include <pwd.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -61,5 +64,72 @@ TEST_F(QelPropsXorgTest, ListsTheTouchpadAndPersistsIntoTheUsersKernelHive)
     std::remove(hive.c_str());
     EXPECT_FALSE(m_pModel->PersistState());
     EXPECT_TRUE(FileExists(hive)) << hive << "\n" << m_Xorg.LogText();
+}
+
+// A finger's packets at about 200 a second reach the model on the feed thread, which counts them
+// for its device switching and hands them to the handler list, while this thread adds and removes
+// handlers as the pages do and reads and writes the panel's keys. Built with the thread sanitizer
+// too (with the model, its entries, the list and the registry): neither shows a race there.
+TEST_F(QelPropsXorgTest, TheFeedsPacketsTheHandlerListAndTheRegistryFromTwoThreads)
+{
+    class CCounter : public CPacketHandler
+    {
+    public:
+        void OnDevicePacket(IQelPacket*) override { ++m_lPackets; }
+        std::atomic<int> m_lPackets{0};
+    };
+    m_pModel.reset(new CQelProps);
+    ASSERT_EQ(0, m_pModel->Initialize()) << m_Xorg.LogText();
+    ASSERT_EQ(1u, m_pModel->m_ulDeviceCount);
+    // Not locked to a device: each packet goes through the switching count.
+    m_pModel->m_lSelectionLock = 0;
+    m_pModel->m_ulCurrentSlot = 1;
+    CCounter counter;
+    CCounter page;
+    m_pModel->AddPacketHandler(&counter);
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        for (uint32_t x = 2000; sending; x = x < 5000 ? x + 7 : 2000)
+        {
+            CEmulatedPS2Touchpad::SAbsoluteReport report;
+            report.x = x;
+            report.y = 2400;
+            report.z = 62;
+            m_Pad.SendToHost(CEmulatedPS2Touchpad::AbsoluteReport(report));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    // Also when an assertion ends the test early: the feed stops, then no handler stays listed.
+    struct SStop
+    {
+        std::atomic<bool>& flag;
+        std::thread& thread;
+        CQelProps& model;
+        std::vector<CPacketHandler*> handlers;
+        ~SStop()
+        {
+            flag = false;
+            thread.join();
+            for (CPacketHandler* handler : handlers)
+                model.ForgetPacketHandler(handler);
+        }
+    } stop{sending, sender, *m_pModel, {&counter, &page}};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < deadline && (rounds < 200 || counter.m_lPackets < 100))
+    {
+        m_pModel->AddPacketHandler(&page);
+        m_pModel->AddPacketHandler(&page);
+        CQelProps::PanelOption(L"ExcludeDevice", 0);
+        m_pModel->ClearLaunchTarget();
+        m_pModel->RemovePacketHandler(&page);
+        m_pModel->ForgetPacketHandler(&page);
+        ++rounds;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(counter.m_lPackets.load(), 100) << m_Xorg.LogText();
+    EXPECT_GT(page.m_lPackets.load(), 0) << "packets while the page was registered";
+    // Sixteen packets of the device that is not current made it current.
+    EXPECT_EQ(0u, m_pModel->m_ulCurrentSlot);
 }
 }  // namespace
