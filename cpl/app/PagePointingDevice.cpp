@@ -144,7 +144,9 @@ void CPagePointingDevice::CreateControls()
     Bind(wxEVT_LIST_ITEM_SELECTED, &CPagePointingDevice::OnItemchangedListview, this, kDeviceList);
     Bind(wxEVT_WINDOWS_MSG, &CPagePointingDevice::OnWindowsMsg, this);
     Bind(wxEVT_HELP, &CPage::OnContextHelp, static_cast<CPage*>(this));
+    Bind(wxEVT_KEY_DOWN, &CPage::OnKeyDown, static_cast<CPage*>(this));
     Bind(wxEVT_KEY_UP, &CPage::OnKey, static_cast<CPage*>(this));
+    ConnectKeysBelow(this);
 }
 
 int CPagePointingDevice::InitPage()

@@ -40,6 +40,13 @@ const SScreenBox kTapAndDragBox = {305, 58, 305 + 24, 58 + 22};
 const SScreenBox kSpeedSlider = {305, 54, 305 + 230, 54 + 30};
 const SScreenBox kCornerCombo = {305, 54, 305 + 200, 54 + 28};
 const SScreenBox kVerticalBox = {305, 30, 305 + 24, 30 + 22};
+// In the sheet: a point on the device list's first row, the help button (bottom left) and the
+// diagnostics window's title.
+const int kListRowX = 300;
+const int kListRowY = 125;
+const int kHelpButtonX = 24;
+const int kHelpButtonFromBottom = 22;
+const char* const kDiagnosticsTitle = "^TouchPad Driver Diagnostics V";
 // The pages of the touchpad's tree, in order.
 enum EPage
 {
@@ -60,6 +67,11 @@ const SScreenColour kSelectedRow = {53, 132, 228};
 const int kTabsHeight = 60;
 // The width of the list's first column, the state, at its least.
 const int kStateColumnWidth = 50;
+
+bool SameColour(const SScreenColour& a, const SScreenColour& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
 
 SScreenBox Inside(const SWindowPlace& window, const SScreenBox& box)
 {
@@ -617,4 +629,51 @@ TEST_F(ControlPanelEndToEndTest, ADaemonHeldSettingIsLiveStoredOnlyByOkAndTakenB
     EndSettings(dialog, "Escape");
     EXPECT_EQ(kept, zone());
     EXPECT_TRUE(ReadFile(daemonHive) == storedByOk);
+}
+
+// The keys and help of the sheet as a user meets them, with the focus on the device list: Alt+I
+// opens the driver diagnostics window; the help button, then a click on the list, shows the list's
+// help in a tip over it.
+TEST_F(ControlPanelEndToEndTest, AltIFromTheDeviceListOpensTheDiagnosticsAndTheHelpButtonShowsTheListsHelp)
+{
+    StartPanel(m_Panel, "first");
+    const std::string sheet = WaitForWindow(m_Panel, kSheetTitle);
+    ASSERT_FALSE(sheet.empty()) << ReadFile(PanelOutput("first"));
+    SWindowPlace place;
+    ASSERT_TRUE(WindowPlace(XDisplay(), sheet, &place));
+    // The list's row, clicked: the list has the focus.
+    Click(place, kListRowX, kListRowY);
+    Keys(sheet, {"alt+i"});
+    const std::string diagnostics = WaitForWindow(m_Panel, kDiagnosticsTitle);
+    ASSERT_FALSE(diagnostics.empty()) << "Alt+I with the focus on the list " << ReadFile(PanelOutput("first"));
+    Keys(diagnostics, {"Escape"});
+    EXPECT_TRUE(WaitUntilGone(m_Panel, kDiagnosticsTitle));
+
+    CScreenshot before;
+    ASSERT_TRUE(Shot("help-before.png", &before));
+    Click(place, kHelpButtonX, place.height - kHelpButtonFromBottom);
+    Click(place, kListRowX, kListRowY);
+    // The tip opens at the pointer, over the list's white rows, with the help's lines on it.
+    const SScreenBox tipArea = Inside(place, {kListRowX - 20, kListRowY + 5, kListRowX + 440, kListRowY + 140});
+    CScreenshot tip;
+    SScreenBox changed;
+    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
+        if (!Shot("help-tip.png", &tip))
+            return false;
+        changed = tip.ChangedSince(before);
+        changed = SScreenBox{std::max(changed.left, tipArea.left), std::max(changed.top, tipArea.top),
+                             std::min(changed.right, tipArea.right), std::min(changed.bottom, tipArea.bottom)};
+        // Not the list's own white: the tip's colour, with its text on it.
+        return changed.Width() > 100 && changed.Height() > 10 &&
+               !SameColour(tip.MostCommonColour(changed), before.MostCommonColour(changed)) &&
+               tip.CountOtherThan(tip.MostCommonColour(changed), changed) > 50;
+    })) << "a tip over the list (help-tip.png)";
+    // The tip goes with a click beside it; then the sheet ends as a user ends it.
+    Click(place, kListRowX, kListRowY + 200);
+    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
+        CScreenshot now;
+        return Shot("help-after.png", &now) &&
+               SameColour(now.MostCommonColour(changed), before.MostCommonColour(changed));
+    })) << "the tip closed";
+    EXPECT_TRUE(CloseControlPanel(m_Panel, XDisplay(), kDaemonWaitMs));
 }
