@@ -285,7 +285,9 @@ protected:
         const std::string dialog = WaitForWindow(m_Panel, kSettingsTitle);
         EXPECT_FALSE(dialog.empty()) << ReadFile(PanelOutput("first"));
         if (!dialog.empty())
+        {
             EXPECT_TRUE(WindowPlace(XDisplay(), dialog, place));
+        }
         return dialog;
     }
     // A dialog button by its mnemonic; the dialog is gone once it ends.
@@ -442,13 +444,14 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
         return !now.IsEmpty() && StateInk(disabled, now) > 0 && StateInk(disabled, now) != enabledInk;
     })) << "the state text of the row";
 
-    // A second start on the display ends without a window, and the first comes to the front again.
+    // A second start on the display ends without a window, with success, and the first comes to the
+    // front again.
     std::string output;
     ASSERT_EQ(0, RunXdotool(XDisplay(), {"windowunmap", "--sync", sheet}, &output)) << output;
     EXPECT_TRUE(FindShownWindow(XDisplay(), kSheetTitle).empty());
     StartPanel(m_Second, "second");
     ASSERT_TRUE(m_Second.WaitForExit(kDaemonWaitMs));
-    EXPECT_NE(0, m_Second.ExitStatus());
+    EXPECT_EQ(0, ExitCode(m_Second.ExitStatus())) << ReadFile(PanelOutput("second"));
     EXPECT_EQ(sheet, WaitForWindow(m_Panel, kSheetTitle)) << "raised by the second start";
 
     // Escape is the sheet's Cancel: the program ends.
