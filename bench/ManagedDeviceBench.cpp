@@ -1,16 +1,25 @@
 // The daemon's per-packet pipeline of a managed device: one stroke's packets (finger 0 moving,
 // then lifting) through ProcessPacket with ten zones in the device's list, each offered every
 // packet. Time per packet, and heap allocations per packet (the history is overwritten in place).
-// Then the stroke state machine alone over one-, two- and three-finger strokes.
+// The same on the scrolling zones as the zone factory builds them from the shipped machine data:
+// a stroke up the right edge, which the vertical zone's circular-scroll detector scrolls as a
+// strip. Then the stroke state machine alone over one-, two- and three-finger strokes.
 #include "AllocationCounter.h"
+#include "ChildProcess.h"
 #include "GroupPacketFilter.h"
+#include "MachineHives.h"
 #include "ManagedPointingDevice.h"
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
+#include "RavlinEnh.h"
+#include "RecordingDevice.h"
+#include "RegistryKey.h"
+#include "ScrollAction.h"
 #include "Zone.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -83,6 +92,124 @@ static void BM_ProcessPacketTenZones(benchmark::State& state)
         packet->Release();
 }
 BENCHMARK(BM_ProcessPacketTenZones);
+
+namespace
+{
+// A touchpad at the standard resolutions with the sensor's usual edges, which grants every hold
+// and delivers nothing of its own.
+class CFactoryBenchDevice : public CRecordingDevice
+{
+public:
+    CFactoryBenchDevice()
+    {
+        AddRef();
+        m_Values = {{CManagedPointingDevice::kTypeProperty, CManagedPointingDevice::kTouchPadType},
+                    {CManagedPointingDevice::kUnitsPerInchXProperty, 2159},
+                    {CManagedPointingDevice::kUnitsPerInchYProperty, 2388},
+                    {0x10000115, 1472}, {0x10000116, 1408}, {0x10000117, 5600}, {0x10000118, 4820}};
+        m_Texts[CManagedPointingDevice::kKeyNameProperty] = "QelTouchPadPS2_01";
+    }
+    HRESULT Acquire(int) override { return 0; }
+    HRESULT Unacquire() override { return 0; }
+    HRESULT SetSynchronousNotification(_IQelDeviceEvents*) override { return 0; }
+    HRESULT PeekPacket(int*) override { return 1; }
+};
+
+// The scroll output with nowhere to go: the wheel clicks are counted.
+class CCountingOutput : public CScrollOutput
+{
+public:
+    uint64_t GetFocusWindow() override { return 0x400001; }
+    uint32_t GetApplicationFlags(uint64_t) override { return 0; }
+    int32_t GetKeyState(uint32_t) override { return 0; }
+    int IsKeyDown(uint32_t) override { return 0; }
+    int SendKeysym(uint32_t, int) override { return 1; }
+    uint32_t SendKey(uint32_t, int) override { return 1; }
+    uint32_t SendZoomKey(CZone*, uint32_t, IQelPacket*) override { return 1; }
+    int IsZoomKeyDown() override { return 0; }
+    int ScrollWithButtonEvents(int32_t, int32_t count, uint32_t, uint32_t) override { return m_ulClicks += count, 1; }
+    void SetCursor(CZone*, uint32_t, uint32_t) override {}
+    void RestoreCursor(CZone*) override {}
+    void Bell() override {}
+    uint32_t NowMilliseconds() override { return m_ulNow += 12; }
+    void NotifyZone(CManagedPointingDevice*, const wchar_t*, uint32_t, int64_t, int64_t) override {}
+    uint64_t m_ulClicks = 0;
+    uint32_t m_ulNow = 100000;
+};
+
+// One stroke up the right edge, lifted at its end.
+std::vector<IQelPacket*> RightEdgeStroke()
+{
+    std::vector<IQelPacket*> packets;
+    for (int i = 0; i < kStrokePackets; ++i)
+    {
+        const bool lifted = i == kStrokePackets - 1;
+        IQelPacket* packet = MakePacket(i + 1, 0, 5450, 1800 + 60 * i, lifted ? 0 : 1);
+        packet->SetProperty(QEL_PACKET_TIME_STAMP, 100000 + 12 * i);
+        packet->SetProperty(QEL_PACKET_RAW_X, 5450);
+        packet->SetProperty(QEL_PACKET_RAW_Y, 1800 + 60 * i);
+        packet->SetProperty(QEL_PACKET_DELTA_X, 0);
+        packet->SetProperty(QEL_PACKET_DELTA_Y, 60);
+        packet->SetProperty(QEL_PACKET_MOTION_Y, 60);
+        packets.push_back(packet);
+    }
+    return packets;
+}
+}  // namespace
+
+static void BM_ProcessPacketFactorySliders(benchmark::State& state)
+{
+    CScratchFolder root("qelvaro-bench-sliders");
+    setenv("QELVARO_ROOT", root.Path().c_str(), 1);
+    std::string error;
+    if (!GenerateMachineHives(&error) || !LoadEnhancementHive())
+    {
+        state.SkipWithError(("no machine hives: " + error).c_str());
+        return;
+    }
+    {
+        CRavlinEnh engine;
+        CCountingOutput output;
+        auto* scroll = dynamic_cast<CScrollAction*>(engine.GetAction(CScrollAction::kType));
+        scroll->SetOutput(&output);
+        CMultiLevelRegistryKey enh(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0, 0);
+        scroll->LoadSettings(enh);
+        CFactoryBenchDevice* object = new CFactoryBenchDevice;
+        // The device takes the object's reference.
+        CManagedPointingDevice device(object);
+        device.m_lMaxFingerCount = 2;
+        device.ReadKeyName();
+        CMultiLevelRegistryKey chain;
+        device.BuildZoneConfigKeys(chain, 1, nullptr, 0, 0);
+        // The factory's vertical and horizontal scrolling zones, configured from the shipped data.
+        if (!device.CreateZone(chain, 1, CScrollAction::kType) || !device.CreateZone(chain, 2, CScrollAction::kType))
+        {
+            state.SkipWithError("the factory built no scrolling zones");
+            return;
+        }
+        std::vector<IQelPacket*> packets = RightEdgeStroke();
+        for (IQelPacket* packet : packets)
+            device.ProcessPacket(packet);
+        output.m_ulClicks = 0;
+        uint64_t processed = 0;
+        for (auto _ : state)
+        {
+            for (IQelPacket* packet : packets)
+                benchmark::DoNotOptimize(device.ProcessPacket(packet));
+            processed += packets.size();
+        }
+        state.SetItemsProcessed(static_cast<int64_t>(processed));
+        ReportPerItem(state, processed, "time_per_packet");
+        state.counters["wheel_clicks_per_stroke"] =
+            processed ? static_cast<double>(output.m_ulClicks) * kStrokePackets / static_cast<double>(processed) : 0;
+        for (IQelPacket* packet : packets)
+            packet->Release();
+        scroll->SetOutput(nullptr);
+    }
+    ForgetRegistryHives();
+    unsetenv("QELVARO_ROOT");
+}
+BENCHMARK(BM_ProcessPacketFactorySliders);
 
 namespace
 {

@@ -28,6 +28,49 @@ CRegistryValue::~CRegistryValue()
     }
 }
 
+bool CopyRegistryMap(const CRegistryMap& from, CRegistryMap& to)
+{
+    CRegistryMap copy;
+    try
+    {
+        for (const auto& entry : from)
+        {
+            auto value = std::make_unique<CRegistryValue>();
+            const CRegistryValue& source = *entry.second;
+            value->m_eType = source.m_eType;
+            value->m_uLength = source.m_uLength;
+            value->m_bNarrow = source.m_bNarrow;
+            switch (source.m_eType)
+            {
+            case eRegistryValueString:
+                if (source.m_bNarrow)
+                    value->m_pstrNarrow = source.m_pstrNarrow ? new std::string(*source.m_pstrNarrow) : nullptr;
+                else
+                    value->m_pstrWide = source.m_pstrWide ? new std::wstring(*source.m_pstrWide) : nullptr;
+                break;
+            case eRegistryValueBinary:
+                value->m_pbData = nullptr;
+                if (source.m_pbData && source.m_uLength)
+                {
+                    value->m_pbData = new unsigned char[source.m_uLength];
+                    std::memcpy(value->m_pbData, source.m_pbData, source.m_uLength);
+                }
+                break;
+            default:
+                value->m_dwValue = source.m_dwValue;
+                break;
+            }
+            copy.emplace(entry.first, std::move(value));
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    to = std::move(copy);
+    return true;
+}
+
 namespace
 {
 bool HasBlankEnd(const std::string& text)

@@ -62,6 +62,10 @@ public:
 // Map key: the upper-case key path and value name joined by a backslash, ordered bytewise.
 typedef std::map<std::string, std::unique_ptr<CRegistryValue>> CRegistryMap;
 
+// Makes to a copy of every value of from (to keeps its old values when memory runs out: false),
+// so that a set of changes can be taken back whole.
+bool CopyRegistryMap(const CRegistryMap& from, CRegistryMap& to);
+
 class CRegistryHive
 {
 public:

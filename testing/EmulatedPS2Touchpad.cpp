@@ -575,6 +575,24 @@ void CEmulatedPS2Touchpad::SetOneFingerTouchpad()
     SetQueryReply(10, 0x123456);                    // maker's ID
 }
 
+// Query 2: bit 23 makes the word valid (the host then runs the pad in W mode), bit 20 asks for
+// extended capabilities 1, bit 5 reports several fingers, bit 1 their gestures, bit 0 a width in W.
+// Query 9: bit 18 the extended W mode (secondary-finger reports), bit 9 finger-count reports.
+void CEmulatedPS2Touchpad::SetMultiFingerTouchpad()
+{
+    SetOneFingerTouchpad();
+    SetQueryReply(2, kMultiFingerCapabilities);
+    SetQueryReply(9, kMultiFingerExtendedCapabilities1);
+}
+
+// Query 2's bit 22 asks for extended capabilities 4 as well; query 12's bit 20 names a clickpad.
+void CEmulatedPS2Touchpad::SetClickpad()
+{
+    SetMultiFingerTouchpad();
+    SetQueryReply(2, kClickpadCapabilities);
+    SetQueryReply(12, kClickpadExtendedCapabilities4);
+}
+
 void CEmulatedPS2Touchpad::RemoveQueryReply(uint8_t query)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

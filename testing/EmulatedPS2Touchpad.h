@@ -95,6 +95,25 @@ public:
     // The maker's one-finger touchpad: identify (0x47, firmware 8.1), model (with the new absolute
     // packets), date, no capabilities beyond the absolute mode, resolutions and the maker's ID.
     void SetOneFingerTouchpad();
+    // The maker's multi-finger touchpad: the one-finger pad's identity with capabilities that ask for
+    // W mode, extended capabilities 1 (the extended W mode, finger-count reports) and report two
+    // fingers and their gestures. In W mode it sends W 0 with the first finger and a secondary-finger
+    // report (W 2) for the second; the stroke scripts of PadStrokes.h speak it.
+    void SetMultiFingerTouchpad();
+    // The multi-finger touchpad as a clickpad: extended capabilities 4 say the whole surface is its
+    // one button, whose press it reports in the right button's bit (b1.1); its reports' left bit
+    // stays its own.
+    void SetClickpad();
+    // The words the capability queries of those pads answer (queries 2, 9 and 12).
+    static constexpr uint32_t kMultiFingerCapabilities = 0x900023;
+    static constexpr uint32_t kMultiFingerExtendedCapabilities1 = 0x040200;
+    static constexpr uint32_t kClickpadCapabilities = kMultiFingerCapabilities | 0x400000;
+    static constexpr uint32_t kClickpadExtendedCapabilities4 = 0x100000;
+    // The mode byte's W mode and extended W bits, which the host must set before the pad's W
+    // reports mean anything to it.
+    static constexpr uint8_t kModeByteWMode = 0x01;
+    static constexpr uint8_t kModeByteExtendedW = 0x04;
+    static constexpr uint8_t kModeByteRate = 0x14;
     void RemoveQueryReply(uint8_t query);
     void SetDeviceId(uint8_t id);
     // The identify reply (query 0): the minor version in bits 23-16, the kind in bits 15-8, the

@@ -19,7 +19,13 @@ struct SHostCommand
     uint32_t count;
     int32_t finger;
     int32_t x;
+    // kSendPackets: count packets of finger from x; kRemoveDevice: the device in slot finger leaves.
+    int32_t kind;
 };
+constexpr int32_t kSendPackets = 0;
+constexpr int32_t kRemoveDevice = 1;
+// The notification that tells the driver's clients that the devices changed.
+constexpr uint32_t kDevicesChanged = 2;
 
 // How long the server waits for the bus socket, with room to spare.
 const int kReadyMilliseconds = 30000;
@@ -38,7 +44,7 @@ void SetUpDevice(CPacketPathDevice* device, EDeviceType type)
 
 // The child's loop: the server's wake-ups and the parent's packet commands, until the parent closes
 // the command pipe. Each command sends its packets through device and answers 'D'.
-void Serve(const SForkedServerEnds& ends, CPacketPathDevice* device)
+void Serve(const SForkedServerEnds& ends, CPacketPathDevice* device, CTPDriver* driver = nullptr)
 {
     for (;;)
     {
@@ -49,7 +55,21 @@ void Serve(const SForkedServerEnds& ends, CPacketPathDevice* device)
         SHostCommand packets;
         if (read(ends.command, &packets, sizeof packets) != sizeof packets || !device)
             break;
-        SendAbsolutePackets(device, packets.count, packets.finger, packets.x);
+        if (packets.kind == kRemoveDevice)
+        {
+            // As a device that is unplugged: gone from its slot, and the driver's clients told that
+            // the devices changed.
+            CPointingDevice* leaving = driver ? driver->GetPointingDevice(packets.finger) : nullptr;
+            if (leaving == device)
+                device = nullptr;
+            const int inputState = XBridgeBlockSIGIO();
+            if (leaving)
+                driver->DeletePointingDevice(leaving);
+            driver->Notify(kDevicesChanged);
+            XBridgeUnblockSIGIO(inputState);
+        }
+        else if (device)
+            SendAbsolutePackets(device, packets.count, packets.finger, packets.x);
         const char done = 'D';
         if (write(ends.answer, &done, 1) != 1)
             break;
@@ -140,13 +160,19 @@ bool CDriverFeedHost::Start(std::string* error, uint32_t fingers, const std::vec
             }
             CXDBusServer server;
             SayReady(ends, made && server.IsServing());
-            Serve(ends, device);
+            Serve(ends, device, &driver);
         },
         "the driver host", error, kReadyMilliseconds, kGraceMilliseconds);
 }
 
 bool CDriverFeedHost::SendPackets(uint32_t count, int32_t finger, int32_t x)
 {
-    const SHostCommand packets = {count, finger, x};
+    const SHostCommand packets = {count, finger, x, kSendPackets};
     return Command(&packets, sizeof packets) && Answer() == 'D';
+}
+
+bool CDriverFeedHost::RemoveDevice(int32_t slot)
+{
+    const SHostCommand removal = {0, slot, 0, kRemoveDevice};
+    return Command(&removal, sizeof removal) && Answer() == 'D';
 }

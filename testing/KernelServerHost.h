@@ -37,5 +37,8 @@ public:
     // count absolute packets of finger, with X running from x; true once the host has sent them
     // all through the device.
     bool SendPackets(uint32_t count, int32_t finger, int32_t x);
+    // The device in the slot leaves as an unplugged one does, and the driver tells its clients that
+    // the devices changed (notification 2); true once it is gone.
+    bool RemoveDevice(int32_t slot);
 };
 

@@ -2,6 +2,7 @@
 
 #include "DBusEnhClient.h"
 #include "GlobalSettings.h"
+#include "LaunchTarget.h"
 #include "Localizer.h"
 #include "PointingDevice.h"
 #include "RavlinCplApp.h"
@@ -102,6 +103,14 @@ HRESULT CQelProps::Initialize()
             if (user.GetDWORD(L"LaunchDeviceHandle", &handle))
                 m_ulLaunchHandle = handle;
         }
+    }
+    // The panel keeps no user file of its own: the daemon leaves the page it starts the panel for in
+    // the user's enhancement hive file, taken from there (and cleared there) once.
+    SLaunchTarget target;
+    if (TakeLaunchTarget(UserEnhancementHiveFile(), target))
+    {
+        m_sLaunchItem = target.item;
+        m_ulLaunchHandle = target.handle;
     }
     m_ulBezelGeometry = PanelValue(HKEY_LOCAL_MACHINE, L"BezelGeometry", 1);
     m_lButtonsPseudoDevice = PanelValue(HKEY_LOCAL_MACHINE, L"ButtonsPseudoDevice", 0) != 0 ? 1 : 0;

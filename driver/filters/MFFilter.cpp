@@ -369,7 +369,10 @@ uint32_t CMFFilter::APISetItem(CAPI* api, uint32_t item)
     }
     if (result != API_SUCCESS)
         return result;
-    return CPDFilter::APISetItem(api, item);
+    // The base holds copies of its own items only: the touchpad items the finger filters just took
+    // are not its, and its "not supported" must not turn their set into a failure.
+    const uint32_t base = CPDFilter::APISetItem(api, item);
+    return base == API_E_NOT_SUPPORTED ? API_SUCCESS : base;
 }
 
 // --- State ---

@@ -110,6 +110,7 @@ int CPluginAction::StartPluginScroll(int device, uint32_t direction, int on)
         return 0;
     }
     m_pScrollDevice = managed;
+    m_lScrollDeviceHandle = device;
     // Zero means no timer: a clock that reads 0 counts as its first millisecond.
     const uint32_t now = Services().NowMilliseconds();
     m_ulScrollStartTime = now ? now : 1;
@@ -163,10 +164,28 @@ void CPluginAction::OnPluginScrollTimer()
 {
     if (!m_ulScrollStartTime)
         return;
+    // A device that left the list is gone or going: the scrolling ends without a step on it.
+    if (FindDevice(m_lScrollDeviceHandle) != m_pScrollDevice)
+    {
+        ForgetScrollDevice(m_pScrollDevice);
+        return;
+    }
     if (Services().NowMilliseconds() - m_ulScrollStartTime < m_ulPlugInScrollDelay)
         return;
     if (!PluginScrollStep(m_pScrollDevice) && m_ulScrollStartTime)
         StopPluginScroll();
+}
+
+void CPluginAction::ForgetScrollDevice(CManagedPointingDevice* device)
+{
+    if (!device || device != m_pScrollDevice)
+        return;
+    // Its zones end what the scroll action runs for them as they go.
+    m_pScrollDevice = nullptr;
+    m_lScrollDeviceHandle = -1;
+    if (m_ulScrollStartTime)
+        StopPluginScroll();
+    m_ulScrollDirections = 0;
 }
 
 void CPluginAction::OnPluginScrollTimerProc(HWND, uint32_t, uint64_t timerId, uint32_t)
@@ -187,6 +206,7 @@ int CPluginAction::StopPluginScroll()
     const int killed = KillTimer(EngineWindow(), ScrollTimerId());
     m_ulScrollStartTime = 0;
     m_pScrollDevice = nullptr;
+    m_lScrollDeviceHandle = -1;
     return killed;
 }
 

@@ -183,6 +183,8 @@ bool CRavlinEnhApp::OpenClient(const std::string& address, bool (*initialize)(DB
 
 bool CRavlinEnhApp::OnInit()
 {
+    // From here on the GUI thread holds the GUI lock except while its loops wait for events.
+    wxGuiLocker::BeginGuiThreadHold();
     // A daemon has no window for its log: lines go to the standard error of the session.
     delete wxLog::SetActiveTarget(new wxLogStderr);
 
@@ -324,8 +326,12 @@ int CRavlinEnhApp::OnExit()
         if (CRavlinEnh::s_pInstance)
             CRavlinEnh::s_pInstance->GetDeviceList().Clear();
     }
-    // Outside the GUI lock, so that a call being served can finish.
-    m_DBusThread.Stop();
+    {
+        // Outside the GUI lock, so that a call being served can finish.
+        wxGuiLocker::CShellRelease released;
+        m_DBusThread.Stop();
+    }
+    wxGuiLocker::EndGuiThreadHold();
     return 0;
 }
 

@@ -108,11 +108,12 @@ int CRavlinEnhApp::KillTimer(HWND window, uint64_t timerId)
 
 void CRavlinEnhApp::OnWinTimer(wxTimerEvent& event)
 {
+    // Feed threads set and kill timers and touch what the procedures touch under the GUI lock:
+    // the slot is read under it too.
+    wxGuiLocker::CShellHold hold;
     const int slot = event.GetId() - kFirstWindowTimerId;
     if (slot < 0 || slot >= kWindowTimers || !m_Slots[slot].procedure)
         return;
     const STimerSlot fired = m_Slots[slot];
-    // Feed threads touch the same objects under the GUI lock.
-    wxGuiLocker::CShellHold hold;
     fired.procedure(fired.window, WM_TIMER, fired.timerId, GetTickCount());
 }

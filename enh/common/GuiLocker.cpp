@@ -84,6 +84,16 @@ void wxGuiLocker::UnlockShell()
     GiveShell(false);
 }
 
+uint32_t wxGuiLocker::ReleaseShell()
+{
+    return GiveShell(true);
+}
+
+void wxGuiLocker::RetakeShell(uint32_t levels)
+{
+    TakeShell(levels);
+}
+
 uint32_t wxGuiLocker::ShellDepth()
 {
     SShellLock& shell = Shell();

@@ -1,8 +1,26 @@
-// The GUI lock of the daemon and the control panel. Threads other than the GUI thread (the device
-// API's feed threads) take it before they touch objects of the GUI thread. On wx 3.2 with GTK 3
-// wxMutexGuiEnter locks nothing (GDK's thread lock is never set up), so the lock is our own as
-// well: a recursive lock that the GUI thread holds around each timer, window message and hand-off
-// (CShellHold), and that a guard takes together with the toolkit's mutex.
+// The GUI lock of the daemon and the control panel, and the one model by which they use it.
+//
+// On wx 3.2 with GTK 3 wxMutexGuiEnter locks nothing (GDK's thread lock is never set up), so the
+// lock is our own: a recursive lock (the "shell's lock") that a thread can leave completely and
+// take again to the same depth. The model:
+//
+// - The GUI thread holds it while it handles anything: an event, a timer, a window message, a
+//   hand-off (CallAfter), the notification work, the cursor's window work, the start-up and the
+//   exit. With BeginGuiThreadHold it holds it from then on, and it gives it up, every level at
+//   once, whenever its main context waits for events: the toolkit's loop, and every nested loop
+//   (a modal dialog run inside a window message, a message box, a yield) waits through that same
+//   context. So a dialog that stays open keeps nothing waiting; the GUI thread takes the lock back
+//   as deep as it held it before it goes on. CShellHold takes one more level around a piece of
+//   work, so that the work is held also where no loop hold was begun (a test's own loop).
+// - Feed threads take it through the guard (wxGuiLocker) for each packet or batch before they
+//   touch the devices, zones, actions, cursors or the X layer; window work they reach is handed
+//   to the GUI thread (CallAfter), never done on the feed thread.
+// - The device API's notification thread takes nothing: it queues the reason and returns, and the
+//   work runs on the GUI thread under the hold.
+// - A thread that waits for another thread which may want the lock gives the lock up around the
+//   wait: the device API's join hook (ThreadSyncHook) for a feed thread, CShellRelease elsewhere
+//   (the exit's join of the D-Bus thread).
+// - Threads that must be able to end while another holds it (the LED animation) only try it.
 #pragma once
 
 #include <atomic>
@@ -44,6 +62,31 @@ public:
     };
     static void LockShell();
     static void UnlockShell();
+
+    // Gives up every level the calling thread holds for the scope and takes them back after it.
+    class CShellRelease
+    {
+    public:
+        CShellRelease() : m_ulLevels(ReleaseShell()) {}
+        ~CShellRelease() { RetakeShell(m_ulLevels); }
+        CShellRelease(const CShellRelease&) = delete;
+        CShellRelease& operator=(const CShellRelease&) = delete;
+
+    private:
+        uint32_t m_ulLevels;
+    };
+    // The levels given up (0 when the caller held none); RetakeShell takes that many again.
+    static uint32_t ReleaseShell();
+    static void RetakeShell(uint32_t levels);
+
+    // On the GUI thread: takes one level and keeps it, giving up every level the thread holds
+    // while its main context waits for events and taking them back when the wait ends. A second
+    // call, or one on another thread while the hold is begun, does nothing. EndGuiThreadHold gives
+    // the level back and the waits go on as the toolkit does them.
+    static void BeginGuiThreadHold();
+    static void EndGuiThreadHold();
+    // The GUI thread's hold is begun.
+    static bool IsGuiThreadHoldBegun();
     // Levels of the shell's lock the calling thread holds, and the threads waiting for it.
     static uint32_t ShellDepth();
     static uint32_t ShellWaiters();

@@ -6,6 +6,7 @@
 #include "GuiLocker.h"
 #include "LEDZone.h"
 #include "OSDManager.h"
+#include "PluginAction.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
 #include "QelGroup.h"
@@ -60,11 +61,30 @@ CManagedPointingDevice::~CManagedPointingDevice()
         KillTimer(window, reinterpret_cast<uint64_t>(this) + kIlluminationTimerOffset);
         m_lLEDTimerState = 1;
     }
+    // A device that goes (or a daemon that ends) leaves no state behind in the driver: a dual-mode
+    // pad leaves button mode and gives its hold back, a control bar's illumination goes off.
+    if (IsDualMode())
+    {
+        m_lDualMode = 0;
+        SetButtonMode(false);
+    }
+    if (GetDeviceType() == kControlBarType && m_bIlluminationEnabled)
+    {
+        m_bIlluminationEnabled = 0;
+        ApplyControlBarIllumination();
+    }
     // The timers that name this device must not outlive it: the LED no-operation timer, the
-    // LED-zone tick and the pair-item reset tick.
+    // LED-zone tick, the pair-item reset tick, the edge pull's wait and its delayed extended
+    // action; and the plug-in scrolling that steps it.
     StopLEDTimer();
-    KillTimer(window, reinterpret_cast<uint64_t>(this) + kLEDZoneTimerOffset);
-    KillTimer(window, reinterpret_cast<uint64_t>(this) + kGestureItemTimerOffset);
+    const auto killDeviceTimers = [this, window] {
+        for (uint64_t offset : {kLEDZoneTimerOffset, kGestureItemTimerOffset, kEdgePullTimerOffset,
+                                kDelayedExtActionTimerOffset})
+            KillTimer(window, reinterpret_cast<uint64_t>(this) + offset);
+    };
+    killDeviceTimers();
+    if (CPluginAction* plugin = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetPluginAction() : nullptr)
+        plugin->ForgetScrollDevice(this);
     // No packet may reach a device that is going: the feed ends before the zones do.
     if (CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice()))
     {
@@ -74,6 +94,8 @@ CManagedPointingDevice::~CManagedPointingDevice()
     }
     m_pEdgePullZone = nullptr;
     CQelList<CZone>::Clear();
+    // A zone that goes may start one of them (a coast that ends starts the pair-item reset).
+    killDeviceTimers();
     if (m_pOSDManager)
     {
         m_pOSDManager->Shutdown();

@@ -609,7 +609,7 @@ public:
     int32_t GetStrainslateGroupSum() const { return m_lStrainslateGroupSum; }
     // 1 when the packet's finger touches (control-bar contact counts when withBar is set).
     bool IsFingerOnPad(IQelPacket* packet, bool withBar = false) const;
-    // The distance in device units between two packets' positions (raw or filtered).
+    // The distance in inches between two packets' positions (raw or filtered).
     double PacketDistance(IQelPacket* a, IQelPacket* b) const;
 
     // The process-wide stroke state last logged, and the guard time stamp: the KernelTimeStamp of

@@ -325,7 +325,7 @@ bool CManagedPointingDeviceList::Enumerate(IQelAPI* api, uint32_t reason, bool r
             device->SetButtonMode(false);
         }
         if (reason == kOtherMiceReason && device->m_pOSDManager)
-            device->m_pOSDManager->m_lAppliedProfile = COSDManager::kNoAppProfile;
+            device->m_pOSDManager->ForgetTrackedApplication();
     }
     // Every handle was visited: a listed device none of them confirmed (its handle is at or beyond
     // the count now) is gone as well.

@@ -157,7 +157,9 @@ public:
     void DeactivateAllZones();
 
     // What the engine asked of the whole list (the refreshes, the broadcasts and the zone items),
-    // as "<operation> <arguments...>".
+    // as "<operation> <arguments...>": the latest kRequestLogLength of them, so that a daemon that
+    // runs for months keeps no more than that.
+    static constexpr size_t kRequestLogLength = 1024;
     const std::vector<std::string>& Requests() const { return m_Requests; }
     void ClearRequests() { m_Requests.clear(); }
 
@@ -217,7 +219,12 @@ private:
 
     int32_t m_bCopyInternalSettings = 0;
 
-    void Record(const std::string& request) { m_Requests.push_back(request); }
+    void Record(const std::string& request)
+    {
+        if (m_Requests.size() >= kRequestLogLength)
+            m_Requests.erase(m_Requests.begin());
+        m_Requests.push_back(request);
+    }
 
     std::vector<std::string> m_Requests;
 };

@@ -88,11 +88,9 @@ bool CManagedPointingDevice::IsFingerOnPad(IQelPacket* packet, bool withBar) con
 
 double CManagedPointingDevice::PacketDistance(IQelPacket* a, IQelPacket* b) const
 {
-    const int xId = m_bKnapdeckUseRawPositionData ? QEL_PACKET_RAW_X : QEL_PACKET_X;
-    const int yId = m_bKnapdeckUseRawPositionData ? QEL_PACKET_RAW_Y : QEL_PACKET_Y;
-    const double dx = static_cast<double>(PacketValue(a, xId)) - PacketValue(b, xId);
-    const double dy = static_cast<double>(PacketValue(a, yId)) - PacketValue(b, yId);
-    return std::sqrt(dx * dx + dy * dy);
+    // In inches, each axis by its own resolution: on a pad whose X and Y resolutions differ, device
+    // units along the two axes are not the same length.
+    return m_bKnapdeckUseRawPositionData ? GetRawFingerDistance(a, b, this) : GetFingerDistance(a, b, this);
 }
 
 // ---- The entry ----

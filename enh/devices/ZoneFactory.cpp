@@ -151,15 +151,18 @@ CZone* MakeZone(const SFactoryRow& row, CManagedPointingDevice* device, const wc
     return nullptr;
 }
 
-// The class's own part of the configuration, the scale of sliders, pinch and twist zones; then the
-// region zone's Configure (with the shape: the starting group's as stored, else a rectangle), or
-// the zone's for a zone without a region.
+// The class's own Configure: a slider's takes its scale and does the slider's own set-up (its
+// custom-zone identifiers and the circular-scroll detector's shape, centre, step and resolution);
+// pinch and twist zones take their scale first. Then the region zone's Configure (with the shape:
+// the starting group's as stored, else a rectangle), or the zone's for a zone without a region.
 int ConfigureZone(CZone* zone, const SFactoryRow& row, uint32_t action, CMultiLevelRegistryKey& chain, uint32_t shape)
 {
     const SZoneFlags flags = CZone::GetDefaultFlags(row.initType);
     if (auto* slider = dynamic_cast<CSliderZone*>(zone))
-        slider->SetSliderScale(row.scale);
-    else if (auto* pinch = dynamic_cast<CPinchZone*>(zone))
+        return slider->Configure(row.loX.value, row.loX.flags, row.hiX.value, row.hiX.flags, row.loY.value, flags,
+                                 row.loY.flags, row.hiY.value, row.hiY.flags, row.actionFlags, row.mask, 0, action,
+                                 &chain, shape, 0, row.scale);
+    if (auto* pinch = dynamic_cast<CPinchZone*>(zone))
         pinch->SetPinchScale(row.scale);
     else if (auto* twist = dynamic_cast<CTwistZone*>(zone))
         twist->SetTwistScale(row.scale);

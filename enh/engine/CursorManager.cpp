@@ -1,5 +1,6 @@
 #include "CursorManager.h"
 
+#include "GuiLocker.h"
 #include "ImageMgr.h"
 #include "InputInjection.h"
 #include "RavlinEnh.h"
@@ -236,6 +237,8 @@ void CCursorManager::DoWindowWork(std::function<void(SWindowWork&)> work)
         return;
     std::weak_ptr<SWindowWork> windowWork = m_pWindowWork;
     wxTheApp->CallAfter([windowWork] {
+        // The work reads the manager's pictures, which feed threads use under the GUI lock.
+        wxGuiLocker::CShellHold hold;
         if (std::shared_ptr<SWindowWork> alive = windowWork.lock())
             alive->RunPending();
     });

@@ -1,8 +1,10 @@
 #include "EngineServices.h"
+
 #include "RavlinEnh.h"
 
 #include "AppFlags.h"
 #include "DBusCplClient.h"
+#include "LaunchTarget.h"
 #include "Localizer.h"
 #include "OrvaneModules.h"
 #include "Paths.h"
@@ -13,6 +15,7 @@
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 
 #include <wx/app.h>
 #include <wx/thread.h>
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,7 +38,6 @@ const wchar_t* const pszCONTROL_PANEL_PROGRAM = L"RavlinCpl";
 
 namespace
 {
-const wchar_t kCplKey[] = L"Software\\Qelvaro\\RavlinCpl";
 const char kOverflowWindowClass[] = "notifyiconoverflowwindow";
 // The longest class name asked for, as the window query takes it.
 constexpr size_t kClassNameChars = 1023;
@@ -75,7 +78,8 @@ bool IsProgramFile(const std::string& path)
 // The control panel's program: beside the daemon's own, else the first on PATH; empty when none.
 std::string ControlPanelPath()
 {
-    const std::string program = NarrowLow8(pszCONTROL_PANEL_PROGRAM);
+    std::string program;
+    WideToSystem(pszCONTROL_PANEL_PROGRAM, program);
     std::vector<char> self(PATH_MAX + 1, '\0');
     const ssize_t length = readlink(QelvaroPath("/proc/self/exe").c_str(), self.data(), PATH_MAX);
     if (length > 0)
@@ -203,22 +207,23 @@ int CRavlinEnh::CloseControlPanelDialog()
 int LaunchControlPanel()
 {
     const std::string program = ControlPanelPath();
-    // The path is one quoted word: nothing in it is read as shell syntax.
-    if (!program.empty() && RunAppOrURL((L"\"" + WidenUnsigned(program) + L"\"").c_str(), 0, nullptr))
+    // The path is one shell word: nothing in it is read as shell syntax.
+    std::wstring line;
+    if (!program.empty() && MakeShellWord(SystemToWide(program), line) && QelExec(line.c_str()))
         return 0;
-    const std::wstring shown = WidenUnsigned(program.empty() ? NarrowLow8(pszCONTROL_PANEL_PROGRAM) : program);
+    const std::wstring shown = program.empty() ? std::wstring(pszCONTROL_PANEL_PROGRAM) : SystemToWide(program);
     const std::wstring text = L"The control panel could not be started: \"" + shown + L"\" was not found or did not run.";
     return ShowBox(text, nullptr, kLaunchFailureStyle) ? 1 : 0;
 }
 
 int LaunchControlPanelAt(int32_t deviceHandle, const wchar_t* treeItemName)
 {
-    CRegistryKey key;
-    if (key.Open(HKEY_CURRENT_USER, kCplKey, 1))
-    {
-        key.SetString(L"LaunchControlTreeItemName", treeItemName ? treeItemName : L"");
-        key.SetDWORD(L"LaunchDeviceHandle", static_cast<uint32_t>(deviceHandle));
-    }
+    // Into the user's file, where the panel reads it at its start; a file that cannot be written
+    // still starts the panel, on its default page.
+    const std::string file = UserEnhancementHiveFile();
+    if (!StoreLaunchTarget(file, deviceHandle, treeItemName))
+        std::fprintf(stderr, "RavlinEnh: the control panel's page \"%ls\" could not be stored in %s; it opens on its "
+                     "default page\n", treeItemName ? treeItemName : L"", file.empty() ? "(no user file)" : file.c_str());
     return LaunchControlPanel();
 }
 

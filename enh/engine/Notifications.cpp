@@ -2,6 +2,7 @@
 // the reason; the work runs on the GUI thread, which owns the devices, the actions and the tray.
 #include "RavlinEnh.h"
 
+#include "GuiLocker.h"
 #include "TouchPadNotify.h"
 #include "TrayAction.h"
 #include "WinMsg.h"
@@ -76,8 +77,10 @@ void CRavlinEnh::RequestNotificationRun()
     wxEvtHandler* handler = GetAppEventHandler();
     if (!handler)
         return;
-    // Queued behind what the GUI thread has already; the engine is looked up when it runs.
+    // Queued behind what the GUI thread has already; the engine is looked up when it runs, under
+    // the GUI lock that feed threads take for the same devices and zones.
     handler->CallAfter([] {
+        wxGuiLocker::CShellHold hold;
         if (CRavlinEnh::s_pInstance)
             CRavlinEnh::s_pInstance->RunPendingNotifications();
     });

@@ -284,12 +284,13 @@ int COSDManager::SaveAppProfile(const SOSDAppRecord* record)
     if (!record || record->friendlyName.empty())
         return 0;
     // One key per profile: a name with a backslash would make nested keys that load as another
-    // profile; texts the loader would read as empty are refused rather than lost.
+    // profile, and a nul would end the path before the name (at the list's own key); texts the
+    // loader would read as empty or cut short are refused rather than lost.
     const std::wstring classes = JoinList(record->classNames), programs = JoinList(record->exeNames);
     if (record->friendlyName.find(L'\\') != std::wstring::npos)
         return 0;
     for (const std::wstring* text : {&classes, &record->friendlyName, &record->path, &programs})
-        if (text->size() > kProfileTextChars)
+        if (text->size() > kProfileTextChars || text->find(L'\0') != std::wstring::npos)
             return 0;
     CDeviceKeyText names;
     names.SetFromDevice(m_pDevice ? m_pDevice->GetDevice() : nullptr);

@@ -252,6 +252,14 @@ public:
     // change on its own.
     uint64_t m_ullLastTrackedWindow;
 
+    // No profile applied and no window tracked: the next tracking run applies the focused
+    // application's profile again, even though the focus did not move.
+    void ForgetTrackedApplication()
+    {
+        m_lAppliedProfile = kNoAppProfile;
+        m_ullLastTrackedWindow = 0;
+    }
+
 private:
     void LoadAppProfiles(const std::wstring& familyKey, const std::wstring& keyName);
     // The notification fields as every Init starts them.

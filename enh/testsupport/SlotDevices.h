@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDeviceSlot
 {
@@ -17,6 +18,9 @@ struct SDeviceSlot
     std::map<int, std::string> texts;
     // The API finds the slot, but a device object cannot be selected on it.
     bool refusesSelect = false;
+    // The holds the device objects selected on it took and gave back ("Acquire <mode>",
+    // "Unacquire"), which outlive the objects.
+    std::vector<std::string> holds;
 };
 
 using CDeviceSlots = std::map<int, SDeviceSlot>;
@@ -66,6 +70,18 @@ public:
             if (SDeviceSlot* slot = Bound())
                 slot->values[id] = value;
         return result;
+    }
+    HRESULT Acquire(int mode) override
+    {
+        if (SDeviceSlot* slot = Bound())
+            slot->holds.push_back("Acquire " + std::to_string(mode));
+        return CScriptedDevice::Acquire(mode);
+    }
+    HRESULT Unacquire() override
+    {
+        if (SDeviceSlot* slot = Bound())
+            slot->holds.push_back("Unacquire");
+        return CScriptedDevice::Unacquire();
     }
     HRESULT GetStringProperty(int id, char* buffer, int* size) override
     {

@@ -186,7 +186,18 @@ int CTrayAction::LoadSettings(CMultiLevelRegistryKey& key)
 {
     if (!key.IsValid())
         return 0;
-    m_ulFlags = 0;
+    uint32_t mode = QueryTrayIcon(key);
+    if (mode & ~kTrayIconBits)
+    {
+        CMultiLevelRegistryKey machine;
+        mode = kDefaultTrayIcon;
+        if (machine.PushLevel(HKEY_LOCAL_MACHINE, kEnhKey, 0, 1, 0))
+            mode = QueryTrayIcon(machine);
+        if (mode & ~kTrayIconBits)
+            mode = kDefaultTrayIcon;
+    }
+    m_ulFlags = mode;
+    Redraw();
     return 1;
 }
 

@@ -114,8 +114,10 @@ public:
 
     // ---- Mode and settings ----
 
-    // 1 with a valid key list, which sets the mode to 0 (the icon stays hidden until a set request);
-    // 0 otherwise. No value is read.
+    // 1 with a valid key list, whose stored "TrayIcon" becomes the mode and is drawn at once (the
+    // start and each reload show the icon the user chose, and the next persist writes it back
+    // unchanged); a stored mode with bits outside 0x31 gives the machine's (the shipped default).
+    // 0 otherwise, the mode kept.
     int LoadSettings(CMultiLevelRegistryKey& key);
     // "TrayIcon" = mode through the key's fall-through write; 0 for an invalid key list or a mode
     // with bits outside 0x31.

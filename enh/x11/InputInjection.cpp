@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -76,20 +77,21 @@ uint32_t RecordButton(uint32_t flags, bool* press)
     return 0;
 }
 
-// Wheel clicks: up (button 4) for a positive amount, down (button 5) for a negative one, in
-// requests the driver accepts. True when every request reached the driver.
+// Wheel clicks: up (button 4) for a positive amount, down (button 5) for a negative one, in one
+// request of at most the driver's limit: every request is a synchronous call, and an amount near
+// INT_MIN or INT_MAX would hold the calling thread for millions of them. True when the request
+// reached the driver; an amount of 0 asks for nothing.
 bool ScrollWheel(CRavlinEnhXlib& xlib, int32_t amount)
 {
     const int32_t button = amount < 0 ? 5 : 4;
-    int64_t left = std::llabs(static_cast<int64_t>(amount));
-    while (left > 0)
+    int64_t clicks = std::llabs(static_cast<int64_t>(amount));
+    if (clicks > CKernelInterface::kMaxScrollCount)
     {
-        const int32_t clicks = static_cast<int32_t>(std::min<int64_t>(left, CKernelInterface::kMaxScrollCount));
-        if (!xlib.ScrollWithButtonEvents(button, clicks, 0, 0))
-            return false;
-        left -= clicks;
+        std::fprintf(stderr, "RavlinEnh: a wheel record of %d clicks is capped at %d clicks of button %d\n", amount,
+                     static_cast<int>(CKernelInterface::kMaxScrollCount), static_cast<int>(button));
+        clicks = CKernelInterface::kMaxScrollCount;
     }
-    return true;
+    return clicks == 0 || xlib.ScrollWithButtonEvents(button, static_cast<int32_t>(clicks), 0, 0);
 }
 
 uint32_t SendMouseRecord(CRavlinEnhXlib& xlib, const SMouseInput& mouse)

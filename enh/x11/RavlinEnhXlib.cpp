@@ -8,6 +8,7 @@
 
 #include "DisplayLock.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -21,8 +22,15 @@ CRavlinEnhXlib* CRavlinEnhXlib::s_pInstance = nullptr;
 namespace
 {
 // The handler the error filter replaced; null while the filter is not installed. One for the
-// process, as X error handlers are.
-XErrorHandler s_pfnPreviousErrorHandler = nullptr;
+// process, as X error handlers are; the handler may run on a thread that holds no scope.
+std::atomic<XErrorHandler> s_pfnPreviousErrorHandler{nullptr};
+
+// Held by every error filter scope for its life.
+std::recursive_mutex& ErrorFilterLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 // A window's root and parent; false when the server refuses the query.
 bool QueryRootAndParent(Display* display, Window window, Window* root, Window* parent)
@@ -147,10 +155,11 @@ int CRavlinEnhXlib::FilterXError<XErrorEvent>(Display* display, XErrorEvent* err
 {
     if (error->error_code == BadWindow || error->error_code == BadMatch)
         return 0;
-    return s_pfnPreviousErrorHandler ? s_pfnPreviousErrorHandler(display, error) : 0;
+    const XErrorHandler previous = s_pfnPreviousErrorHandler.load();
+    return previous ? previous(display, error) : 0;
 }
 
-CRavlinEnhXlib::CErrorFilterScope::CErrorFilterScope() : m_bInstalled(false)
+CRavlinEnhXlib::CErrorFilterScope::CErrorFilterScope() : m_Hold(ErrorFilterLock()), m_bInstalled(false)
 {
     if (!s_pfnPreviousErrorHandler)
     {
@@ -186,6 +195,7 @@ CRavlinEnhXlib::~CRavlinEnhXlib()
 CRavlinEnhXlib::SDisplayEntry* CRavlinEnhXlib::GetEntry()
 {
     const pthread_t thread = pthread_self();
+    std::lock_guard<std::mutex> guard(m_DisplaysLock);
     auto found = m_mapDisplays.find(thread);
     if (found != m_mapDisplays.end())
         return &found->second;

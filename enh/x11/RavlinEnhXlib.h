@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 
@@ -45,7 +46,9 @@ public:
     };
 
     // Installs the error filter for a scope unless a caller further out already has; the scope
-    // that installed it puts the kept handler back on every way out.
+    // that installed it puts the kept handler back on every way out. The handler is the process's:
+    // a scope of another thread waits until this one has ended, so that no thread's query runs
+    // after another took the filter away.
     class CErrorFilterScope
     {
     public:
@@ -55,6 +58,7 @@ public:
         CErrorFilterScope& operator=(const CErrorFilterScope&) = delete;
 
     private:
+        std::unique_lock<std::recursive_mutex> m_Hold;
         bool m_bInstalled;
     };
 
@@ -148,6 +152,9 @@ private:
     SDisplayEntry* GetEntry();
     bool IsProcessOfThisDisplay(const std::string& processDirectory) const;
 
+    // Each thread's entry; threads that call with and without the GUI lock (the toolkit's own
+    // paint events) find and add theirs under m_DisplaysLock. An entry stays where it is.
     std::map<pthread_t, SDisplayEntry> m_mapDisplays;
+    std::mutex m_DisplaysLock;
     EWindowManagerType m_eWindowManager;
 };

@@ -22,6 +22,9 @@ int32_t KeyBits(CRavlinEnhXlib* layer, uint64_t keysym)
 // Every caller holds the GUI lock or runs on the GUI thread: no lock of its own.
 CRavlinEnhXlib* CRavlinEnhXlib::GetInstance()
 {
+    // The toolkit's paint events may ask for it on the GUI thread while a feed thread does.
+    static std::mutex creation;
+    std::lock_guard<std::mutex> guard(creation);
     if (!s_pInstance)
         s_pInstance = new CRavlinEnhXlib;
     return s_pInstance;

@@ -60,9 +60,10 @@ void CSliderZone::SlideOem(IQelPacket* packet, IQelPacket* last, int /*morePendi
     if (fingerState & kHardPressBits)
         return endHere();
 
+    // While coasting only a finger on the pad counts, whatever the slide's own touch test says.
     if (m_bCoasting)
     {
-        if (!touching)
+        if (!IsFingerOnPad(packet))
             return;
         EndCoasting(0);
     }

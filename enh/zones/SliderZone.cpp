@@ -8,11 +8,13 @@
 #include "PluginAction.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
+#include "RegistryHive.h"
 #include "RegistryKey.h"
 #include "StrokeStates.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -42,8 +44,62 @@ constexpr uint32_t kConfigIgnoreExtraFingers = 0x1000;
 constexpr uint32_t kConfigEdgePullFlicks = 0x40000;
 constexpr uint32_t kAppExtraFingerGate = 0x2000000;
 constexpr uint32_t kSystemPerFinger = 0x80000000;
+// A custom-zone number fits the plug-in library's zone word in eight bits; -1 is none.
+constexpr int32_t kLastCustomZone = 0xFF;
+// The largest coordinate a sensor reports.
+constexpr int32_t kLargestCoordinate = 0xFFFF;
 
+// Whether the first level of the chain that holds the value holds something other than a DWORD:
+// the reads then fall through to the levels below it, which an administrator would not expect.
+bool IsStoredWithWrongType(CMultiLevelRegistryKey* keys, const wchar_t* subkey, const wchar_t* name)
+{
+    CRegistryHive* hive = CRegistryHive::s_pcRegistryHive;
+    if (!keys || !hive)
+        return false;
+    keys->Lock();
+    bool wrong = false;
+    for (CMultiLevelRegistryKey::Node* node = keys->GetHeadNode(); node && node->m_pElement; node = node->m_pNext)
+    {
+        CRegistryKey& level = *node->m_pElement;
+        // As the reads go: closed levels count only at the back, which supplies the default.
+        if (!level.IsOpen() && node != keys->GetTailNode())
+            continue;
+        const CRegistryValue* value = hive->GetValue(level.GetRoot(), CRegistryEx::ValuePath(level.GetNarrowPath(), subkey, name));
+        if (value)
+        {
+            wrong = value->m_eType != eRegistryValueDWORD;
+            break;
+        }
+    }
+    keys->Unlock();
+    return wrong;
+}
 }  // namespace
+
+void CSliderZone::ReportBadSetting(const wchar_t* name, const char* why)
+{
+    std::fprintf(stderr, "RavlinEnh: %ls: \"%ls\" %s, its default kept\n", m_Name.c_str(), name, why);
+}
+
+void CSliderZone::ReadChecked(CMultiLevelRegistryKey* keys, const wchar_t* name, int32_t& field, int32_t fallback,
+                              int32_t low, int32_t high, bool noneAllowed)
+{
+    field = fallback;
+    if (IsStoredWithWrongType(keys, SubkeyName(), name))
+    {
+        ReportBadSetting(name, "is no number");
+        return;
+    }
+    int32_t value = fallback;
+    if (!ReadSetting(keys, name, &value, nullptr))
+        return;
+    if ((value < low || value > high) && !(noneAllowed && value == -1))
+    {
+        ReportBadSetting(name, "is out of range");
+        return;
+    }
+    field = value;
+}
 
 CSliderZone::CSliderZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
                          uint32_t deviceModeMask)
@@ -154,11 +210,16 @@ int CSliderZone::Configure(int32_t loXRel, uint32_t loXFlags, int32_t hiXRel, ui
     return 1;
 }
 
+void CSliderZone::OnUserZoneFlagsWritten()
+{
+    if (!m_bFullPad)
+        SetCentreAndShape(DetectorShape(), m_lVortanCenterX, m_lVortanCenterY, kDetectorWidth);
+}
+
 int CSliderZone::Validate()
 {
     const int valid = CRegionZone::Validate();
-    // The device's factory configures the zone through its region part: the detector's shape and
-    // centre (from the settings) come with the validation too.
+    // A refresh validates the zones again: the detector's shape and centre come with it too.
     if (!m_bFullPad)
         SetCentreAndShape(DetectorShape(), m_lVortanCenterX, m_lVortanCenterY, kDetectorWidth);
     HandRegionToDetector(CVortanDispatcher::m_bSwapped);
@@ -167,6 +228,9 @@ int CSliderZone::Validate()
 
 int CSliderZone::LoadSettings(CMultiLevelRegistryKey* keys)
 {
+    // The flags hold the circle's shape; a text there leaves the shape of the levels below.
+    if (IsStoredWithWrongType(keys, SubkeyName(), L"UserZoneFlags"))
+        ReportBadSetting(L"UserZoneFlags", "is no number");
     if (!CRegionZone::LoadSettings(keys))
         return 0;
     ReadInt(keys, L"StrainslateForceThreshold", m_lStrainslateForceThreshold);
@@ -209,10 +273,11 @@ int CSliderZone::LoadSettings(CMultiLevelRegistryKey* keys)
         m_lSliderStartAngle = 30;
     ReadInt(keys, L"SliderStartAngle", m_lSliderStartAngle);
 
-    m_lVortanCenterX = kDefaultCenterX;
-    ReadInt(keys, L"VortanCenterX", m_lVortanCenterX);
-    m_lVortanCenterY = kDefaultCenterY;
-    ReadInt(keys, L"VortanCenterY", m_lVortanCenterY);
+    // A centre off the pad would make a ring nobody can draw.
+    const int32_t hiX = DeviceValue(kHiXEdge) > DeviceValue(kLoXEdge) ? DeviceValue(kHiXEdge) : kLargestCoordinate;
+    const int32_t hiY = DeviceValue(kHiYEdge) > DeviceValue(kLoYEdge) ? DeviceValue(kHiYEdge) : kLargestCoordinate;
+    ReadChecked(keys, L"VortanCenterX", m_lVortanCenterX, kDefaultCenterX, hiX == kLargestCoordinate ? 0 : DeviceValue(kLoXEdge), hiX, false);
+    ReadChecked(keys, L"VortanCenterY", m_lVortanCenterY, kDefaultCenterY, hiY == kLargestCoordinate ? 0 : DeviceValue(kLoYEdge), hiY, false);
     ReadInt(keys, L"ShowLinearScrollingCursorInVortan", m_lShowLinearCursorInVortan);
     int32_t percent = 0;
     ReadFixed(keys, L"PercentStraightMoveForVortanReset", percent, 0);
@@ -230,6 +295,9 @@ int CSliderZone::LoadSettings(CMultiLevelRegistryKey* keys)
     const uint32_t share = static_cast<uint32_t>(percent);
     m_ulResetDistanceX = static_cast<uint32_t>(DeviceValue(kHiXEdge) - DeviceValue(kLoXEdge)) * share / 100;
     m_ulResetDistanceY = static_cast<uint32_t>(DeviceValue(kHiYEdge) - DeviceValue(kLoYEdge)) * share / 100;
+    // A reload may bring another shape or centre: the detector takes them at once.
+    if (!m_bFullPad)
+        SetCentreAndShape(DetectorShape(), m_lVortanCenterX, m_lVortanCenterY, kDetectorWidth);
     HandRegionToDetector(0);
 
     if (!(actionFlags & kActionFlagsValid))
@@ -243,41 +311,46 @@ int CSliderZone::SaveSettings(CMultiLevelRegistryKey* keys)
 {
     if (!CRegionZone::SaveSettings(keys))
         return 0;
-    // Every write is tried, whatever the one before gave.
-    int result = WriteSetting(keys, L"SliderFriction", static_cast<uint32_t>(m_lSliderFriction));
+    // The user's own choices go past an application profile in front to the device's level. Every
+    // write is tried, whatever the one before gave.
+    int result = WriteSettingFallThrough(keys, L"SliderFriction", static_cast<uint32_t>(m_lSliderFriction));
     if (!(m_ulSystemZoneFlags & kSystemNoScaleSave))
     {
-        result &= WriteSetting(keys, L"ActionType", m_ulActionType);
-        result &= WriteSetting(keys, L"SliderScale", static_cast<uint32_t>(m_lSliderScale));
+        result &= WriteSettingFallThrough(keys, L"ActionType", m_ulActionType);
+        result &= WriteSettingFallThrough(keys, L"SliderScale", static_cast<uint32_t>(m_lSliderScale));
     }
     if (m_ulConfigFlagsEx & kConfigEdgePull)
     {
-        result &= WriteSetting(keys, L"SliderExitActivationThresholdMils",
-                               static_cast<uint32_t>(m_lExitActivationThresholdMils));
-        result &= WriteSetting(keys, L"SliderCancellationThresholdMils",
-                               static_cast<uint32_t>(m_lCancellationThresholdMils));
-        result &= WriteSetting(keys, L"SliderActivationThresholdMils", static_cast<uint32_t>(m_lActivationThresholdMils));
-        result &= WriteSetting(keys, L"SliderStartAngle", static_cast<uint32_t>(m_lSliderStartAngle));
-        result &= WriteSetting(keys, L"UnitType", m_ulUnitType);
+        result &= WriteSettingFallThrough(keys, L"SliderExitActivationThresholdMils",
+                                          static_cast<uint32_t>(m_lExitActivationThresholdMils));
+        result &= WriteSettingFallThrough(keys, L"SliderCancellationThresholdMils",
+                                          static_cast<uint32_t>(m_lCancellationThresholdMils));
+        result &= WriteSettingFallThrough(keys, L"SliderActivationThresholdMils",
+                                          static_cast<uint32_t>(m_lActivationThresholdMils));
+        result &= WriteSettingFallThrough(keys, L"SliderStartAngle", static_cast<uint32_t>(m_lSliderStartAngle));
+        result &= WriteSettingFallThrough(keys, L"UnitType", m_ulUnitType);
     }
     return result;
 }
 
 void CSliderZone::LoadCustomZoneConfig(CMultiLevelRegistryKey* keys)
 {
-    ReadFixed(keys, L"PositiveCustomZoneID", m_lPositiveCustomZoneID, -1);
-    ReadFixed(keys, L"NegativeCustomZoneID", m_lNegativeCustomZoneID, -1);
-    ReadFixed(keys, L"PositiveNeedExtActionCustomZoneID", m_lPositiveNeedExtActionCustomZoneID, -1);
-    ReadFixed(keys, L"NegativeNeedExtActionCustomZoneID", m_lNegativeNeedExtActionCustomZoneID, -1);
-    ReadFixed(keys, L"TimeOutNeedExtActionCustomZoneID", m_lTimeOutNeedExtActionCustomZoneID, -1);
-    ReadFixed(keys, L"FingerUpOutsideZoneNeedExtActionCustomZoneID", m_lFingerUpOutsideZoneNeedExtActionCustomZoneID,
-              -1);
+    // An identifier that does not name a custom zone would fire another zone's action.
+    const auto identifier = [this, keys](const wchar_t* name, int32_t& field) {
+        ReadChecked(keys, name, field, -1, 0, kLastCustomZone, true);
+    };
+    identifier(L"PositiveCustomZoneID", m_lPositiveCustomZoneID);
+    identifier(L"NegativeCustomZoneID", m_lNegativeCustomZoneID);
+    identifier(L"PositiveNeedExtActionCustomZoneID", m_lPositiveNeedExtActionCustomZoneID);
+    identifier(L"NegativeNeedExtActionCustomZoneID", m_lNegativeNeedExtActionCustomZoneID);
+    identifier(L"TimeOutNeedExtActionCustomZoneID", m_lTimeOutNeedExtActionCustomZoneID);
+    identifier(L"FingerUpOutsideZoneNeedExtActionCustomZoneID", m_lFingerUpOutsideZoneNeedExtActionCustomZoneID);
     ReadFixed(keys, L"NegativeExtraActionWaitTime", m_lNegativeExtraActionWaitTime, 950);
     ReadFixed(keys, L"PositiveExtraActionWaitTime", m_lPositiveExtraActionWaitTime, 950);
     ReadFixed(keys, L"TimeOutExtraActionWaitTime", m_lTimeOutExtraActionWaitTime, 950);
     ReadFixed(keys, L"NotifySliding", m_lNotifySliding, 0);
     ReadFixed(keys, L"AllowButtonActionInSliding", m_bAllowButtonActionInSliding, 0);
-    ReadFixed(keys, L"CancelActionCustomZoneID", m_lCancelActionCustomZoneID, -1);
+    identifier(L"CancelActionCustomZoneID", m_lCancelActionCustomZoneID);
     ReadFixed(keys, L"SlideThreshold", m_lSlideThreshold, 32);
     int32_t cursor = static_cast<int32_t>(kNoCursor);
     ReadFixed(keys, L"CursorImage", cursor, static_cast<int32_t>(kNoCursor));

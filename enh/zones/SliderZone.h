@@ -211,6 +211,13 @@ protected:
     int32_t DeviceValue(int id) const;
     void ReadInt(CMultiLevelRegistryKey* keys, const wchar_t* name, int32_t& field);
     void ReadFixed(CMultiLevelRegistryKey* keys, const wchar_t* name, int32_t& field, int32_t fallback);
+    // As ReadFixed, for a value that must be a DWORD from low to high (or -1 with noneAllowed): a
+    // stored value of another type or out of range leaves the fallback and is reported once.
+    void ReadChecked(CMultiLevelRegistryKey* keys, const wchar_t* name, int32_t& field, int32_t fallback, int32_t low,
+                     int32_t high, bool noneAllowed);
+    void ReportBadSetting(const wchar_t* name, const char* why);
+    // A written UserZoneFlags may name another circle shape: the detector takes it at once.
+    void OnUserZoneFlagsWritten() override;
     // The bound QueryEdgeWidth and SetEdgeWidth use, and whether its value is negated.
     EBound EdgeBound(bool& negated) const;
     void HandRegionToDetector(int swapped);

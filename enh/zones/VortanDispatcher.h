@@ -63,6 +63,12 @@ public:
     uint32_t GetDetectorState() const { return m_ulDetectorState; }
     int32_t GetRotationSense() const { return m_lRotationSense; }
     uint32_t GetOutputCount() const { return m_ulOutputCount; }
+    // What the slider zone handed over: the shape, centre, minimum step and resolution flag.
+    uint32_t GetDetectorShape() const { return m_ulShape; }
+    int32_t GetDetectorCentreX() const { return m_lCentreX; }
+    int32_t GetDetectorCentreY() const { return m_lCentreY; }
+    int32_t GetMinimumStep() const { return m_lMinimumStep; }
+    int32_t IsStandardResolution() const { return m_bStandardResolution; }
 
     // ---- Geometry of the octants (Y points up, counter-clockwise from north) ----
 

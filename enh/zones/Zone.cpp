@@ -410,6 +410,7 @@ void CZone::SetUserZoneFlags(uint32_t flags, int alsoSaved)
     if (alsoSaved)
         m_ulSavedUserZoneFlags = flags;
     ApplyUserZoneFlags(flags);
+    OnUserZoneFlagsWritten();
 }
 
 // ---- Activation ----

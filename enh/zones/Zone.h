@@ -278,6 +278,8 @@ protected:
     int SaveFlagWords(CMultiLevelRegistryKey* keys);
     // Activates (forced) when the flags have the enabled or forced bit, else deactivates.
     void ApplyUserZoneFlags(uint32_t flags);
+    // After SetUserZoneFlags: what a zone kind derives from the flags follows them.
+    virtual void OnUserZoneFlagsWritten() {}
     // The OEM pointing-stick steps of the tray icon zone's packets under the OEM interface styles
     // (OemStick.cpp).
     virtual void HandleOemStickPacket(IQelPacket*& packet, IQelPacket*& previous);

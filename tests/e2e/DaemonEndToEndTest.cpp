@@ -9,12 +9,15 @@
 #include "QelAPI.h"
 #include "ScopedDisplay.h"
 #include "Screenshot.h"
+#include "SystemText.h"
 #include "TextPieces.h"
 
 #include "DBusKernelClient.h"
 #include "KernelInterface.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -30,10 +33,12 @@ const char* const kEnhancementLogHeading = "[KTL Enhancement Log v1.0]";
 // dump of the key to the report's file.
 void DumpThroughDriver(const wchar_t* outputPath, HKEY root, const wchar_t* keyPath)
 {
-    if (CKernelInterface* kernel = CKernelInterface::s_pInstance)
-        kernel->WriteKernelRegistryKey(EncodeFileName(outputPath),
-                                       static_cast<uint64_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(root))),
-                                       EncodeFileName(keyPath));
+    std::string path;
+    std::string key;
+    CKernelInterface* kernel = CKernelInterface::s_pInstance;
+    if (kernel && WideToSystem(outputPath, path) && WideToSystem(keyPath, key))
+        kernel->WriteKernelRegistryKey(path, static_cast<uint64_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(root))),
+                                       key);
 }
 
 }  // namespace
@@ -120,6 +125,77 @@ protected:
         }));
     }
 
+    // A mapped top-level window with the title; None when there is none.
+    Window ShownWindow(const std::string& title)
+    {
+        Display* display = m_pDisplay.get();
+        Window root;
+        Window parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = None;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return None;
+        for (unsigned int i = 0; i < count && found == None; ++i)
+        {
+            char* name = nullptr;
+            XWindowAttributes attributes;
+            // A window can go between the query and this look at it.
+            if (XFetchName(display, children[i], &name) && name)
+            {
+                if (title == name && XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+    // Asks the window to close as a window manager's close button does.
+    void AskToClose(Window window)
+    {
+        Display* display = m_pDisplay.get();
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+    // The touchpad's handle in the daemon: the device whose vertical scrolling zone answers its
+    // built-in scale; -1 when none does.
+    int TouchpadHandle()
+    {
+        CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
+        int handle = -1;
+        for (int candidate = 0; candidate < 8 && handle < 0; ++candidate)
+            if (CDBusEnhClient::GetItem(candidate, 0x20000) == 128)
+                handle = candidate;
+        CDBusEnhClient::Unload();
+        return handle;
+    }
+    // The tray's mode as the user's enhancement hive file holds it; -1 when it holds none.
+    long StoredTrayIcon()
+    {
+        const std::string text = ReadFile(Root() + "/var/lib/Qelvaro/root.0/HKCU-Enhance-root.0");
+        const std::string value = "\\RAVLINENH,TRAYICON,0x00010001,";
+        const size_t at = text.find(value);
+        return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + value.size(), nullptr, 0);
+    }
+    bool ShowsWithin(const std::string& name, bool shown)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
+        while (Clock::now() < deadline)
+            if (TrayIconOnScreen(name) == shown)
+                return true;
+        return false;
+    }
+
     // Well inside the vertical scrolling zone along the pad's right edge.
     static const uint32_t kRightEdgeX = 5600;
     CChildProcess m_Daemon;
@@ -151,15 +227,21 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
     EXPECT_GT(WheelPresses(seen), 0) << ReadFile(Output("running"));
     ASSERT_TRUE(m_Daemon.IsRunning()) << ReadFile(Output("running"));
 
-    // The tray icon comes once a client sets the item.
-    EXPECT_FALSE(TrayIconOnScreen("before.png"));
+    // The tray icon shows with the shipped mode, goes when a client sets the item to 0 and comes
+    // back with 1.
+    const auto showsWithin = [this](const std::string& name, bool shown) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
+        while (Clock::now() < deadline)
+            if (TrayIconOnScreen(name) == shown)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(showsWithin("installed.png", true));
     CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
+    EXPECT_EQ(1, CDBusEnhClient::SetItem(0, kTrayIconSavedAtOnce, 0));
+    EXPECT_TRUE(showsWithin("hidden.png", false));
     EXPECT_EQ(1, CDBusEnhClient::SetItem(0, kTrayIconSavedAtOnce, 1));
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
-    bool shown = false;
-    while (!shown && Clock::now() < deadline)
-        shown = TrayIconOnScreen("shown.png");
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(showsWithin("shown.png", true));
     CDBusEnhClient::Unload();
 
     // The running daemon writes its log when asked; a second daemon's report then holds it, with
@@ -190,7 +272,7 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
         const std::string path = Root() + "/client.log";
         {
             CDiagReport client(api.get(), &DumpThroughDriver);
-            EXPECT_EQ(1, client.Save(DecodeSystemText(path.c_str()).c_str()));
+            EXPECT_EQ(1, client.Save(SystemToWide(path).c_str()));
         }
         // The client goes as a program ends: its objects, its attachment, its bus clients.
         api.reset();
@@ -214,5 +296,86 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
                               " HKCU\\SOFTWARE\\Qelvaro\n", "HKCU\\SOFTWARE\\Qelvaro\\RAVLIN\\TOUCHPADPS2\n",
                               "CURSORSPEED = REG_DWORD", " HKCU\\SOFTWARE\\Qelvaro\n", " HKCU\\Control Panel\\Mouse\n"}));
         EXPECT_NE(std::string::npos, text.find("\nDevice 0\n")) << text;
+    }
+}
+
+TEST_F(DaemonEndToEndTest, TheRightEdgeScrollsWhileAConfigurationDialogOpenedOverTheBusStaysOpenAndAfterItCloses)
+{
+    ListenForRawEvents();
+    Launch(m_Daemon, "dialog");
+    ASSERT_TRUE(WaitUntilStarted(m_Daemon)) << ReadFile(Output("dialog"));
+    const int handle = TouchpadHandle();
+    ASSERT_GE(handle, 0) << ReadFile(Output("dialog"));
+
+    // As the control panel asks for it: the configuration of action 5 (run a program) of the left
+    // button; the call returns once the dialog has closed.
+    std::atomic<bool> answered(false);
+    std::thread panel([&] {
+        DBus::BusDispatcher dispatcher;
+        DBus::default_dispatcher = &dispatcher;
+        DBus::Connection connection(m_Bus.Address().c_str(), true);
+        connection.register_bus();
+        CEnhClient client(connection, EnhBusName());
+        try
+        {
+            client.SendMessage(0x9002, 1, (static_cast<int64_t>(handle) << 16) | 5);
+        }
+        catch (const DBus::Error&)
+        {
+        }
+        connection.disconnect();
+        answered = true;
+    });
+    const char* const title = "Select program to run";
+    ASSERT_TRUE(WaitWhileRunning(m_Daemon, [&] { return ShownWindow(title) != None; })) << ReadFile(Output("dialog"));
+
+    RightEdgeStroke();
+    Click();
+    SRawEvents seen = Collect([](const SRawEvents& s) { return Released(s, 1); });
+    EXPECT_GT(WheelPresses(seen), 0) << "scrolled with the dialog open";
+    EXPECT_NE(None, ShownWindow(title)) << "the dialog stayed open";
+    EXPECT_FALSE(answered);
+
+    AskToClose(ShownWindow(title));
+    EXPECT_TRUE(WaitWhileRunning(m_Daemon, [&] { return answered && ShownWindow(title) == None; }));
+    panel.join();
+    RightEdgeStroke();
+    Click();
+    seen = Collect([](const SRawEvents& s) { return Released(s, 1); });
+    EXPECT_GT(WheelPresses(seen), 0) << "scrolled after the dialog closed";
+    ASSERT_TRUE(m_Daemon.IsRunning()) << ReadFile(Output("dialog"));
+}
+
+TEST_F(DaemonEndToEndTest, TheTrayIconTheUserChoseShowsAgainAfterARestartAndAPersistKeepsIt)
+{
+    std::string why;
+    if (FindProgram("trayer").empty() || !CScreenshot::CanTake(&why))
+        GTEST_SKIP() << "trayer or ImageMagick missing " << why;
+    ASSERT_TRUE(StartTrayer()) << ReadFile(Root() + "/trayer.txt");
+    constexpr uint32_t kPersisted = 0x8009;
+    const auto run = [&](const std::string& tag) {
+        Launch(m_Daemon, tag);
+        return WaitUntilStarted(m_Daemon);
+    };
+    // The user's choices as the panel leaves them: the mode saved at once, then the persist that
+    // follows the panel's OK, then the daemon started again.
+    for (const uint32_t mode : {0x00u, 0x01u})
+    {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(run("choose")) << ReadFile(Output("choose"));
+        CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
+        EXPECT_EQ(1, CDBusEnhClient::SetItem(0, kTrayIconSavedAtOnce, static_cast<int>(mode)));
+        CDBusEnhClient::Unload();
+        EXPECT_EQ(1, Send(kPersisted));
+        EXPECT_EQ(static_cast<long>(mode), StoredTrayIcon());
+        ASSERT_TRUE(m_Daemon.Stop());
+        EXPECT_TRUE(ShowsWithin("stopped.png", false));
+
+        ASSERT_TRUE(run("again")) << ReadFile(Output("again"));
+        EXPECT_TRUE(ShowsWithin(mode ? "static-again.png" : "none-again.png", mode != 0));
+        // The next persist writes the mode back as it was.
+        EXPECT_EQ(1, Send(kPersisted));
+        EXPECT_EQ(static_cast<long>(mode), StoredTrayIcon());
+        ASSERT_TRUE(m_Daemon.Stop());
     }
 }

@@ -109,7 +109,7 @@ protected:
         return 0;
     }
 
-    SXorgOptions Options(const std::string& device)
+    virtual SXorgOptions Options(const std::string& device)
     {
         SXorgOptions options;
         options.moduleFolder = QELVARO_XMODULE_DIR;
@@ -243,8 +243,9 @@ protected:
     }
 
     // The emulated device as the maker's one-finger touchpad (firmware 8.1, the new absolute
-    // packets), which the driver identifies as a touchpad and gives its touchpad filter.
-    void MakeTouchpad() { m_Pad.SetOneFingerTouchpad(); }
+    // packets), which the driver identifies as a touchpad and gives its touchpad filter. A fixture
+    // of another pad kind says which.
+    virtual void MakeTouchpad() { m_Pad.SetOneFingerTouchpad(); }
 
     // A finger on the touchpad: touch, count moves right and up (Y grows upward on the pad), lift.
     void Stroke(int moves = 38)

@@ -13,10 +13,12 @@
 // Set by the SIGINT handler: packets prints until it is non-zero.
 extern volatile sig_atomic_t g_bFinished;
 
+// The usage itself is printed by the entry point; a command file's "help" line comes here.
 class CTPFHelp : public CTPFeature
 {
 public:
     CTPFHelp() : CTPFeature("help", "Print Help Message") {}
+    int Execute() override;
 };
 
 class CTPFVersion : public CTPFeature

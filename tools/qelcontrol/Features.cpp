@@ -1,8 +1,11 @@
 #include "Features.h"
 
-#include <X11/Xlib.h>
+#include "TouchpadAPI.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -34,8 +37,10 @@ const int kItemMomentum = 0x010002A4;
 const int kItemMomentumGlide = 0x010002A5;
 const int kPropertyBounce = 0x1E0000;
 
-// The threshold set with every pointer acceleration.
-const int kPointerThreshold = 4;
+// The driver's pointer speed, which the control panel's pointer-speed slider sets: 64 to 1024, with
+// 256 the speed of the finger itself.
+const int kItemPointerMotionSpeed = 0x0100029C;
+const int kSensitivitySteps = 10;
 
 struct STapZone
 {
@@ -57,24 +62,46 @@ CTPOption* HelpOption(const char* help = "Print Option Help")
     return new CTPOption("help", help, OptHelp);
 }
 
-// The flag set of a scrolling direction, then its region (one-finger only) and speed values.
+// The flag set of a scrolling direction, then its region (one-finger only) and speed values. The
+// speed is the scrolling zone's scale, which a touchpad's zone caps at 256.
 void AddScrollValues(CTPFeature& feature, int regionProperty, const char* regionHelp, int speedProperty,
                      const char* speedHelp)
 {
     if (regionHelp)
         feature.AddOption(new CTPOption("region", regionHelp, OptValue, regionProperty, 0, 0, 1400));
-    feature.AddOption(new CTPOption("speed", speedHelp, OptValue, speedProperty, 0, 0, 1024));
+    feature.AddOption(new CTPOption("speed", speedHelp, OptValue, speedProperty, 0, 0, 256));
 }
 
-// Set by the X error handler while a pointer-control request is checked.
-bool g_bXRequestFailed = false;
-
-int RecordXError(Display*, XErrorEvent*)
+// Puts the values read before a command's writes back, last written first, after a write failed:
+// a command that fails leaves the device as it found it. The failure recorded keeps its reason
+// unless a value could not be put back, which is then what the failure says.
+void PutBack(CTPOption& option, const std::vector<std::pair<int, int>>& written)
 {
-    g_bXRequestFailed = true;
-    return 0;
+    CTouchpadAPI* api = CTouchpadAPI::Instance();
+    bool all = true;
+    for (auto it = written.rbegin(); it != written.rend(); ++it)
+        all = api->SetProperty(it->first, it->second) && all;
+    if (!all)
+        CTPFailure::Device(option.Path() + ": a value changed before the failure could not be put back (" +
+                           api->LastFailure() + ")");
 }
 }  // namespace
+
+int SensitivityToPointerSpeed(int sensitivity)
+{
+    // Evenly from 64 at 1 to 1024 at 10, on the multiples of 16 that the driver keeps as given.
+    const int speed = 64 + ((sensitivity - 1) * 960 + (kSensitivitySteps - 1) / 2) / (kSensitivitySteps - 1);
+    return (speed + 8) & ~15;
+}
+
+int PointerSpeedToSensitivity(int speed)
+{
+    int nearest = 1;
+    for (int step = 2; step <= kSensitivitySteps; ++step)
+        if (std::abs(SensitivityToPointerSpeed(step) - speed) < std::abs(SensitivityToPointerSpeed(nearest) - speed))
+            nearest = step;
+    return nearest;
+}
 
 CTouchPadControl::CTouchPadControl() : CTPFeature("touchpad", "Touchpad Settings")
 {
@@ -86,6 +113,8 @@ CTouchPadControl::CTouchPadControl() : CTPFeature("touchpad", "Touchpad Settings
 
 int CTouchPadControl::GetTouchpadStatus(CTPOption* option)
 {
+    if (option->RefuseExtraWords(0, "it takes none"))
+        return 4;
     int value = 0;
     if (!option->GetValue(kPropertyDisable, &value))
         return 1;
@@ -117,11 +146,14 @@ int CTPVertHorizScrollFeature::Set2FVertHorizScrollingFlags(CTPOption* option)
 
 int CTPVertHorizScrollFeature::SetVertHorizScrollingFlags(CTPOption* option, bool twoFinger)
 {
+    if (option->RefuseExtraWords(0, "it takes none"))
+        return 4;
     const std::string name = option->GetName();
     if (name != "enable" && name != "disable")
-        return 1;
+        return CTPFailure::Usage(1, option->Path() + " neither enables nor disables");
     const bool set = name == "enable";
     const uint32_t mask = option->GetMaskOrValue();
+    // A device may have one direction's zone only: the flag is set where a zone takes it.
     const bool vertical =
         option->ChangeBits(twoFinger ? kPropertyTwoFingerVertical : kPropertyOneFingerVertical, mask, set);
     const bool horizontal =
@@ -173,13 +205,17 @@ int CTPFScroll::ReverseScrollingDirection(CTPOption* option)
 {
     CTPArgList* args = CTPArgList::Instance();
     if (!args->HasMore())
+        return CTPFailure::Usage(4, option->Path() + " needs \"enable\" or \"disable\"");
+    if (option->RefuseExtraWords(1, "it takes enable or disable"))
         return 4;
     const std::string word = args->Current();
     int value = 0;
     if (word == "enable")
         value = 1;
     else if (word != "disable")
-        return 2;
+        return CTPFailure::Usage(2, option->Path() + ": " + QuoteWord(word) + " is neither \"enable\" nor \"disable\"");
+    // One-finger and two-finger zones each keep the direction; a device without the two-finger ones
+    // takes it in the first place only.
     const int first = option->SetValue(kPropertyReverseScroll, value);
     const int second = option->SetValue(kPropertyReverseScrollDaemon, value);
     return first == 0 || second == 0 ? 0 : 1;
@@ -213,6 +249,8 @@ CTPFTapZoneSizes::CTPFTapZoneSizes() : CTPFeature("zonesizes", "Set Tap Zone Siz
 int CTPFTapZoneSizes::SetTapZoneSize(CTPOption* option)
 {
     CTPArgList* args = CTPArgList::Instance();
+    if (option->RefuseExtraWords(2, "it takes a width and a height, or none"))
+        return 4;
     std::string width;
     std::string height;
     if (args->HasMore())
@@ -231,7 +269,7 @@ int CTPFTapZoneSizes::SetTapZoneSize(CTPOption* option)
         if (name == candidate.name)
             zone = &candidate;
     if (!zone)
-        return 1;
+        return CTPFailure::Usage(1, option->Path() + " is no tap zone");
     if (width.empty() && height.empty())
     {
         int widthValue = 0;
@@ -241,10 +279,27 @@ int CTPFTapZoneSizes::SetTapZoneSize(CTPOption* option)
         std::printf("%d %d\n", widthValue, heightValue);
         return 0;
     }
-    const int status = option->SetValueText(zone->width, width);
+    // Both words are checked before either is written: a refused height leaves the width as it was.
+    int widthValue = 0;
+    int heightValue = 0;
+    int status = option->CheckValueText(width, &widthValue);
     if (status != 0)
         return status;
-    return option->SetValueText(zone->height, height);
+    if (height.empty())
+        return CTPFailure::Usage(2, option->Path() + ": a height must follow the width");
+    status = option->CheckValueText(height, &heightValue);
+    if (status != 0)
+        return status;
+    int oldWidth = 0;
+    if (!option->GetValue(zone->width, &oldWidth))
+        return 1;
+    status = option->SetValue(zone->width, widthValue);
+    if (status != 0)
+        return status;
+    status = option->SetValue(zone->height, heightValue);
+    if (status != 0)
+        PutBack(*option, {{zone->width, oldWidth}});
+    return status;
 }
 
 CTPFTapZoneActions::CTPFTapZoneActions() : CTPFeature("zoneactions", "Set Zone Action (Not Yet Implemented)")
@@ -260,10 +315,21 @@ CTPFTapZoneActions::CTPFTapZoneActions() : CTPFeature("zoneactions", "Set Zone A
                             SetTapZoneAction));
 }
 
-// Zone actions are not configurable from the command line: both answer done without a change.
-int CTPFTapZoneActions::ListPossibleZoneActions(CTPOption*) { return 0; }
+// Zone actions are not configurable from the command line yet: both say so rather than answer done.
+int CTPFTapZoneActions::ListPossibleZoneActions(CTPOption* option)
+{
+    if (option->RefuseExtraWords(0, "it takes none"))
+        return 4;
+    return CTPFailure::Usage(1, option->Path() + ": zone actions cannot be listed from the command line yet");
+}
 
-int CTPFTapZoneActions::SetTapZoneAction(CTPOption*) { return 0; }
+int CTPFTapZoneActions::SetTapZoneAction(CTPOption* option)
+{
+    if (option->RefuseExtraWords(1, "it takes one value"))
+        return 4;
+    return CTPFailure::Usage(1, option->Path() + ": zone actions cannot be set from the command line yet; nothing was "
+                                                 "changed");
+}
 
 CTPFTap::CTPFTap() : CTPFeature("tap", "Tap", "Tap Settings", kPropertyTapFlags, 0x1)
 {
@@ -282,6 +348,8 @@ CTPFVeltrap::CTPFVeltrap() : CTPFeature("veltrap", "Veltrap Settings")
 int CTPFVeltrap::SetVeltrapThreshold(CTPOption* option)
 {
     CTPArgList* args = CTPArgList::Instance();
+    if (option->RefuseExtraWords(1, "it takes one value or none"))
+        return 4;
     if (!args->HasMore())
     {
         int value = 0;
@@ -290,73 +358,61 @@ int CTPFVeltrap::SetVeltrapThreshold(CTPOption* option)
         std::printf("%d\n", value);
         return 0;
     }
-    // Every level is attempted, whatever the earlier ones gave: the driver's own threshold is set
-    // even while the daemon does not run.
-    const std::string word = args->Current();
-    int status = 0;
+    int value = 0;
+    int status = option->CheckValueText(args->Current(), &value);
+    if (status != 0)
+        return status;
+    // The threshold lives in the daemon's zones and in the driver: without the daemon nothing is
+    // changed, rather than the driver's part alone.
+    int old = 0;
+    if (!option->GetValue(kItemVeltrapThreshold, &old))
+        return 1;
+    CTouchpadAPI* api = CTouchpadAPI::Instance();
+    if (!api->DaemonAnswers())
+        return CTPFailure::Device(option->Path() + ": cannot change it: " + api->LastFailure() + "; nothing was changed");
+    // The driver's threshold first, as it can be put back: the daemon's levels cannot be read.
+    status = option->SetValue(kItemVeltrapThreshold, value);
+    if (status != 0)
+        return status;
+    // Every level is attempted: the daemon refuses the levels of zones the device does not have.
+    int taken = 0;
     for (int level : kVeltrapLevels)
-        status |= option->SetValueText(level, word);
-    status |= option->SetValueText(kItemVeltrapThreshold, word);
-    return status;
+        taken += api->SetProperty(level, value) ? 1 : 0;
+    if (taken == 0)
+    {
+        CTPFailure::Device(option->Path() + ": the enhancements daemon took it for none of its zones (" +
+                           api->LastFailure() + "); the driver's threshold was put back");
+        PutBack(*option, {{kItemVeltrapThreshold, old}});
+        return 1;
+    }
+    return 0;
 }
 
 CTPFPointerSensitivity::CTPFPointerSensitivity() : CTPFeature("pointer", "Pointer Sensitivity Setting")
 {
     AddOption(HelpOption("Pointer Sensitivity"));
-    AddOption(new CTPOption("setting", "Set the Pointer Sensitivity", OptCallback, 0, 0, 1, 10,
+    AddOption(new CTPOption("setting", "Set the Pointer Sensitivity", OptCallback, 0, 0, 1, kSensitivitySteps,
                             SetPointerSensitivity));
 }
 
-int CTPFPointerSensitivity::SetPointerSensitivity(CTPOption*)
+int CTPFPointerSensitivity::SetPointerSensitivity(CTPOption* option)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return 1;
-    // A refused request must end in a status, not in Xlib's default handler ending the program
-    // before the state is persisted.
-    g_bXRequestFailed = false;
-    XErrorHandler previous = XSetErrorHandler(RecordXError);
     CTPArgList* args = CTPArgList::Instance();
-    int status = 0;
-    if (args->Remaining() == 2)
+    if (option->RefuseExtraWords(1, "it takes one value from 1 to 10, or none"))
+        return 4;
+    if (!args->HasMore())
     {
-        int numerator = 0;
-        int denominator = 0;
-        if (ParseNumber(args->Current(), &numerator) != 0)
-            status = 2;
-        args->Next();
-        if (status == 0 && ParseNumber(args->Current(), &denominator) != 0)
-            status = 2;
-        args->Next();
-        // The server refuses a factor of zero or below; the upper bound is left to the user.
-        if (status == 0 && (numerator < 1 || denominator < 1))
-            status = 3;
-        if (status == 0)
-        {
-            const int sent = XChangePointerControl(display, True, True, numerator, denominator, kPointerThreshold);
-            XSync(display, False);
-            status = sent == 0 || g_bXRequestFailed ? 1 : 0;
-        }
+        int speed = 0;
+        if (!option->GetValue(kItemPointerMotionSpeed, &speed))
+            return 1;
+        std::printf("%d\n", PointerSpeedToSensitivity(speed));
+        return 0;
     }
-    else if (args->Remaining() == 0)
-    {
-        int numerator = 0;
-        int denominator = 0;
-        int threshold = 0;
-        const int got = XGetPointerControl(display, &numerator, &denominator, &threshold);
-        XSync(display, False);
-        if (got == 0 || g_bXRequestFailed)
-            status = 1;
-        else
-            std::printf("Numerator   %i\nDenominator %i\n", numerator, denominator);
-    }
-    else
-    {
-        status = 4;
-    }
-    XSetErrorHandler(previous);
-    XCloseDisplay(display);
-    return status;
+    int sensitivity = 0;
+    const int status = option->CheckValueText(args->Current(), &sensitivity);
+    if (status != 0)
+        return status;
+    return option->WriteValue(kItemPointerMotionSpeed, SensitivityToPointerSpeed(sensitivity));
 }
 
 CTPFSensitivity::CTPFSensitivity() : CTPFeature("sensitivity", "Sensitivity Settings")
@@ -430,27 +486,44 @@ int CTPFRimdrift::SetRimdriftRegion(CTPOption* option)
     static const int kBorders[] = {kItemRimdriftTop, kItemRimdriftBottom, kItemRimdriftLeft, kItemRimdriftRight};
     CTPArgList* args = CTPArgList::Instance();
     const int remaining = args->Remaining();
+    int values[4] = {};
     if (remaining <= 0)
     {
-        for (int border : kBorders)
-        {
-            int value = 0;
-            if (!option->GetValue(border, &value))
+        // All four are read before any is shown: a failed read prints nothing.
+        for (int i = 0; i < 4; ++i)
+            if (!option->GetValue(kBorders[i], &values[i]))
                 return 1;
+        for (int value : values)
             std::printf("%d ", value);
-        }
         std::printf("\n");
         return 0;
     }
     if (remaining < 4)
+        return CTPFailure::Usage(4, option->Path() + " needs four values (top, bottom, left, right), not " +
+                                        std::to_string(remaining));
+    if (option->RefuseExtraWords(4, "it takes four values or none"))
         return 4;
-    // The borders before a failing one keep their new values.
-    for (int border : kBorders)
+    // Every word is checked before any border is written; a word that is not a number or is out of
+    // range gives 1, as every failure here does.
+    for (int i = 0; i < 4; ++i)
     {
-        const int status = option->SetValueText(border, args->Current());
-        args->Next();
-        if (status != 0)
+        if (option->CheckValueText(args->Current(), &values[i]) != 0)
             return 1;
+        args->Next();
+    }
+    int old[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (!option->GetValue(kBorders[i], &old[i]))
+            return 1;
+    std::vector<std::pair<int, int>> written;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (option->SetValue(kBorders[i], values[i]) != 0)
+        {
+            PutBack(*option, written);
+            return 1;
+        }
+        written.push_back({kBorders[i], old[i]});
     }
     return 0;
 }

@@ -113,7 +113,11 @@ public:
     static int SetVeltrapThreshold(CTPOption* option);
 };
 
-// The X server's pointer acceleration of the display named by the environment.
+// The pointer sensitivity from 1 to 10: the driver's pointer speed (64 to 1024), which the control
+// panel's pointer-speed slider sets too. A speed between two steps reads as the nearer one.
+int SensitivityToPointerSpeed(int sensitivity);
+int PointerSpeedToSensitivity(int speed);
+
 class CTPFPointerSensitivity : public CTPFeature
 {
 public:

@@ -5,6 +5,7 @@
 #include "StringUtil.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,6 +30,7 @@ void CTPArgList::Append(int count, const char* const* words)
         m_Words.push_back(words[i] ? words[i] : "");
     m_Cursor = 0;
     m_lRemaining = static_cast<int32_t>(m_Words.size());
+    m_sFeaturePath.clear();
 }
 
 void CTPArgList::SetArgs(const std::vector<std::string>& words)
@@ -36,9 +38,16 @@ void CTPArgList::SetArgs(const std::vector<std::string>& words)
     m_Words = words;
     m_Cursor = 0;
     m_lRemaining = static_cast<int32_t>(m_Words.size());
+    m_sFeaturePath.clear();
 }
 
 std::string CTPArgList::Current() const { return HasMore() ? m_Words[m_Cursor] : std::string(); }
+
+std::string CTPArgList::Ahead(int offset) const
+{
+    const size_t position = m_Cursor + static_cast<size_t>(offset < 0 ? 0 : offset);
+    return position < m_Words.size() ? m_Words[position] : std::string();
+}
 
 void CTPArgList::Next()
 {
@@ -47,15 +56,61 @@ void CTPArgList::Next()
     --m_lRemaining;
 }
 
+void CTPArgList::EnterFeature(const std::string& name)
+{
+    if (!m_sFeaturePath.empty())
+        m_sFeaturePath += ' ';
+    m_sFeaturePath += name;
+}
+
+std::string CTPFailure::s_sText;
+
+int CTPFailure::Record(int status, const std::string& why, const std::string& helpOf)
+{
+    s_sText = why + "; see \"qelcontrol " + (helpOf.empty() ? std::string() : helpOf + " ") + "help\"";
+    return status;
+}
+
+int CTPFailure::Usage(int status, const std::string& why)
+{
+    return Record(status, why, CTPArgList::Instance()->FeaturePath());
+}
+
+int CTPFailure::Device(const std::string& why) { return Record(1, why, std::string()); }
+
+void CTPFailure::Clear() { s_sText.clear(); }
+
+std::string QuoteWord(const std::string& word)
+{
+    std::string quoted = "\"";
+    for (unsigned char c : word)
+    {
+        if (c < 0x20 || c == 0x7F)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            quoted += escaped;
+        }
+        else
+        {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return quoted + "\"";
+}
+
 int ParseNumber(const std::string& word, int* value)
 {
     const char* text = word.c_str();
     char* end = nullptr;
     errno = 0;
-    const long number = std::strtol(text, &end, 0);
-    if (end == text)
+    // Wider than the 32 bits kept, so that a number too large for them is seen rather than cut.
+    const long long number = std::strtoll(text, &end, 0);
+    if (end == text || *end != '\0' || errno == ERANGE)
         return 2;
-    *value = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long>(number)));
+    if (number < INT32_MIN || number > static_cast<long long>(UINT32_MAX))
+        return 2;
+    *value = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(number)));
     return 0;
 }
 
@@ -94,33 +149,70 @@ std::string CTPOption::GetHelp() const
     return line;
 }
 
+std::string CTPOption::Path() const
+{
+    const std::string& features = CTPArgList::Instance()->FeaturePath();
+    return features.empty() ? m_sName : features + " " + m_sName;
+}
+
 bool CTPOption::GetValue(int property, int* value)
 {
-    return CTouchpadAPI::Instance()->GetProperty(property, value);
+    CTouchpadAPI* api = CTouchpadAPI::Instance();
+    if (api->GetProperty(property, value))
+        return true;
+    CTPFailure::Device(Path() + ": cannot read it: " + api->LastFailure());
+    return false;
+}
+
+int CTPOption::CheckValueText(const std::string& word, int* value)
+{
+    if (ParseNumber(word, value) != 0)
+        return CTPFailure::Usage(2, Path() + ": " + QuoteWord(word) + " is not a whole number" +
+                                        (HasRange() ? " from " + std::to_string(m_lMinimum) + " to " +
+                                                          std::to_string(m_lMaximum)
+                                                    : std::string()));
+    if (HasRange() && (*value < m_lMinimum || *value > m_lMaximum))
+        return CTPFailure::Usage(3, Path() + ": " + std::to_string(*value) + " is outside the range " +
+                                        std::to_string(m_lMinimum) + " to " + std::to_string(m_lMaximum));
+    return 0;
 }
 
 int CTPOption::SetValue(int property, int value)
 {
     if (HasRange() && (value < m_lMinimum || value > m_lMaximum))
-        return 3;
-    return CTouchpadAPI::Instance()->SetProperty(property, value) ? 0 : 1;
+        return CTPFailure::Usage(3, Path() + ": " + std::to_string(value) + " is outside the range " +
+                                        std::to_string(m_lMinimum) + " to " + std::to_string(m_lMaximum));
+    return WriteValue(property, value);
+}
+
+int CTPOption::WriteValue(int property, int value)
+{
+    CTouchpadAPI* api = CTouchpadAPI::Instance();
+    if (api->SetProperty(property, value))
+        return 0;
+    return CTPFailure::Device(Path() + ": cannot change it: " + api->LastFailure());
 }
 
 int CTPOption::SetValueText(int property, const std::string& word)
 {
     int value = 0;
-    if (ParseNumber(word, &value) != 0)
-        return 2;
-    return SetValue(property, value);
+    const int status = CheckValueText(word, &value);
+    return status != 0 ? status : SetValue(property, value);
 }
 
-bool CTPOption::ChangeBits(int property, uint32_t mask, bool set)
+bool CTPOption::ChangeBits(int property, uint32_t mask, bool set, int* old)
 {
     int value = 0;
     if (!GetValue(property, &value))
         return false;
+    if (old)
+        *old = value;
     const uint32_t bits = set ? (static_cast<uint32_t>(value) | mask) : (static_cast<uint32_t>(value) & ~mask);
-    return CTouchpadAPI::Instance()->SetProperty(property, static_cast<int>(bits));
+    CTouchpadAPI* api = CTouchpadAPI::Instance();
+    if (api->SetProperty(property, static_cast<int>(bits)))
+        return true;
+    CTPFailure::Device(Path() + ": cannot change it: " + api->LastFailure());
+    return false;
 }
 
 uint32_t CTPOption::TestBits(int property, uint32_t mask)
@@ -130,6 +222,16 @@ uint32_t CTPOption::TestBits(int property, uint32_t mask)
     return static_cast<uint32_t>(value) & mask;
 }
 
+int CTPOption::RefuseExtraWords(int allowed, const std::string& takes)
+{
+    CTPArgList* args = CTPArgList::Instance();
+    if (args->Remaining() <= allowed)
+        return 0;
+    // Named by the first word past what the option takes; nothing has been read or written yet.
+    return CTPFailure::Usage(4, Path() + ": " + QuoteWord(args->Ahead(allowed)) + " is a word too many (" + takes +
+                                    ")");
+}
+
 int CTPOption::Execute()
 {
     CTPArgList* args = CTPArgList::Instance();
@@ -137,11 +239,23 @@ int CTPOption::Execute()
     {
     case OptSetBits:
     case OptClearBits:
+        if (RefuseExtraWords(0, "it takes none"))
+            return 4;
         return ChangeBits(m_lProperty, m_ulValue, m_eKind == OptSetBits) ? 0 : 1;
     case OptStatus:
-        std::fputs(TestBits(m_lProperty, m_ulValue) ? "enabled\n" : "disabled\n", stdout);
+    {
+        if (RefuseExtraWords(0, "it takes none"))
+            return 4;
+        // A status the device did not give is not shown: a failed read is a failure.
+        int value = 0;
+        if (!GetValue(m_lProperty, &value))
+            return 1;
+        std::fputs((static_cast<uint32_t>(value) & m_ulValue) ? "enabled\n" : "disabled\n", stdout);
         return 0;
+    }
     case OptValue:
+        if (RefuseExtraWords(1, "it takes one value or none"))
+            return 4;
         if (args->HasMore())
             return SetValueText(m_lProperty, args->Current());
         {
@@ -152,11 +266,16 @@ int CTPOption::Execute()
         }
         return 0;
     case OptFixedValue:
+        if (RefuseExtraWords(0, "it takes none"))
+            return 4;
         return SetValue(m_lProperty, static_cast<int>(m_ulValue));
     case OptCallback:
         return m_pfnCallback ? m_pfnCallback(this) : 0;
-    case OptNone:
     case OptHelp:
+        if (RefuseExtraWords(0, "it takes none"))
+            return 4;
+        return 0;
+    case OptNone:
     default:
         return 0;
     }
@@ -197,11 +316,18 @@ std::string CTPFeature::ListOptions() const
 int CTPFeature::Execute()
 {
     CTPArgList* args = CTPArgList::Instance();
+    args->EnterFeature(m_sName);
+    const std::string& path = args->FeaturePath();
     if (!args->HasMore())
-        return 5;
+        return CTPFailure::Usage(5, path + " needs an option");
     const std::string word = args->Current();
     if (ConvertToUpper(word) == "HELP")
     {
+        if (args->Remaining() > 1)
+        {
+            args->Next();
+            return CTPFailure::Usage(4, path + " help: " + QuoteWord(args->Current()) + " is a word too many");
+        }
         std::fputs(ListOptions().c_str(), stdout);
         return 0;
     }
@@ -213,5 +339,10 @@ int CTPFeature::Execute()
             return option->Execute();
         }
     }
-    return 5;
+    // Option names are matched exactly; a name in other case gets its right spelling named.
+    for (CTPOption* option : m_Options)
+        if (ConvertToUpper(word) == ConvertToUpper(option->GetName()))
+            return CTPFailure::Usage(5, QuoteWord(word) + " is not an option of " + path + " (option names are " +
+                                            "in lower case: " + QuoteWord(option->GetName()) + ")");
+    return CTPFailure::Usage(5, QuoteWord(word) + " is not an option of " + path);
 }

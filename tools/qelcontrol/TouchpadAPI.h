@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class CDeviceInfo : public _IQelDeviceEvents
 {
@@ -55,11 +56,32 @@ public:
     // Stops the packet feed and deletes the singleton (the next Instance makes a new one).
     static void ReleaseInstance();
 
+    // How far the selection got.
+    enum ESelection
+    {
+        eNoBus,      // the suite's bus cannot be reached
+        eNoDriver,   // no driver answers on it
+        eNoDevice,   // the driver answers but has no such device (or no touchpad for -1)
+        eSelected,
+    };
+
     // Bus, process attach, API start and the device: -1 selects the first touchpad. A failing step
-    // (no bus, no driver) leaves nothing selected, so later reads and writes fail; nothing throws.
+    // (no bus, no driver, no such device) leaves nothing selected and says why; every later read and
+    // write then fails with that reason, so that no value is answered that the device did not give.
+    // Nothing throws.
     void SelectDevice(int number);
+    ESelection Selection() const { return m_eSelection; }
+    // Why the selection stopped where it did; empty once a device is selected.
+    const std::string& SelectionProblem() const { return m_sSelectionProblem; }
+    // Reads and writes of the selected device; a value the daemon holds needs the daemon to answer.
+    // False with LastFailure saying why.
     bool GetProperty(int property, int* value);
     bool SetProperty(int property, int value);
+    const std::string& LastFailure() const { return m_sLastFailure; }
+    // The driver's own version text ("Qelvaro TouchPad Driver Version ..."); false without a driver.
+    bool GetDriverVersionText(std::string* text);
+    // True when the enhancements daemon answers on the bus; otherwise LastFailure says so.
+    bool DaemonAnswers();
     // Hands the stream (unless null) and the dribble flag to the sink and starts it.
     void StartPackets(FILE* output, int dribble);
     // Ends the packet delivery; no packet is written after this returns.
@@ -74,6 +96,12 @@ private:
     CTouchpadAPI(const CTouchpadAPI&) = delete;
     CTouchpadAPI& operator=(const CTouchpadAPI&) = delete;
 
+    // Why the driver did not do it, from the status word the request left in errno.
+    void DriverFailure(const char* what, int error);
+
     CLinuxQelAPI* m_pApi;
     CDeviceInfo m_Info;
+    ESelection m_eSelection;
+    std::string m_sSelectionProblem;
+    std::string m_sLastFailure;
 };

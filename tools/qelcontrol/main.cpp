@@ -1,14 +1,17 @@
 // qelcontrol: reads and changes the settings of a pointing device from a shell, one command from the
-// command line or one command a line from a file. It answers through its exit status only.
+// command line or one command a line from a file. It answers through its exit status; a command that
+// fails also says why, in one line on standard error.
 #include "DeviceFeatures.h"
 #include "Features.h"
 #include "RegistryHive.h"
 #include "StringUtil.h"
 #include "TouchpadAPI.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -26,6 +29,8 @@ struct sigaction sigInt;
 // Statuses of the whole run.
 const int kStatusDone = 0;
 const int kStatusFailed = 1;
+const int kStatusNotANumber = 2;
+const int kStatusWrongWordCount = 4;
 const int kStatusNoFeature = 6;
 
 void BuildFeatures()
@@ -66,13 +71,27 @@ int NoFeature()
     return kStatusDone;
 }
 
-// The device number of "-d": strtol base 0 into 32 bits; a word without a digit changes nothing.
-void ReadDeviceNumber(const char* word, int* number)
+// The device number of "-d" (base 0); false for a word that is no number of a device, which would
+// otherwise leave another device chosen without a word.
+bool ReadDeviceNumber(const char* word, int* number)
 {
-    char* end = nullptr;
-    const long value = std::strtol(word, &end, 0);
-    if (end != word)
-        *number = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long>(value)));
+    int value = 0;
+    if (ParseNumber(word, &value) != 0 || value < 0)
+        return false;
+    *number = value;
+    return true;
+}
+
+// The reason of a command that failed, on one line of standard error; where names the command's
+// line in a command file.
+void TellFailure(int status, const std::string& where)
+{
+    if (status == kStatusDone)
+        return;
+    std::string text = CTPFailure::Text();
+    if (text.empty())
+        text = "the command failed with status " + std::to_string(status) + "; see \"qelcontrol help\"";
+    std::fprintf(stderr, "qelcontrol: %s%s\n", where.c_str(), text.c_str());
 }
 
 // The driver saves every device's parameters to the user's hive, the daemon its settings.
@@ -89,14 +108,17 @@ void PersistState()
     }
 }
 
-// Every line of the file is one command; the status of the last command that ran.
-int RunCommandFile(FILE* file)
+// Every line of the file is one command; the status of the last command that ran. Each failing
+// line says why, named by its number.
+int RunCommandFile(FILE* file, const std::string& name)
 {
     int status = kStatusDone;
     char* buffer = nullptr;
     size_t capacity = 0;
+    int number = 0;
     while (getline(&buffer, &capacity, file) >= 0)
     {
+        ++number;
         const std::string line = TrimString(std::string(buffer), " \t\n\r");
         if (line.empty())
             continue;
@@ -108,6 +130,7 @@ int RunCommandFile(FILE* file)
         args->SetArgs(words);
         args->Next();
         status = RunFeature(words[0]);
+        TellFailure(status, name + " line " + std::to_string(number) + ": ");
     }
     std::free(buffer);
     return status;
@@ -127,9 +150,10 @@ CTPFeature* FindFeature(const std::string& word)
 
 int RunFeature(const std::string& word)
 {
+    CTPFailure::Clear();
     CTPFeature* feature = FindFeature(word);
     if (!feature)
-        return kStatusNoFeature;
+        return CTPFailure::Usage(kStatusNoFeature, QuoteWord(word) + " is not a feature");
     return feature->Execute();
 }
 
@@ -172,7 +196,14 @@ int main(int argc, char** argv)
         }
         if (deviceSwitch)
         {
-            ReadDeviceNumber(argv[position + 1], &device);
+            if (!ReadDeviceNumber(argv[position + 1], &device))
+            {
+                CTPFailure::Usage(kStatusNotANumber, word + ": " + QuoteWord(argv[position + 1]) +
+                                                         " is not a device number (0, 1, ...)");
+                TellFailure(kStatusNotANumber, "");
+                DeleteFeatures();
+                return kStatusNotANumber;
+            }
         }
         else
         {
@@ -183,6 +214,15 @@ int main(int argc, char** argv)
         position += 2;
     }
 
+    if (fileMode && position < argc)
+    {
+        // The commands come from the file alone: words here would be dropped without a word.
+        CTPFailure::Usage(kStatusWrongWordCount, QuoteWord(argv[position]) +
+                                                     " follows the command file: its commands come from the file only");
+        TellFailure(kStatusWrongWordCount, "");
+        DeleteFeatures();
+        return kStatusWrongWordCount;
+    }
     if (!fileMode)
     {
         if (position >= argc)
@@ -204,10 +244,13 @@ int main(int argc, char** argv)
         FILE* file = standardInput ? stdin : std::fopen(fileName.c_str(), "r");
         if (!file)
         {
+            CTPFailure::Usage(kStatusFailed, "cannot open the command file " + QuoteWord(fileName) + " (" +
+                                                 std::strerror(errno) + ")");
+            TellFailure(kStatusFailed, "");
             DeleteFeatures();
             return kStatusFailed;
         }
-        status = RunCommandFile(file);
+        status = RunCommandFile(file, standardInput ? std::string("standard input") : QuoteWord(fileName));
         if (file != stdin)
             std::fclose(file);
     }
@@ -215,6 +258,7 @@ int main(int argc, char** argv)
     {
         CTPArgList::Instance()->Append(argc - position - 1, argv + position + 1);
         status = RunFeature(argv[position]);
+        TellFailure(status, "");
     }
 
     PersistState();

@@ -2,6 +2,7 @@
 // buttons entries and exclusions, selection, the automatic switch by packets, notifications, the
 // driver-wide calls, the launch target and the product texts.
 #include "GlobalSettings.h"
+#include "LaunchTarget.h"
 #include "ScriptedModel.h"
 #include "PanelTextRoot.h"
 #include "RavlinCplApp.h"
@@ -9,6 +10,8 @@
 #include "StringMgrTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -357,6 +360,36 @@ TEST_F(QelPropsTest, TheLaunchTargetIsReadAndClearedInTheUsersHive)
     uint32_t handle = 9;
     EXPECT_TRUE(user.GetDWORD(L"LaunchDeviceHandle", &handle));
     EXPECT_EQ(0u, handle);
+}
+
+TEST_F(QelPropsTest, TheDaemonsLaunchTargetIsTakenFromTheUsersEnhancementFileOnce)
+{
+    const std::string file = UserEnhancementHiveFile();
+    ASSERT_FALSE(file.empty());
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    // The daemon's own values in the file stay as they are.
+    WriteWholeFile(file, "HKCU,SOFTWARE\\Qelvaro\\RavlinEnh,TrayIcon,0x00010001,1\n");
+    ASSERT_TRUE(StoreLaunchTarget(file, 3, L"Tapping"));
+    Start({});
+    EXPECT_EQ(L"Tapping", m_pModel->m_sLaunchItem);
+    EXPECT_EQ(3u, m_pModel->m_ulLaunchHandle);
+    const std::string left = ReadWholeFile(file);
+    EXPECT_EQ(std::string::npos, left.find("LAUNCH")) << left;
+    EXPECT_NE(std::string::npos, left.find("TRAYICON")) << left;
+
+    // The next start finds none: the default page.
+    m_pModel->ClearLaunchTarget();
+    Start({});
+    EXPECT_TRUE(m_pModel->m_sLaunchItem.empty());
+
+    // A target without a page, or a file that is no hive, gives none either.
+    ASSERT_TRUE(StoreLaunchTarget(file, 3, L""));
+    Start({});
+    EXPECT_TRUE(m_pModel->m_sLaunchItem.empty());
+    EXPECT_EQ(std::string::npos, ReadWholeFile(file).find("LAUNCH"));
+    WriteWholeFile(file, "not a hive\n\x01\x02,,,\n");
+    Start({});
+    EXPECT_TRUE(m_pModel->m_sLaunchItem.empty());
 }
 
 TEST_F(QelPropsTest, TheDestructorClearsTheLaunchTargetCreatingTheKey)

@@ -29,6 +29,7 @@ public:
     using CPDFilter::m_ulLeftButtonAction;
     using CTPFilter::m_bDragActive;
     using CTPFilter::m_bDragLocked;
+    using CTPFilter::m_ulTopLeftCornerAction;
     using CTPFilter::m_bFingerDown;
     using CTPFilter::m_bForcedDragLock;
     using CTPFilter::m_bLandedInButtonZone;

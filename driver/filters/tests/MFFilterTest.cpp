@@ -158,6 +158,21 @@ TEST_F(MFFilterTest, EveryFingerFilterSetsAnItemFromItsOwnCopyAndTheBaseOnlyWhen
     EXPECT_EQ(2u, mf.m_ulLeftButtonAction);
 }
 
+// A touchpad item the base keeps no copy of (a corner's tap action): the set that every finger
+// filter took succeeds through the driver's request, as the settings client sees it.
+TEST_F(MFFilterTest, ATouchpadItemSetThroughTheDriverSucceedsWhenEveryFingerFilterTookIt)
+{
+    const uint32_t kTopLeftCornerAction = 0x1000212;
+    MakePad(2);
+    EXPECT_EQ(API_SUCCESS, Set(kTopLeftCornerAction, 4));
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(4u, Finger(i).m_ulTopLeftCornerAction);
+    EXPECT_EQ(4u, Read(kTopLeftCornerAction));
+    // A refusal of a finger filter still fails the set.
+    Finger(1).m_ulSetFailure = API_E_FAILED;
+    EXPECT_EQ(API_E_FAILED, Set(kTopLeftCornerAction, 8));
+}
+
 TEST_F(MFFilterTest, SetAttributesStopsAtTheFirstFailure)
 {
     CMFProbe& mf = MakePad(3);

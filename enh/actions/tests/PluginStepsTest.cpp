@@ -71,6 +71,10 @@ protected:
     void TearDown() override
     {
         m_Action.StopPluginZoneScroll();
+        // A zone that goes ends what its action runs for it, and the scroll action tells the output
+        // so: the zones go while the recording output still lives (it is destroyed before the
+        // engine that holds the devices).
+        m_Engine.GetDeviceList().Clear();
         CLocalizer::s_langIdBestLanguageMatch = 0;
         ForgetRegistryHives();
     }

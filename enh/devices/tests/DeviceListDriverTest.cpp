@@ -8,9 +8,12 @@
 #include "HostedDriverClient.h"
 #include "ManagedPointingDeviceList.h"
 #include "QelDevice.h"
+#include "SliderZone.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -100,4 +103,36 @@ TEST_F(DeviceListDriverTest, TheFeatureSeesTheExternalMouseAndLeavesDevicesWitho
         EXPECT_EQ(0, Read(handle, 0x10000103)) << handle;
         EXPECT_EQ(0, Read(handle, CDisableIntPDIfExtPnpPDPresent::kDisabledItem)) << handle;
     }
+}
+
+TEST_F(DeviceListDriverTest, TheHostedTouchpadsSlidersAreConfiguredFromTheDriverAndTheUsersSettings)
+{
+    // The user's settings for the touchpad by the key name the driver gives it: a ring with its
+    // centre and a custom zone.
+    ASSERT_TRUE(m_List.Create(Api()));
+    ASSERT_NE(nullptr, m_List.FindByHandle(0));
+    const std::string keyName = m_List.FindByHandle(0)->m_KeyName;
+    m_List.Clear();
+    // The hosted touchpad reports no key name: its user level is the configuration root itself.
+    const std::wstring device = keyName.empty() ? L"" : L"\\" + std::wstring(keyName.begin(), keyName.end());
+    const std::wstring zone = std::wstring(CManagedPointingDevice::kZoneConfigKey) + device + L"\\Vertical Scrolling";
+    SetValue(HKEY_CURRENT_USER, zone, L"UserZoneFlags", 0x1D);
+    SetValue(HKEY_CURRENT_USER, zone, L"VortanCenterX", 3000);
+    SetValue(HKEY_CURRENT_USER, zone, L"PositiveCustomZoneID", 7);
+
+    ASSERT_TRUE(m_List.Create(Api()));
+    CManagedPointingDevice* touchPad = m_List.FindByHandle(0);
+    ASSERT_NE(nullptr, touchPad);
+    auto* slider = dynamic_cast<CSliderZone*>(touchPad->FindZone(L"Vertical Scrolling"));
+    ASSERT_NE(nullptr, slider);
+    // The hosted sensor reports no resolution: the detector keeps the step it starts with.
+    const int units = Read(0, CManagedPointingDevice::kUnitsPerInchXProperty);
+    ASSERT_GE(units, 0);
+    EXPECT_EQ(units ? std::max(2, static_cast<int>(std::lround(6477.0 / units))) : 3, slider->GetMinimumStep());
+    EXPECT_EQ(1, slider->IsStandardResolution());
+    EXPECT_EQ(static_cast<uint32_t>(CVortanDispatcher::kRing), slider->GetDetectorShape());
+    EXPECT_EQ(3000, slider->GetDetectorCentreX());
+    int32_t id = -1;
+    EXPECT_EQ(1, slider->GetCustomZoneProperty(1, &id));
+    EXPECT_EQ(7, id);
 }

@@ -261,3 +261,39 @@ TEST_F(DeviceListTest, SuspendingAllDevicesOrTheOneWithTheHandle)
     EXPECT_EQ(1, m_List.SuspendDevices(-1));
     EXPECT_TRUE(m_List.FindByHandle(0)->IsSuspended());
 }
+
+TEST_F(DeviceListTest, ADeviceThatGoesLeavesNoButtonModeAndNoIlluminationBehindInTheDriver)
+{
+    constexpr int kIllumination = CManagedPointingDevice::kIlluminationWordItem;
+    constexpr int kBarLeds = CManagedPointingDevice::kControlBarLEDItem;
+    // A dual-mode pad with the illuminated capability, and a control bar with its illumination on.
+    SDeviceSlot& pad = Put(0, CManagedPointingDevice::kTouchPadType);
+    pad.values[CManagedPointingDevice::kSubKindProperty] = CManagedPointingDevice::kDualModeKind;
+    pad.values[CManagedPointingDevice::kCapabilitiesProperty] = CManagedPointingDevice::kIlluminatedPadCapability;
+    Put(1, CManagedPointingDevice::kControlBarType, 3, "QelControlBarUSB");
+    SetValue(HKEY_CURRENT_USER, std::wstring(CManagedPointingDevice::kZoneConfigKey) + L"\\QelControlBarUSB",
+             L"IlluminationEnabled", 1);
+    ASSERT_TRUE(m_List.Create(&Api()));
+    CManagedPointingDevice* dualMode = m_List.FindByHandle(0);
+    ASSERT_NE(nullptr, dualMode);
+    ASSERT_NE(nullptr, m_List.FindByHandle(1));
+    EXPECT_EQ(static_cast<int>(0xA97F3F10), Api().Slots()[1].values[kBarLeds]);
+
+    // The pad in button mode: held by the daemon, its illumination word in the button mode's.
+    dualMode->m_lDualMode = 1;
+    ASSERT_EQ(1, dualMode->SetButtonMode(true));
+    ASSERT_EQ(200, Api().Slots()[0].values[kIllumination]);
+    Api().Slots()[0].holds.clear();
+
+    // The pad goes (the driver no longer finds a device at its handle): it leaves button mode and
+    // gives its hold back before it is gone.
+    Api().Slots()[0].values[CManagedPointingDevice::kTypeProperty] = 11;
+    ASSERT_TRUE(m_List.Refresh(4, &Api()));
+    EXPECT_EQ((std::vector<int>{1}), Handles());
+    EXPECT_EQ(208, Api().Slots()[0].values[kIllumination]);
+    EXPECT_EQ((std::vector<std::string>{"Unacquire"}), Api().Slots()[0].holds);
+
+    // The daemon ends: the control bar's illumination goes off in the driver.
+    m_List.Clear();
+    EXPECT_EQ(static_cast<int>(0xA97F3F00), Api().Slots()[1].values[kBarLeds]);
+}

@@ -162,25 +162,45 @@ TEST_F(PacketPipelineTest, MorePendingWhileTheDeviceHoldsAnotherPacket)
 
 TEST_F(PacketPipelineTest, TheRemainingFingerTakesTheHistoryOfTheFingerItIsCloserTo)
 {
+    // Closer in inches, each axis by its own resolution: finger 0 touched at (100, 100) and finger
+    // 1 at (x1, y1).
     const struct
     {
         const char* name;
-        int remainingX;
+        int unitsX, unitsY;
+        int x1, y1;
+        int remainingX, remainingY;
         bool swapped;
-    } cases[] = {{"closer to finger 1", 990, true}, {"closer to finger 0", 110, false}};
+    } cases[] = {
+        {"closer to finger 1", 1000, 1000, 1000, 100, 990, 100, true},
+        {"closer to finger 0", 1000, 1000, 1000, 100, 110, 100, false},
+        // 100 units across and 3900 along are 0.8 inches from finger 0; 800 across and 1000 along
+        // 1.6 inches from finger 1, though fewer units.
+        {"closer to finger 0 in inches, to finger 1 in units", 500, 5000, 1000, 5000, 200, 4000, false},
+        // 1800 units along are 3.6 inches from finger 0; 4900 units across and 100 along 1 inch
+        // from finger 1.
+        {"closer to finger 1 in inches, to finger 0 in units", 5000, 500, 5000, 2000, 100, 1900, true},
+        // Without resolutions the units count.
+        {"no resolution", 0, 0, 1000, 5000, 200, 4000, true},
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         CScriptedDevice* scripted = CScriptedDevice::Create();
+        if (c.unitsX)
+        {
+            scripted->m_Values[CManagedPointingDevice::kUnitsPerInchXProperty] = c.unitsX;
+            scripted->m_Values[CManagedPointingDevice::kUnitsPerInchYProperty] = c.unitsY;
+        }
         CScriptedStrokeDevice device(scripted);
         CStrokeScript script(device, *scripted);
         device.m_lMaxFingerCount = 2;
-        script.Run({Touch(0, 100, 100, 2), Touch(1, 1000, 100, 2)});
+        script.Run({Touch(0, 100, 100, 2), Touch(1, c.x1, c.y1, 2)});
         // The state machine stores the touch-down packets; here the test does.
         device.TouchDownPacket(1)->Copy(device.LastPacket(1));
         device.TouchDownPacket(0)->Copy(device.LastPacket(0));
-        script.Run({Touch(0, c.remainingX, 100, 1)});
-        EXPECT_EQ(PacketValue(device.TouchDownPacket(0), QEL_PACKET_X), c.swapped ? 1000 : 100);
+        script.Run({Touch(0, c.remainingX, c.remainingY, 1)});
+        EXPECT_EQ(PacketValue(device.TouchDownPacket(0), QEL_PACKET_X), c.swapped ? c.x1 : 100);
         EXPECT_EQ(PacketValue(device.TouchDownPacket(0), QEL_PACKET_FINGER_INDEX), 0);
         EXPECT_EQ(PacketValue(device.TouchDownPacket(1), QEL_PACKET_SEQUENCE_NUMBER), c.swapped ? 0 : 2);
         EXPECT_EQ(PacketValue(device.TouchDownPacket(1), QEL_PACKET_FINGER_INDEX), 1);

@@ -583,3 +583,27 @@ TEST_F(ZonePropertiesTest, SetStickModeStoresTheModeAndRemembersTheMagnifierSize
     stick->SetStickModeValue(0x1214, 0);
     EXPECT_EQ(0x1216, stick->m_lPegletMode);
 }
+
+TEST_F(ZonePropertiesTest, TheRequestLogKeepsOnlyTheLatestRequestsOverALongRun)
+{
+    CManagedPointingDevice* pad = Add(0, 2);
+    ASSERT_NE(nullptr, pad);
+    const auto messages = [this](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            List().GetZoneProperty(0, 0x20000);
+            List().SetZoneProperty(0, 0x20000, 100 + i % 50);
+            List().BroadcastZoneMessage(0x800D, 0, 0);
+        }
+    };
+    const size_t limit = CManagedPointingDeviceList::kRequestLogLength;
+    messages(1000);
+    const size_t capacity = List().Requests().capacity();
+    EXPECT_EQ(limit, List().Requests().size());
+    // A long run costs no more memory than a short one.
+    messages(100000);
+    EXPECT_EQ(limit, List().Requests().size());
+    EXPECT_EQ(capacity, List().Requests().capacity());
+    EXPECT_EQ("BroadcastZoneMessage 32781 0 0", List().Requests().back());
+    EXPECT_EQ("SetZoneProperty 0 131072 149", List().Requests()[limit - 2]);
+}

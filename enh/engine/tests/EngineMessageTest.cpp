@@ -402,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
         SItemCase{"ScrollingConfigMinusOne", 0x8007, kTouchPadHandle, Item(6, 0xFFFF), 0},
         SItemCase{"ScrollingConfigAllowed", 0x8007, kTouchPadHandle, Item(6, 0x801), 1},
         SItemCase{"ScrollingConfigDefault", 0x8005, kTouchPadHandle, Item(6), 9},
-        SItemCase{"TrayIconDefault", 0x8005, kTouchPadHandle, Item(8), 17},
+        // The shipped "TrayIcon" 1: a static icon.
+        SItemCase{"TrayIconDefault", 0x8005, kTouchPadHandle, Item(8), 1},
         SItemCase{"TrayIconRefused", 0x8007, kTouchPadHandle, Item(8, 0x40), 0},
         SItemCase{"Item124Default", 0x8005, kTouchPadHandle, Item(124), 1},
         SItemCase{"Item124", 0x8006, kTouchPadHandle, Item(124), 1},

@@ -7,6 +7,7 @@
 #include "DBusCplClient.h"
 #include "ExportsFixture.h"
 #include "FakeDriver.h"
+#include "LaunchTarget.h"
 #include "MessageStubServer.h"
 #include "PrivateBus.h"
 #include "QelAPI.h"
@@ -227,14 +228,24 @@ TEST_F(EngineServicesTest, TheControlPanelStartsAtThePageAskedForOrABoxNamesIt)
     EXPECT_NE(std::wstring::npos, g_Boxes[0].text.find(L"\"RavlinCpl\"")) << g_Boxes[0].text;
     EXPECT_EQ(0x8204, g_Boxes[0].style);
     EXPECT_FALSE(g_Boxes[0].hasCaption);
-    CRegistryKey key(HKEY_CURRENT_USER, kCplKey, 0);
+    // Without the user's folder the target cannot be stored: the panel still starts.
+    SLaunchTarget target;
+    const std::string file = UserEnhancementHiveFile();
+    ASSERT_FALSE(file.empty());
+    EXPECT_FALSE(TakeLaunchTarget(file, target));
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    WriteWholeFile(file, "HKCU,SOFTWARE\\Qelvaro\\RavlinEnh,ShowTips,0x00010001,1\n");
+    EXPECT_EQ(1, LaunchControlPanelAt(-1, L"ZIllumination Options"));
+    // The target is in the user's file, beside what the file held, and not in this process's copy
+    // of the user's values, whose next store would bring it back.
+    EXPECT_NE(std::string::npos, ReadWholeFile(file).find("SHOWTIPS")) << ReadWholeFile(file);
     uint32_t handle = 0;
-    ASSERT_TRUE(key.GetDWORD(L"LaunchDeviceHandle", &handle));
-    EXPECT_EQ(0xFFFFFFFFu, handle);
-    wchar_t item[64] = {};
-    uint32_t size = sizeof item;
-    ASSERT_TRUE(key.GetString(L"LaunchControlTreeItemName", item, &size));
-    EXPECT_STREQ(L"ZIllumination Options", item);
+    EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, kCplKey, 0).GetDWORD(L"LaunchDeviceHandle", &handle));
+    ASSERT_TRUE(TakeLaunchTarget(file, target));
+    EXPECT_EQ(0xFFFFFFFFu, target.handle);
+    EXPECT_EQ(L"ZIllumination Options", target.item);
+    // Taken once.
+    EXPECT_FALSE(TakeLaunchTarget(file, target));
 
     // Installed: it runs as it is, with no shell reading its name.
     const std::string marker = Root() + "/started";
@@ -244,15 +255,16 @@ TEST_F(EngineServicesTest, TheControlPanelStartsAtThePageAskedForOrABoxNamesIt)
     EXPECT_EQ(0, LaunchControlPanelAt(4, L"Pointing Device"));
     ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(marker).find('\n') != std::string::npos; }));
     EXPECT_EQ(program + " 0\n", ReadWholeFile(marker));
-    EXPECT_EQ(1u, g_Boxes.size());
-    ASSERT_TRUE(key.GetDWORD(L"LaunchDeviceHandle", &handle));
-    EXPECT_EQ(4u, handle);
+    EXPECT_EQ(2u, g_Boxes.size());
+    ASSERT_TRUE(TakeLaunchTarget(file, target));
+    EXPECT_EQ(4u, target.handle);
+    EXPECT_EQ(L"Pointing Device", target.item);
 
     // A program of that name that does not run is named too.
     WriteWholeFile(program, "");
     chmod(program.c_str(), 0644);
     EXPECT_EQ(1, LaunchControlPanel());
-    EXPECT_EQ(2u, g_Boxes.size());
+    EXPECT_EQ(3u, g_Boxes.size());
 }
 
 // ---- Settings ----

@@ -229,8 +229,8 @@ TEST_F(EngineSettingsTest, SettingsAreReadFromTheUserThenLinuxThenTheMachineLeve
         Engine().TakeActions();
         EXPECT_EQ(1, Engine().LoadSettings(c.withUserLevel));
         EXPECT_EQ(c.expected, Engine().m_ulShowTips);
-        // The tray reads no mode: it stays hidden until a set request.
-        EXPECT_EQ(0u, Engine().GetTrayAction()->GetTrayIcon());
+        // The tray's mode through the same levels: the user's, else the shipped static icon.
+        EXPECT_EQ(c.withUserLevel ? 0x21u : 0x01u, Engine().GetTrayAction()->GetTrayIcon());
     }
 
     // Missing everywhere: the defaults.

@@ -352,18 +352,27 @@ TEST_F(AppProfilesTest, SavingWritesAUserProfileAndLoadsIt)
     EXPECT_EQ(record.classNames, saved.m_ClassNames);
     EXPECT_EQ(L"/usr/bin/qelwork", saved.m_Path);
 
-    // Nothing is written for no record, no name, a nested name or a text the loader would lose.
+    // Nothing is written for no record, no name, a nested name, a name whose nul would end the
+    // path at the list's own key, or a text the loader would lose.
     SOSDAppRecord unnamed = record;
     unnamed.friendlyName.clear();
     SOSDAppRecord nested = record;
     nested.friendlyName = L"A\\B";
+    SOSDAppRecord cut = record;
+    cut.friendlyName = std::wstring(L"\0Cut", 4);
     SOSDAppRecord longPath = record;
     longPath.friendlyName = L"Long";
     longPath.path = std::wstring(1024, L'p');
-    for (const SOSDAppRecord* bad : std::vector<const SOSDAppRecord*>{nullptr, &unnamed, &nested, &longPath})
+    SOSDAppRecord cutPath = record;
+    cutPath.friendlyName = L"CutPath";
+    cutPath.path = std::wstring(L"/usr\0/bin", 9);
+    for (const SOSDAppRecord* bad :
+         std::vector<const SOSDAppRecord*>{nullptr, &unnamed, &nested, &cut, &longPath, &cutPath})
         EXPECT_EQ(0, osd.SaveAppProfile(bad));
     EXPECT_EQ(2u, osd.m_AppProfiles.size());
     EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, kUserProfiles + L"\\Long", L"AppFriendlyName"));
+    EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, kUserProfiles, L"AppFriendlyName"));
+    EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, kUserProfiles + L"\\CutPath", L"AppFriendlyName"));
 }
 
 TEST_F(AppProfilesTest, DeletingRemovesOnlyTheUserProfilesOwnKeysAndLevels)

@@ -292,9 +292,11 @@ TEST_F(TrayActionTest, WithTheOemIconTheDaemonNeverRedrawsAndTheButtonVariantSho
     EXPECT_EQ(1, buttons.IsIconShown());
 }
 
-TEST_F(TrayActionTest, TheSettingsSetModeZeroSaveThroughTheFallThroughLevelAndDefaultToEleven)
+TEST_F(TrayActionTest, TheSettingsApplyTheStoredModeAndSaveItThroughTheFallThroughLevel)
 {
+    Add(1, 2, 1);
     CTestTray tray;
+    ASSERT_EQ(1, tray.Initialize());
     CMultiLevelRegistryKey invalid;
     EXPECT_EQ(0, tray.LoadSettings(invalid));
     EXPECT_EQ(0x11u, tray.GetTrayIcon());
@@ -307,17 +309,88 @@ TEST_F(TrayActionTest, TheSettingsSetModeZeroSaveThroughTheFallThroughLevelAndDe
     EXPECT_EQ(0x11u, tray.QueryTrayIcon(key));
     SetDword(HKEY_CURRENT_USER, kEnhKey, L"TrayIcon", 0x21);
     EXPECT_EQ(0x21u, tray.QueryTrayIcon(key));
+    // A load keeps the stored mode: the persist that follows writes it back as it was.
     EXPECT_EQ(1, tray.LoadSettings(key));
-    EXPECT_EQ(0u, tray.GetTrayIcon());
-
-    ASSERT_EQ(1, tray.SetTrayIcon(0x31));
+    EXPECT_EQ(0x21u, tray.GetTrayIcon());
     EXPECT_EQ(1, tray.SaveSettings(key));
     uint32_t stored = 0;
     CRegistryEx back(HKEY_CURRENT_USER, kEnhKey, 0);
     ASSERT_TRUE(back.GetDWORD(L"TrayIcon", &stored));
+    EXPECT_EQ(0x21u, stored);
+
+    ASSERT_EQ(1, tray.SetTrayIcon(0x31));
+    EXPECT_EQ(1, tray.SaveSettings(key));
+    ASSERT_TRUE(back.GetDWORD(L"TrayIcon", &stored));
     EXPECT_EQ(0x31u, stored);
     CRegistryEx front(HKEY_CURRENT_USER, L"Software\\Qelvaro\\RavlinEnh\\Front", 0);
     EXPECT_FALSE(front.GetDWORD(L"TrayIcon", &stored));
+}
+
+TEST_F(TrayActionTest, TheLoadedModeGivesTheIconOfItsModeAndAModeOutOfRangeTheShippedDefault)
+{
+    Add(1, 2, 1);
+    struct SCase
+    {
+        const char* what;
+        int64_t stored;  // the user's "TrayIcon"; -1: none
+        uint32_t orbisk;  // "UseOrbiskTrayIcon"
+        uint32_t mode;
+        bool shown;
+    };
+    // The shipped machine data holds "TrayIcon" 1, a static icon.
+    const SCase cases[] = {
+        {"no icon", 0x00, 0, 0x00, false},
+        {"static icon", 0x01, 0, 0x01, true},
+        {"animated icon without the button pictures", 0x11, 0, 0x11, false},
+        {"animated icon with the button pictures", 0x11, 1, 0x11, true},
+        {"hidden by bit 0x20", 0x21, 0, 0x21, false},
+        {"nothing stored: the shipped default", -1, 0, 0x01, true},
+        {"out of range: the shipped default", 0x40, 0, 0x01, true},
+        {"out of range, above 16 bits", 0x10001, 0, 0x01, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CRegistryEx user(HKEY_CURRENT_USER, kEnhKey, 1);
+        if (c.stored < 0)
+            user.DeleteValue(L"TrayIcon");
+        else
+            SetDword(HKEY_CURRENT_USER, kEnhKey, L"TrayIcon", static_cast<uint32_t>(c.stored));
+        SetDword(HKEY_LOCAL_MACHINE, kEnhKey, L"UseOrbiskTrayIcon", c.orbisk);
+        CTestTray tray;
+        ASSERT_EQ(1, tray.Initialize());
+        EXPECT_TRUE(tray.sets.empty());
+        CMultiLevelRegistryKey key;
+        ASSERT_TRUE(key.PushLevel(HKEY_LOCAL_MACHINE, kEnhKey, 0, 1, 0));
+        ASSERT_TRUE(key.PushLevel(HKEY_CURRENT_USER, kEnhKey, 1, 1, 0));
+        ASSERT_EQ(1, tray.LoadSettings(key));
+        EXPECT_EQ(c.mode, tray.GetTrayIcon());
+        EXPECT_EQ(c.shown ? 1 : 0, tray.IsIconShown());
+        EXPECT_EQ(c.shown, tray.sets == std::vector<wxIcon*>{tray.GetDefaultIcon()});
+        // A reload with the same mode keeps the icon as it is.
+        ASSERT_EQ(1, tray.LoadSettings(key));
+        EXPECT_EQ(c.shown ? 1 : 0, tray.IsIconShown());
+    }
+
+    // A machine value out of range as well: the tray's own default, 0x11.
+    SetDword(HKEY_CURRENT_USER, kEnhKey, L"TrayIcon", 0x40);
+    SetDword(HKEY_LOCAL_MACHINE, kEnhKey, L"TrayIcon", 0x80);
+    CTestTray tray;
+    ASSERT_EQ(1, tray.Initialize());
+    CMultiLevelRegistryKey key;
+    ASSERT_TRUE(key.PushLevel(HKEY_LOCAL_MACHINE, kEnhKey, 0, 1, 0));
+    ASSERT_TRUE(key.PushLevel(HKEY_CURRENT_USER, kEnhKey, 1, 1, 0));
+    ASSERT_EQ(1, tray.LoadSettings(key));
+    EXPECT_EQ(CTrayAction::kDefaultTrayIcon, tray.GetTrayIcon());
+
+    // Without devices a load shows nothing.
+    m_Engine.GetDeviceList().Clear();
+    SetDword(HKEY_CURRENT_USER, kEnhKey, L"TrayIcon", 0x01);
+    CTestTray alone;
+    ASSERT_EQ(1, alone.Initialize());
+    ASSERT_EQ(1, alone.LoadSettings(key));
+    EXPECT_EQ(0, alone.IsIconShown());
+    EXPECT_TRUE(alone.sets.empty());
 }
 
 TEST_F(TrayActionTest, AFailingSetIconIsRetriedFromATimerWithoutWaitingAndAnEmptySlotKeepsTheIcon)

@@ -5,6 +5,7 @@
 // shell; the popup's menu events and the left-button press.
 #include "TrayMenuTestSupport.h"
 
+#include "LaunchTarget.h"
 #include "OsUtil.h"
 #include "ScopedEnv.h"
 
@@ -12,6 +13,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -21,7 +23,6 @@ namespace
 const wchar_t kEnhKey[] = L"Software\\Qelvaro\\RavlinEnh";
 const wchar_t kPopupKey[] = L"Software\\Qelvaro\\RavlinEnh\\PopupConfig";
 const wchar_t kVistrelKey[] = L"Software\\Qelvaro\\Vistrel";
-const wchar_t kCplKey[] = L"Software\\Qelvaro\\RavlinCpl";
 constexpr int kCapabilities = CManagedPointingDevice::kCapabilitiesProperty;
 constexpr int kOptionBits = 0x1000010E;
 constexpr int kDisabled = 0x3000133;
@@ -452,22 +453,21 @@ TEST_F(StandardMenuTest, CommandsForTheStickTheGamepadTheLightsThePanelAndTheClo
     EXPECT_EQ(1u, command(0xDF00));
     EXPECT_EQ(1, m_Engine.m_lPanelStarts);
 
-    // Panel pages: the page and the pad's handle are left for the panel, which is not installed
-    // here (its failure box answers 1).
+    // Panel pages: the page and the pad's handle are left for the panel in the user's file; the
+    // panel is not installed here (its failure box answers 1).
+    const std::string file = UserEnhancementHiveFile();
+    ASSERT_FALSE(file.empty());
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     for (const auto& [id, page] : std::vector<std::pair<uint32_t, std::wstring>>{
              {0xDF1E, L"ZIllumination Options"}, {0xDF24, L"1Multifinger Gestures"}, {0xDF25, L"AContactFilter Group"}})
     {
         SCOPED_TRACE(std::to_string(id));
         s_Boxes.clear();
         EXPECT_EQ(1u, command(id));
-        CRegistryEx cpl(HKEY_CURRENT_USER, kCplKey, 0);
-        wchar_t name[64] = {};
-        uint32_t size = sizeof name;
-        ASSERT_TRUE(cpl.GetString(L"LaunchControlTreeItemName", name, &size));
-        EXPECT_EQ(page, name);
-        uint32_t handle = 0;
-        ASSERT_TRUE(cpl.GetDWORD(L"LaunchDeviceHandle", &handle));
-        EXPECT_EQ(7u, handle);
+        SLaunchTarget target;
+        ASSERT_TRUE(TakeLaunchTarget(file, target));
+        EXPECT_EQ(page, target.item);
+        EXPECT_EQ(7u, target.handle);
         EXPECT_EQ(1u, s_Boxes.size());
     }
     EXPECT_EQ(1u, tray->OnTrayMessage(nullptr, CTrayAction::kCloseMessage, 0, 0));

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <climits>
 #include <map>
 
 namespace
@@ -154,27 +155,40 @@ TEST_F(InjectionTest, AModifierTheDriverRefusesStopsThePressButNotTheRelease)
 
 // ---- Wheel ----
 
-TEST_F(InjectionTest, WheelClicksGoToTheDriverInRequestsItTakes)
+TEST_F(InjectionTest, WheelClicksGoToTheDriverInOneRequestCappedAtItsLimit)
 {
     Connect();
     const struct
     {
         int32_t amount;
         std::vector<std::string> calls;
+        bool capped;  // says so in one line
     } cases[] = {
-        {3, {Scroll(4, 3)}},
-        {0, {}},
-        {-2, {Scroll(5, 2)}},
-        {250, {Scroll(4, 100), Scroll(4, 100), Scroll(4, 50)}},
-        {-100, {Scroll(5, 100)}},
+        {3, {Scroll(4, 3)}, false},
+        {0, {}, false},
+        {-2, {Scroll(5, 2)}, false},
+        {-100, {Scroll(5, 100)}, false},
+        {101, {Scroll(4, 100)}, true},
+        {250, {Scroll(4, 100)}, true},
+        // Each click is a synchronous call: the extremes are one request, not millions.
+        {INT_MAX, {Scroll(4, 100)}, true},
+        {INT_MIN, {Scroll(5, 100)}, true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.amount);
         const size_t before = Calls().size();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(1u, Send({Mouse(MOUSEEVENTF_WHEEL, 0, 0, c.amount)}));
+        const std::string logged = testing::internal::GetCapturedStderr();
         const std::vector<std::string> calls = Calls();
         EXPECT_EQ(c.calls, std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()));
+        if (c.capped)
+            EXPECT_EQ("RavlinEnh: a wheel record of " + std::to_string(c.amount) + " clicks is capped at 100 clicks of button " +
+                          (c.amount < 0 ? "5" : "4") + "\n",
+                      logged);
+        else
+            EXPECT_EQ("", logged);
     }
 }
 

@@ -297,6 +297,21 @@ TEST_F(SlideOemTest, AFastLiftCoastsOnTheTimerAndACancelKeyEndsIt)
     EXPECT_TRUE(m_pScroll->Executes().empty());
 }
 
+TEST_F(SlideOemTest, WhileCoastingOnlyAFingerOnThePadStopsTheCoast)
+{
+    // With finger packet groups the slide's touch test takes any counted finger; the coast asks for
+    // a finger on the pad.
+    Device().m_bFingerPacketGroups = 1;
+    COemSlider& zone = Slider(kVertical, kCoasting);
+    zone.SetCoast(150.0f);
+    SStrokeRow counted = Lift();
+    counted.fingers = 1;
+    Play({counted});
+    EXPECT_EQ(1, zone.IsCoasting());
+    Play({Row(3300, 3300)});
+    EXPECT_EQ(0, zone.IsCoasting());
+}
+
 TEST_F(SlideOemTest, OemStopEndsTheGestureAndAnswersTheNotification)
 {
     COemSlider& zone = Slider();

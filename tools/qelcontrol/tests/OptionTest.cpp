@@ -2,7 +2,7 @@
 
 #include <climits>
 
-TEST(ParseNumberTest, ReadsTheLeadingNumberInAnyBaseAndLeavesTheValueAloneOtherwise)
+TEST(ParseNumberTest, ReadsAWholeNumberInAnyBaseOf32BitsAndLeavesTheValueAloneOtherwise)
 {
     struct SCase
     {
@@ -11,8 +11,12 @@ TEST(ParseNumberTest, ReadsTheLeadingNumberInAnyBaseAndLeavesTheValueAloneOtherw
         int value;
     };
     const SCase cases[] = {
-        {"0x20", 0, 32},    {"012", 0, 10},        {"12abc", 0, 12}, {" -5", 0, -5},
-        {"0xFFFFFFFF", 0, -1}, {"abc", 2, 777}, {"", 2, 777},     {"-", 2, 777},
+        {"0x20", 0, 32},           {"012", 0, 10},          {" -5", 0, -5},          {"+7", 0, 7},
+        {"0xFFFFFFFF", 0, -1},     {"4294967295", 0, -1},   {"-2147483648", 0, INT_MIN},
+        // Anything after the number, a number that needs more than 32 bits, or no number at all.
+        {"12abc", 2, 777},         {"5x", 2, 777},          {"30.9", 2, 777},        {"7 ", 2, 777},
+        {"4294967296", 2, 777},    {"-2147483649", 2, 777}, {"99999999999999999999", 2, 777},
+        {"abc", 2, 777},           {"", 2, 777},            {"-", 2, 777},           {"0x", 2, 777},
     };
     for (const SCase& c : cases)
     {
@@ -59,19 +63,33 @@ TEST_F(QelControlTest, ValueOptionsParseCheckTheRangeAndWrite)
         const char* word;
         int status;
         uint32_t stored;
+        std::string why;
     };
     const SCase cases[] = {
-        {&ranged, "0x20", 0, 32}, {&ranged, "012", 0, 10}, {&ranged, "12abc", 0, 12}, {&ranged, "abc", 2, 5},
-        {&ranged, "101", 3, 5},   {&ranged, "0", 3, 5},    {&open, "-7", 0, static_cast<uint32_t>(-7)},
-        {&open, "0x7FFFFFFF", 0, 0x7FFFFFFF},
+        {&ranged, "0x20", 0, 32, ""},
+        {&ranged, "012", 0, 10, ""},
+        {&ranged, "100", 0, 100, ""},
+        {&ranged, "12abc", 2, 5, "touch: \"12abc\" is not a whole number from 1 to 100; see \"qelcontrol help\""},
+        {&ranged, "abc", 2, 5, "touch: \"abc\" is not a whole number from 1 to 100; see \"qelcontrol help\""},
+        {&ranged, "101", 3, 5, "touch: 101 is outside the range 1 to 100; see \"qelcontrol help\""},
+        {&ranged, "0", 3, 5, "touch: 0 is outside the range 1 to 100; see \"qelcontrol help\""},
+        {&open, "-7", 0, static_cast<uint32_t>(-7), ""},
+        {&open, "0x7FFFFFFF", 0, 0x7FFFFFFF, ""},
+        {&open, "7\n", 2, 5, "value: \"7\\x0A\" is not a whole number; see \"qelcontrol help\""},
+        {&open, "1", 4, 5, "value: \"2\" is a word too many (it takes one value or none); see \"qelcontrol help\""},
     };
     for (const SCase& c : cases)
     {
         m_Driver.SetValue(0, kDisableItem, 5);
-        const SRun run = RunWords(*c.option, {c.word});
+        CTPFailure::Clear();
+        std::vector<std::string> words = {c.word};
+        if (c.status == 4)
+            words.push_back("2");
+        const SRun run = RunWords(*c.option, words);
         EXPECT_EQ(c.status, run.status) << c.word;
         EXPECT_EQ(c.stored, m_Driver.Value(0, kDisableItem)) << c.word;
         EXPECT_EQ("", run.output) << c.word;
+        EXPECT_EQ(c.why, CTPFailure::Text()) << c.word;
     }
 
     // Without a word the value is printed as a signed number.
@@ -91,14 +109,16 @@ TEST_F(QelControlTest, EachKindOnAFailedReadOrWrite)
     CTPOption setBits("enable", "", OptSetBits, kDisableProperty, 2);
     CTPOption clearBits("disable", "", OptClearBits, kDisableProperty, 1);
 
-    SRun run = RunWords(status, {});
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ("disabled\n", run.output);
-    run = RunWords(value, {});
-    EXPECT_EQ(1, run.status);
-    EXPECT_EQ("", run.output);
-    EXPECT_EQ(1, RunWords(setBits, {}).status);
-    EXPECT_EQ(1, RunWords(clearBits, {}).status);
+    // A status or value that cannot be read is not shown: both fail, and say what could not be read.
+    for (CTPOption* option : {&status, &value, &setBits, &clearBits})
+    {
+        CTPFailure::Clear();
+        const SRun run = RunWords(*option, {});
+        EXPECT_EQ(1, run.status) << option->GetName();
+        EXPECT_EQ("", run.output) << option->GetName();
+        EXPECT_EQ(0u, CTPFailure::Text().rfind(option->GetName() + ": cannot read it: the driver did not read it", 0))
+            << CTPFailure::Text();
+    }
     EXPECT_EQ(5u, m_Driver.Value(0, kDisableItem));
 
     // Readable again: the bits change, and the write happens even when nothing would change, so a
@@ -108,10 +128,11 @@ TEST_F(QelControlTest, EachKindOnAFailedReadOrWrite)
     EXPECT_EQ(7u, m_Driver.Value(0, kDisableItem));
     EXPECT_EQ(0, RunWords(clearBits, {}).status);
     EXPECT_EQ(6u, m_Driver.Value(0, kDisableItem));
-    run = RunWords(status, {});
-    EXPECT_EQ("disabled\n", run.output);
+    EXPECT_EQ("disabled\n", RunWords(status, {}).output);
     m_Driver.rejectedSets.insert(kDisableItem);
     EXPECT_EQ(1, RunWords(setBits, {}).status);
+    EXPECT_EQ(0u, CTPFailure::Text().rfind("enable: cannot change it: the driver did not take it", 0))
+        << CTPFailure::Text();
     EXPECT_EQ(1, RunWords(value, {"4"}).status);
     m_Driver.rejectedSets.clear();
     EXPECT_EQ(0, RunWords(setBits, {}).status);
@@ -121,6 +142,17 @@ TEST_F(QelControlTest, EachKindOnAFailedReadOrWrite)
     CTPOption fixed("now", "", OptFixedValue, kDisableProperty, 9);
     EXPECT_EQ(0, RunWords(fixed, {}).status);
     EXPECT_EQ(9u, m_Driver.Value(0, kDisableItem));
+    // A word after an option that takes none: refused before anything is read or written.
+    for (CTPOption* option : {&status, &setBits, &clearBits, &fixed})
+    {
+        m_Driver.SetValue(0, kDisableItem, 1);
+        const SRun run = RunWords(*option, {"again"});
+        EXPECT_EQ(4, run.status) << option->GetName();
+        EXPECT_EQ("", run.output) << option->GetName();
+        EXPECT_EQ(1u, m_Driver.Value(0, kDisableItem)) << option->GetName();
+        EXPECT_EQ(option->GetName() + ": \"again\" is a word too many (it takes none); see \"qelcontrol help\"",
+                  CTPFailure::Text());
+    }
     CTPOption noCallback("cb", "", OptCallback);
     EXPECT_EQ(0, RunWords(noCallback, {}).status);
     CTPOption callback("cb", "", OptCallback, 0, 0, 0, -1, [](CTPOption*) { return 4; });
@@ -143,12 +175,34 @@ TEST_F(QelControlTest, AFeatureMatchesItsOptionsByExactNameAndListsThemOnHelp)
         EXPECT_EQ(0, run.status) << help;
         EXPECT_EQ(listing, run.output) << help;
     }
-    EXPECT_EQ(5, RunWords(tap, {}).status);
-    EXPECT_EQ(5, RunWords(tap, {"Enable"}).status);
-    EXPECT_EQ(5, RunWords(tap, {"bogus"}).status);
-
+    struct SRefused
+    {
+        std::vector<std::string> words;
+        int status;
+        std::string why;
+    };
+    const SRefused refused[] = {
+        {{}, 5, "tap needs an option; see \"qelcontrol tap help\""},
+        {{"Enable"},
+         5,
+         "\"Enable\" is not an option of tap (option names are in lower case: \"enable\"); see \"qelcontrol tap help\""},
+        {{"bogus"}, 5, "\"bogus\" is not an option of tap; see \"qelcontrol tap help\""},
+        {{"help", "enable"}, 4, "tap help: \"enable\" is a word too many; see \"qelcontrol tap help\""},
+        {{"enable", "now", "please"},
+         4,
+         "tap enable: \"now\" is a word too many (it takes none); see \"qelcontrol tap help\""},
+    };
     m_Driver.SetValue(0, kDisableItem, 0);
-    EXPECT_EQ(0, RunWords(tap, {"enable", "now", "please"}).status);
+    for (const SRefused& r : refused)
+    {
+        CTPFailure::Clear();
+        const SRun run = RunWords(tap, r.words);
+        EXPECT_EQ(r.status, run.status) << r.why;
+        EXPECT_EQ("", run.output) << r.why;
+        EXPECT_EQ(r.why, CTPFailure::Text());
+        EXPECT_EQ(0u, m_Driver.Value(0, kDisableItem)) << r.why;
+    }
+    EXPECT_EQ(0, RunWords(tap, {"enable"}).status);
     EXPECT_EQ(4u, m_Driver.Value(0, kDisableItem));
     EXPECT_EQ("enabled\n", RunWords(tap, {"status"}).output);
 
@@ -160,6 +214,11 @@ TEST_F(QelControlTest, AFeatureMatchesItsOptionsByExactNameAndListsThemOnHelp)
     EXPECT_EQ(0, RunWords(outer, {"vert", "enable"}).status);
     EXPECT_EQ(0xCu, m_Driver.Value(0, kDisableItem));
     EXPECT_EQ(5, RunWords(outer, {"vert"}).status);
+    EXPECT_EQ("scroll vert needs an option; see \"qelcontrol scroll vert help\"", CTPFailure::Text());
+    EXPECT_EQ(4, RunWords(outer, {"vert", "disable", "x"}).status);
+    EXPECT_EQ("scroll vert disable: \"x\" is a word too many (it takes none); see \"qelcontrol scroll vert help\"",
+              CTPFailure::Text());
+    EXPECT_EQ(0xCu, m_Driver.Value(0, kDisableItem));
 }
 
 TEST(ArgListTest, AppendSetArgsAndTheCursor)
@@ -176,7 +235,13 @@ TEST(ArgListTest, AppendSetArgsAndTheCursor)
     args->Append(1, words);
     EXPECT_EQ(3, args->Remaining());
     EXPECT_EQ("scroll", args->Current());
+    EXPECT_EQ("vert", args->Ahead(1));
+    EXPECT_EQ("", args->Ahead(3));
+    args->EnterFeature("scroll");
+    args->EnterFeature("vert");
+    EXPECT_EQ("scroll vert", args->FeaturePath());
     args->SetArgs({"a"});
+    EXPECT_EQ("", args->FeaturePath());
     EXPECT_EQ(1, args->Remaining());
     args->Next();
     EXPECT_FALSE(args->HasMore());

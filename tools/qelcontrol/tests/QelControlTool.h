@@ -41,11 +41,10 @@ public:
 
     // Starts the tool with the words and the environment entries ("NAME=value").
     bool Start(const std::vector<std::string>& words, const std::string& input = "",
-               const std::vector<std::string>& environment = {}, const std::vector<std::string>& wrapper = {})
+               const std::vector<std::string>& environment = {})
     {
         WriteWholeFile(InputPath(), input);
         SChildOptions options;
-        options.arguments = wrapper;
         options.arguments.push_back(QELVARO_QELCONTROL_PROGRAM);
         options.arguments.insert(options.arguments.end(), words.begin(), words.end());
         options.environment = environment;

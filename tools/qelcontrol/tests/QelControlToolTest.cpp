@@ -79,6 +79,7 @@ TEST_F(QelControlToolTest, CommandLinesGiveTheirStatusesAndPersistOnceADeviceWas
         std::string error;
         bool reachesDevice;
     };
+    const std::string see = "; see \"qelcontrol help\"\n";
     const SCase cases[] = {
         {{}, "", 0, usage, "Specify Feature\n", false},
         {{"HeLp"}, "", 0, usage, "", false},
@@ -86,24 +87,47 @@ TEST_F(QelControlToolTest, CommandLinesGiveTheirStatusesAndPersistOnceADeviceWas
         {{"-d", "1"}, "", 0, usage, "Specify Feature\n", false},
         {{"--file"}, "", 0, usage, "", false},
         {{"SCROLL", "vert", "enable"}, "", 0, "", "", true},
-        {{"scroll", "Vert", "enable"}, "", 5, "", "", true},
-        {{"scroll"}, "", 5, "", "", true},
-        {{"bogus", "enable"}, "", 6, "", "", true},
-        {{"touchpad", "-d", "1", "status"}, "", 5, "", "", true},
-        // No such device, then a word that is no number: the device stays the missing one.
-        {{"-d", "5", "-d", "x", "touchpad", "status"}, "", 1, "", "", true},
-        {{"-d", "x", "touchpad", "status"}, "", 0, "enabled\n", "", true},
+        {{"scroll", "Vert", "enable"}, "", 5, "",
+         "qelcontrol: \"Vert\" is not an option of scroll (option names are in lower case: \"vert\"); see \"qelcontrol "
+         "scroll help\"\n",
+         true},
+        {{"scroll"}, "", 5, "", "qelcontrol: scroll needs an option; see \"qelcontrol scroll help\"\n", true},
+        {{"bogus", "enable"}, "", 6, "", "qelcontrol: \"bogus\" is not a feature" + see, true},
+        {{"touchpad", "-d", "1", "status"}, "", 5, "",
+         "qelcontrol: \"-d\" is not an option of touchpad; see \"qelcontrol touchpad help\"\n", true},
+        // A device number that is no number is refused before anything is loaded, also after a
+        // good one.
+        {{"-d", "5", "-d", "x", "touchpad", "status"}, "", 2, "",
+         "qelcontrol: -d: \"x\" is not a device number (0, 1, ...)" + see, false},
+        {{"-d", "x", "touchpad", "status"}, "", 2, "", "qelcontrol: -d: \"x\" is not a device number (0, 1, ...)" + see,
+         false},
+        {{"-d", "5", "touchpad", "status"}, "", 1, "",
+         "qelcontrol: touchpad status: cannot read it: the driver has no device 5" + see, true},
         {{"--device", "0x0", "touchpad", "status"}, "", 0, "enabled\n", "", true},
-        {{"-f", commands, "bogus", "words"}, "", 0, "disabled\n", "", true},
-        {{"-f", lastBogus}, "", 6, "enabled\n", "", true},
-        {{"-f", twoBlanks}, "", 5, "", "", true},
-        {{"-f", helpLine}, "", 5, "", "", true},
+        {{"-f", commands}, "", 0, "disabled\n", "", true},
+        {{"-f", commands, "bogus", "words"}, "", 4, "",
+         "qelcontrol: \"bogus\" follows the command file: its commands come from the file only" + see, false},
+        {{"-f", lastBogus}, "", 6, "enabled\n",
+         "qelcontrol: \"" + lastBogus + "\" line 3: \"bogus\" is not a feature" + see, true},
+        {{"-f", twoBlanks}, "", 5, "",
+         "qelcontrol: \"" + twoBlanks + "\" line 2: \"\" is not an option of scroll; see \"qelcontrol scroll help\"\n",
+         true},
+        {{"-f", helpLine}, "", 5, "",
+         "qelcontrol: \"" + helpLine + "\" line 1: help lists the features only as a command of its own" + see, true},
         {{"--file", "-"}, "touchpad disable\r\ntouchpad status\t\n", 0, "disabled\n", "", true},
         {{"-f", "-"}, "touchpad enable\ntouchpad status", 0, "enabled\n", "", true},
-        {{"-f", Root() + "/no-such-file.txt"}, "", 1, "", "", false},
-        {{"version", "words", "after"}, "", 0, "Qelvaro Pointing Device Driver 17.0.5.1 16Jul13\n", "", true},
-        {{"set", "0x10000171"}, "", 4, "", "", true},
-        {{"get", "abc"}, "", 2, "", "", true},
+        {{"-f", "-"}, "touchpad enable now\ntouchpad status", 0, "enabled\n",
+         "qelcontrol: standard input line 1: touchpad enable: \"now\" is a word too many (it takes none); see "
+         "\"qelcontrol touchpad help\"\n",
+         true},
+        {{"-f", Root() + "/no-such-file.txt"}, "", 1, "",
+         "qelcontrol: cannot open the command file \"" + Root() + "/no-such-file.txt\" (No such file or directory)" + see,
+         false},
+        {{"version"}, "", 0, "Qelvaro Pointing Device Driver 17.0.5.1 16Jul13\n", "", true},
+        {{"version", "words", "after"}, "", 4, "",
+         "qelcontrol: version: \"words\" is a word too many (it takes none)" + see, true},
+        {{"set", "0x10000171"}, "", 4, "", "qelcontrol: set 0x10000171 needs a value" + see, true},
+        {{"get", "abc"}, "", 2, "", "qelcontrol: get: \"abc\" is not a property number" + see, true},
     };
     for (const SCase& c : cases)
     {

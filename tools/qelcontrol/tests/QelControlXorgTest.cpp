@@ -207,8 +207,7 @@ protected:
 
 TEST_F(QelControlXorgTest, WithoutDribbleContactsAndTheFirstLiftArePrinted)
 {
-    // A file that cannot be made leaves the lines on the standard stream.
-    StartPackets({Root() + "/no/such/folder/out.txt"});
+    StartPackets({});
     const uint64_t start = Lines();
     Stroke(start + 7);
     EXPECT_EQ(0, FinishPackets());
@@ -250,10 +249,19 @@ TEST_F(QelControlXorgTest, ANamedFileIsEmptiedAndTakesTheLinesDribbleOnlyBeforeI
 {
     const std::string out = Root() + "/out.txt";
     WriteWholeFile(out, "old text that must go\n");
-    // "dribble" after the file name is not read: no dribble.
-    StartPackets({out, "dribble"});
+    // "dribble" after the file name is refused, and the file is left as it was; a file that cannot
+    // be made is a failure, not lines on the standard stream.
+    {
+        CTPFPacketInfo refused(nullptr);
+        EXPECT_EQ(4, RunWords(refused, {out, "dribble"}).status);
+        EXPECT_EQ("old text that must go\n", ReadWholeFile(out));
+        const SRun uncreatable = RunWords(refused, {Root() + "/no/such/folder/out.txt"});
+        EXPECT_EQ(1, uncreatable.status);
+        EXPECT_EQ("", uncreatable.output);
+    }
+    StartPackets({"dribble", out});
     const uint64_t start = Lines();
-    Stroke(start + 7);
+    Stroke(start + 9);
     EXPECT_EQ(0, FinishPackets());
     EXPECT_EQ("", ReadWholeFile(m_sStandIn));
     std::string bad;
@@ -261,8 +269,8 @@ TEST_F(QelControlXorgTest, ANamedFileIsEmptiedAndTakesTheLinesDribbleOnlyBeforeI
     EXPECT_EQ(std::string::npos, text.find("old text"));
     const std::vector<SLine> lines = FromFirstContact(ParseLines(text, &bad));
     EXPECT_EQ("", bad);
-    ASSERT_EQ(7u, lines.size()) << text;
-    EXPECT_EQ(4444, lines[6].x);
+    ASSERT_EQ(9u, lines.size()) << text;
+    EXPECT_EQ(4444, lines[8].x);
 }
 
 TEST_F(QelControlXorgTest, SetDisablesTheTouchpadAndGetReadsItBack)
@@ -294,7 +302,7 @@ TEST_F(QelControlXorgTest, DiagWritesTheReportWithTheDriversKeysAndAsksTheDaemon
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), SendMessageCall(0x8023, 0, 0)));
 
     // Without a path: the dated name in HOME.
-    const std::regex dated(R"(QelDiag\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log)");
+    const std::regex dated(R"(QelDiag\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_[A-Za-z0-9]{6}\.log)");
     EXPECT_EQ(0, RunWords(diag, {}).status);
     std::vector<std::string> names = ReportsIn(m_sHome);
     ASSERT_EQ(1u, names.size());
@@ -381,14 +389,16 @@ TEST_F(QelControlToolXorgTest, ACommandFileSetsTheDriverAndTheRunPersistsTheUser
 TEST_F(QelControlToolXorgTest, PacketsPrintsUntilSigintAndEndsDone)
 {
     CQelControlTool tool(Root());
-    // Line-buffered, so that the lines can be watched while the tool runs.
     const size_t persisted = Persisted();
-    ASSERT_TRUE(tool.Start({"packets"}, "", Environment(), {"stdbuf", "-oL"}));
+    ASSERT_TRUE(tool.Start({"packets"}, "", Environment()));
+    // The lines go to the file through the stream's buffer: contacts are touched in bursts until a
+    // filled buffer shows them, so the tool is known to print before SIGINT comes.
     int probe = 0;
     const auto contact = [&] { return ReadWholeFile(tool.OutputPath()).find("z: 60,") != std::string::npos; };
     while (!contact() && probe++ < 100)
     {
-        Touch(2000 + probe, 2000, 60);
+        for (int i = 0; i < 10; ++i)
+            Touch(2000 + probe, 2000 + i, 60);
         WaitUntilTrue(contact, std::chrono::milliseconds(300));
     }
     ASSERT_TRUE(contact()) << ReadWholeFile(tool.OutputPath());
@@ -401,7 +411,7 @@ TEST_F(QelControlToolXorgTest, PacketsPrintsUntilSigintAndEndsDone)
     EXPECT_EQ("", bad);
 }
 
-TEST_F(QelControlToolXorgTest, PointerSettingChangesTheServersAccelerationAndRefusesWhatTheServerWould)
+TEST_F(QelControlToolXorgTest, PointerSensitivityFollowsThePanelsSliderAndLeavesTheServersAccelerationAlone)
 {
     Display* display = XOpenDisplay(m_Xorg.DisplayName().c_str());
     ASSERT_NE(nullptr, display);
@@ -410,43 +420,36 @@ TEST_F(QelControlToolXorgTest, PointerSettingChangesTheServersAccelerationAndRef
         XGetPointerControl(display, &numerator, &denominator, &threshold);
         return std::to_string(numerator) + "/" + std::to_string(denominator) + " " + std::to_string(threshold);
     };
+    const std::string serverAcceleration = acceleration();
+    // The slider writes the driver's pointer speed anywhere from 64 to 1024; the setting shows the
+    // nearest of its ten steps, and a step set reads back as itself.
     struct SCase
     {
         std::vector<std::string> words;
         int status;
         std::string output;
-        std::string acceleration;
     };
     const SCase cases[] = {
-        {{"3", "2"}, 0, "", "3/2 4"},
-        {{}, 0, "Numerator   3\nDenominator 2\n", "3/2 4"},
-        {{"3"}, 4, "", "3/2 4"},
-        {{"3", "2", "1"}, 4, "", "3/2 4"},
-        {{"x", "2"}, 2, "", "3/2 4"},
-        {{"5", "-"}, 2, "", "3/2 4"},
-        // The server refuses factors below 1; the tool does before it asks.
-        {{"0", "1"}, 3, "", "3/2 4"},
-        {{"5", "-2"}, 3, "", "3/2 4"},
-        // Beyond what the request carries the server refuses it: a status, not an ended program.
-        {{"32768", "1"}, 1, "", "3/2 4"},
-        {{"0x10", "012"}, 0, "", "16/10 4"},
+        {{"set", "0x0100029C", "64"}, 0, ""},   {{"sensitivity", "pointer", "setting"}, 0, "1\n"},
+        {{"set", "0x0100029C", "160"}, 0, ""},  {{"sensitivity", "pointer", "setting"}, 0, "2\n"},
+        {{"set", "0x0100029C", "512"}, 0, ""},  {{"sensitivity", "pointer", "setting"}, 0, "5\n"},
+        {{"set", "0x0100029C", "1024"}, 0, ""}, {{"sensitivity", "pointer", "setting"}, 0, "10\n"},
+        {{"sensitivity", "pointer", "setting", "7"}, 0, ""},
+        {{"get", "0x0100029C"}, 0, "704\n"},    {{"sensitivity", "pointer", "setting"}, 0, "7\n"},
+        // Refused runs are persisted too, and change nothing.
+        {{"sensitivity", "pointer", "setting", "0"}, 3, ""},
+        {{"sensitivity", "pointer", "setting", "3", "2"}, 4, ""},
+        {{"get", "0x0100029C"}, 0, "704\n"},
     };
     for (const SCase& c : cases)
     {
-        std::vector<std::string> words = {"sensitivity", "pointer", "setting"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
         const size_t persisted = Persisted();
-        const SToolRun run = Run(words);
+        const SToolRun run = Run(c.words);
         EXPECT_EQ(c.status, run.status) << run;
-        EXPECT_EQ(c.output, run.output);
-        EXPECT_EQ(c.acceleration, acceleration()) << run;
-        // Every run ends with the state persisted, the refused ones too.
+        EXPECT_EQ(c.output, run.output) << run;
         EXPECT_EQ(persisted + 1, Persisted()) << run;
+        EXPECT_EQ(serverAcceleration, acceleration()) << run;
     }
-    // Without a display to talk to.
-    CQelControlTool tool(Root());
-    const SToolRun run = tool.Run({"sensitivity", "pointer", "setting"}, "", {"DISPLAY=:999", "HOME=" + m_sHome});
-    EXPECT_EQ(1, run.status) << run;
     XCloseDisplay(display);
 }
 
@@ -462,7 +465,9 @@ TEST_F(QelControlToolXorgTest, OptionsReadAndWriteTheSelectedDevice)
         {{"touchpad", "disable"}, 0, ""},
         {{"touchpad", "status"}, 0, "disabled\n"},
         {{"get", "0x10000171"}, 0, "1\n"},
-        {{"touchpad", "enable", "now"}, 0, ""},
+        {{"touchpad", "enable", "now"}, 4, ""},
+        {{"touchpad", "status"}, 0, "disabled\n"},
+        {{"touchpad", "enable"}, 0, ""},
         {{"touchpad", "status"}, 0, "enabled\n"},
         {{"touchpad", "HELP"}, 0,
          "help                Print Option Help\nenable              Enable Touchpad\n"
@@ -470,21 +475,23 @@ TEST_F(QelControlToolXorgTest, OptionsReadAndWriteTheSelectedDevice)
 
         {{"tap", "zonesizes", "topleft", "100", "200"}, 0, ""},
         {{"tap", "zonesizes", "topleft"}, 0, "100 200\n"},
+        // A refused height leaves the width as it was.
         {{"tap", "zonesizes", "topleft", "300"}, 2, ""},
-        {{"tap", "zonesizes", "topleft"}, 0, "300 200\n"},
         {{"tap", "zonesizes", "topleft", "400", "2001"}, 3, ""},
         {{"tap", "zonesizes", "topleft", "2001", "5"}, 3, ""},
-        {{"tap", "zonesizes", "topleft"}, 0, "400 200\n"},
-        {{"tap", "zoneactions", "list"}, 0, ""},
-        {{"tap", "zoneactions", "topleft", "5"}, 0, ""},
+        {{"tap", "zonesizes", "topleft"}, 0, "100 200\n"},
+        {{"tap", "zoneactions", "list"}, 1, ""},
+        {{"tap", "zoneactions", "topleft", "5"}, 1, ""},
 
-        {{"rimdrift", "region", "10", "20", "30", "40", "50"}, 0, ""},
+        {{"rimdrift", "region", "10", "20", "30", "40", "50"}, 4, ""},
+        {{"rimdrift", "region", "10", "20", "30", "40"}, 0, ""},
         {{"rimdrift", "region"}, 0, "10 20 30 40 \n"},
         {{"rimdrift", "region", "10", "20", "30"}, 4, ""},
         {{"rimdrift", "region", "-400", "1500", "0", "0"}, 0, ""},
+        // A refused word leaves every border as it was.
         {{"rimdrift", "region", "11", "x", "30", "40"}, 1, ""},
         {{"rimdrift", "region", "12", "1501", "30", "40"}, 1, ""},
-        {{"rimdrift", "region"}, 0, "12 1500 0 0 \n"},
+        {{"rimdrift", "region"}, 0, "-400 1500 0 0 \n"},
         {{"rimdrift", "speed", "39"}, 3, ""},
         {{"rimdrift", "speed", "0x50"}, 0, ""},
         {{"rimdrift", "speed"}, 0, "80\n"},
@@ -558,9 +565,17 @@ TEST_F(QelControlToolXorgTest, VeltrapWritesTheDaemonsTenLevelsThenTheDriversThr
         EXPECT_EQ(SendMessageCall(ENH_MSG_SET_ITEM, 0, 0x4E0003 + 0x10000 * level), items[before + level]);
     EXPECT_EQ("3\n", Run({"get", "0x01000132"}).output);
 
-    // Without the daemon its levels fail, and the driver's threshold is still written.
+    // Without the daemon nothing is changed: not its levels, and not the driver's threshold either.
     m_Daemon.Stop();
-    EXPECT_EQ(1, Run({"sensitivity", "veltrap", "threshold", "5"}).status);
-    EXPECT_EQ("5\n", Run({"get", "0x01000132"}).output);
+    const SToolRun refused = Run({"sensitivity", "veltrap", "threshold", "5"});
+    EXPECT_EQ(1, refused.status);
+    EXPECT_NE(std::string::npos, refused.error.find("the enhancements daemon, which holds this setting, does not answer"))
+        << refused;
+    EXPECT_NE(std::string::npos, refused.error.find("nothing was changed")) << refused;
+    EXPECT_EQ("3\n", Run({"get", "0x01000132"}).output);
     EXPECT_EQ(1, Run({"scroll", "reverse", "enable"}).status);
+    // What the daemon keeps cannot be read without it either.
+    const SToolRun unread = Run({"scroll", "vert", "status"});
+    EXPECT_EQ(1, unread.status);
+    EXPECT_EQ("", unread.output);
 }
