@@ -116,12 +116,14 @@ TEST_F(QelPropsXorgTest, TheFeedsPacketsTheHandlerListAndTheRegistryFromTwoThrea
     } stop{sending, sender, *m_pModel, {&counter, &page}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int rounds = 0;
-    while (std::chrono::steady_clock::now() < deadline && (rounds < 200 || counter.m_lPackets < 100))
+    while (std::chrono::steady_clock::now() < deadline &&
+           (rounds < 200 || counter.m_lPackets < 100 || page.m_lPackets == 0))
     {
         m_pModel->AddPacketHandler(&page);
         m_pModel->AddPacketHandler(&page);
         CQelProps::PanelOption(L"ExcludeDevice", 0);
         m_pModel->ClearLaunchTarget();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         m_pModel->RemovePacketHandler(&page);
         m_pModel->ForgetPacketHandler(&page);
         ++rounds;
