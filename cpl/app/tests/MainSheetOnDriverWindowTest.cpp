@@ -5,19 +5,11 @@
 // sanitized build).
 #include "CplAppHarness.h"
 
-#include "DBusEnhClient.h"
-#include "DBusKernelClient.h"
-#include "EmulatedPS2Touchpad.h"
-#include "HeadlessXorg.h"
+#include "FingerFeed.h"
 #include "PagePointingDevice.h"
 #include "Paths.h"
-#include "PrivateBus.h"
 #include "PropertySheet.h"
-#include "QelAPI.h"
 #include "QelProps.h"
-#include "ScopedDisplay.h"
-
-#include <dbus-c++/dbus.h>
 
 #include <wx/button.h>
 #include <wx/notebook.h>
@@ -25,7 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
+
 
 namespace
 {
@@ -51,56 +43,18 @@ protected:
         if (!CHeadlessXorg::CanRun(&why))
             GTEST_SKIP() << why;
         Prepare(pszQELVARO_BUS_SOCKET);
-        ASSERT_TRUE(m_Bus.Start(&why)) << why;
-        m_Pad.SetOneFingerTouchpad();
-        SXorgOptions options;
-        options.moduleFolder = QELVARO_XMODULE_DIR;
-        options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", m_Pad.SlavePath()));
-        ASSERT_TRUE(m_Xorg.Start(options, &why)) << why;
-        // The device API's clients talk to the driver of the Xorg display; the windows stay on Xvfb.
-        CScopedDisplay::Set(m_Xorg.DisplayName().c_str());
-        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
-        m_Display.Restore();
+        ASSERT_TRUE(m_Driver.Start(QELVARO_XMODULE_DIR, &why)) << why;
         m_pModel.reset(new CQelProps);
-        ASSERT_EQ(0, m_pModel->Initialize()) << m_Xorg.LogText();
-        ASSERT_GE(m_pModel->m_ulDeviceCount, 1u) << m_Xorg.LogText();
+        ASSERT_EQ(0, m_pModel->Initialize()) << m_Driver.Xorg().LogText();
+        ASSERT_GE(m_pModel->m_ulDeviceCount, 1u) << m_Driver.Xorg().LogText();
 #endif
     }
     void TearDown() override
     {
-        StopSending();
+        m_Finger.Stop();
         CplAppTest::TearDown();
         m_pModel.reset();
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
-        m_Xorg.Stop();
-        m_Bus.Stop();
-        m_Display.Restore();
-    }
-
-    // Packets of a finger on the touchpad, one every 5 ms, until StopSending.
-    void StartSending()
-    {
-        m_bSending = true;
-        m_Sender = std::thread([this] {
-            for (uint32_t x = 2000; m_bSending; x = x < 5000 ? x + 7 : 2000)
-            {
-                CEmulatedPS2Touchpad::SAbsoluteReport report;
-                report.x = x;
-                report.y = 2400;
-                report.z = 62;
-                m_Pad.SendToHost(CEmulatedPS2Touchpad::AbsoluteReport(report));
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-    }
-    void StopSending()
-    {
-        m_bSending = false;
-        if (m_Sender.joinable())
-            m_Sender.join();
+        m_Driver.Stop();
     }
 
     // The main window as the start-up opens it, over the test's model.
@@ -122,20 +76,17 @@ protected:
         return static_cast<size_t>(std::count(list.begin(), list.end(), handler));
     }
 
-    CScopedDisplay m_Display;
-    CPrivateBus m_Bus;
-    CEmulatedPS2Touchpad m_Pad;
-    CHeadlessXorg m_Xorg;
+    CXorgTouchpadOnBus m_Driver;
+    // Packets at about 200 a second.
+    CFingerFeed m_Finger{m_Driver.Pad()};
     std::unique_ptr<CQelProps> m_pModel;
-    std::atomic<bool> m_bSending{false};
-    std::thread m_Sender;
 };
 
 TEST_F(MainSheetOnDriverTest, OkAndCancelTakeThePageOffThePacketListWhilePacketsArrive)
 {
     CCountingHandler counter;
     m_pModel->AddPacketHandler(&counter);
-    StartSending();
+    m_Finger.Start();
     ASSERT_TRUE(PumpGuiUntil([&] { return counter.m_lPackets > 0; })) << "the touchpad's packets reach the model";
 
     for (const int button : {CPropertySheet::kOkId, CPropertySheet::kCancelId})
@@ -162,7 +113,7 @@ TEST_F(MainSheetOnDriverTest, OkAndCancelTakeThePageOffThePacketListWhilePackets
         EXPECT_EQ(std::vector<CPacketHandler*>{&counter}, std::vector<CPacketHandler*>(list.begin(), list.end()));
         m_pModel->m_apTargets[0] = nullptr;
     }
-    StopSending();
+    m_Finger.Stop();
     m_pModel->ForgetPacketHandler(&counter);
 }
 }  // namespace

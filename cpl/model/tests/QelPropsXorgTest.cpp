@@ -2,6 +2,7 @@
 // touchpad, over the private bus. The harnesses are composed here without the driver library,
 // whose pointing device shares its class name with the panel's entry.
 #include "EmulatedPS2Touchpad.h"
+#include "FingerFeed.h"
 #include "HeadlessXorg.h"
 #include "ModelOnBusFixture.h"
 #include "Paths.h"
@@ -9,7 +10,6 @@
 
 #include <atomic>
 #include <pwd.h>
-#include <thread>
 #include <vector>
 
 namespace
@@ -87,33 +87,21 @@ TEST_F(QelPropsXorgTest, TheFeedsPacketsTheHandlerListAndTheRegistryFromTwoThrea
     CCounter counter;
     CCounter page;
     m_pModel->AddPacketHandler(&counter);
-    std::atomic<bool> sending{true};
-    std::thread sender([&] {
-        for (uint32_t x = 2000; sending; x = x < 5000 ? x + 7 : 2000)
-        {
-            CEmulatedPS2Touchpad::SAbsoluteReport report;
-            report.x = x;
-            report.y = 2400;
-            report.z = 62;
-            m_Pad.SendToHost(CEmulatedPS2Touchpad::AbsoluteReport(report));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    CFingerFeed finger(m_Pad);
+    finger.Start();
     // Also when an assertion ends the test early: the feed stops, then no handler stays listed.
     struct SStop
     {
-        std::atomic<bool>& flag;
-        std::thread& thread;
+        CFingerFeed& feed;
         CQelProps& model;
         std::vector<CPacketHandler*> handlers;
         ~SStop()
         {
-            flag = false;
-            thread.join();
+            feed.Stop();
             for (CPacketHandler* handler : handlers)
                 model.ForgetPacketHandler(handler);
         }
-    } stop{sending, sender, *m_pModel, {&counter, &page}};
+    } stop{finger, *m_pModel, {&counter, &page}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int rounds = 0;
     while (std::chrono::steady_clock::now() < deadline &&
