@@ -73,6 +73,9 @@ CPagePointingDevice::CPagePointingDevice(wxWindow* parent, CQelProps* model) : C
 
 CPagePointingDevice::~CPagePointingDevice()
 {
+    // No packet reaches the page while it is taken apart (the base forgets it again, harmlessly).
+    if (m_pModel)
+        m_pModel->ForgetPacketHandler(this);
     // The model posts its notifications to the page it knows: not to this one any more.
     if (m_pModel && m_pModel->m_apTargets[0] == this)
         m_pModel->m_apTargets[0] = nullptr;
