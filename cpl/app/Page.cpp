@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-const wchar_t* const CPage::kDefaultHotLinkURL = L"https://www.example.com/";
+const wchar_t* const CPage::kDefaultHotLinkURL = L"";
 const wchar_t* const CPage::kDiagnosticsTitle = L"TouchPad Driver Diagnostics V";
 wxDialog* CPage::s_pSettingsDlg = nullptr;
 
@@ -223,7 +223,10 @@ int CPage::InitPage()
                     url[0] = L'\0';
                 const wxString address(url);
                 if (!address.empty() && FindWindow(kHotLink))
+                {
                     m_HotLink.SetURL(address);
+                    m_HotLink.SetLabel(address);
+                }
                 ShowControl(kLogo, false);
                 ShowControl(kHotLink, !address.empty());
             }

@@ -65,8 +65,11 @@ public:
     static constexpr int kDiagnosticsHeight = 524;
     // What the daemon hears when a page goes.
     static constexpr uint32_t kPageDestroyedMessage = 0x8017;
-    // The hot link's address when the machine data names none.
+    // The hot link's address when the machine data names none: none, and the link stays hidden.
     static const wchar_t* const kDefaultHotLinkURL;
+    // The label a hot link is made with: the toolkit refuses a link with neither label nor address,
+    // so an empty address gets a blank label (such a link is never shown).
+    static wxString HotLinkLabel(const wxString& url) { return url.empty() ? wxString(" ") : url; }
 
     CPage(wxWindow* parent, CQelProps* model);
     ~CPage() override;

@@ -133,7 +133,8 @@ void CPagePointingDevice::CreateControls()
     bottom->Add(new wxStaticText(this, kStatusLine, wxString()), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 12);
     bottom->AddStretchSpacer(1);
     bottom->Add(new wxButton(this, kResetButton, wxString()), 0, wxALIGN_CENTER_VERTICAL);
-    m_HotLink.Create(this, kHotLink, kDefaultHotLinkURL, kDefaultHotLinkURL);
+    m_HotLink.Create(this, kHotLink, HotLinkLabel(kDefaultHotLinkURL), kDefaultHotLinkURL);
+    m_HotLink.Show(*kDefaultHotLinkURL != L'\0');
     bottom->Add(&m_HotLink, 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 20);
     page->Add(bottom, 0, wxEXPAND | wxALL, 8);
     SetSizer(page);

@@ -28,7 +28,7 @@ const char* const kGesturesValue = "\\TOUCHPADPS2,GESTURES,0x00010001,";
 // Where the shipped descriptions place the settings dialog's tree (in the ordinary style) and the
 // pages' touchpad pictures, in the dialog.
 const SScreenBox kTreeItems = {55, 26, 24 + 173, 26 + 342};
-const SScreenBox kPicture = {305, 30, 305 + 206, 30 + 166};
+const SScreenBox kPicture = {209, 24, 209 + 190, 24 + 150};
 // In the dialog as well: a point of the tree below its items, and the shipped controls changed by
 // the tests (the check boxes' boxes, the pointer speed's slider, the corner tap's combo box).
 const int kTreeBlankX = 110;
@@ -36,10 +36,10 @@ const int kTreeBlankY = 340;
 // The top of the tree's first item and the items' height.
 const int kTreeFirstRowY = 37;
 const int kTreeRowHeight = 21;
-const SScreenBox kTapAndDragBox = {305, 58, 305 + 24, 58 + 22};
-const SScreenBox kSpeedSlider = {305, 54, 305 + 230, 54 + 30};
-const SScreenBox kCornerCombo = {305, 54, 305 + 200, 54 + 28};
-const SScreenBox kVerticalBox = {305, 30, 305 + 24, 30 + 22};
+const SScreenBox kTapAndDragBox = {209, 50, 209 + 24, 50 + 22};
+const SScreenBox kSpeedSlider = {209, 46, 209 + 290, 46 + 30};
+const SScreenBox kCornerCombo = {369, 60, 369 + 200, 60 + 28};
+const SScreenBox kVerticalBox = {209, 22, 209 + 24, 22 + 22};
 // In the sheet: a point on the device list's first row, the help button (bottom left) and the
 // diagnostics window's title.
 const int kListRowX = 300;
@@ -47,13 +47,26 @@ const int kListRowY = 125;
 const int kHelpButtonX = 24;
 const int kHelpButtonFromBottom = 22;
 const char* const kDiagnosticsTitle = "^TouchPad Driver Diagnostics V";
-// The pages of the touchpad's tree, in order.
+// The first pages of the touchpad's tree, in order.
 enum EPage
 {
-    eTappingPage = 0,
-    eSpeedPage = 1,
-    eCornerPage = 2,
-    eScrollingPage = 7,
+    eSpeedPage = 0,
+    eTappingPage = 1,
+    eCornerPage = 3,
+    eScrollingPage = 5,
+};
+// The sliders of those pages that the emulated touchpad has, where the shipped descriptions place
+// them (the scrolling page's coasting friction is not among them: the pad has no coasting).
+struct SShippedSlider
+{
+    const char* name;
+    EPage page;
+    SScreenBox box;
+};
+const SShippedSlider kShippedSliders[] = {
+    {"pointer speed", eSpeedPage, {209, 46, 209 + 290, 46 + 30}},
+    {"tapping speed", eTappingPage, {209, 128, 209 + 290, 128 + 30}},
+    {"scrolling speed", eScrollingPage, {329, 94, 329 + 180, 94 + 30}},
 };
 // The touchpad's items the tests change: the gesture word (bit 1: tap and hold to drag), the
 // pointer speed and the top-right corner's tap action; the daemon's flags of the vertical
@@ -391,7 +404,7 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     EXPECT_EQ("0\n", QelControl({"get", kDisabledItem}));
 
     // Settings (Alt+S) opens the touchpad's dialog, titled with its name, on the shipped descriptions:
-    // a line per page in the tree, and the touchpad's picture on the origination zone's page.
+    // a line per page in the tree, and the touchpad's picture on the tap corners' page.
     Keys(sheet, {"alt+s"});
     const std::string dialog = WaitForWindow(m_Panel, kSettingsTitle);
     ASSERT_FALSE(dialog.empty()) << ReadFile(PanelOutput("first"));
@@ -400,23 +413,23 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     ASSERT_TRUE(WindowPlace(XDisplay(), dialog, &inDialog));
     CScreenshot pages;
     const SScreenBox tree = Inside(inDialog, kTreeItems);
-    // Tapping, Pointer speed, Corner taps, Buttons, Tap corners, Origination zone.
+    // Pointer speed, Tapping, Buttons, Corner taps, Tap corners, Scrolling and more.
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
         return Shot("settings.png", &pages) && pages.CountRowBands(pages.MostCommonColour(tree), tree) >= 6;
     })) << pages.CountRowBands(pages.MostCommonColour(tree), tree) << " pages";
-    Keys(dialog, {"Home", "Down", "Down", "Down", "Down", "Down"});
+    Keys(dialog, {"Home", "Down", "Down", "Down", "Down"});
     const SScreenBox picture = Inside(inDialog, kPicture);
     CScreenshot last;
     const SScreenColour background = pages.MostCommonColour(Inside(inDialog, {0, 0, inDialog.width, inDialog.height}));
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
-        return Shot("settings-picture.png", &last) && last.CountOtherThan(background, picture) > 206 * 166 / 2;
-    })) << "the picture of the sixth page";
+        return Shot("settings-picture.png", &last) && last.CountOtherThan(background, picture) > 190 * 150 / 2;
+    })) << "the picture of the fifth page";
 
-    // Back on the first page, Alt+T flips tap to click: the driver has it at once.
+    // On the Tapping page, the second, Alt+T flips tap to click: the driver has it at once.
     const std::string tapBefore = QelControl({"get", kGesturesItem});
     ASSERT_TRUE(tapBefore == "0\n" || tapBefore == "1\n") << tapBefore;
     const std::string tapAfter = tapBefore == "0\n" ? "1\n" : "0\n";
-    Keys(dialog, {"Home", "alt+t"});
+    Keys(dialog, {"Home", "Down", "alt+t"});
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] { return QelControl({"get", kGesturesItem}) == tapAfter; }));
     // qelcontrol saved the driver's state as it ended: OK saves it again, into a hive made anew.
     const std::string hive = UserKernelHive();
@@ -619,6 +632,8 @@ TEST_F(ControlPanelEndToEndTest, ADaemonHeldSettingIsLiveStoredOnlyByOkAndTakenB
     Keys(dialog, {"alt+v"});
     EXPECT_TRUE(WaitFor([&] { return (zone() & 1) == 0; }));
     const int32_t kept = zone();
+    // The scrolling page's "H&orizontal" shares OK's key.
+    ShowPage(dialog, place, eSpeedPage);
     EndSettings(dialog, "alt+o");
     EXPECT_EQ(kept, zone());
     EXPECT_TRUE(WaitFor([&] { return ReadFile(daemonHive) != daemonStored; })) << "OK stores the daemon's settings";
@@ -679,4 +694,37 @@ TEST_F(ControlPanelEndToEndTest, AltIFromTheDeviceListOpensTheDiagnosticsAndTheH
                SameColour(now.MostCommonColour(changed), before.MostCommonColour(changed));
     })) << "the tip closed";
     EXPECT_TRUE(CloseControlPanel(m_Panel, XDisplay(), kDaemonWaitMs));
+}
+
+// Every slider of the touchpad's first pages dragged by its thumb region, as a user drags it: the
+// slider moves and no toolkit assertion box shows.
+TEST_F(ControlPanelEndToEndTest, TheShippedPagesSlidersDragWithoutAToolkitAssertion)
+{
+    StartPanel(m_Panel, "first");
+    const std::string sheet = WaitForWindow(m_Panel, kSheetTitle);
+    ASSERT_FALSE(sheet.empty()) << ReadFile(PanelOutput("first"));
+    SWindowPlace place;
+    const std::string dialog = OpenSettings(sheet, &place);
+    ASSERT_FALSE(dialog.empty());
+    for (const SShippedSlider& slider : kShippedSliders)
+    {
+        SCOPED_TRACE(slider.name);
+        ShowPage(dialog, place, slider.page);
+        CScreenshot before;
+        ASSERT_TRUE(Shot("slider-before.png", &before));
+        const SScreenBox box = Inside(place, slider.box);
+        // From a quarter of the scale to three quarters: the trough warps the thumb there, then drags it.
+        Drag(place, slider.box.left + slider.box.Width() / 4, (slider.box.top + slider.box.bottom) / 2,
+             slider.box.Width() / 2);
+        CScreenshot after;
+        EXPECT_TRUE(WaitFor([&] {
+            if (!Shot("slider-after.png", &after))
+                return false;
+            const SScreenBox changed = after.ChangedSince(before);
+            return !changed.IsEmpty() && changed.left < box.right && changed.right > box.left &&
+                   changed.top < box.bottom && changed.bottom > box.top;
+        })) << "the slider moved";
+        EXPECT_EQ("", AssertionWindow());
+    }
+    EndSettings(dialog, "Escape");
 }
