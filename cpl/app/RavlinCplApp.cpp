@@ -12,6 +12,7 @@
 #include "QelProps.h"
 #include "RegistryHive.h"
 #include "StringMgr.h"
+#include "ToolkitGl.h"
 #include "WxDBusDispatcher.h"
 
 #include "BusCaller.h"
@@ -153,6 +154,8 @@ void CRavlinCplApp::StopServingBus()
 
 bool CRavlinCplApp::OnInit()
 {
+    // The toolkit has opened the display: what the panel starts gets the user's environment.
+    RestoreToolkitEnvironment();
     if (!Startup())
         return false;
     // No window shows before the sheet: start-up failures go to the session's standard error
