@@ -452,10 +452,28 @@ static void BM_DaemonCpuPerReport(benchmark::State& state)
         const auto start = Clock::now();
         const uint64_t daemonBefore = ProcessCpuNs(bench.Daemon());
         const uint64_t xorgBefore = ProcessCpuNs(bench.Xorg());
+        const auto threadsBefore = ThreadFigures(bench.Daemon());
         const size_t reports = bench.Strokes(strokes, flood);
         const double sending = std::chrono::duration<double>(Clock::now() - start).count();
         bench.WaitUntilDaemonRests();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // The GUI thread's share and the other threads', in CPU and in wake-ups per report.
+        const auto threadsAfter = ThreadFigures(bench.Daemon());
+        double guiNs = 0, otherNs = 0, guiWakes = 0, otherWakes = 0;
+        for (const auto& thread : threadsAfter)
+        {
+            const auto was = threadsBefore.find(thread.first);
+            const double ns = static_cast<double>(thread.second.cpuNs - (was == threadsBefore.end() ? 0 : was->second.cpuNs));
+            const double wakes =
+                static_cast<double>(thread.second.voluntary - (was == threadsBefore.end() ? 0 : was->second.voluntary));
+            (thread.first == bench.Daemon() ? guiNs : otherNs) += ns;
+            (thread.first == bench.Daemon() ? guiWakes : otherWakes) += wakes;
+        }
+        const double count = static_cast<double>(reports);
+        state.counters["gui_thread_ns_per_report"] = guiNs / count;
+        state.counters["other_threads_ns_per_report"] = otherNs / count;
+        state.counters["gui_thread_wakeups_per_report"] = guiWakes / count;
+        state.counters["other_threads_wakeups_per_report"] = otherWakes / count;
         const double daemon = static_cast<double>(ProcessCpuNs(bench.Daemon()) - daemonBefore) - daemonIdlePerSecond * seconds;
         const double xorg = static_cast<double>(ProcessCpuNs(bench.Xorg()) - xorgBefore) - xorgIdlePerSecond * seconds;
         state.SetIterationTime(seconds);
