@@ -134,6 +134,9 @@ inline std::vector<std::string> MappedGraphicsDrivers(pid_t pid)
     return found;
 }
 
+// The machine's load over the last minute: the figures of a shared machine are read beside it.
+inline double LoadAverage() { return std::strtod(ReadText("/proc/loadavg").c_str(), nullptr); }
+
 inline double Median(std::vector<double> values)
 {
     if (values.empty())
@@ -604,8 +607,9 @@ public:
 
     // One finger up the right edge, a report every period (none: as fast as the pty takes them),
     // resting at its end for a few reports so that it lifts slowly and nothing coasts, then the
-    // lift. Each report is noted in sent.
-    void Stroke(std::chrono::microseconds period, std::vector<SSentReport>* sent)
+    // lift; a flick lifts at once from its motion, and the zone coasts. Each report is noted in
+    // sent.
+    void Stroke(std::chrono::microseconds period, std::vector<SSentReport>* sent, bool flick = false)
     {
         auto next = Clock::now();
         const auto send = [&](uint32_t y, uint32_t z, bool moving) {
@@ -624,7 +628,7 @@ public:
         };
         for (int i = 0; i <= kStrokeMoves; ++i)
             send(1800 + static_cast<uint32_t>(i * 2400 / kStrokeMoves), 62, i > 0);
-        for (int i = 0; i < kRestingReports; ++i)
+        for (int i = 0; i < (flick ? 0 : kRestingReports); ++i)
             send(4200, 62, false);
         send(4200, 0, false);
     }

@@ -299,6 +299,10 @@ struct SWheelTimes
     std::vector<double> toFeed;
     std::vector<double> toRequest;
     std::vector<double> toClient;
+    // The daemon's own share (from the packet at the benchmark's feed to the request on the bus),
+    // of the stroke's first request and of the others.
+    std::vector<double> daemonFirst;
+    std::vector<double> daemonLater;
     uint64_t requests = 0;
     uint64_t presses = 0;
     uint64_t untold = 0;
@@ -309,16 +313,17 @@ void MatchWheelTimes(const std::vector<SSentReport>& sent, const std::vector<CAr
                      const std::vector<CWheelWatch::SPress>& presses, SWheelTimes* times)
 {
     size_t press = 0;
+    bool first = true;
     times->presses += presses.size();
     for (const CWheelRequestWatch::SRequest& request : requests)
     {
         ++times->requests;
-        const size_t first = press;
+        const size_t at = press;
         press += static_cast<size_t>(std::max(1, request.count));
         const auto arrival = std::find_if(arrivals.begin(), arrivals.end(), [&](const CArrivalLog::SArrival& a) {
             return a.sequence == request.sequence;
         });
-        if (arrival == arrivals.end() || first >= presses.size() || presses[first].button != request.button)
+        if (arrival == arrivals.end() || at >= presses.size() || presses[at].button != request.button)
         {
             ++times->untold;
             continue;
@@ -334,7 +339,10 @@ void MatchWheelTimes(const std::vector<SSentReport>& sent, const std::vector<CAr
         const Clock::time_point start = std::prev(after)->when;
         times->toFeed.push_back(std::chrono::duration<double, std::micro>(arrival->when - start).count());
         times->toRequest.push_back(std::chrono::duration<double, std::micro>(request.when - start).count());
-        times->toClient.push_back(std::chrono::duration<double, std::micro>(presses[first].when - start).count());
+        times->toClient.push_back(std::chrono::duration<double, std::micro>(presses[at].when - start).count());
+        (first ? times->daemonFirst : times->daemonLater)
+            .push_back(std::chrono::duration<double, std::micro>(request.when - arrival->when).count());
+        first = false;
     }
 }
 
@@ -416,6 +424,11 @@ static void BM_DaemonReportToWheel(benchmark::State& state)
     state.counters["to_feed_p99_us"] = Percentile(times.toFeed, 0.99);
     state.counters["to_request_median_us"] = Median(times.toRequest);
     state.counters["to_request_p99_us"] = Percentile(times.toRequest, 0.99);
+    state.counters["daemon_first_median_us"] = Median(times.daemonFirst);
+    state.counters["daemon_first_p99_us"] = Percentile(times.daemonFirst, 0.99);
+    state.counters["daemon_later_median_us"] = Median(times.daemonLater);
+    state.counters["daemon_later_p99_us"] = Percentile(times.daemonLater, 0.99);
+    state.counters["load_average"] = LoadAverage();
 }
 BENCHMARK(BM_DaemonReportToWheel)->ArgName("dialog")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -482,22 +495,27 @@ static void BM_DaemonCpuPerReport(benchmark::State& state)
         state.counters["daemon_ns_per_report"] = daemon / static_cast<double>(reports);
         state.counters["xorg_ns_per_report"] = xorg / static_cast<double>(reports);
         state.counters["daemon_idle_us_per_s"] = daemonIdlePerSecond / 1000;
+        state.counters["load_average"] = LoadAverage();
     }
     state.counters["wheel_presses"] = static_cast<double>(wheel.Count());
     wheel.Stop();
 }
 BENCHMARK(BM_DaemonCpuPerReport)->ArgName("rate")->Arg(80)->Arg(0)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
-// The daemon left alone for a minute after a few strokes: the wake-ups of each of its threads
-// (switches it made by itself) by its role, then in a second minute what its GUI thread ran when
-// it woke, by name. Printed as a table; the GUI thread's and the other threads' sums as counters.
+// The daemon left alone for a minute after a few strokes and flicks: the wake-ups of each of its
+// threads (switches it made by itself) by its role, then in a second minute what its GUI thread
+// ran when it woke, by name. Printed as a table; the GUI thread's and the other threads' sums and
+// the timers' runs as counters.
 static void BM_DaemonIdleWakeUps(benchmark::State& state)
 {
     CDaemonBench bench;
     if (!bench.Start(state, true))
         return;
     const pid_t pid = bench.Daemon();
-    bench.Strokes(5, false);
+    // Strokes that lift slowly and flicks that coast: what they start ends with them.
+    bench.Strokes(3, false);
+    for (int i = 0; i < 3; ++i)
+        bench.m_Road.Stroke(CDaemonRoad::kReportPeriod, nullptr, true);
     bench.WaitUntilDaemonRests();
     const std::map<pid_t, std::string> roles = ThreadRoles(pid);
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -526,6 +544,7 @@ static void BM_DaemonIdleWakeUps(benchmark::State& state)
         }
         state.counters["gui_thread_wakeups"] = static_cast<double>(gui);
         state.counters["other_threads_wakeups"] = static_cast<double>(others);
+        state.counters["load_average"] = LoadAverage();
     }
     const std::vector<SHandlerCount> handlers = CountGuiHandlers(pid, std::chrono::seconds(60), bench.m_Road.m_Root.Root());
     if (handlers.empty())
