@@ -262,9 +262,13 @@ public:
     // can; the reports sent.
     size_t Strokes(int count, bool flood, std::vector<SSentReport>* sent = nullptr)
     {
+        return Strokes(count, flood ? std::chrono::microseconds(0) : CDaemonRoad::kReportPeriod, sent);
+    }
+    size_t Strokes(int count, std::chrono::microseconds period, std::vector<SSentReport>* sent = nullptr)
+    {
         for (int i = 0; i < count; ++i)
-            m_Road.Stroke(flood ? std::chrono::microseconds(0) : CDaemonRoad::kReportPeriod, sent);
-        if (flood)
+            m_Road.Stroke(period, sent);
+        if (period.count() == 0)
             m_Road.m_Pad.WaitUntilTaken(std::chrono::seconds(120));
         return static_cast<size_t>(count) * CDaemonRoad::kReportsPerStroke;
     }
@@ -347,6 +351,7 @@ void MatchWheelTimes(const std::vector<SSentReport>& sent, const std::vector<CAr
 }
 
 const int kLatencyStrokes = 200;
+const std::chrono::microseconds kMemoryReportPeriod{2000};
 const char* const kDialogTitle = "Select program to run";
 }  // namespace
 
@@ -564,8 +569,8 @@ static void BM_DaemonIdleWakeUps(benchmark::State& state)
 BENCHMARK(BM_DaemonIdleWakeUps)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // Resident memory of the daemon and of the control panel (its main sheet shown) after their start
-// and after 10,000 reports, in kB, with the shared part (the plug-in block) and the graphics
-// drivers each has mapped.
+// and after 10,000 reports of strokes that scroll, in kB, with the shared part (the plug-in block)
+// and the graphics drivers each has mapped.
 static void BM_ResidentMemory(benchmark::State& state)
 {
     CDaemonBench bench;
@@ -604,13 +609,17 @@ static void BM_ResidentMemory(benchmark::State& state)
         note("panel", panel.Pid(), "start");
         const auto start = Clock::now();
         size_t reports = 0;
+        CWheelWatch wheel;
+        std::string watchError;
+        const bool watching = wheel.Start(road.m_Xorg.DisplayName(), CDaemonRoad::kDeviceName, &watchError);
+        // Strokes that scroll, at six times the pad's rate so that the 10,000 take half a minute.
         while (reports < 10000)
-        {
-            reports += bench.Strokes(20, true);
-            bench.WaitUntilDaemonRests();
-        }
+            reports += bench.Strokes(1, kMemoryReportPeriod);
+        bench.WaitUntilDaemonRests();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         state.counters["reports"] = static_cast<double>(reports);
+        state.counters["wheel_presses"] = watching ? static_cast<double>(wheel.Count()) : -1;
+        wheel.Stop();
         note("daemon", bench.Daemon(), "after");
         note("panel", panel.Pid(), "after");
     }
