@@ -115,18 +115,17 @@ struct SKeySnapshot
 };
 thread_local SKeySnapshot t_KeySnapshot;
 
-// The modifier mapping as keycodes, keysPerModifier for each modifier; false when there is none.
-bool ReadModifierMapping(Display* display, std::vector<KeyCode>& places, int& keysPerModifier)
+// The modifier mapping as keycodes, keysPerModifier for each modifier; empty when there is none.
+void ReadModifierMapping(Display* display, std::vector<KeyCode>& places, int& keysPerModifier)
 {
     places.clear();
     keysPerModifier = 0;
     XModifierKeymap* map = XGetModifierMapping(display);
     if (!map)
-        return false;
+        return;
     keysPerModifier = map->max_keypermod;
     places.assign(map->modifiermap, map->modifiermap + 8 * map->max_keypermod);
     XFreeModifiermap(map);
-    return true;
 }
 
 // The keysyms that name modifier keys: the ISO group and level keys, Mode_switch, Num_Lock and
