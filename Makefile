@@ -5,6 +5,7 @@
 # programs (TSAN_BUILD). `make demo` builds a tree without sanitizers of its own (DEMO_BUILD).
 # Two more for hardening: `make sanitize` (the same two runs as `make test`, built with clang's
 # sanitizers) and `make fuzz` (every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time).
+# And `make package`: the Debian package of the suite, built in a folder of its own.
 BUILD ?= build
 TSAN_BUILD ?= build-tsan
 DEMO_BUILD ?= build-demo
@@ -20,8 +21,9 @@ GCC = CC=gcc CXX=g++
 CLANG = CC=clang-14 CXX=clang++-14
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Debug
 CTEST = ctest -j$(TEST_JOBS) --output-on-failure --timeout 300
+PACKAGE_BUILD ?= build-package
 
-.PHONY: all deps configure build test demo clean sanitize fuzz
+.PHONY: all deps configure build test demo clean sanitize fuzz package
 
 all: build
 
@@ -64,5 +66,17 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target qel_fuzzers
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
+# With Debian's build flags (optimised, hardened), only what is installed is built, not the tests;
+# CPack then makes the package of it in that folder.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DQELVARO_BENCHMARKS=OFF \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(PACKAGE_BUILD) -j$(JOBS) --target qel_installed
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(TSAN_BUILD) $(DEMO_BUILD) $(SANITIZE_BUILD) $(SANITIZE_TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD) $(DEMO_BUILD) $(SANITIZE_BUILD) $(SANITIZE_TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -2,6 +2,7 @@
 // events on the root window, and the wait for the next of them.
 #pragma once
 
+#include "BenchTouchpad.h"
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "PrivateBus.h"
@@ -51,16 +52,6 @@ inline Display* OpenRawEventDisplay(benchmark::State& state, CHeadlessXorg& xorg
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
     XSync(display, False);
     return display;
-}
-
-// The emulated device as the maker's touchpad with the new absolute reports.
-inline void AnswerAsTheMakersTouchpad(CEmulatedPS2Touchpad& pad)
-{
-    pad.SetQueryReply(0, CEmulatedPS2Touchpad::IdentifyReply(0x47, 8, 1, 1));
-    pad.SetQueryReply(3, 0x010080);
-    pad.SetQueryReply(4, 0x00E000);
-    pad.SetQueryReply(2, 0x000000);
-    pad.SetQueryReply(8, 0x55805E);
 }
 
 // Waits up to a millisecond for the display's connection to bring something.

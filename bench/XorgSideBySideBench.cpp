@@ -1,16 +1,28 @@
-// The X server's CPU time per motion event with this driver beside the server's own floor: one
-// headless Xorg with the driver on the emulated touchpad and the server's inputtest driver on its
-// socket (twice, for the self-check), flooded in turns (A B A B ...) with the same number of motion
-// events. Per round the server's CPU time (utime + stime of /proc/<pid>/stat) over the events a
-// client received from that device; reported are the median per event of each, their ratio and the
-// spread of the rounds. The self-check floods inputtest against inputtest, which shows the method's
-// noise. A third benchmark feeds the touchpad at 80 packets per second and reports the server's
-// share of a core. Root only; reported, never asserted. QELVARO_BENCH_EVENTS sets the events of a
-// round (20000), QELVARO_BENCH_ROUNDS the rounds of each device (7), after one uncounted round
-// of each; QELVARO_BENCH_VERBOSE prints every round.
+// The X server's CPU time per packet with this driver beside the server's own floor: one headless
+// Xorg with the driver on the emulated touchpad and the server's inputtest driver on its socket
+// (twice, for the self-check), fed in interleaved slices A1 B1 A2 B2 ... with the same number of
+// packets (relative motion events for inputtest). A slice's CPU time is that of every thread of the
+// server (/proc/<pid>/task/*/schedstat) less the server's idle rate over the slice's wall time;
+// it is counted per packet sent (what the device produces) and per event a client received.
+//
+// Two feeds: a flood as fast as the pty (or the socket) accepts, each packet a step of a slow
+// to-and-fro one-finger motion, and the device's own 80 packets per second in strokes (a touch
+// that sweeps to and fro, then a lift of a few packets). For the driver's slices the packets that
+// brought no event are told apart by the driver's shared packet queue, which a reader thread of
+// this process follows: lifted (no finger), filtered (taken into the queue, no motion posted),
+// unnumbered (dropped before the queue) and lost (posted, no event at the client).
+//
+// Reported are the medians of the slices, the ratio A/B of each repetition (its median and range)
+// and the server's input thread's share. The self-check feeds inputtest against inputtest and shows
+// the method's noise. Root only; reported, never asserted. Settings: QELVARO_BENCH_EVENTS (packets
+// of a flood slice, 20000), QELVARO_BENCH_ROUNDS (repetitions, 5, after one uncounted round of each
+// device), QELVARO_BENCH_PACED_PACKETS (packets of an 80 packets/s slice, 400),
+// QELVARO_BENCH_IDLE_MS (each of the two idle measurements, 1000), QELVARO_BENCH_VERBOSE (every
+// slice on standard error).
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "PrivateBus.h"
+#include "ProcessedItemQueue.h"
 #include "TempRoot.h"
 
 // After the project headers: Xlib defines words such as Status.
@@ -22,11 +34,13 @@
 #include <xorg/xf86-input-inputtest-protocol.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -37,10 +51,17 @@
 #include <unistd.h>
 #include <vector>
 
+#ifndef QELVARO_BUILD_TYPE
+#define QELVARO_BUILD_TYPE "unknown"
+#endif
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
 using Touchpad = CEmulatedPS2Touchpad;
+
+const char* const kTouchpad = "Touchpad";
+const char* const kInputThread = "InputThread";
 
 uint64_t Setting(const char* name, uint64_t fallback)
 {
@@ -49,30 +70,52 @@ uint64_t Setting(const char* name, uint64_t fallback)
     return value ? value : fallback;
 }
 
-// utime + stime of the whole process, in seconds.
-double ProcessCpuSeconds(pid_t pid)
+bool Verbose() { return std::getenv("QELVARO_BENCH_VERBOSE") != nullptr; }
+
+double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// The CPU time of each thread of a process by thread name (threads of one name summed), and in
+// all, in nanoseconds.
+struct SThreadsCpu
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The command name may hold spaces: the fields are counted from its closing parenthesis.
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    for (int index = 3; fields >> field; ++index)
+    std::map<std::string, double> byName;
+    double total = 0;
+
+    double Of(const std::string& name) const
     {
-        if (index == 14)
-            utime = std::strtoull(field.c_str(), nullptr, 10);
-        else if (index == 15)
-        {
-            stime = std::strtoull(field.c_str(), nullptr, 10);
-            break;
-        }
+        const auto found = byName.find(name);
+        return found == byName.end() ? 0 : found->second;
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+SThreadsCpu ThreadsCpu(pid_t pid)
+{
+    SThreadsCpu cpu;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(folder.c_str());
+    if (!tasks)
+        return cpu;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = folder + "/" + entry->d_name;
+        // The first field: nanoseconds spent on a CPU.
+        const double ns = std::strtod(ReadFile(task + "/schedstat").c_str(), nullptr);
+        std::string name = ReadFile(task + "/comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        cpu.byName[name] += ns;
+        cpu.total += ns;
+    }
+    closedir(tasks);
+    return cpu;
 }
 
 double Median(std::vector<double> values)
@@ -82,14 +125,14 @@ double Median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The spread of the rounds: (largest - smallest) / median.
-double Spread(const std::vector<double>& values)
+double Smallest(const std::vector<double>& values)
 {
-    const double median = Median(values);
-    if (values.empty() || median <= 0)
-        return 0;
-    const auto range = std::minmax_element(values.begin(), values.end());
-    return (*range.second - *range.first) / median;
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+double Largest(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
 // A client of inputtest's socket: the version handshake, then relative motion events.
@@ -174,6 +217,142 @@ private:
     int m_fd = -1;
 };
 
+// What the driver made of the packets it numbered, as its shared packet queue shows them.
+struct SQueueCounts
+{
+    uint64_t numbered = 0;  // entries of packets sent
+    uint64_t lifted = 0;    // of those, without a finger (Z 0)
+    uint64_t posted = 0;    // of those, with motion for the X server
+    uint64_t made = 0;      // entries the driver made itself (no raw packet behind them)
+    uint64_t unread = 0;    // entries overwritten before the reader saw them
+};
+
+// Follows the driver's shared packet queue from a thread of its own, every 100 microseconds: the
+// queue keeps 640 entries, which a flood fills in a few milliseconds.
+class CPacketQueueReader
+{
+public:
+    ~CPacketQueueReader() { Stop(); }
+
+    bool Start(int device)
+    {
+        if (!m_Queue.Initialize(0, device, 1, 1) || !m_Queue.IsShared() || m_Queue.GetCapacity() == 0)
+            return false;
+        m_ulLast = m_Queue.GetNewestSequence();
+        m_bRunning = true;
+        m_Thread = std::thread([this] { Run(); });
+        return true;
+    }
+    void Stop()
+    {
+        if (!m_bRunning)
+            return;
+        m_bRunning = false;
+        m_Thread.join();
+    }
+    // The counts once every entry published by now has been read.
+    SQueueCounts Counts()
+    {
+        const uint32_t newest = m_Queue.GetNewestSequence();
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (m_bRunning && static_cast<int32_t>(m_ulSeen.load() - newest) < 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        SQueueCounts counts;
+        counts.numbered = m_ulNumbered;
+        counts.lifted = m_ulLifted;
+        counts.posted = m_ulPosted;
+        counts.made = m_ulMade;
+        counts.unread = m_ulUnread;
+        return counts;
+    }
+
+private:
+    void Run()
+    {
+        const uint32_t capacity = m_Queue.GetCapacity();
+        while (m_bRunning)
+        {
+            const uint32_t newest = m_Queue.GetNewestSequence();
+            for (uint32_t number = m_ulLast + 1; static_cast<int32_t>(newest - number) >= 0; ++number)
+            {
+                SProcessedPacket packet;
+                if (newest - number >= capacity || !m_Queue.CopyQPacket(number, &packet))
+                {
+                    ++m_ulUnread;
+                    continue;
+                }
+                if (packet.RawX == 0 && packet.RawY == 0 && packet.RawZ == 0)
+                {
+                    ++m_ulMade;
+                    continue;
+                }
+                ++m_ulNumbered;
+                const bool moves = (packet.DeltaX != 0 || packet.DeltaY != 0) &&
+                                   !(packet.ExtendedState & eESMotionSuppressed) &&
+                                   !(packet.SuppressFlags & eSFNeverToOS) && packet.FingerIndex == 0;
+                if (moves)
+                    ++m_ulPosted;
+                else if (packet.RawZ == 0)
+                    ++m_ulLifted;
+            }
+            m_ulLast = newest;
+            m_ulSeen = newest;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
+    CProcessedPacketQueue m_Queue;
+    std::thread m_Thread;
+    std::atomic<bool> m_bRunning{false};
+    uint32_t m_ulLast = 0;
+    std::atomic<uint32_t> m_ulSeen{0};
+    std::atomic<uint64_t> m_ulNumbered{0};
+    std::atomic<uint64_t> m_ulLifted{0};
+    std::atomic<uint64_t> m_ulPosted{0};
+    std::atomic<uint64_t> m_ulMade{0};
+    std::atomic<uint64_t> m_ulUnread{0};
+};
+
+// The packets of a slice that brought no event at the client, by why.
+struct SNoEvent
+{
+    uint64_t lifted = 0;      // no finger on the pad
+    uint64_t filtered = 0;    // in the driver's queue without motion for the server
+    uint64_t unnumbered = 0;  // never reached the driver's queue
+    uint64_t lost = 0;        // posted (or sent to inputtest) without an event at the client
+    uint64_t unread = 0;      // queue entries the reader missed: the reasons above are short of them
+    uint64_t made = 0;        // queue entries of the driver's own, not counted above
+
+    SNoEvent& operator+=(const SNoEvent& other)
+    {
+        lifted += other.lifted;
+        filtered += other.filtered;
+        unnumbered += other.unnumbered;
+        lost += other.lost;
+        unread += other.unread;
+        made += other.made;
+        return *this;
+    }
+};
+
+uint64_t Less(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
+// One slice of one device.
+struct SSlice
+{
+    uint64_t sent = 0;
+    uint64_t received = 0;
+    double cpuNs = 0;          // every thread (the idle rate taken off at the end)
+    double inputThreadNs = 0;  // the input thread
+    double seconds = 0;
+    SNoEvent noEvent;
+    std::map<std::string, double> threadNs;  // by thread name, idle included
+
+    double PerPacket() const { return sent ? cpuNs / static_cast<double>(sent) : 0; }
+    double PerEvent() const { return received ? cpuNs / static_cast<double>(received) : 0; }
+    double InputThreadPerPacket() const { return sent ? inputThreadNs / static_cast<double>(sent) : 0; }
+};
+
 // One Xorg with the driver on the emulated touchpad ("Touchpad") and two inputtest pointers
 // ("Floor", "Floor2"), and a client that counts each device's raw motion events.
 class CSideBySide
@@ -190,7 +369,7 @@ public:
         AnswerAsTheMakersTouchpad(m_Pad);
         SXorgOptions options;
         options.moduleFolder = QELVARO_XMODULE_DIR;
-        options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", m_Pad.SlavePath()));
+        options.inputDevices.push_back(SXorgInputDevice::Ravlin(kTouchpad, m_Pad.SlavePath()));
         for (const char* name : {"Floor", "Floor2"})
         {
             SXorgInputDevice floor;
@@ -218,53 +397,116 @@ public:
         for (int i = 0; i < count; ++i)
             m_Ids[devices[i].name] = devices[i].deviceid;
         XIFreeDeviceInfo(devices);
-        if (!m_Ids.count("Touchpad") || !m_Ids.count("Floor") || !m_Ids.count("Floor2"))
+        if (!m_Ids.count(kTouchpad) || !m_Ids.count("Floor") || !m_Ids.count("Floor2"))
         {
             state.SkipWithError("a device of the side-by-side server is missing");
             return false;
         }
         // A finger that has landed: the first packets of a touch move nothing.
         for (int i = 0; i < 8; ++i)
-            m_Pad.SendToHost(Report());
-        Drain("Touchpad", 8, std::chrono::milliseconds(500));
+            m_Pad.SendToHost(Report(true));
+        Drain(kTouchpad, 8, std::chrono::milliseconds(500));
+        // The touchpad is the driver's first device.
+        m_bQueueRead = m_Queue.Start(0);
+        if (!m_bQueueRead)
+            std::fprintf(stderr, "the driver's packet queue cannot be read: no reasons for packets without events\n");
         return true;
     }
     ~CSideBySide()
     {
+        m_Queue.Stop();
         if (m_pDisplay)
             XCloseDisplay(m_pDisplay);
     }
 
-    // Floods the device with events motion events and waits until they came or a quiet half
-    // second passed; the server's CPU seconds per event received.
-    double Round(const std::string& device, uint64_t events)
+    // The server's CPU nanoseconds per second while nothing is fed, over the given time: all of
+    // its threads, and the input thread.
+    void MeasureIdle(std::chrono::milliseconds duration)
     {
-        const double before = ProcessCpuSeconds(m_Xorg.Pid());
-        if (device == "Touchpad")
+        const SThreadsCpu before = ThreadsCpu(m_Xorg.Pid());
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(duration);
+        const SThreadsCpu after = ThreadsCpu(m_Xorg.Pid());
+        const double seconds = Seconds(Clock::now() - start);
+        m_IdleRates.push_back((after.total - before.total) / seconds);
+        m_InputIdleRates.push_back((after.Of(kInputThread) - before.Of(kInputThread)) / seconds);
+    }
+    double IdleRate() const { return Median(m_IdleRates); }
+
+    // Takes the idle rates measured so far off the slices' CPU times.
+    void TakeOffIdle(std::vector<SSlice>& slices) const
+    {
+        for (SSlice& slice : slices)
         {
-            std::vector<uint8_t> stream;
-            stream.reserve(events * 6);
-            for (uint64_t i = 0; i < events; ++i)
+            slice.cpuNs -= IdleRate() * slice.seconds;
+            slice.inputThreadNs -= Median(m_InputIdleRates) * slice.seconds;
+        }
+    }
+
+    // Floods the device with packets and waits until each brought its event or a quiet second
+    // passed.
+    SSlice Flood(const std::string& device, uint64_t packets)
+    {
+        SSlice slice;
+        slice.sent = packets;
+        std::vector<uint8_t> stream;
+        if (device == kTouchpad)
+        {
+            stream.reserve(packets * 6);
+            for (uint64_t i = 0; i < packets; ++i)
             {
-                const std::vector<uint8_t> report = Report();
+                const std::vector<uint8_t> report = Report(true);
                 stream.insert(stream.end(), report.begin(), report.end());
             }
-            m_Pad.SendToHost(stream);
         }
+        const SQueueCounts queueBefore = QueueCounts(device);
+        const SThreadsCpu before = ThreadsCpu(m_Xorg.Pid());
+        const auto start = Clock::now();
+        if (device == kTouchpad)
+            m_Pad.SendToHost(stream);
         else
         {
-            CInputTestClient& floor = m_Floor[device == "Floor" ? 0 : 1];
-            for (uint64_t i = 0; i < events; ++i)
+            CInputTestClient& floor = Floor(device);
+            for (uint64_t i = 0; i < packets; ++i)
                 floor.Motion(Step(), 0);
         }
-        const uint64_t received = Drain(device, events, std::chrono::milliseconds(2000));
-        const double after = ProcessCpuSeconds(m_Xorg.Pid());
-        m_ulShortest = std::min(m_ulShortest, received);
-        if (std::getenv("QELVARO_BENCH_VERBOSE"))
-            std::fprintf(stderr, "%s: %llu of %llu events, %.3f s\n", device.c_str(),
-                         static_cast<unsigned long long>(received), static_cast<unsigned long long>(events),
-                         after - before);
-        return received ? (after - before) / static_cast<double>(received) : 0;
+        const auto quiet = std::chrono::milliseconds(1000);
+        slice.received = Drain(device, packets, quiet);
+        Finish(device, before, start, queueBefore, 0, &slice);
+        Note("flood", device, slice);
+        return slice;
+    }
+
+    // Feeds the device at rate packets per second. The touchpad's packets are strokes: strokeLength
+    // packets with the finger down, then liftLength without it.
+    SSlice Paced(const std::string& device, uint64_t packets, double rate, uint64_t strokeLength, uint64_t liftLength)
+    {
+        SSlice slice;
+        slice.sent = packets;
+        const auto period = std::chrono::duration<double>(1.0 / rate);
+        const SQueueCounts queueBefore = QueueCounts(device);
+        const SThreadsCpu before = ThreadsCpu(m_Xorg.Pid());
+        const auto start = Clock::now();
+        uint64_t lifted = 0;
+        for (uint64_t i = 0; i < packets; ++i)
+        {
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * i));
+            if (device == kTouchpad)
+            {
+                const bool down = i % (strokeLength + liftLength) < strokeLength;
+                lifted += down ? 0 : 1;
+                m_Pad.SendToHost(Report(down));
+            }
+            else
+                Floor(device).Motion(Step(), 0);
+            slice.received += Drain(device, 0, std::chrono::milliseconds(0));
+        }
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * packets));
+        // What is still on its way arrives within a period.
+        slice.received += Drain(device, 0, std::chrono::duration_cast<std::chrono::milliseconds>(period));
+        Finish(device, before, start, queueBefore, lifted, &slice);
+        Note("80/s", device, slice);
+        return slice;
     }
 
     // Feeds the touchpad at rate packets per second for seconds; the server's share of a core.
@@ -272,24 +514,81 @@ public:
     {
         const auto period = std::chrono::duration<double>(1.0 / rate);
         const auto start = Clock::now();
-        const double before = ProcessCpuSeconds(m_Xorg.Pid());
+        const double before = ThreadsCpu(m_Xorg.Pid()).total;
         const uint64_t packets = static_cast<uint64_t>(rate * seconds);
         for (uint64_t i = 0; i < packets; ++i)
         {
             std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * i));
-            m_Pad.SendToHost(Report());
-            Drain("Touchpad", 0, std::chrono::milliseconds(0));
+            m_Pad.SendToHost(Report(true));
+            Drain(kTouchpad, 0, std::chrono::milliseconds(0));
         }
         std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * packets));
-        const double cpu = ProcessCpuSeconds(m_Xorg.Pid()) - before;
-        return cpu / std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = ThreadsCpu(m_Xorg.Pid()).total - before;
+        return cpu / 1e9 / Seconds(Clock::now() - start);
     }
 
-    // The fewest events a round brought.
-    uint64_t Shortest() const { return m_ulShortest; }
-    void ResetShortest() { m_ulShortest = UINT64_MAX; }
-
 private:
+    CInputTestClient& Floor(const std::string& device) { return m_Floor[device == "Floor" ? 0 : 1]; }
+
+    SQueueCounts QueueCounts(const std::string& device)
+    {
+        return device == kTouchpad && m_bQueueRead ? m_Queue.Counts() : SQueueCounts();
+    }
+
+    // The slice's CPU time with the idle rate taken off, and the reasons of its packets without an
+    // event.
+    void Finish(const std::string& device, const SThreadsCpu& before, Clock::time_point start,
+                const SQueueCounts& queueBefore, uint64_t lifted, SSlice* slice)
+    {
+        const SThreadsCpu after = ThreadsCpu(m_Xorg.Pid());
+        slice->seconds = Seconds(Clock::now() - start);
+        slice->cpuNs = after.total - before.total;
+        slice->inputThreadNs = after.Of(kInputThread) - before.Of(kInputThread);
+        for (const auto& thread : after.byName)
+            slice->threadNs[thread.first] = thread.second - before.Of(thread.first);
+
+        const uint64_t missing = Less(slice->sent, slice->received);
+        SNoEvent& why = slice->noEvent;
+        if (device != kTouchpad || !m_bQueueRead)
+        {
+            // inputtest posts every event it is sent; without the driver's queue only the lifted
+            // packets are known.
+            why.lifted = device == kTouchpad ? std::min(lifted, missing) : 0;
+            why.lost = missing - why.lifted;
+            return;
+        }
+        const SQueueCounts queue = m_Queue.Counts();
+        const uint64_t numbered = queue.numbered - queueBefore.numbered;
+        const uint64_t posted = queue.posted - queueBefore.posted;
+        why.made = queue.made - queueBefore.made;
+        why.unread = queue.unread - queueBefore.unread;
+        why.lifted = queue.lifted - queueBefore.lifted;
+        why.filtered = Less(Less(numbered, posted), why.lifted);
+        why.unnumbered = Less(Less(slice->sent, numbered), why.unread);
+        why.lost = Less(posted, slice->received);
+    }
+
+    void Note(const char* feed, const std::string& device, const SSlice& slice)
+    {
+        if (!Verbose())
+            return;
+        std::fprintf(stderr,
+                     "%s %s: %llu of %llu events, %.3f s, %.0f ns per packet, %.0f per event (idle included); no event: lifted %llu, "
+                     "filtered %llu, unnumbered %llu, lost %llu (unread %llu, made %llu)\n",
+                     feed, device.c_str(), static_cast<unsigned long long>(slice.received),
+                     static_cast<unsigned long long>(slice.sent), slice.seconds, slice.PerPacket(), slice.PerEvent(),
+                     static_cast<unsigned long long>(slice.noEvent.lifted),
+                     static_cast<unsigned long long>(slice.noEvent.filtered),
+                     static_cast<unsigned long long>(slice.noEvent.unnumbered),
+                     static_cast<unsigned long long>(slice.noEvent.lost),
+                     static_cast<unsigned long long>(slice.noEvent.unread),
+                     static_cast<unsigned long long>(slice.noEvent.made));
+        for (const auto& thread : slice.threadNs)
+            if (thread.second > 0)
+                std::fprintf(stderr, "    thread %s: %.0f ns per packet\n", thread.first.c_str(),
+                             thread.second / static_cast<double>(slice.sent));
+    }
+
     // A sweep to and fro across the pad, one report after another; the same steps for inputtest.
     int Step()
     {
@@ -300,17 +599,19 @@ private:
         }
         return 4 * m_iDirection;
     }
-    std::vector<uint8_t> Report()
+    // The finger where the sweep has it; a lifted finger's report keeps the place with Z 0.
+    std::vector<uint8_t> Report(bool down)
     {
-        m_ulX += 6 * Step();
+        if (down)
+            m_ulX += 6 * Step();
         Touchpad::SAbsoluteReport report;
         report.x = m_ulX;
         report.y = 2500;
-        report.z = 62;
+        report.z = down ? 62 : 0;
         return Touchpad::AbsoluteReport(report);
     }
     // Counts the device's raw motion events until there are events of them, or none came for
-    // quiet; the count.
+    // quiet (events 0: until none came for quiet); the count.
     uint64_t Drain(const std::string& device, uint64_t events, std::chrono::milliseconds quiet)
     {
         const int id = m_Ids[device];
@@ -346,60 +647,187 @@ private:
     Touchpad m_Pad;
     CHeadlessXorg m_Xorg;
     CInputTestClient m_Floor[2];
+    CPacketQueueReader m_Queue;
+    bool m_bQueueRead = false;
     Display* m_pDisplay = nullptr;
     int m_iOpcode = 0;
     std::map<std::string, int> m_Ids;
     int m_iStep = 0;
     int m_iDirection = 1;
     uint32_t m_ulX = 2000;
-    uint64_t m_ulShortest = UINT64_MAX;
+    std::vector<double> m_IdleRates;
+    std::vector<double> m_InputIdleRates;
 };
 
-// A and B in turns; the median nanoseconds per event of each, their ratio and the spreads.
-void Compare(benchmark::State& state, const std::string& first, const std::string& second)
+// The medians, the per-repetition ratios and the reasons of the slices of A and B, as counters and
+// as a few lines on standard output.
+void Report(benchmark::State& state, const char* feed, const std::string& first, const std::string& second,
+            const std::vector<SSlice>& a, const std::vector<SSlice>& b, double idleRate)
+{
+    std::vector<double> aPacket, bPacket, aEvent, bEvent, aInput, bInput, packetRatios, eventRatios;
+    SNoEvent aWhy, bWhy;
+    uint64_t aSent = 0, bSent = 0, aReceived = 0, bReceived = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    {
+        aPacket.push_back(a[i].PerPacket());
+        bPacket.push_back(b[i].PerPacket());
+        aEvent.push_back(a[i].PerEvent());
+        bEvent.push_back(b[i].PerEvent());
+        aInput.push_back(a[i].InputThreadPerPacket());
+        bInput.push_back(b[i].InputThreadPerPacket());
+        // B's figure per event is its floor: inputtest posts one event per event sent.
+        packetRatios.push_back(b[i].PerEvent() > 0 ? a[i].PerPacket() / b[i].PerEvent() : 0);
+        eventRatios.push_back(b[i].PerEvent() > 0 ? a[i].PerEvent() / b[i].PerEvent() : 0);
+        aWhy += a[i].noEvent;
+        bWhy += b[i].noEvent;
+        aSent += a[i].sent;
+        bSent += b[i].sent;
+        aReceived += a[i].received;
+        bReceived += b[i].received;
+    }
+    state.counters["a_ns_per_packet"] = Median(aPacket);
+    state.counters["b_ns_per_event"] = Median(bEvent);
+    state.counters["ratio_per_packet"] = Median(packetRatios);
+    state.counters["ratio_per_packet_min"] = Smallest(packetRatios);
+    state.counters["ratio_per_packet_max"] = Largest(packetRatios);
+    state.counters["a_ns_per_event"] = Median(aEvent);
+    state.counters["ratio_per_event"] = Median(eventRatios);
+    state.counters["a_input_thread_ns_per_packet"] = Median(aInput);
+    state.counters["a_no_event"] = static_cast<double>(Less(aSent, aReceived));
+    state.counters["a_lifted"] = static_cast<double>(aWhy.lifted);
+    state.counters["a_filtered"] = static_cast<double>(aWhy.filtered);
+    state.counters["a_unnumbered"] = static_cast<double>(aWhy.unnumbered);
+    state.counters["a_lost"] = static_cast<double>(aWhy.lost);
+    state.counters["repetitions"] = static_cast<double>(packetRatios.size());
+
+    auto list = [](const std::vector<double>& values, const char* format) {
+        std::string text;
+        char item[32];
+        for (double value : values)
+        {
+            std::snprintf(item, sizeof item, format, value);
+            text += (text.empty() ? "" : " ") + std::string(item);
+        }
+        return text;
+    };
+    // What the reasons do not cover lies among the queue entries the reader missed.
+    auto reasons = [](const SNoEvent& why, uint64_t missing) {
+        const uint64_t told = why.lifted + why.filtered + why.unnumbered + why.lost;
+        char text[320];
+        std::snprintf(text, sizeof text, "lifted %llu, filtered %llu, unnumbered %llu, lost %llu, not told apart %llu "
+                      "(queue entries unread %llu; made by the driver %llu)",
+                      static_cast<unsigned long long>(why.lifted), static_cast<unsigned long long>(why.filtered),
+                      static_cast<unsigned long long>(why.unnumbered), static_cast<unsigned long long>(why.lost),
+                      static_cast<unsigned long long>(Less(missing, told)),
+                      static_cast<unsigned long long>(why.unread), static_cast<unsigned long long>(why.made));
+        return std::string(text);
+    };
+    std::printf("\n%s, A %s against B %s, %zu interleaved repetitions (driver module: %s build); server idle "
+                "%.0f ns/s taken off\n",
+                feed, first.c_str(), second.c_str(), packetRatios.size(), QELVARO_BUILD_TYPE, idleRate);
+    std::printf("  A ns per packet sent     %s  median %.0f\n", list(aPacket, "%.0f").c_str(), Median(aPacket));
+    std::printf("  B ns per packet sent     %s  median %.0f\n", list(bPacket, "%.0f").c_str(), Median(bPacket));
+    std::printf("  A ns per event received  %s  median %.0f\n", list(aEvent, "%.0f").c_str(), Median(aEvent));
+    std::printf("  B ns per event received  %s  median %.0f\n", list(bEvent, "%.0f").c_str(), Median(bEvent));
+    std::printf("  A input thread ns/packet %s  median %.0f\n", list(aInput, "%.0f").c_str(), Median(aInput));
+    std::printf("  B input thread ns/packet %s  median %.0f\n", list(bInput, "%.0f").c_str(), Median(bInput));
+    std::printf("  ratio A per packet / B per event  %s  median %.3f, range %.3f-%.3f\n",
+                list(packetRatios, "%.3f").c_str(), Median(packetRatios), Smallest(packetRatios),
+                Largest(packetRatios));
+    std::printf("  ratio A per event / B per event   %s  median %.3f\n", list(eventRatios, "%.3f").c_str(),
+                Median(eventRatios));
+    std::printf("  A: %llu packets sent, %llu events, %llu without an event: %s\n",
+                static_cast<unsigned long long>(aSent), static_cast<unsigned long long>(aReceived),
+                static_cast<unsigned long long>(Less(aSent, aReceived)), reasons(aWhy, Less(aSent, aReceived)).c_str());
+    std::printf("  B: %llu packets sent, %llu events, %llu without an event: %s\n",
+                static_cast<unsigned long long>(bSent), static_cast<unsigned long long>(bReceived),
+                static_cast<unsigned long long>(Less(bSent, bReceived)), reasons(bWhy, Less(bSent, bReceived)).c_str());
+    std::fflush(stdout);
+}
+
+const std::chrono::milliseconds IdleTime() { return std::chrono::milliseconds(Setting("QELVARO_BENCH_IDLE_MS", 1000)); }
+
+// A and B flooded in turns.
+void CompareFlood(benchmark::State& state, const std::string& first, const std::string& second)
 {
     CSideBySide server;
     if (!server.Start(state))
         return;
-    const uint64_t events = Setting("QELVARO_BENCH_EVENTS", 20000);
-    const uint64_t rounds = Setting("QELVARO_BENCH_ROUNDS", 7);
-    std::vector<double> a;
-    std::vector<double> b;
+    const uint64_t packets = Setting("QELVARO_BENCH_EVENTS", 20000);
+    const uint64_t rounds = Setting("QELVARO_BENCH_ROUNDS", 5);
+    std::vector<SSlice> a;
+    std::vector<SSlice> b;
     // A round of each first, not counted: the first flood after the start finds the server cold.
-    server.Round(first, events);
-    server.Round(second, events);
-    server.ResetShortest();
+    server.Flood(first, packets);
+    server.Flood(second, packets);
+    server.MeasureIdle(IdleTime());
     for (auto _ : state)
     {
         for (uint64_t round = 0; round < rounds; ++round)
         {
-            a.push_back(server.Round(first, events));
-            b.push_back(server.Round(second, events));
+            a.push_back(server.Flood(first, packets));
+            b.push_back(server.Flood(second, packets));
         }
     }
-    const double medianA = Median(a);
-    const double medianB = Median(b);
-    state.counters["a_ns_per_event"] = 1e9 * medianA;
-    state.counters["b_ns_per_event"] = 1e9 * medianB;
-    state.counters["ratio"] = medianB > 0 ? medianA / medianB : 0;
-    state.counters["a_spread"] = Spread(a);
-    state.counters["b_spread"] = Spread(b);
-    state.counters["rounds"] = static_cast<double>(rounds);
-    // Below 1 when a round lost events (the per-event figures count those that came).
-    state.counters["fewest_events_share"] = static_cast<double>(server.Shortest()) / static_cast<double>(events);
+    server.MeasureIdle(IdleTime());
+    server.TakeOffIdle(a);
+    server.TakeOffIdle(b);
+    Report(state, "flood", first, second, a, b, server.IdleRate());
+}
+
+// A and B in turns at the device's 80 packets per second; the touchpad's in strokes of 2.5 s with
+// a lift of ten packets.
+void ComparePaced(benchmark::State& state, const std::string& first, const std::string& second)
+{
+    CSideBySide server;
+    if (!server.Start(state))
+        return;
+    const uint64_t packets = Setting("QELVARO_BENCH_PACED_PACKETS", 400);
+    const uint64_t rounds = Setting("QELVARO_BENCH_ROUNDS", 5);
+    const double rate = 80;
+    const uint64_t stroke = 190;
+    const uint64_t lift = 10;
+    std::vector<SSlice> a;
+    std::vector<SSlice> b;
+    // A second of each first, not counted, as for the flood.
+    server.Paced(first, 80, rate, stroke, lift);
+    server.Paced(second, 80, rate, stroke, lift);
+    server.MeasureIdle(IdleTime());
+    for (auto _ : state)
+    {
+        for (uint64_t round = 0; round < rounds; ++round)
+        {
+            a.push_back(server.Paced(first, packets, rate, stroke, lift));
+            b.push_back(server.Paced(second, packets, rate, stroke, lift));
+        }
+    }
+    server.MeasureIdle(IdleTime());
+    server.TakeOffIdle(a);
+    server.TakeOffIdle(b);
+    Report(state, "80 packets/s", first, second, a, b, server.IdleRate());
 }
 }  // namespace
 
 // A: the driver on the touchpad; B: inputtest.
-static void BM_ServerCpuPerEvent_DriverAgainstInputTest(benchmark::State& state)
+static void BM_ServerCpuPerPacket_DriverAgainstInputTest(benchmark::State& state)
 {
-    Compare(state, "Touchpad", "Floor");
+    CompareFlood(state, kTouchpad, "Floor");
 }
-BENCHMARK(BM_ServerCpuPerEvent_DriverAgainstInputTest)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerCpuPerPacket_DriverAgainstInputTest)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A and B both inputtest: how far apart the method puts two equal devices.
-static void BM_ServerCpuPerEvent_SelfCheck(benchmark::State& state) { Compare(state, "Floor", "Floor2"); }
-BENCHMARK(BM_ServerCpuPerEvent_SelfCheck)->Iterations(1)->Unit(benchmark::kSecond);
+static void BM_ServerCpuPerPacket_SelfCheck(benchmark::State& state) { CompareFlood(state, "Floor", "Floor2"); }
+BENCHMARK(BM_ServerCpuPerPacket_SelfCheck)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same at 80 packets per second.
+static void BM_ServerCpuPerPacketAt80_DriverAgainstInputTest(benchmark::State& state)
+{
+    ComparePaced(state, kTouchpad, "Floor");
+}
+BENCHMARK(BM_ServerCpuPerPacketAt80_DriverAgainstInputTest)->Iterations(1)->Unit(benchmark::kSecond);
+
+static void BM_ServerCpuPerPacketAt80_SelfCheck(benchmark::State& state) { ComparePaced(state, "Floor", "Floor2"); }
+BENCHMARK(BM_ServerCpuPerPacketAt80_SelfCheck)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The touchpad at 80 packets per second for five seconds: the server's share of a core.
 static void BM_ServerShareOfACoreAt80Packets(benchmark::State& state)

@@ -1,6 +1,7 @@
-# qel_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value>])
+# qel_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value>]
+#              [PROPERTIES <name> <value>...])
 # One GoogleTest binary, each of its cases registered with CTest so that `ctest -j` runs them in parallel;
-# ENVIRONMENT (one variable) is set for every case.
+# ENVIRONMENT (one variable) is set for every case, and so are the further test PROPERTIES.
 
 # The programs whose tests start threads of their own. A thread-sanitizer tree
 # (QELVARO_THREAD_SANITIZE) builds these alone, as the target qel_threaded_tests, and registers
@@ -21,13 +22,14 @@ set(QELVARO_THREADED_TESTS
   cpl_model_tsan_tests cpl_model_tests cpl_app_window_tests cpl_app_program_tests)
 
 function(qel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qeltesting GTest::gtest GTest::gmock GTest::gtest_main)
   set(properties TIMEOUT 300)
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
+  list(APPEND properties ${ARG_PROPERTIES})
   if(QELVARO_THREAD_SANITIZE)
     # Built on request only, and its tests left out.
     if(NOT name IN_LIST QELVARO_THREADED_TESTS)

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "PlugInCatalogue.h"
+#include "SystemText.h"
 #include "UserFiles.h"
 
 #include <cerrno>
@@ -84,7 +85,9 @@ private:
 // A file of the block in the temporary folder, named for the effective user.
 std::string TempFilePath(const wchar_t* name)
 {
-    return QelvaroPath("/tmp/") + TCharToString(name) + "." + std::to_string(static_cast<unsigned long>(geteuid()));
+    std::string file;
+    WideToSystem(name, file);
+    return QelvaroPath("/tmp/") + file + "." + std::to_string(static_cast<unsigned long>(geteuid()));
 }
 
 bool IsOwnRegularFile(const struct stat& status)

@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "RegistryKey.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 #include "UserFiles.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <cwchar>
 #include <cwctype>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -36,21 +36,12 @@ const int kLaunchReportTimeoutMs = 5000;
 // The descriptor number through which the launching shell reports a failed exec.
 const int kLaunchReportFd = 9;
 
-// The text in the locale's encoding, as programs and the file system read their arguments and
-// names; false for a character 0, which would cut the text short, and for a character the encoding
-// cannot write (nothing is run or made under a name other than the one asked for).
+// The text as the system's bytes, as programs and the file system read their arguments and names;
+// false for what has no such form (a character 0 among them): nothing is run or made under a name
+// other than the one asked for.
 bool NarrowForSystem(const wchar_t* text, size_t length, std::string& out)
 {
-    out.clear();
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] == L'\0')
-            return false;
-    if (length == 0)
-        return true;
-    const char* codeset = nl_langinfo(CODESET);
-    CLinuxEncoding encoding(codeset && *codeset ? codeset : "ANSI_X3.4-1968", "WCHAR_T");
-    return encoding.Convert(reinterpret_cast<const char*>(text), length * sizeof(wchar_t), out) == 1 &&
-           out.find('\0') == std::string::npos;
+    return WideToSystem(text, length, out);
 }
 
 bool IsBlankText(const wchar_t* text)
@@ -96,23 +87,24 @@ bool IsUrl(const std::wstring& target)
     return target.compare(end, 3, L"://") == 0;
 }
 
-// One argument for /bin/sh: single quotes, each quote inside written as '\''. QelExec writes the
-// line in the locale's encoding, whose other characters never contain the quote's byte. False for a
-// character 0.
-bool QuoteForShell(const std::wstring& text, std::wstring& out)
+// Whether the command holds a double quote that the shell would read as one: outside the single
+// quotes of a shell word (where it is part of a name) and not escaped with a backslash.
+bool HasDoubleQuoteOutsideShellWords(const std::wstring& text)
 {
-    out = L"'";
-    for (wchar_t ch : text)
+    bool single = false;
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        if (ch == 0)
-            return false;
-        if (ch == L'\'')
-            out += L"'\\''";
-        else
-            out += ch;
+        const wchar_t ch = text[i];
+        if (single)
+            single = ch != L'\'';
+        else if (ch == L'\\')
+            ++i;
+        else if (ch == L'\'')
+            single = true;
+        else if (ch == L'"')
+            return true;
     }
-    out += L"'";
-    return true;
+    return false;
 }
 
 // The first word of a command that holds double quotes (quotes dropped; a blank inside quotes
@@ -327,14 +319,14 @@ bool ReadFirstArgument(uint32_t processId, std::string& argument)
     return true;
 }
 
-// Widens at most size - 1 bytes of text into output, each byte taken as a signed 8-bit value.
+// Stores at most size - 1 characters of the system text into output.
 int StoreWide(const std::string& text, wchar_t* output, uint32_t size)
 {
     if (!output || size == 0)
         return 0;
-    const size_t count = std::min<size_t>(text.size(), size - 1);
-    for (size_t i = 0; i < count; ++i)
-        output[i] = static_cast<wchar_t>(static_cast<signed char>(text[i]));
+    const std::wstring wide = SystemToWide(text);
+    const size_t count = std::min<size_t>(wide.size(), size - 1);
+    std::wmemcpy(output, wide.data(), count);
     output[count] = L'\0';
     return count > 0 ? 1 : 0;
 }
@@ -389,6 +381,25 @@ std::vector<std::wstring> SplitSkippingEmpty(const std::wstring& text, wchar_t s
 
 // ---- Program and URL launching ----
 
+bool MakeShellWord(const std::wstring& text, std::wstring& word)
+{
+    word = L"'";
+    for (wchar_t ch : text)
+    {
+        if (ch == 0)
+        {
+            word.clear();
+            return false;
+        }
+        if (ch == L'\'')
+            word += L"'\\''";
+        else
+            word += ch;
+    }
+    word += L"'";
+    return true;
+}
+
 int QelExec(const wchar_t* commandLine, int /*show*/, void* /*processInformation*/)
 {
     if (!commandLine)
@@ -436,7 +447,7 @@ int RunAppOrURL(const wchar_t* command, int show, HWND /*window*/, const wchar_t
     if (dot != std::wstring::npos && text.size() - dot == 4 && StartsWithNoCase(text, dot, L".lnk"))
         DereferenceShellLink(text.c_str(), nullptr, 0, nullptr, 0);
 
-    const bool quoted = text.find(L'"') != std::wstring::npos;
+    const bool quoted = HasDoubleQuoteOutsideShellWords(text);
     std::wstring target = text;
     std::wstring arguments;
     if (quoted)
@@ -451,7 +462,7 @@ int RunAppOrURL(const wchar_t* command, int show, HWND /*window*/, const wchar_t
     if (url || quoted)
     {
         std::wstring quotedTarget;
-        if (!QuoteForShell(target, quotedTarget))
+        if (!MakeShellWord(target, quotedTarget))
             return 0;
         if (url && !browserCommand.empty())
             line = browserCommand + L" " + quotedTarget;
@@ -594,11 +605,13 @@ int ReplaceEnvVariables(wchar_t* output, size_t size, const wchar_t* input, cons
             return finish(append(mark + text.substr(nameStart)) ? 1 : 0);
 
         const std::wstring name = text.substr(nameStart, close - nameStart);
-        const std::string narrowName = NarrowLow8(name.c_str(), std::min<size_t>(name.size(), 4096));
-        const char* value = std::getenv(narrowName.c_str());
+        std::string narrowName;
+        const char* value = nullptr;
+        if (name.size() <= 4096 && WideToSystem(name, narrowName))
+            value = std::getenv(narrowName.c_str());
         if (value && *value)
         {
-            const std::wstring wide = CharToTstring(std::string(value, strnlen(value, 4095)).c_str());
+            const std::wstring wide = SystemToWide(value, strnlen(value, 4095));
             if (result.size() + wide.size() + 2 > size)
                 return finish(0);
             result += wide;

@@ -54,19 +54,27 @@ constexpr size_t kQelMaxExecChars = 4094;
 
 // Runs one configured command line through /bin/sh -c in the background (stdin from /dev/null, as
 // for any background job), as typed: lists ("a; b", "a && b"), pipes, redirections and quoting
-// work as in a shell. 1 when the shell took the line, 0 when the line is empty, longer than
-// kQelMaxExecChars, holds a character 0 or one that the locale's encoding (which the line is
-// written in) cannot write, does not parse, or the shell cannot be
+// work as in a shell. The line reaches the shell as its UTF-8 bytes (WideToSystem). 1 when the
+// shell took the line, 0 when the line is empty, longer than kQelMaxExecChars, holds a character
+// that has no such bytes (a character 0 among them), does not parse, or the shell cannot be
 // started; a line that is one program with its arguments also gives 0 when that program cannot
 // be found or started. Never waits for a started program to end. show and processInformation are
 // not used.
 int QelExec(const wchar_t* commandLine, int show = 0, void* processInformation = nullptr);
 
+// The one way a path or name becomes part of a command line: one shell word, in single quotes,
+// each single quote inside written as '\''. Whatever the text holds (blanks, "$(", backquotes,
+// '&', '|', '>', quotes, line breaks, any character), the shell reads it back as exactly that text.
+// False, with word emptied, for a character 0, which no argument can hold.
+bool MakeShellWord(const std::wstring& text, std::wstring& word);
+
 // Starts a program or opens a URL. Environment references ("%NAME%") are expanded first. A URL
 // ("scheme://..." or "www....") goes to the browser command as one quoted argument; without a
 // browser command it is run itself, quoted. A program path written in double quotes runs that
-// program with the arguments written after it; any other text runs as a configured command
-// line. The result of QelExec, or 0 when there is nothing to run.
+// program with the arguments written after it (a double quote inside the single quotes of a shell
+// word is part of a name, not such a quote); any other text, a stored shell word with its
+// arguments among it, runs as a configured command line. The result of QelExec, or 0 when there is
+// nothing to run.
 int RunAppOrURL(const wchar_t* command, int show, HWND window, const wchar_t* browser = nullptr);
 
 // Runs a launch list: groups separated by '*', each a list of alternatives separated by

@@ -28,6 +28,68 @@ CRegistryValue::~CRegistryValue()
     }
 }
 
+bool SameRegistryValue(const CRegistryValue& a, const CRegistryValue& b)
+{
+    if (a.m_eType != b.m_eType)
+        return false;
+    switch (a.m_eType)
+    {
+    case eRegistryValueString:
+        if (a.m_bNarrow != b.m_bNarrow)
+            return false;
+        if (a.m_bNarrow)
+            return (a.m_pstrNarrow ? *a.m_pstrNarrow : std::string()) == (b.m_pstrNarrow ? *b.m_pstrNarrow : std::string());
+        return (a.m_pstrWide ? *a.m_pstrWide : std::wstring()) == (b.m_pstrWide ? *b.m_pstrWide : std::wstring());
+    case eRegistryValueBinary:
+        return a.m_uLength == b.m_uLength && (a.m_uLength == 0 || std::memcmp(a.m_pbData, b.m_pbData, a.m_uLength) == 0);
+    default:
+        return a.m_dwValue == b.m_dwValue;
+    }
+}
+
+bool CopyRegistryMap(const CRegistryMap& from, CRegistryMap& to)
+{
+    CRegistryMap copy;
+    try
+    {
+        for (const auto& entry : from)
+        {
+            auto value = std::make_unique<CRegistryValue>();
+            const CRegistryValue& source = *entry.second;
+            value->m_eType = source.m_eType;
+            value->m_uLength = source.m_uLength;
+            value->m_bNarrow = source.m_bNarrow;
+            switch (source.m_eType)
+            {
+            case eRegistryValueString:
+                if (source.m_bNarrow)
+                    value->m_pstrNarrow = source.m_pstrNarrow ? new std::string(*source.m_pstrNarrow) : nullptr;
+                else
+                    value->m_pstrWide = source.m_pstrWide ? new std::wstring(*source.m_pstrWide) : nullptr;
+                break;
+            case eRegistryValueBinary:
+                value->m_pbData = nullptr;
+                if (source.m_pbData && source.m_uLength)
+                {
+                    value->m_pbData = new unsigned char[source.m_uLength];
+                    std::memcpy(value->m_pbData, source.m_pbData, source.m_uLength);
+                }
+                break;
+            default:
+                value->m_dwValue = source.m_dwValue;
+                break;
+            }
+            copy.emplace(entry.first, std::move(value));
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    to = std::move(copy);
+    return true;
+}
+
 namespace
 {
 bool HasBlankEnd(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -175,32 +176,20 @@ int MakePath(const char* path, mode_t mode)
 
 int QelStatPath(const wchar_t* path, struct stat* status)
 {
-    if (!path || !status)
+    std::string narrow;
+    if (!path || !status || !WideToSystem(path, narrow) || narrow.size() > 4095)
     {
         errno = EINVAL;
         return -1;
     }
-    return stat(NarrowLow8(path, 4095).c_str(), status);
+    return stat(narrow.c_str(), status);
 }
 
-int CopyFile(const wchar_t* source, const wchar_t* destination, int sync, mode_t mode, int append)
+namespace
 {
-    if (!source || !destination)
-        return 0;
-    // The source is opened first so that a missing source never empties the destination.
-    const int in = open(NarrowLow8(source).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return 0;
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    if (sync)
-        flags |= O_SYNC;
-    const int out = open(NarrowLow8(destination).c_str(), flags, mode);
-    if (out < 0)
-    {
-        close(in);
-        return 0;
-    }
-    int result = 1;
+// Copies what is left of in to out in 1 KiB blocks; false on a read error or a short write.
+bool CopyBlocks(int in, int out)
+{
     char block[1024];
     for (;;)
     {
@@ -209,20 +198,78 @@ int CopyFile(const wchar_t* source, const wchar_t* destination, int sync, mode_t
         {
             if (errno == EINTR)
                 continue;
-            result = 0;
-            break;
+            return false;
         }
         if (got == 0)
-            break;
-        if (write(out, block, static_cast<size_t>(got)) != got)
-        {
-            result = 0;
-            break;
-        }
+            return true;
+        if (!WriteAll(out, std::string(block, static_cast<size_t>(got))))
+            return false;
     }
-    close(in);
+}
+}  // namespace
+
+int CopyFile(const wchar_t* source, const wchar_t* destination, int sync, mode_t mode, int append)
+{
+    std::string from;
+    std::string to;
+    if (!source || !destination || !WideToSystem(source, from) || !WideToSystem(destination, to) || to.empty())
+        return 0;
+    // The source is opened first so that a missing source never empties the destination. Neither
+    // end is a link: a name planted in a shared folder must not lead the copy elsewhere.
+    const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return 0;
+    struct stat status;
+    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        close(in);
+        return 0;
+    }
+    int result = 0;
+    if (append)
+    {
+        // Only an existing regular file is appended to; a missing one is made with mode.
+        int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        if (sync)
+            flags |= O_SYNC;
+        const int out = open(to.c_str(), flags, mode);
+        if (out >= 0)
+        {
+            struct stat target;
+            result = fstat(out, &target) == 0 && S_ISREG(target.st_mode) && CopyBlocks(in, out) ? 1 : 0;
+            if (close(out) != 0)
+                result = 0;
+        }
+        close(in);
+        return result;
+    }
+
+    // The destination is made anew beside its place and then put there: it has mode and this
+    // user as its owner whatever stood there before, and the old file stays until the copy is
+    // whole. A link or anything but a regular file under that name is refused, not replaced.
+    struct stat existing;
+    if (lstat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    {
+        close(in);
+        return 0;
+    }
+    std::vector<char> temporary(to.begin(), to.end());
+    const char suffix[] = ".XXXXXX";
+    temporary.insert(temporary.end(), suffix, suffix + sizeof suffix);
+    const int out = mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0)
+    {
+        close(in);
+        return 0;
+    }
+    result = fchmod(out, mode) == 0 && CopyBlocks(in, out) && (!sync || fsync(out) == 0) ? 1 : 0;
     if (close(out) != 0)
         result = 0;
+    close(in);
+    if (result && rename(temporary.data(), to.c_str()) != 0)
+        result = 0;
+    if (!result)
+        unlink(temporary.data());
     return result;
 }
 

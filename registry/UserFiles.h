@@ -30,10 +30,15 @@ int CreateUserRegistryDirectory(const char* user);
 // mkdir -p with the umask cleared for the call: 0, or -1 with errno at the first failure
 // (ENOTDIR when a non-directory is in the way).
 int MakePath(const char* path, mode_t mode);
-// stat of a wide path narrowed to its low bytes (at most 4095 characters).
+// stat of a wide path in its system bytes (WideToSystem, at most 4095 bytes); -1 with EINVAL for
+// a path that has none.
 int QelStatPath(const wchar_t* path, struct stat* status);
-// Copies source to destination in 1 KiB blocks; 1 on success. A missing source gives 0 and leaves
-// the destination untouched.
+// Copies the regular file source to destination in 1 KiB blocks (paths in their system bytes);
+// 1 on success. A link at either end is refused, and a missing source gives 0 and leaves the
+// destination untouched. Without append the destination is made anew with exactly mode (a new file
+// beside it, synced when sync is set, then put in its place), so an old file's mode, owner or links
+// never carry over, and anything but a regular file under its name is refused; with append the
+// copy goes to the end of the regular file there (made with mode when missing).
 int CopyFile(const wchar_t* source, const wchar_t* destination, int sync, mode_t mode, int append);
 
 // Writes all of text to fd, going on after partial writes and interruptions; false on any error.

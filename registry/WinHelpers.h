@@ -25,14 +25,17 @@ struct tagPOINT
 };
 typedef tagPOINT POINT;
 
-// Each byte taken as a signed char becomes one wide unit (no multibyte decoding).
+// The store's rule for registry names and texts: each byte becomes one wide unit of the same value
+// (0xE9 gives U+00E9, never a negative unit), and TCharToString keeps the low byte of each unit, so
+// the pair gives every byte back. Paths, commands, process names and the environment go through
+// SystemToWide and WideToSystem (SystemText.h) instead.
 inline void CharToTstring(std::wstring& out, const char* text)
 {
     out.clear();
     if (!text)
         return;
     for (; *text; ++text)
-        out.push_back(static_cast<wchar_t>(static_cast<signed char>(*text)));
+        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*text)));
 }
 
 inline std::wstring CharToTstring(const char* text)
@@ -42,7 +45,7 @@ inline std::wstring CharToTstring(const char* text)
     return out;
 }
 
-// The low byte of each unit.
+// The low byte of each unit (registry names; see CharToTstring).
 inline std::string TCharToString(const wchar_t* text)
 {
     std::string out;

@@ -1,16 +1,20 @@
 // qelpidwindow: a window of another program for tests that act on other programs' windows. It
 // stands at a given place in a plain colour, has a class and names its process in "_NET_WM_PID"
 // (unless told not to); once the server has mapped it, it prints "mapped 0x<window>" and runs until it is ended.
-// "--class NAME" gives it another class, "--no-class" none.
+// "--class NAME" gives it another class, "--no-class" none. When its program's folder holds a file
+// "argv0.record", it first writes the path it was started under (argv[0]) there, whatever the
+// arguments: a probe for tests of how other programs start it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -31,8 +35,31 @@ bool Number(const char* text, int low, int* value)
 }
 }  // namespace
 
+// Writes argv[0] into the record file beside the program's own file, when there is one.
+void RecordStartName(const char* name)
+{
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0 || !name)
+        return;
+    self[length] = '\0';
+    char* slash = std::strrchr(self, '/');
+    if (!slash)
+        return;
+    *slash = '\0';
+    const std::string record = std::string(self) + "/argv0.record";
+    const int fd = open(record.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const size_t size = std::strlen(name);
+    const bool whole = write(fd, name, size) == static_cast<ssize_t>(size);
+    close(fd);
+    (void)whole;
+}
+
 int main(int argc, char** argv)
 {
+    RecordStartName(argc > 0 ? argv[0] : nullptr);
     int x = 0, y = 0, width = 0, height = 0;
     if (argc < 5 || !Number(argv[1], 0, &x) || !Number(argv[2], 0, &y) || !Number(argv[3], 1, &width) ||
         !Number(argv[4], 1, &height))

@@ -73,6 +73,9 @@ CPagePointingDevice::CPagePointingDevice(wxWindow* parent, CQelProps* model) : C
 
 CPagePointingDevice::~CPagePointingDevice()
 {
+    // No packet reaches the page while it is taken apart (the base forgets it again, harmlessly).
+    if (m_pModel)
+        m_pModel->ForgetPacketHandler(this);
     // The model posts its notifications to the page it knows: not to this one any more.
     if (m_pModel && m_pModel->m_apTargets[0] == this)
         m_pModel->m_apTargets[0] = nullptr;
@@ -130,7 +133,8 @@ void CPagePointingDevice::CreateControls()
     bottom->Add(new wxStaticText(this, kStatusLine, wxString()), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 12);
     bottom->AddStretchSpacer(1);
     bottom->Add(new wxButton(this, kResetButton, wxString()), 0, wxALIGN_CENTER_VERTICAL);
-    m_HotLink.Create(this, kHotLink, kDefaultHotLinkURL, kDefaultHotLinkURL);
+    m_HotLink.Create(this, kHotLink, HotLinkLabel(kDefaultHotLinkURL), kDefaultHotLinkURL);
+    m_HotLink.Show(*kDefaultHotLinkURL != L'\0');
     bottom->Add(&m_HotLink, 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 20);
     page->Add(bottom, 0, wxEXPAND | wxALL, 8);
     SetSizer(page);
@@ -144,7 +148,9 @@ void CPagePointingDevice::CreateControls()
     Bind(wxEVT_LIST_ITEM_SELECTED, &CPagePointingDevice::OnItemchangedListview, this, kDeviceList);
     Bind(wxEVT_WINDOWS_MSG, &CPagePointingDevice::OnWindowsMsg, this);
     Bind(wxEVT_HELP, &CPage::OnContextHelp, static_cast<CPage*>(this));
+    Bind(wxEVT_KEY_DOWN, &CPage::OnKeyDown, static_cast<CPage*>(this));
     Bind(wxEVT_KEY_UP, &CPage::OnKey, static_cast<CPage*>(this));
+    ConnectKeysBelow(this);
 }
 
 int CPagePointingDevice::InitPage()
@@ -790,7 +796,10 @@ int CPagePointingDevice::OnSetActive()
 {
     if (m_pModel && !m_pModel->m_sLaunchItem.empty())
     {
-        CPointingDevice* target = m_pModel->FindDeviceSlot(static_cast<int32_t>(m_pModel->m_ulLaunchHandle), 0);
+        // 0xFFFFFFFF is the daemon's "no device", not the other devices' entry, which has that
+        // handle too.
+        const int32_t handle = static_cast<int32_t>(m_pModel->m_ulLaunchHandle);
+        CPointingDevice* target = handle == -1 ? nullptr : m_pModel->FindDeviceSlot(handle, 0);
         if (target)
         {
             m_pSelectedDevice = target;

@@ -126,7 +126,8 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, int32_t deviceHandle, CQelProps* mo
     m_pBottomSizer->Add(new wxButton(this, kRestoreAllDefaultsId, wxEmptyString));
     if (m_iTemplateId == kTemplateHelpPane)
     {
-        m_pHotLink = new wxHyperlinkCtrl(this, kHotLinkId, CPage::kDefaultHotLinkURL, CPage::kDefaultHotLinkURL);
+        m_pHotLink = new wxHyperlinkCtrl(this, kHotLinkId, CPage::HotLinkLabel(CPage::kDefaultHotLinkURL),
+                                         CPage::kDefaultHotLinkURL);
         m_iHotLinkIndex = static_cast<int>(m_pBottomSizer->GetItemCount());
         m_pBottomSizer->Add(m_pHotLink, 1, wxALIGN_CENTER_VERTICAL);
     }
@@ -313,9 +314,21 @@ int CSettingsDlg::OnInitDialog()
     }
     if (m_pHotLink)
     {
-        m_pHotLink->SetLabel(hotLink);
-        m_pHotLink->SetURL(hotLink);
+        if (!hotLink.empty())
+        {
+            m_pHotLink->SetLabel(hotLink);
+            m_pHotLink->SetURL(hotLink);
+        }
         m_pHotLink->Show(!hotLink.empty());
+        // A hidden link takes no room in the row: a stretch in its place keeps OK, Cancel and
+        // Apply at the row's right end.
+        if (hotLink.empty() && m_iHotLinkIndex >= 0)
+        {
+            m_pBottomSizer->Detach(m_iHotLinkIndex);
+            m_pBottomSizer->InsertStretchSpacer(static_cast<size_t>(m_iHotLinkIndex));
+            m_iHotLinkIndex = -1;
+            m_pBottomSizer->Layout();
+        }
     }
 
     const auto showButton = [this](int id, bool shown) {

@@ -16,6 +16,7 @@ struct SButtonBit
     int xButton;
 };
 const SButtonBit kButtonBits[] = {{eOSButton1, 1}, {eOSButton2, 2}, {eOSButton3, 3}, {eOSButton6, 6}, {eOSButton7, 7}};
+const uint32_t kPostedButtonBits = eOSButton1 | eOSButton2 | eOSButton3 | eOSButton6 | eOSButton7;
 
 // Seconds on the monotonic clock of a driver clock reading.
 double Seconds(uint32_t timeStamp)
@@ -168,7 +169,8 @@ int CosPointingDevice::SendOSPacket(SProcessedPacket* packet, int /*unused1*/, i
     if (posted)
         OnBeforeSendingOSPacket(static_cast<short>(postedX), static_cast<short>(postedY), 0, 0);
 
-    if (!m_bDoNotSendButtons)
+    // Most packets change no button: then none of them is looked at.
+    if (!m_bDoNotSendButtons && ((packet->OSButtons ^ m_ulPostedButtons) & kPostedButtonBits) != 0)
     {
         for (const SButtonBit& button : kButtonBits)
             PostButtonEvent(packet, button.bit);

@@ -49,11 +49,14 @@ int64_t WideDivide(int64_t a, int64_t b)
     return Saturate(static_cast<__int128>(a) * 65536 / b);
 }
 
-// floor(sqrt(value)).
+// floor(sqrt(value)). The rounds above the highest pair of set bits would leave both at zero: the
+// first round is that pair's.
 uint64_t SquareRoot(uint64_t value)
 {
+    if (value == 0)
+        return 0;
     uint64_t root = 0;
-    for (uint64_t bit = uint64_t(1) << 62; bit != 0; bit >>= 2)
+    for (uint64_t bit = uint64_t(1) << ((63 - __builtin_clzll(value)) & ~1); bit != 0; bit >>= 2)
     {
         if (value >= root + bit)
         {

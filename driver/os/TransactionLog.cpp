@@ -65,24 +65,6 @@ CKbcTransactionLogger::CKbcTransactionLogger(uint32_t capacity) : m_Ring(capacit
 
 CKbcTransactionLogger::~CKbcTransactionLogger() = default;
 
-void CKbcTransactionLogger::AddTransaction(CKbcTransactionInfo transaction)
-{
-    const bool statusRead = transaction.GetPort() == CKbcTransactionInfo::ePortCommand &&
-                            transaction.GetOperation() == CKbcTransactionInfo::eOperationRead;
-    if (statusRead)
-    {
-        if (m_bLastWasStatusRead && m_ucLastStatus == transaction.GetData())
-            return;
-        m_ucLastStatus = transaction.GetData();
-    }
-    m_bLastWasStatusRead = statusRead;
-    ++m_ulCount;
-    if (m_Ring.Capacity() == 0)
-        return;
-    m_Ring.Add(transaction);
-    ++m_ullStored;
-}
-
 bool CKbcTransactionLogger::WriteEntry(CTextFile& file, CKbcTransactionInfo transaction)
 {
     const uint32_t timestamp = transaction.GetTimestamp();

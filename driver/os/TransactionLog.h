@@ -165,8 +165,25 @@ public:
     CKbcTransactionLogger& operator=(const CKbcTransactionLogger&) = delete;
 
     // A status read repeating the byte of the status read just before it is neither stored nor
-    // counted, so that polling does not flood the ring.
-    void AddTransaction(CKbcTransactionInfo transaction);
+    // counted, so that polling does not flood the ring. Inline: every byte from a device comes
+    // through here twice.
+    void AddTransaction(CKbcTransactionInfo transaction)
+    {
+        const bool statusRead = transaction.GetPort() == CKbcTransactionInfo::ePortCommand &&
+                                transaction.GetOperation() == CKbcTransactionInfo::eOperationRead;
+        if (statusRead)
+        {
+            if (m_bLastWasStatusRead && m_ucLastStatus == transaction.GetData())
+                return;
+            m_ucLastStatus = transaction.GetData();
+        }
+        m_bLastWasStatusRead = statusRead;
+        ++m_ulCount;
+        if (m_Ring.Capacity() == 0)
+            return;
+        m_Ring.Add(transaction);
+        ++m_ullStored;
+    }
 
     // Appends one KTL section to path and empties the ring. True when nothing was buffered or the
     // section was written; false when the file could not be opened (the ring is kept) or written.

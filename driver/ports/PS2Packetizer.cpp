@@ -69,7 +69,7 @@ uint32_t SecondaryW(uint32_t bits)
 }
 }  // namespace
 
-// What the decoders read of the device for one byte; all zero without a device.
+// What the decoders read of the device for a byte that can end a packet; all zero without a device.
 struct ChwPS2Packetizer::SDevice
 {
     EDeviceType kind = edtNone;
@@ -203,8 +203,10 @@ void ChwPS2Packetizer::ProcessData(uint8_t data, uint8_t status)
     if (DataByteError(data, status, m_bParityError, m_bTimeoutError))
         return;
 
-    const SDevice device(GetPointingDevice());
-    if (device.kind != edtNGIPS2Legacy)
+    // What the decoders read of the device is gathered only for a byte that can end a packet.
+    CPortDevice* const pointingDevice = GetPointingDevice();
+    const EDeviceType kind = pointingDevice ? pointingDevice->m_eDeviceType : edtNone;
+    if (kind != edtNGIPS2Legacy)
     {
         if (PotentialHotPlug(data, status, m_ucPreviousByte))
         {
@@ -238,30 +240,37 @@ void ChwPS2Packetizer::ProcessData(uint8_t data, uint8_t status)
         return;
     }
 
-    switch (device.kind)
+    switch (kind)
     {
     case edtStandard:
     case edtOrvaneStick:
         CheckRelative();
         break;
     case edtTouchPad:
-        if (device.packetFormat == PS2_PACKET_FORMAT_NEW_ABSOLUTE)
-            CheckNewAbsolute(device);
+        if (pointingDevice->m_ulPacketFormat == PS2_PACKET_FORMAT_NEW_ABSOLUTE)
+        {
+            // Before its sixth byte the checker would only wait.
+            if (m_ucByteCount >= kSixBytePacket)
+                CheckNewAbsolute(SDevice(pointingDevice));
+        }
         else
             CheckOldAbsolute();
         CheckRelativeWindow();
         break;
     case edtWheelmouse:
     case edt5BtnWheelmouse:
-        CheckWheelmouse(device);
+        CheckWheelmouse(SDevice(pointingDevice));
         break;
     case edtNublet:
+    {
+        const SDevice device(pointingDevice);
         if (device.packetFormat == PS2_PACKET_FORMAT_STICK_4BYTE)
             CheckStick4Byte(device);
         else
             CheckStick(device);
         CheckRelativeWindow();
         break;
+    }
     case edtControlBar:
     case edtRGBControlBar:
         CheckControlBar();

@@ -14,6 +14,7 @@
 #include "RMIPDPort.h"
 #include "RMIPort.h"
 #include "RegistryHive.h"
+#include "SystemText.h"
 #include "TPDriver.h"
 #include "UserFiles.h"
 #include "XBridge.h"
@@ -139,9 +140,8 @@ extern "C" void QelvBridgeCreateDriver(unsigned char withDBus)
         value.string = &timingFile;
         s_pDriver->GetDriverParameter(nullptr, "RecordPacketTimingFile", value, eDriverKeyParameters);
         std::string path;
-        for (const wchar_t* c = timingFile.GetText(); *c; ++c)
-            path += static_cast<char>(*c & 0xFF);
-        CTimingFile::Open(path.c_str());
+        if (WideToSystem(timingFile.GetText(), path))
+            CTimingFile::Open(path.c_str());
 
         if (withDBus && !CXDBusServer::s_pInstance)
             CXDBusServer::s_pInstance = new CXDBusServer;

@@ -11,6 +11,7 @@
 #include "RavlinEnh.h"
 #include "ScrollAction.h"
 #include "StickScrollZone.h"
+#include "SystemText.h"
 #include "WindowManager.h"
 
 #include <cwchar>
@@ -379,7 +380,7 @@ int CPluginAction::RunStart(CManagedPointingDevice* device, int handle, uint32_t
                                  : code == 37 ? windows->GetBrowserCommand() : windows->GetMediaCommand();
         if (!command.empty())
         {
-            const std::wstring wide(command.begin(), command.end());
+            const std::wstring wide = SystemToWide(command);
             ParsingRunAppOrURL(wide.c_str(), 0, engine ? engine->GetEngineWindow() : nullptr, nullptr);
         }
         return 0;

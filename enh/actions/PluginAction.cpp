@@ -263,13 +263,47 @@ int CPluginAction::SetActionParameter(int device, uint32_t zone, const wchar_t* 
     CRegistryEx key;
     if (!OpenParameterKey(key, device, zone, appProfile))
         return 0;
-    CacheParameter(device, zone, text, actionName, 0, true);
     std::wstring valueName = GetParameterValueName(zone, actionName);
     if (valueName.empty())
         return 0;
     if (IsMacroName(actionName))
         valueName += L"V001";
-    return key.SetString(valueName.c_str(), text ? text : L"") ? 1 : 0;
+    // Cached and announced only once the store took it: a refused text changes nothing, neither
+    // the settings nor what the running zones do.
+    if (!key.SetString(valueName.c_str(), text ? text : L""))
+        return 0;
+    CacheParameter(device, zone, text, actionName, 0, true);
+    return 1;
+}
+
+// ---- Taking a dialog's stores back ----
+
+CPluginAction::CParameterStoreScope::CParameterStoreScope(CPluginAction* owner, int device, uint32_t zone)
+    : m_pOwner(owner), m_lDevice(device), m_ulZone(zone)
+{
+    CRegistryHive* hive = CRegistryHive::s_pcRegistryHive;
+    CRegistryMap* map = hive ? hive->GetMap(HKEY_CURRENT_USER) : nullptr;
+    m_bSaved = map && CopyRegistryMap(*map, m_UserValues);
+    if (m_pOwner)
+        m_Cache = m_pOwner->m_ConfigCache;
+    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    m_ulHandle = engine ? engine->GetRavlinAPI().GetActionHandle(device, zone) : 0;
+}
+
+CPluginAction::CParameterStoreScope::~CParameterStoreScope()
+{
+    if (m_bKeep)
+        return;
+    CRegistryHive* hive = CRegistryHive::s_pcRegistryHive;
+    CRegistryMap* map = hive ? hive->GetMap(HKEY_CURRENT_USER) : nullptr;
+    if (map && m_bSaved)
+        *map = std::move(m_UserValues);
+    if (!m_pOwner)
+        return;
+    m_pOwner->m_ConfigCache = m_Cache;
+    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    if (engine && engine->GetRavlinAPI().GetActionHandle(m_lDevice, m_ulZone) != m_ulHandle)
+        engine->GetRavlinAPI().RegisterActionHandle(m_lDevice, m_ulZone, m_ulHandle);
 }
 
 void CPluginAction::SwapButtonParameters(uint32_t device)

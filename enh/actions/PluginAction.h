@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Action.h"
+#include "RegistryHive.h"
 #include "WinHelpers.h"
 #include "WinMsg.h"
 
@@ -267,8 +268,9 @@ public:
     // parameters): what ReadParameterValue answered, -1 when no device has the handle.
     virtual int LoadActionParameter(int device, uint32_t zone, const wchar_t* actionName, int defaultsOnly);
     // Stores one in the user's key (with the application profile's level when appProfile is set),
-    // caches and announces it: non-zero when the value was written; 0, with nothing changed, when
-    // no device has the handle, and 0 for a zone without a value name.
+    // then caches and announces it: non-zero when the value was written; 0, with nothing changed
+    // (neither the key nor the cache), when no device has the handle, for a zone without a value
+    // name and when the store refuses the text.
     virtual int SetActionParameter(int device, uint32_t zone, const wchar_t* text, const wchar_t* actionName,
                                    int appProfile);
     // Exchanges every named parameter of the left and right buttons of the device where either
@@ -278,6 +280,30 @@ public:
     // profile's level); 0, with nothing stored, when the control cannot be read.
     int SaveSoundParameter(HWND dialog, int device, uint32_t zone);
 
+    // What one dialog's OK stores, taken back whole unless kept: the user's values, the parameter
+    // cache and the zone's announced action handle as they were when the scope began. A dialog
+    // whose second store is refused thus leaves the first one unmade too.
+    class CParameterStoreScope
+    {
+    public:
+        CParameterStoreScope(CPluginAction* owner, int device, uint32_t zone);
+        ~CParameterStoreScope();
+        CParameterStoreScope(const CParameterStoreScope&) = delete;
+        CParameterStoreScope& operator=(const CParameterStoreScope&) = delete;
+        // Every store went through: nothing is taken back.
+        void Keep() { m_bKeep = true; }
+
+    private:
+        CPluginAction* m_pOwner;
+        int m_lDevice;
+        uint32_t m_ulZone;
+        uint32_t m_ulHandle = 0;
+        bool m_bSaved = false;
+        bool m_bKeep = false;
+        CRegistryMap m_UserValues;
+        CPlugInConfigCache m_Cache;
+    };
+
     // ---- The configuration dialogs' sound group (PluginSoundFields.cpp) ----
 
     // With SoundConfigEnabled: field 1018 shows the zone's cached "Sound" text, all selected and
@@ -286,7 +312,7 @@ public:
     // anchor control, and the dialog shrinks to end 20 pixels below them.
     void InitSoundControls(HWND dialog, int device, uint32_t zone, int32_t anchorControl, int32_t extraControl);
     // With SoundConfigEnabled: a file dialog for ".wav" files or any file, whose choice goes into
-    // field 1018, quoted when it holds a blank. 1 when a file was chosen.
+    // field 1018 as one shell word (MakeShellWord). 1 when a file was chosen.
     int BrowseSoundFile(HWND dialog);
     // The text of field 1018, at most 4,095 characters.
     static std::wstring ReadSoundField(HWND dialog);

@@ -4,6 +4,7 @@
 #include "PluginSoundFields.h"
 
 #include "Localizer.h"
+#include "OsUtil.h"
 #include "PluginAction.h"
 
 #include <wx/filedlg.h>
@@ -124,11 +125,12 @@ int CPluginAction::BrowseSoundFile(HWND dialog)
     record.Flags = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     if (!GetOpenFileName(&record))
         return 0;
-    std::wstring path = file.data();
-    // Quoted, so that a command line built from it keeps the path whole.
-    if (ContainsAnyOf(path.c_str(), L" "))
-        path = L"\"" + path + L"\"";
-    SetDlgItemText(dialog, kSoundField, path.c_str());
+    // One shell word, so that a command line built from it keeps the path whole and runs nothing
+    // of what the name holds.
+    std::wstring word;
+    if (!MakeShellWord(file.data(), word))
+        return 0;
+    SetDlgItemText(dialog, kSoundField, word.c_str());
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
+#include "SystemText.h"
 #include "WindowManager.h"
 
 #include <cstring>
@@ -91,7 +92,7 @@ int CPluginAction::RunConfiguredCommand(int device, uint32_t zone, int code)
     if (!entry || IsBlank(entry->valueText))
         return 0;
     const std::string browser = CWindowManager::s_pInstance ? CWindowManager::s_pInstance->GetBrowserCommand() : "";
-    const std::wstring browserCommand(browser.begin(), browser.end());
+    const std::wstring browserCommand = SystemToWide(browser);
     const wchar_t* browserText = browserCommand.empty() ? nullptr : browserCommand.c_str();
     // A URL is one address: its '?', ';' and '*' are its own, not the launch list's separators.
     if (code == 16)

@@ -14,6 +14,8 @@
 #include "RegistryHive.h"
 #include "RegistryKey.h"
 #include "StringMgr.h"
+#include "ToolkitGl.h"
+#include "TrayAction.h"
 #include "WindowManager.h"
 #include "WxDBusDispatcher.h"
 
@@ -183,6 +185,8 @@ bool CRavlinEnhApp::OpenClient(const std::string& address, bool (*initialize)(DB
 
 bool CRavlinEnhApp::OnInit()
 {
+    // The toolkit has opened the display: what the daemon starts gets the user's environment.
+    RestoreToolkitEnvironment();
     // From here on the GUI thread holds the GUI lock except while its loops wait for events.
     wxGuiLocker::BeginGuiThreadHold();
     // A daemon has no window for its log: lines go to the standard error of the session.
@@ -325,6 +329,11 @@ int CRavlinEnhApp::OnExit()
             m_pServer->SetStopping();
         if (CRavlinEnh::s_pInstance)
             CRavlinEnh::s_pInstance->GetDeviceList().Clear();
+        // The tray icon outlives the toolkit (the engine goes at the process's end): its icon and
+        // the hidden window that its popup menus left, which still holds the icon's handler, go
+        // now, or the toolkit's clean-up stops on that window with an assertion box.
+        if (CTrayAction::s_pInstance)
+            CTrayAction::s_pInstance->RemoveIcon();
     }
     {
         // Outside the GUI lock, so that a call being served can finish.

@@ -113,10 +113,12 @@ CSingleInstanceLock::~CSingleInstanceLock()
 {
     if (m_iFd < 0)
         return;
+    // The name goes, so that the next holder makes the semaphore anew; the mapping stays to the
+    // process's end, as the thread started on it (the panel's raise-up thread) may still wait on it
+    // or be on its way back to it: closing it under that thread makes its wait fault and abort.
     if (m_pSem)
     {
-        // The holder's thread waits on the semaphore for the rest of the program: closed under it,
-        // its wait would fail and the program abort. Only the name goes then.
+        // Closed only where no thread was started on it.
         if (!m_bThreadStarted)
             sem_close(m_pSem);
         sem_unlink(m_sSemName.c_str());

@@ -4,6 +4,7 @@
 
 #include "OsUtil.h"
 #include "RegistryKey.h"
+#include "SystemText.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -131,7 +132,7 @@ std::wstring CDiagReport::TextProperty(int id)
     if (!m_Device || m_Device->GetStringProperty(id, buffer, &size) != 0)
         return std::wstring();
     buffer[sizeof buffer - 1] = '\0';
-    return DecodeSystemText(buffer);
+    return SystemToWide(buffer);
 }
 
 int CDiagReport::Query(int number)

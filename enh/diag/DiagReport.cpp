@@ -1,17 +1,18 @@
 #include "DiagReport.h"
 
 #include "KernelInterface.h"
-#include "LinuxEncoding.h"
 #include "Localizer.h"
 #include "OsUtil.h"
 #include "Paths.h"
 #include "QelAPI.h"
 #include "RegistryKey.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 #include "UserFiles.h"
 
 #include <wx/defs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -73,15 +74,6 @@ const char kEnhancementLog[] = "Enhancement.KTL";
 
 std::string LogFile(const char* name) { return QelvaroPath(std::string("/tmp/") + name); }
 
-// The wide form of a byte name that CopyFile narrows back to the same bytes.
-std::wstring ByteWide(const std::string& bytes)
-{
-    std::wstring wide;
-    for (unsigned char byte : bytes)
-        wide.push_back(static_cast<wchar_t>(byte));
-    return wide;
-}
-
 // Wide output of the report is UTF-8 whatever the process's locale, so that no text is cut at a
 // character the locale cannot write.
 void OrientAsUtf8(FILE* file)
@@ -136,32 +128,6 @@ IQelDevice* NewDeviceObject()
 
 CDiagReport::MessageBoxProc CDiagReport::s_pfnMessageBox = &QelMessageBox;
 
-std::wstring DecodeSystemText(const char* text)
-{
-    std::wstring out;
-    if (!text || !*text)
-        return out;
-    CLinuxEncoding decoder("WCHAR_T", "UTF-8");
-    if (decoder.Convert(text, std::strlen(text), out))
-        return out;
-    // Not UTF-8: each byte stays one character, so nothing is lost.
-    out.clear();
-    for (const char* byte = text; *byte; ++byte)
-        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*byte)));
-    return out;
-}
-
-std::string EncodeFileName(const wchar_t* name)
-{
-    std::string out;
-    if (!name || !*name)
-        return out;
-    CLinuxEncoding encoder("UTF-8", "WCHAR_T");
-    if (encoder.Convert(reinterpret_cast<const char*>(name), std::wcslen(name) * sizeof(wchar_t), out))
-        return out;
-    return TCharToString(name);
-}
-
 CDiagReport::CDiagReport(IQelAPI* api, WriteKeyCallback callback) : CDiagReport(api, callback, NewDeviceObject()) {}
 
 CDiagReport::CDiagReport(IQelAPI* api, WriteKeyCallback callback, IQelDevice* device)
@@ -178,13 +144,13 @@ CDiagReport::CDiagReport(IQelAPI* api, WriteKeyCallback callback, IQelDevice* de
     const char* home = std::getenv("HOME");
     if (home && *home)
     {
-        m_sDefaultFolder = DecodeSystemText(home);
+        m_sDefaultFolder = SystemToWide(home);
         if (m_sDefaultFolder.size() > kDefaultFolderChars)
             m_sDefaultFolder.resize(kDefaultFolderChars);
     }
     else
     {
-        m_sDefaultFolder = DecodeSystemText(QelvaroPath("/tmp").c_str());
+        m_sDefaultFolder = SystemToWide(QelvaroPath("/tmp").c_str());
     }
 }
 
@@ -210,7 +176,7 @@ FILE* CDiagReport::CreateTemporaryFile()
         return nullptr;
     }
     m_sOutputFile = buffer.data();
-    m_sOutputPath = DecodeSystemText(buffer.data());
+    m_sOutputPath = SystemToWide(buffer.data());
     return file;
 }
 
@@ -229,7 +195,7 @@ int CDiagReport::Save(const wchar_t* path, const wchar_t* header, int showMessag
         // A report that could not be written out whole is not passed off as saved.
         const bool written = !file || fclose(file) == 0;
         if (written)
-            result = CopyFile(ByteWide(m_sOutputFile).c_str(), ByteWide(EncodeFileName(path)).c_str(), 1, 0600, 0);
+            result = CopyFile(m_sOutputPath.c_str(), path, 1, 0600, 0);
         unlink(m_sOutputFile.c_str());
     }
     m_sOutputPath.clear();
@@ -244,10 +210,32 @@ int CDiagReport::SaveWithDefaultName(const wchar_t* header, int showMessage)
     struct tm local = {};
     localtime_r(&now, &local);
     std::vector<wchar_t> path(m_sDefaultFolder.size() + 64);
-    _stprintf(path.data(), path.size(), L"%s%sQelDiag%.4d-%.2d-%.2d_%.2d-%.2d-%.2d.log", m_sDefaultFolder.c_str(), L"/",
-              local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    _stprintf(path.data(), path.size(), L"%s%sQelDiag%.4d-%.2d-%.2d_%.2d-%.2d-%.2d_XXXXXX.log", m_sDefaultFolder.c_str(),
+              L"/", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 
-    const int result = Save(path.data(), header, 1);
+    // The name is taken with a part nobody can foresee and its file made at once, exclusively
+    // and with mode 0600: in a shared folder such as /tmp no one can place a file or a link there
+    // first. The report then takes its place.
+    std::string name;
+    bool reserved = false;
+    if (WideToSystem(path.data(), name))
+    {
+        std::vector<char> buffer(name.begin(), name.end());
+        buffer.push_back('\0');
+        const int fd = mkostemps(buffer.data(), 4, O_CLOEXEC);
+        if (fd >= 0)
+        {
+            close(fd);
+            name = buffer.data();
+            const std::wstring taken = SystemToWide(name);
+            std::copy(taken.begin(), taken.end(), path.begin());
+            path[taken.size()] = L'\0';
+            reserved = true;
+        }
+    }
+    const int result = reserved ? Save(path.data(), header, 1) : 0;
+    if (reserved && !result)
+        unlink(name.c_str());
     if (showMessage)
     {
         const wchar_t* format =
@@ -279,8 +267,8 @@ void CDiagReport::WriteReport(FILE** file)
     struct utsname names;
     if (uname(&names) == 0)
     {
-        _ftprintf(out, L"OS Release               %s\n", DecodeSystemText(names.release).c_str());
-        _ftprintf(out, L"Processor Architecture   %s\n", DecodeSystemText(names.machine).c_str());
+        _ftprintf(out, L"OS Release               %s\n", SystemToWide(names.release).c_str());
+        _ftprintf(out, L"Processor Architecture   %s\n", SystemToWide(names.machine).c_str());
     }
 
     WriteDriverInfo(out);
@@ -353,7 +341,7 @@ void CDiagReport::WriteEnvironment(FILE* file)
     if (!file)
         return;
     for (char** entry = environ; entry && *entry; ++entry)
-        _ftprintf(file, L"%s\n", DecodeSystemText(*entry).c_str());
+        _ftprintf(file, L"%s\n", SystemToWide(*entry).c_str());
 }
 
 int CDiagReport::DumpKey(FILE** file, HKEY root, const wchar_t* path, int viaCallback)
@@ -395,7 +383,7 @@ void CDiagReport::WriteLogs(FILE* file)
     if (m_pApi)
         m_pApi->HardwareBroadcast(kDumpLogsRequest);
     for (const char* name : kReportedLogs)
-        AppendLogFile(file, DecodeSystemText(LogFile(name).c_str()).c_str());
+        AppendLogFile(file, SystemToWide(LogFile(name).c_str()).c_str());
     unlink(LogFile(kEnhancementLog).c_str());
 }
 
@@ -421,7 +409,9 @@ int CDiagReport::AppendLogFile(FILE* file, const wchar_t* logPath)
 {
     if (!file || !logPath)
         return 0;
-    const std::string name = EncodeFileName(logPath);
+    std::string name;
+    if (!WideToSystem(logPath, name))
+        return 0;
     int fd = -1;
     for (int attempt = 1;; ++attempt)
     {
@@ -465,7 +455,10 @@ void WriteKernelRegistryKey(const wchar_t* file, HKEY root, const wchar_t* keyPa
     try
     {
         // The driver opens the file by the name the report gave it on disk.
-        kernel->WriteKernelRegistryKey(file ? EncodeFileName(file) : std::string(),
+        std::string name;
+        if (file && !WideToSystem(file, name))
+            return;
+        kernel->WriteKernelRegistryKey(name,
                                        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root)),
                                        keyPath ? NarrowLow8(keyPath) : std::string());
     }

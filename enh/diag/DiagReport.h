@@ -40,8 +40,9 @@ public:
 
     // The report to path (the default name when path is null); non-zero when it reached the path.
     int Save(const wchar_t* path, const wchar_t* header = nullptr, int showMessage = 0);
-    // The report named after the local time in the default folder; with showMessage the outcome
-    // is shown in a box.
+    // The report in the default folder, named after the local time with six characters nobody can
+    // foresee ("QelDiag<date>_<time>_XXXXXX.log"), its file made exclusively with mode 0600 before
+    // anything is written; with showMessage the outcome is shown in a box.
     int SaveWithDefaultName(const wchar_t* header = nullptr, int showMessage = 1);
     // Every section; the registry section may close and reopen the file, so the handle may be null
     // on return.
@@ -148,8 +149,3 @@ void WriteKernelRegistryKey(const wchar_t* file, HKEY root, const wchar_t* keyPa
 // Integer text in base 10, 16 (lower case, no prefix) or 8, copied into buffer (at least 34 characters).
 wchar_t* FormatInteger(int value, wchar_t* buffer, int base);
 
-// Byte text (environment, file names, device texts) decoded from UTF-8; bytes that are not UTF-8
-// are kept one character each.
-std::wstring DecodeSystemText(const char* text);
-// A wide file name as the file system takes it: UTF-8.
-std::string EncodeFileName(const wchar_t* name);

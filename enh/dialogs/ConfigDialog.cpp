@@ -359,6 +359,14 @@ int64_t CConfigDialog::SendItemMessage(HWND control, uint32_t message, uint64_t 
     return SendCtrlMessage(control, message, wParam, lParam);
 }
 
+void CConfigDialog::ShowStoreRefused(HWND window, uint32_t whatTextId)
+{
+    constexpr uint32_t kCaptionText = 186;
+    const wxString text = wxString::Format(LoadResourceString(kStoreRefusedText), LoadResourceString(whatTextId));
+    QelMessageBox(window ? window : m_hWnd, text.wc_str(), LoadResourceString(kCaptionText).wc_str(),
+                  wxOK | wxICON_EXCLAMATION);
+}
+
 void CConfigDialog::ShowItemHelp(int32_t controlId, uint32_t textId)
 {
     HWND control = GetDlgItem(m_hWnd, controlId);

@@ -110,6 +110,17 @@ public:
     int64_t SendItemMessage(HWND control, uint32_t message, uint64_t wParam, int64_t lParam);
     // The text of textId as context help over the control, at the pointer.
     void ShowItemHelp(int32_t controlId, uint32_t textId);
+    // Texts of what an OK could not store, and the box that says so over the dialog.
+    static constexpr uint32_t kStoreRefusedText = 3100;      // "%s could not be saved: ..."
+    static constexpr uint32_t kProgramWhatText = 3101;
+    static constexpr uint32_t kAddressWhatText = 3102;
+    static constexpr uint32_t kApplicationListWhatText = 3103;
+    static constexpr uint32_t kSoundWhatText = 3104;
+    static constexpr uint32_t kKeystrokesWhatText = 3105;
+    static constexpr uint32_t kMouseClickWhatText = 3106;
+    // A box over the dialog naming what could not be stored (text whatTextId); the dialog stays
+    // open, and what its OK stored before is taken back by the caller.
+    void ShowStoreRefused(HWND window, uint32_t whatTextId);
     // Right to left, every descendant first and then the window, when the language reads so.
     void MirrorIfRTL(HWND window);
 

@@ -46,8 +46,12 @@ int CConfigSoundDialog::DialogProc(HWND window, uint32_t message, uint64_t wPara
                 CPluginAction::ReadSoundField(window);
             return 1;
         case kOkButton:
-            if (sounds)
-                m_pOwner->SaveSoundParameter(window, m_lDeviceIndex, static_cast<uint32_t>(m_lZoneCode));
+            // A refused store is said and the dialog stays open; the store changed nothing then.
+            if (sounds && !m_pOwner->SaveSoundParameter(window, m_lDeviceIndex, static_cast<uint32_t>(m_lZoneCode)))
+            {
+                ShowStoreRefused(window, kSoundWhatText);
+                return 1;
+            }
             ::EndDialog(window, 1);
             return 1;
         case kCancelButton:

@@ -304,9 +304,24 @@ int CCustomMacroDialog::DialogProc(HWND window, uint32_t message, uint64_t wPara
                 CPluginAction::ReadSoundField(window);
             break;
         case kOkButton:
-            if (sounds)
-                m_pOwner->SaveSoundParameter(window, m_lDeviceIndex, zone);
-            break;
+        {
+            // The sound and the macro are stored together or not at all: a refused store is said,
+            // the dialog stays open, and what went through before it is taken back.
+            CPluginAction::CParameterStoreScope stores(m_pOwner, m_lDeviceIndex, zone);
+            if (sounds && !m_pOwner->SaveSoundParameter(window, m_lDeviceIndex, zone))
+            {
+                ShowStoreRefused(window, kSoundWhatText);
+                return 1;
+            }
+            if (!SaveMacro())
+            {
+                ShowStoreRefused(window, kKeystrokesWhatText);
+                return 1;
+            }
+            stores.Keep();
+            ::EndDialog(window, 1);
+            return 1;
+        }
         case kBrowseButton:
             if (m_pOwner)
                 m_pOwner->BrowseSoundFile(window);

@@ -247,8 +247,14 @@ void CMouseMacroDlg::OnOk(HWND window)
             AddEvent(releaseFlags, 0, 1, 0, 0, kMouseEvent);
         if (modifiers)
             AddModifierEvents(0);
-        if (click)
-            StoreMacro();
+        // The macro's value and its parameter are stored together or not at all.
+        CPluginAction::CParameterStoreScope stores(m_pOwner, m_lDeviceIndex, static_cast<uint32_t>(m_lZoneCode));
+        if (click && !StoreMacro())
+        {
+            ShowStoreRefused(window, kMouseClickWhatText);
+            return;
+        }
+        stores.Keep();
     }
     ::EndDialog(window, 1);
 }

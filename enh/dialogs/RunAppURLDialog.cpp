@@ -2,6 +2,7 @@
 
 #include "Localizer.h"
 #include "NewProfileDlg.h"
+#include "OsUtil.h"
 #include "PluginAction.h"
 #include "PluginSoundFields.h"
 #include "StringUtil.h"
@@ -15,8 +16,13 @@ namespace
 {
 constexpr int32_t kOkButton = 5100;
 constexpr int32_t kCancelButton = 5101;
-// Characters that would break the stored list apart, and the one the list never held.
-constexpr const wchar_t* kForbiddenEntryCharacters = L"*;?";
+// Characters that would break the stored list apart (the list's separators, and line breaks, which
+// no stored text holds).
+constexpr const wchar_t* kForbiddenEntryCharacters = L"*;?\r\n";
+// Why Add refused a program, and the caption of the daemon's boxes.
+constexpr uint32_t kListCharactersRefusedText = 3107;
+constexpr uint32_t kPathTooLongText = 3108;
+constexpr uint32_t kBoxCaptionText = 186;
 constexpr const wchar_t* kBlanks = L" \t\n\r";
 
 std::wstring TextOfId(uint32_t textId)
@@ -215,11 +221,11 @@ void CRunAppURLDialog::OnBrowseProgram(HWND window)
     record.Flags = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     if (!GetOpenFileName(&record))
         return;
-    std::wstring path = file.data();
-    // Quoted, so that the command line keeps the path whole.
-    if (ContainsAnyOf(path.c_str(), L" "))
-        path = L"\"" + path + L"\"";
-    ::SetDlgItemText(window, kCommandField, path.c_str());
+    // One shell word: the command line runs exactly the chosen program, whatever its name holds.
+    std::wstring word;
+    if (!MakeShellWord(file.data(), word))
+        return;
+    ::SetDlgItemText(window, kCommandField, word.c_str());
 }
 
 void CRunAppURLDialog::OnAdd(HWND window)
@@ -233,15 +239,26 @@ void CRunAppURLDialog::OnAdd(HWND window)
         const int result = chooser.DialogBoxParam(GetInstance(), CNewProfileDlg::kDialogId, window, 1);
         if (result != kOkButton || chooser.GetApplicationPath().empty())
             return;
-        SApplication application{chooser.GetApplicationPath().substr(0, kMaxEntryChars),
-                                 chooser.GetApplicationProfileName().substr(0, kMaxEntryChars)};
-        if (application.name.empty())
-            application.name = application.path;
-        // These would split the stored list elsewhere: the user is asked again.
-        if (ContainsAnyOf(application.path.c_str(), kForbiddenEntryCharacters) ||
-            ContainsAnyOf(application.name.c_str(), kForbiddenEntryCharacters))
+        const std::wstring path = chooser.GetApplicationPath();
+        std::wstring name = chooser.GetApplicationProfileName().substr(0, kMaxEntryChars);
+        if (name.empty())
+            name = path.substr(0, kMaxEntryChars);
+        // The list keeps the program as one shell word, so that it runs as exactly the program it
+        // names whatever its name holds. What would split the stored list elsewhere, or what the
+        // list cannot hold, is refused with its reason, and the user is asked again.
+        uint32_t refusal = 0;
+        std::wstring word;
+        if (ContainsAnyOf(path.c_str(), kForbiddenEntryCharacters) ||
+            ContainsAnyOf(name.c_str(), kForbiddenEntryCharacters))
+            refusal = kListCharactersRefusedText;
+        else if (!MakeShellWord(path, word) || word.size() > kMaxEntryChars)
+            refusal = kPathTooLongText;
+        if (refusal)
+        {
+            QelMessageBox(window, TextOfId(refusal).c_str(), TextOfId(kBoxCaptionText).c_str(), wxOK | wxICON_EXCLAMATION);
             continue;
-        const int index = AppendApplication(window, application);
+        }
+        const int index = AppendApplication(window, SApplication{word, name});
         if (index >= 0)
             ::SendDlgItemMessage(window, kApplicationList, LB_SETCURSEL, static_cast<uint64_t>(index), 0);
         UpdateListButtons();
@@ -270,8 +287,14 @@ void CRunAppURLDialog::OnRemove(HWND window)
 void CRunAppURLDialog::OnOk(HWND window)
 {
     const uint32_t zone = static_cast<uint32_t>(m_lZoneCode);
-    if (m_pOwner && m_pOwner->IsSoundConfigEnabled())
-        m_pOwner->SaveSoundParameter(window, m_lDeviceIndex, zone);
+    // A refused store leaves the dialog open and changes nothing: one that went through before it
+    // in this OK is taken back.
+    CPluginAction::CParameterStoreScope stores(m_pOwner, m_lDeviceIndex, zone);
+    if (m_pOwner && m_pOwner->IsSoundConfigEnabled() && !m_pOwner->SaveSoundParameter(window, m_lDeviceIndex, zone))
+    {
+        ShowStoreRefused(window, kSoundWhatText);
+        return;
+    }
     std::wstring parameter;
     const bool list = GetDialogId() == kListDialogId;
     if (list)
@@ -279,7 +302,13 @@ void CRunAppURLDialog::OnOk(HWND window)
     else
         // The whole field: a longer command loaded into it must not come back cut.
         parameter = CommandParameter(FieldText(window, kCommandField, kCommandLimit), m_sActionName);
-    if (m_pOwner && (list || GetDialogId() == kSingleDialogId))
-        m_pOwner->SetActionParameter(m_lDeviceIndex, zone, parameter.c_str(), m_sActionName.c_str(), 0);
+    if (m_pOwner && (list || GetDialogId() == kSingleDialogId) &&
+        !m_pOwner->SetActionParameter(m_lDeviceIndex, zone, parameter.c_str(), m_sActionName.c_str(), 0))
+    {
+        ShowStoreRefused(window, list ? kApplicationListWhatText
+                                      : m_sActionName == L"BrowseURL" ? kAddressWhatText : kProgramWhatText);
+        return;
+    }
+    stores.Keep();
     ::EndDialog(window, 1);
 }

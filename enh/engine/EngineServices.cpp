@@ -15,6 +15,7 @@
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 
 #include <wx/app.h>
 #include <wx/thread.h>
@@ -77,7 +78,8 @@ bool IsProgramFile(const std::string& path)
 // The control panel's program: beside the daemon's own, else the first on PATH; empty when none.
 std::string ControlPanelPath()
 {
-    const std::string program = NarrowLow8(pszCONTROL_PANEL_PROGRAM);
+    std::string program;
+    WideToSystem(pszCONTROL_PANEL_PROGRAM, program);
     std::vector<char> self(PATH_MAX + 1, '\0');
     const ssize_t length = readlink(QelvaroPath("/proc/self/exe").c_str(), self.data(), PATH_MAX);
     if (length > 0)
@@ -205,10 +207,11 @@ int CRavlinEnh::CloseControlPanelDialog()
 int LaunchControlPanel()
 {
     const std::string program = ControlPanelPath();
-    // The path is one quoted word: nothing in it is read as shell syntax.
-    if (!program.empty() && RunAppOrURL((L"\"" + WidenUnsigned(program) + L"\"").c_str(), 0, nullptr))
+    // The path is one shell word: nothing in it is read as shell syntax.
+    std::wstring line;
+    if (!program.empty() && MakeShellWord(SystemToWide(program), line) && QelExec(line.c_str()))
         return 0;
-    const std::wstring shown = WidenUnsigned(program.empty() ? NarrowLow8(pszCONTROL_PANEL_PROGRAM) : program);
+    const std::wstring shown = program.empty() ? std::wstring(pszCONTROL_PANEL_PROGRAM) : SystemToWide(program);
     const std::wstring text = L"The control panel could not be started: \"" + shown + L"\" was not found or did not run.";
     return ShowBox(text, nullptr, kLaunchFailureStyle) ? 1 : 0;
 }

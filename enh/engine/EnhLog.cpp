@@ -3,6 +3,7 @@
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 #include "TickCount.h"
 
 #include <cerrno>
@@ -182,7 +183,9 @@ bool CLogger::WriteLog(const wchar_t* path)
 {
     if (!path)
         return false;
-    const std::string file = NarrowLow8(path);
+    std::string file;
+    if (!WideToSystem(path, file))
+        return false;
     // A fixed name in a shared folder: no link is followed, a pipe planted there does not block the
     // open, and only a regular file of this user is written (and only then emptied).
     const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);

@@ -16,6 +16,7 @@
 #include "RegistryKey.h"
 #include "ScrollAction.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 #include "TrayAction.h"
 #include "WinMsg.h"
 
@@ -96,7 +97,7 @@ int CRavlinEnh::DumpLog()
 {
     // A log that could not be written stays for a later request; the request is answered all the same.
     const std::string path = QelvaroPath(kLogFile);
-    m_pLogger->WriteLog(WidenUnsigned(path).c_str());
+    m_pLogger->WriteLog(SystemToWide(path).c_str());
     return 1;
 }
 

@@ -5,6 +5,8 @@
 #include "OsUtil.h"
 #include "RavlinEnhXlib.h"
 #include "StringUtil.h"
+#include "SystemText.h"
+#include "UserFiles.h"
 
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
@@ -15,7 +17,9 @@
 #include <libgen.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <string>
 #include <sys/stat.h>
 
@@ -43,7 +47,7 @@ constexpr uint32_t kExePathChars = 4096;
 bool IsExistingFile(const std::wstring& path)
 {
     struct stat status;
-    return stat(NarrowLow8(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return QelStatPath(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::wstring FieldText(HWND window, int32_t id)
@@ -58,12 +62,16 @@ std::wstring FieldText(HWND window, int32_t id)
 const wchar_t* GetExecutableBaseName(const std::wstring& path)
 {
     static wchar_t s_szBaseName[kBaseNameBytes + 1];
-    std::string narrow = NarrowLow8(path).substr(0, kBaseNameBytes);
+    // The path's own bytes, cut to 4096 of them before the last component is taken; a path that
+    // has no such bytes has no base name.
+    std::string narrow;
+    if (!WideToSystem(path, narrow))
+        narrow.clear();
+    narrow = narrow.substr(0, kBaseNameBytes);
     narrow.push_back('\0');
-    const char* base = basename(&narrow[0]);
-    size_t length = 0;
-    for (; base[length] && length < kBaseNameBytes; ++length)
-        s_szBaseName[length] = static_cast<unsigned char>(base[length]);
+    const std::wstring base = SystemToWide(basename(&narrow[0]));
+    const size_t length = std::min(base.size(), kBaseNameBytes);
+    std::wmemcpy(s_szBaseName, base.data(), length);
     s_szBaseName[length] = L'\0';
     return s_szBaseName;
 }

@@ -2,6 +2,7 @@
 
 #include "OsUtil.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 #include "UserFiles.h"
 
 #include <cstdio>
@@ -34,7 +35,7 @@ bool FileExists(const std::string& path)
 bool CopyToFreshFile(const std::string& source, const std::string& destination)
 {
     unlink(destination.c_str());
-    return CopyFile(WidenUnsigned(source).c_str(), WidenUnsigned(destination).c_str(), 0, kProfileFileMode, 0) == 1;
+    return CopyFile(SystemToWide(source).c_str(), SystemToWide(destination).c_str(), 0, kProfileFileMode, 0) == 1;
 }
 
 // Writes the profile file's three lines to a new file; false when it cannot be created or a
@@ -64,7 +65,14 @@ void RemoveFiles(std::initializer_list<const std::string*> paths)
 }
 }  // namespace
 
-std::string NarrowProfilePath(const std::wstring& path) { return NarrowLow8(path.c_str(), kMaxNarrowPath); }
+std::string NarrowProfilePath(const std::wstring& path)
+{
+    // A path without system bytes, or too long for one, names no file: nothing is made elsewhere.
+    std::string narrow;
+    if (!WideToSystem(path, narrow) || narrow.size() > kMaxNarrowPath)
+        narrow.clear();
+    return narrow;
+}
 
 CProfile::CProfile(int32_t type, const std::wstring& description, const std::wstring& path)
     : m_lType(type), m_sDescription(description), m_sPath(path)
@@ -84,9 +92,9 @@ CProfile::CProfile(int32_t type, const std::wstring& description, const std::wst
     {
         std::string file;
         if (GenerateUserRegistryFilename(account.name.c_str(), eRegistryEnhance, file))
-            m_sEnhanceHiveFile = WidenUnsigned(file);
+            m_sEnhanceHiveFile = SystemToWide(file);
         if (GenerateUserRegistryFilename(account.name.c_str(), eRegistryKernel, file))
-            m_sKernelHiveFile = WidenUnsigned(file);
+            m_sKernelHiveFile = SystemToWide(file);
     }
 }
 

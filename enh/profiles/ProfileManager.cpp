@@ -4,6 +4,7 @@
 #include "RegistryKey.h"
 #include "StringMgr.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 #include "UserFiles.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ CProfileManager::CProfileManager()
     SUserAccount account;
     std::string directory;
     if (LookupEffectiveUser(account) && GenerateUserRegistryDirectoryPath(account.name.c_str(), directory))
-        m_sUserProfileDirectory = WidenUnsigned(directory) + L"/Profiles/";
+        m_sUserProfileDirectory = SystemToWide(directory) + L"/Profiles/";
 
     EnsureProfileDirectory();
     m_lSettingsChanged = 0;
@@ -165,7 +166,7 @@ void CProfileManager::Reload()
     RemoveLineEnd(name);
     if (name.empty())
         return;
-    const auto found = m_Profiles.find(WidenUnsigned(name));
+    const auto found = m_Profiles.find(SystemToWide(name));
     if (found != m_Profiles.end())
         m_pCurrentProfile = found->second.get();
 }
@@ -181,7 +182,11 @@ int CProfileManager::SetCurrentProfile(CProfile* profile)
         {
             // Nothing to report a failed write to: the next Reload finds no current profile.
             if (profile)
-                WriteAll(fd, NarrowLow8(profile->GetName()));
+            {
+                std::string name;
+                if (WideToSystem(profile->GetName(), name))
+                    WriteAll(fd, name);
+            }
             close(fd);
         }
     }
@@ -195,7 +200,7 @@ CProfile* CProfileManager::CreateProfile(const std::wstring& description, int32_
     uuid_generate(identifier);
     char text[37];
     uuid_unparse(identifier, text);
-    const std::wstring name = std::wstring(type == CProfile::kFixed ? L"OEM" : L"User") + WidenUnsigned(text);
+    const std::wstring name = std::wstring(type == CProfile::kFixed ? L"OEM" : L"User") + SystemToWide(text);
     // Fixed profiles too: the installation's directory is not the user's to write.
     CProfile* profile = AddProfile(std::make_unique<CProfile>(type, description, m_sUserProfileDirectory + L"/" + name));
     if (makeCurrent)
@@ -319,7 +324,7 @@ void CProfileManager::ScanProfileDirectory()
             names.push_back(entry->d_name);
     closedir(folder);
     for (const std::string& name : names)
-        LoadProfileFile(WidenUnsigned(name));
+        LoadProfileFile(SystemToWide(name));
 }
 
 bool CProfileManager::LoadProfileFile(const std::wstring& fileName)

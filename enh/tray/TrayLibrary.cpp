@@ -1,5 +1,8 @@
 #include "TrayLibrary.h"
 
+#include "SystemText.h"
+
+#include <cwchar>
 #include <dlfcn.h>
 
 namespace
@@ -11,9 +14,7 @@ bool CTrayLibrary::Open(const wchar_t* path)
 {
     Close();
     std::string narrow;
-    for (size_t i = 0; path && path[i] && i < kMaxPathChars; ++i)
-        narrow.push_back(static_cast<char>(path[i] & 0xFF));
-    if (narrow.empty())
+    if (!path || std::wcslen(path) > kMaxPathChars || !WideToSystem(path, narrow) || narrow.empty())
         return false;
     m_pHandle = dlopen(narrow.c_str(), RTLD_NOW);
     return m_pHandle != nullptr;

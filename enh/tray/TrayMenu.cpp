@@ -141,28 +141,6 @@ bool UserKeyExists(CRegistryEx& key)
     return key.EnumerateNextKey(name, 2) != 0;
 }
 
-// The command text as one word for the shell: in double quotes, with the characters that keep
-// their meaning there escaped, so that a blank, ';', '$' or '`' in a path cannot run anything else.
-// Empty when it does not fit the launcher's buffer.
-std::wstring QuoteCommandPath(const wchar_t* path)
-{
-    std::vector<wchar_t> buffer(kQelCommandBufferChars, L'\0');
-    size_t length = 0;
-    for (const wchar_t* c = path; *c; ++c)
-    {
-        const wchar_t low = static_cast<wchar_t>(static_cast<uint32_t>(*c) & 0xFFu);
-        const bool escape = low == L'"' || low == L'\\' || low == L'$' || low == L'`';
-        if (length + (escape ? 2 : 1) >= buffer.size())
-            return std::wstring();
-        if (escape)
-            buffer[length++] = L'\\';
-        buffer[length++] = *c;
-    }
-    AddQuoteToString(buffer.data(), buffer.size());
-    if (buffer[0] != L'"')
-        return std::wstring();
-    return std::wstring(buffer.data());
-}
 }  // namespace
 
 // ---- Devices ----
@@ -643,8 +621,9 @@ uint32_t CTrayAction::RunExtensionCommand(uint32_t command)
         return 0;
     // The box names the command even when running it took the menu away.
     const std::wstring path(found);
-    const std::wstring line = QuoteCommandPath(path.c_str());
-    if (!line.empty() && QelExec(line.c_str()))
+    // The item names one program: its path is one shell word, whatever it holds.
+    std::wstring line;
+    if (MakeShellWord(path, line) && QelExec(line.c_str()))
         return 1;
     return static_cast<uint32_t>(ResourceMessageBoxFormat(kCommandFailedText, nullptr, kCommandFailedStyle, path.c_str()));
 }

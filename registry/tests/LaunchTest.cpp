@@ -4,8 +4,10 @@
 // a program that must not run is then known not to have run.
 #include "LaunchMarkers.h"
 #include "OsUtil.h"
+#include "ProgramNames.h"
 #include "RegistryHive.h"
 #include "ScopedEnv.h"
+#include "SystemText.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -118,7 +122,7 @@ TEST_F(LaunchTest, ExecStartsProgramsAndReportsFailures)
         {L"beta b\n}\n) &\nalpha a", 0, {}},
         {L"", 0, {}},
         {L" \t ", 0, {}},
-        {L"alpha \u0100", 0, {}},  // the test's C locale cannot write it
+        {L"alpha \xD800", 0, {}},  // a character that has no system bytes
     };
     for (const Case& c : cases)
     {
@@ -138,26 +142,84 @@ TEST_F(LaunchTest, ExecRefusesOverLongCommandLines)
     EXPECT_EQ((Marks{{"alpha", std::string(kQelMaxExecChars - 6, 'a') + "\n"}}), TakeMarks());
 }
 
-TEST_F(LaunchTest, LinesAreWrittenInTheLocalesEncoding)
+TEST_F(LaunchTest, LinesReachTheShellAsUtf8WhateverTheLocale)
 {
     const char* was = setlocale(LC_CTYPE, nullptr);
     const std::string previous = was ? was : "C";
-    ASSERT_NE(nullptr, setlocale(LC_CTYPE, "C.UTF-8"));
-    // U+0127's low byte is a quote and U+4E2D's a '-': each character must reach the program as
-    // itself.
-    EXPECT_EQ(1, QelExec(L"alpha 'caf\u00E9' \u0127x \u4E2D"));
-    EXPECT_EQ(1, RunAppOrURL(L"http://example.test/\u00E9?q=\u4E2D&r='\u0127'", 1, nullptr, L"browser"));
-    EXPECT_EQ(1, RunAppOrURL((L"\"" + Wide(m_bin) + L"/beta\" \u00E9").c_str(), 1, nullptr, nullptr));
-    EXPECT_EQ((Marks{{"alpha", "caf\xC3\xA9\n\xC4\xA7x\n\xE4\xB8\xAD\n"},
-                     {"browser", "http://example.test/\xC3\xA9?q=\xE4\xB8\xAD&r='\xC4\xA7'\n"},
-                     {"beta", "\xC3\xA9\n"}}),
-              TakeMarks());
-    // A character the locale cannot write runs nothing rather than something else.
-    ASSERT_NE(nullptr, setlocale(LC_CTYPE, "C"));
-    EXPECT_EQ(0, QelExec(L"alpha \u0127x"));
-    EXPECT_EQ(0, RunAppOrURL(L"www.example.test/\u00E9", 1, nullptr, L"browser"));
-    EXPECT_EQ(Marks(), TakeMarks());
+    // The daemon runs in whatever locale its session gave it; the plain C locale writes no é.
+    for (const char* locale : {"C", "C.UTF-8"})
+    {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(nullptr, setlocale(LC_CTYPE, locale));
+        // U+0127's low byte is a quote and U+4E2D's a '-': each character must reach the program as
+        // itself.
+        EXPECT_EQ(1, QelExec(L"alpha 'caf\u00E9' \u0127x \u4E2D"));
+        EXPECT_EQ(1, RunAppOrURL(L"http://example.test/\u00E9?q=\u4E2D&r='\u0127'", 1, nullptr, L"browser"));
+        EXPECT_EQ(1, RunAppOrURL((L"\"" + Wide(m_bin) + L"/beta\" \u00E9").c_str(), 1, nullptr, nullptr));
+        EXPECT_EQ((Marks{{"alpha", "caf\xC3\xA9\n\xC4\xA7x\n\xE4\xB8\xAD\n"},
+                         {"browser", "http://example.test/\xC3\xA9?q=\xE4\xB8\xAD&r='\xC4\xA7'\n"},
+                         {"beta", "\xC3\xA9\n"}}),
+                  TakeMarks());
+        // A character without system bytes runs nothing rather than something else.
+        EXPECT_EQ(0, QelExec(L"alpha \xDFFFx"));
+        EXPECT_EQ(0, RunAppOrURL(L"www.example.test/\xD800", 1, nullptr, L"browser"));
+        EXPECT_EQ(Marks(), TakeMarks());
+    }
     setlocale(LC_CTYPE, previous.c_str());
+}
+
+TEST_F(LaunchTest, AProgramNamedAsOneShellWordRunsAsExactlyThatProgram)
+{
+    // The launched shells run in a folder of their own, where an injected command would leave its
+    // marker; the probes record the path they were started under.
+    const std::string work = Root() + "/work";
+    ASSERT_EQ(0, mkdir(work.c_str(), 0755));
+    std::vector<char> before(4096, '\0');
+    ASSERT_NE(nullptr, getcwd(before.data(), before.size()));
+    ASSERT_EQ(0, chdir(work.c_str()));
+    const std::string record = Root() + "/argv0";
+    const std::string folder = Root() + "/names";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    for (const SProgramNameCase& c : ProgramNameCases())
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + "/" + c.name;
+        MakeScript(path, ArgumentZeroRecorderBody(record));
+        std::wstring word;
+        ASSERT_TRUE(MakeShellWord(SystemToWide(path), word));
+        // The shell reads the word back as the name itself.
+        EXPECT_EQ(1, QelExec((L"alpha " + word).c_str()));
+        EXPECT_EQ((Marks{{"alpha", path + "\n"}}), TakeMarks());
+        // Stored as a program (with an argument) or as an entry of a launch list, as the dialogs
+        // store it, it runs the program named and nothing else.
+        for (const std::wstring& stored : {word, word + L" --arg", word + L";Name*"})
+        {
+            std::remove(record.c_str());
+            const int ran = stored.find(L';') == std::wstring::npos ? RunAppOrURL(stored.c_str(), 1, nullptr, nullptr)
+                                                                    : ParsingRunAppOrURL(stored.c_str(), 1, nullptr, nullptr);
+            EXPECT_EQ(1, ran);
+            ReapAll();
+            EXPECT_EQ(path, ReadWholeFile(record));
+        }
+        EXPECT_FALSE(FileExists(work + "/" + kInjectedMarker));
+        std::remove((work + "/" + kInjectedMarker).c_str());
+    }
+    std::wstring word = L"left";
+    EXPECT_FALSE(MakeShellWord(std::wstring(L"a\0b", 3), word));
+    EXPECT_EQ(L"", word);
+    ASSERT_EQ(0, chdir(before.data()));
+}
+
+TEST_F(LaunchTest, EnvironmentValuesAreReadAsSystemText)
+{
+    CScopedEnv folder("QEL_TEST_FOLDER", (Root() + "/\xC3\xA9t\xC3\xA9").c_str());
+    ASSERT_EQ(0, mkdir((Root() + "/\xC3\xA9t\xC3\xA9").c_str(), 0755));
+    MakeRecorder(Root() + "/\xC3\xA9t\xC3\xA9/gamma");
+    std::vector<wchar_t> expanded(kQelCommandBufferChars);
+    ASSERT_EQ(1, ReplaceEnvVariables(expanded.data(), expanded.size(), L"%QEL_TEST_FOLDER%/gamma", L"%"));
+    EXPECT_EQ(SystemToWide(Root()) + L"/\u00E9t\u00E9/gamma", std::wstring(expanded.data()));
+    EXPECT_EQ(1, RunAppOrURL(L"%QEL_TEST_FOLDER%/gamma x", 1, nullptr, nullptr));
+    EXPECT_EQ((Marks{{"gamma", "x\n"}}), TakeMarks());
 }
 
 TEST_F(LaunchTest, ExecDoesNotWaitForTheProgramToEnd)

@@ -1,6 +1,7 @@
 #include "OsUtil.h"
 #include "RegistryHive.h"
 #include "ScopedEnv.h"
+#include "SystemText.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -450,6 +451,52 @@ TEST_F(ProcessNameTest, RealChildProcess)
     waitpid(child, nullptr, 0);
 }
 
+TEST_F(ProcessNameTest, RealChildrenUnderNamesBeyondAscii)
+{
+    const std::string bin = Root() + "/bin";
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    const struct
+    {
+        const char* what;
+        std::string name;
+        std::wstring wide;
+    } cases[] = {
+        {"UTF-8", "\xC3\xA9-app", L"\u00E9-app"},
+        {"UTF-8, three bytes each", "\xE6\x97\xA5\xE6\x9C\xAC", L"\u65E5\u672C"},
+        // A Latin-1 name is no UTF-8: its byte is kept, never made a negative character.
+        {"a byte that is no character", "caf\xE9", L"caf\xDCE9"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string program = bin + "/" + c.name;
+        ASSERT_EQ(0, symlink("/bin/sleep", program.c_str()));
+        std::vector<char> name(program.begin(), program.end());
+        name.push_back('\0');
+        char seconds[] = "60";
+        char* argv[] = {name.data(), seconds, nullptr};
+        pid_t child = -1;
+        ASSERT_EQ(0, posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ));
+        const std::string cmdline = "/proc/" + std::to_string(child) + "/cmdline";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ReadWholeFile(cmdline).rfind(program, 0) != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        {
+            CScopedEnv realRoot("QELVARO_ROOT", nullptr);
+            wchar_t output[512];
+            EXPECT_EQ(1, GetExeName(static_cast<uint32_t>(child), output, 512));
+            EXPECT_EQ(c.wide, std::wstring(output));
+            EXPECT_EQ(1, GetFullPathExeName(static_cast<uint32_t>(child), output, 512));
+            // The path names the program's own bytes again.
+            std::string back;
+            ASSERT_TRUE(WideToSystem(output, back));
+            EXPECT_EQ(program, back);
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+}
+
 // ---- Directories ----
 
 namespace
@@ -505,10 +552,15 @@ TEST_F(DirectoryTest, ModesExistingStepsAndFailures)
     EXPECT_FALSE(FileExists(Root() + "/file/x"));
     EXPECT_EQ(0, CreateDirectoryPath(nullptr));
 
-    // A character whose low byte is 0 would name another directory: refused.
-    const std::wstring cut = Wide(Root() + "/cut") + L"\u0100tail";
-    EXPECT_EQ(0, CreateDirectory(cut.c_str()));
+    // A character whose low byte is 0 is itself, not a cut: the name's own bytes.
+    const std::wstring whole = Wide(Root() + "/cut") + L"\u0100tail";
+    EXPECT_EQ(1, CreateDirectory(whole.c_str()));
+    EXPECT_TRUE(IsDirectoryWithMode(Root() + "/cut\xC4\x80tail", 0777));
     EXPECT_FALSE(FileExists(Root() + "/cut"));
+    // A text without system bytes names no directory.
+    EXPECT_EQ(0, CreateDirectory((Wide(Root() + "/odd") + L"\xD800").c_str()));
+    EXPECT_EQ(0, CreateDirectoryPath((Wide(Root() + "/odd") + L"\xD800/below").c_str()));
+    EXPECT_FALSE(FileExists(Root() + "/odd"));
 }
 
 // ---- Time ----

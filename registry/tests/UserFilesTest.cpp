@@ -1,9 +1,11 @@
 #include "Paths.h"
+#include "SystemText.h"
 #include "TempRoot.h"
 #include "UserFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -169,6 +171,77 @@ TEST_F(UserFilesTest, CopyFileMissingSourceKeepsDestination)
     EXPECT_EQ(0, CopyFile(Wide(Root() + "/missing").c_str(), Wide(Root() + "/new").c_str(), 0, 0600, 0));
     EXPECT_FALSE(FileExists(Root() + "/new"));
     EXPECT_EQ(0, CopyFile(Wide(destination).c_str(), Wide(Root() + "/no/dir/file").c_str(), 0, 0600, 0));
+}
+
+TEST_F(UserFilesTest, CopyFileRefusesLinksAndMakesItsTargetAnew)
+{
+    const std::string source = Root() + "/source";
+    WriteWholeFile(source, "report");
+    const std::string elsewhere = Root() + "/elsewhere";
+    WriteWholeFile(elsewhere, "untouched");
+    const std::string sourceLink = Root() + "/source-link";
+    ASSERT_EQ(0, symlink(source.c_str(), sourceLink.c_str()));
+    const std::string targetLink = Root() + "/target-link";
+    ASSERT_EQ(0, symlink(elsewhere.c_str(), targetLink.c_str()));
+    const std::string dangling = Root() + "/dangling";
+    ASSERT_EQ(0, symlink((Root() + "/made-through-link").c_str(), dangling.c_str()));
+    const std::string folder = Root() + "/folder";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    for (const int append : {0, 1})
+    {
+        SCOPED_TRACE(append);
+        const struct
+        {
+            std::string from;
+            std::string to;
+        } refused[] = {{sourceLink, Root() + "/copy"}, {source, targetLink}, {source, dangling}, {source, folder},
+                       {folder, Root() + "/copy"}};
+        for (const auto& c : refused)
+        {
+            EXPECT_EQ(0, CopyFile(SystemToWide(c.from).c_str(), SystemToWide(c.to).c_str(), 0, 0600, append))
+                << c.from << " -> " << c.to;
+        }
+        EXPECT_EQ("untouched", ReadWholeFile(elsewhere));
+        EXPECT_FALSE(FileExists(Root() + "/copy"));
+        EXPECT_FALSE(FileExists(Root() + "/made-through-link"));
+    }
+
+    // An existing target keeps nothing of its own: not its mode, not its other names.
+    const std::string target = Root() + "/target";
+    WriteWholeFile(target, "old text that is longer");
+    ASSERT_EQ(0, chmod(target.c_str(), 0666));
+    const std::string other = Root() + "/other-name";
+    ASSERT_EQ(0, link(target.c_str(), other.c_str()));
+    ASSERT_EQ(1, CopyFile(SystemToWide(source).c_str(), SystemToWide(target).c_str(), 1, 0600, 0));
+    struct stat status;
+    ASSERT_EQ(0, lstat(target.c_str(), &status));
+    EXPECT_EQ(0600u, status.st_mode & 07777);
+    EXPECT_EQ(1u, status.st_nlink);
+    EXPECT_EQ("report", ReadWholeFile(target));
+    EXPECT_EQ("old text that is longer", ReadWholeFile(other));
+    // Nothing of the copy's own making is left beside it.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Root()))
+        entries += entry.path().filename().string().rfind("target.", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(0, entries);
+}
+
+TEST_F(UserFilesTest, PathsBeyondAsciiAreTheirOwnBytes)
+{
+    const std::string folder = Root() + "/\xE6\x97\xA5\xE6\x9C\xAC";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string source = folder + "/\xC3\xA9.log";
+    WriteWholeFile(source, "abc");
+    const std::wstring wideFolder = SystemToWide(Root()) + L"/\u65E5\u672C";
+    struct stat status;
+    ASSERT_EQ(0, QelStatPath((wideFolder + L"/\u00E9.log").c_str(), &status));
+    EXPECT_EQ(3, status.st_size);
+    // Not the Latin-1 reading of the bytes, nor a text without bytes.
+    EXPECT_EQ(-1, QelStatPath((wideFolder + L"/\u00C3\u00A9.log").c_str(), &status));
+    EXPECT_EQ(-1, QelStatPath(L"/tmp/\xD800", &status));
+    EXPECT_EQ(1, CopyFile((wideFolder + L"/\u00E9.log").c_str(), (wideFolder + L"/\u0160.log").c_str(), 0, 0600, 0));
+    EXPECT_EQ("abc", ReadWholeFile(folder + "/\xC5\xA0.log"));
+    EXPECT_FALSE(FileExists(folder + "/\xC3\x83\xC2\xA9.log"));
 }
 
 TEST_F(UserFilesTest, StatOfWidePath)

@@ -30,7 +30,9 @@ TEST(WinTextTest, WformatTurnsOnlyPlainPercentS)
 
 TEST(WinTextTest, NarrowWideConversions)
 {
-    EXPECT_EQ(std::wstring(1, static_cast<wchar_t>(-23)), CharToTstring("\xe9"));
+    // A byte of 0x80 or above keeps its value: never a negative unit, and the pair gives it back.
+    EXPECT_EQ(L"\u00e9", CharToTstring("\xe9"));
+    EXPECT_EQ("\xe9\xff", TCharToString(CharToTstring("\xe9\xff").c_str()));
     EXPECT_EQ(L"", CharToTstring(nullptr));
     std::wstring filled = L"old";
     CharToTstring(filled, "ab");

@@ -84,14 +84,15 @@ TEST(DaemonTableTest, TextsWhoseWordingOthersRelyOn)
     EXPECT_NE(texts.at(96), texts.at(97));
 }
 
-TEST(DaemonTableTest, OnlyTheFailedCommandIsAFormatAndNoTextLeansOnASingleLineBreak)
+TEST(DaemonTableTest, OnlyTheFormatsTakeTextsAndNoTextLeansOnASingleLineBreak)
 {
     const UiTextMap texts = DaemonUsTexts(DaemonIdentifiers());
     for (const auto& entry : texts)
     {
         const std::wstring& text = entry.second;
-        // Text 5 takes the command line; every other text is shown as it is.
-        if (entry.first == 5)
+        // Text 5 takes the command line and text 3100 what could not be stored; every other text
+        // is shown as it is.
+        if (entry.first == 5 || entry.first == 3100)
             EXPECT_EQ("s", UiTextPlaceholders(text));
         else
             EXPECT_EQ(std::wstring::npos, text.find(L'%')) << entry.first;

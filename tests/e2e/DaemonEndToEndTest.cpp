@@ -9,6 +9,7 @@
 #include "QelAPI.h"
 #include "ScopedDisplay.h"
 #include "Screenshot.h"
+#include "SystemText.h"
 #include "TextPieces.h"
 
 #include "DBusKernelClient.h"
@@ -32,10 +33,12 @@ const char* const kEnhancementLogHeading = "[KTL Enhancement Log v1.0]";
 // dump of the key to the report's file.
 void DumpThroughDriver(const wchar_t* outputPath, HKEY root, const wchar_t* keyPath)
 {
-    if (CKernelInterface* kernel = CKernelInterface::s_pInstance)
-        kernel->WriteKernelRegistryKey(EncodeFileName(outputPath),
-                                       static_cast<uint64_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(root))),
-                                       EncodeFileName(keyPath));
+    std::string path;
+    std::string key;
+    CKernelInterface* kernel = CKernelInterface::s_pInstance;
+    if (kernel && WideToSystem(outputPath, path) && WideToSystem(keyPath, key))
+        kernel->WriteKernelRegistryKey(path, static_cast<uint64_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(root))),
+                                       key);
 }
 
 }  // namespace
@@ -46,31 +49,7 @@ protected:
     void TearDown() override
     {
         m_Daemon.Stop();
-        m_Trayer.Stop();
         EnhDaemonTest::TearDown();
-    }
-
-    // A notification area at the top left of the screen; true once it owns the display's tray.
-    bool StartTrayer()
-    {
-        SChildOptions options;
-        options.arguments = {"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
-                             "--heighttype", "pixel", "--height", "40", "--SetDockType", "false"};
-        options.environment = {"DISPLAY=" + XDisplay()};
-        options.outputFile = Root() + "/trayer.txt";
-        std::string error;
-        if (!m_Trayer.Start(options, &error))
-            return ADD_FAILURE() << error, false;
-        Display* display = m_pDisplay.get();
-        const Atom tray = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
-        while (Clock::now() < deadline && m_Trayer.IsRunning())
-        {
-            if (XGetSelectionOwner(display, tray) != None)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
     }
 
     bool TrayIconOnScreen(const std::string& name)
@@ -80,46 +59,6 @@ protected:
         if (!shot.Take(XDisplay(), Root() + "/" + name, &error))
             return ADD_FAILURE() << error, false;
         return !shot.BoxOf(kTrayOrange, SScreenBox{0, 0, shot.Width(), shot.Height()}).IsEmpty();
-    }
-
-    // One finger up the right edge of the pad (Y grows upward), a packet every 12 ms as a real pad
-    // sends them, then the lift.
-    void RightEdgeStroke()
-    {
-        const int moves = 40;
-        for (int i = 0; i <= moves; ++i)
-        {
-            Touchpad::SAbsoluteReport report;
-            report.x = kRightEdgeX;
-            report.y = 1800 + static_cast<uint32_t>(i * 2400 / moves);
-            report.z = 62;
-            m_Pad.SendToHost(Touchpad::AbsoluteReport(report));
-            std::this_thread::sleep_for(std::chrono::milliseconds(12));
-        }
-        Touchpad::SAbsoluteReport lift;
-        lift.x = kRightEdgeX;
-        lift.y = 4200;
-        m_Pad.SendToHost(Touchpad::AbsoluteReport(lift));
-    }
-
-    // A click of the pad's left button, no finger on the pad: it marks where a stroke's events end.
-    void Click()
-    {
-        Touchpad::SAbsoluteReport press;
-        press.left = true;
-        m_Pad.SendToHost(Touchpad::AbsoluteReport(press));
-        m_Pad.SendToHost(Touchpad::AbsoluteReport(Touchpad::SAbsoluteReport()));
-    }
-
-    static bool Released(const SRawEvents& seen, int button)
-    {
-        return std::find(seen.buttons.begin(), seen.buttons.end(), std::make_pair(button, false)) != seen.buttons.end();
-    }
-    static int WheelPresses(const SRawEvents& seen)
-    {
-        return static_cast<int>(std::count_if(seen.buttons.begin(), seen.buttons.end(), [](const std::pair<int, bool>& b) {
-            return b.second && (b.first == 4 || b.first == 5);
-        }));
     }
 
     // A mapped top-level window with the title; None when there is none.
@@ -164,18 +103,6 @@ protected:
         XSendEvent(display, window, False, NoEventMask, &event);
         XFlush(display);
     }
-    // The touchpad's handle in the daemon: the device whose vertical scrolling zone answers its
-    // built-in scale; -1 when none does.
-    int TouchpadHandle()
-    {
-        CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
-        int handle = -1;
-        for (int candidate = 0; candidate < 8 && handle < 0; ++candidate)
-            if (CDBusEnhClient::GetItem(candidate, 0x20000) == 128)
-                handle = candidate;
-        CDBusEnhClient::Unload();
-        return handle;
-    }
     // The tray's mode as the user's enhancement hive file holds it; -1 when it holds none.
     long StoredTrayIcon()
     {
@@ -193,10 +120,7 @@ protected:
         return false;
     }
 
-    // Well inside the vertical scrolling zone along the pad's right edge.
-    static const uint32_t kRightEdgeX = 5600;
     CChildProcess m_Daemon;
-    CChildProcess m_Trayer;
 };
 
 TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTheLogsOfDriverAndDaemon)
@@ -234,6 +158,8 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
         return false;
     };
     EXPECT_TRUE(showsWithin("installed.png", true));
+    // Its windows and its icon drawn, the daemon has loaded no GL driver: it draws with none.
+    EXPECT_EQ("", MappedGlDrivers(m_Daemon.Pid()));
     CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
     EXPECT_EQ(1, CDBusEnhClient::SetItem(0, kTrayIconSavedAtOnce, 0));
     EXPECT_TRUE(showsWithin("hidden.png", false));
@@ -269,7 +195,7 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
         const std::string path = Root() + "/client.log";
         {
             CDiagReport client(api.get(), &DumpThroughDriver);
-            EXPECT_EQ(1, client.Save(DecodeSystemText(path.c_str()).c_str()));
+            EXPECT_EQ(1, client.Save(SystemToWide(path).c_str()));
         }
         // The client goes as a program ends: its objects, its attachment, its bus clients.
         api.reset();

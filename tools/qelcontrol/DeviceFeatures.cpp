@@ -4,6 +4,7 @@
 #include "DiagReport.h"
 #include "KernelInterface.h"
 #include "StringUtil.h"
+#include "SystemText.h"
 #include "TouchpadAPI.h"
 
 #include <cerrno>
@@ -96,18 +97,20 @@ int CTPFDiag::Execute()
     std::string target;
     if (args->HasMore())
     {
-        // Each byte of the word is one character of the path, as the report takes file names.
+        // The word is the path's own bytes: the report writes exactly that file.
         const std::string word = args->Current();
-        std::wstring path;
-        for (size_t i = 0; i < word.size() && i < kMaxPathChars; ++i)
-            path += static_cast<wchar_t>(static_cast<unsigned char>(word[i]));
+        std::wstring path = SystemToWide(word);
+        if (path.size() > kMaxPathChars)
+            path.resize(kMaxPathChars);
         written = report.Save(path.c_str(), nullptr, 0);
         target = QuoteWord(word);
     }
     else
     {
         written = report.SaveWithDefaultName(nullptr, 0);
-        target = "the folder " + QuoteWord(EncodeFileName(report.GetDefaultFolder().c_str()));
+        std::string folder;
+        WideToSystem(report.GetDefaultFolder(), folder);
+        target = "the folder " + QuoteWord(folder);
     }
     if (!written)
         return CTPFailure::Usage(1, "diag: the report could not be written to " + target);

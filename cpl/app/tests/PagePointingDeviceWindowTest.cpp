@@ -665,7 +665,8 @@ TEST_F(PagePointingDeviceTest, LaunchTargetOpensItsDeviceOnceAndIsClearedEvenWit
         uint32_t handle;
         std::vector<std::string> dialogs;
     };
-    for (const SCase& c : {SCase{7, {"7/236"}}, SCase{9, {}}})
+    // 0xFFFFFFFF is the daemon's "no device", which the other devices' entry must not answer.
+    for (const SCase& c : {SCase{7, {"7/236"}}, SCase{9, {}}, SCase{0xFFFFFFFFu, {}}})
     {
         SCOPED_TRACE(c.handle);
         Start({{3, kPad}, {7, kStick}});

@@ -225,7 +225,8 @@ TEST_F(PageTest, LogoAndHotLinkFollowTheMachineData)
         {"link without address", 1, L"", false, false},
         {"logo", 2, nullptr, true, false},
         {"neither", 7, nullptr, false, false},
-        {"default is the link to the default address", -1, nullptr, false, true},
+        // No address named: no placeholder shows in its place.
+        {"default is no link", -1, nullptr, false, false},
     };
     for (const SCase& c : cases)
     {
@@ -248,7 +249,8 @@ TEST_F(PageTest, LogoAndHotLinkFollowTheMachineData)
         EXPECT_EQ(c.linkShown, page->Shown(1173));
         if (c.linkShown)
         {
-            EXPECT_EQ(c.url ? wxString(c.url) : wxString(CPage::kDefaultHotLinkURL), page->m_HotLink.GetURL());
+            EXPECT_EQ(wxString(c.url), page->m_HotLink.GetURL());
+            EXPECT_EQ(wxString(c.url), page->m_HotLink.GetLabel());
         }
     }
     // Without the panel's key neither is touched.

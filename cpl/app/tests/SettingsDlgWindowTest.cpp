@@ -307,6 +307,8 @@ TEST_F(SettingsDlgTest, EachTemplateHasItsFixedLayoutButtonsAndLabels)
                 EXPECT_EQ("Restore Pa&ge Defaults", Child(dialog, CSettingsDlg::kRestorePageDefaultsId)->GetLabel());
             }
             EXPECT_EQ(c.templateId == 236, Child(dialog, CSettingsDlg::kHotLinkId) != nullptr);
+            // The descriptions name no address: no link stands in the row.
+            EXPECT_FALSE(Shown(dialog, CSettingsDlg::kHotLinkId));
 
             // The bottom row: OK, Cancel and Apply at its right end, 6 apart, Apply disabled.
             wxWindow* ok = Child(dialog, CSettingsDlg::kOkId);
@@ -596,7 +598,8 @@ protected:
         m_pModel.reset(new CQelProps);
         ASSERT_EQ(0, m_pModel->Initialize());
         ASSERT_GE(m_pModel->m_ulDeviceCount, 1u);
-        m_pApp->m_nUIStyle = 8;
+        // The style the shipped machine data names.
+        m_pApp->m_nUIStyle = 2;
     }
     void TearDown() override
     {
@@ -643,13 +646,13 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
     // Look, tick, then Cancel: the driver's value comes back and the box shows it again.
     int32_t whileTicked = -1;
     bool boxAfterCancel = false;
-    EXPECT_EQ(wxID_CANCEL, Run(397, [&](CSettingsDlg* dialog) {
+    EXPECT_EQ(wxID_CANCEL, Run(236, [&](CSettingsDlg* dialog) {
         EXPECT_EQ(L"Software\\Qelvaro\\RavlinCpl\\Controls", dialog->GetDescriptionKey());
         EXPECT_TRUE(dialog->GetTitle().StartsWith(LoadResourceString(CSettingsProps::kPropertiesForText)))
             << dialog->GetTitle();
         // The hosted touchpad has the pointer speed, buttons, origination zone and scrolling
         // switches of the shipped pages (no edge or strip picture: it reports no such capability).
-        EXPECT_EQ("Pointer speed|Buttons|Origination zone|Scrolling", TreeTexts(dialog).ToStdString());
+        EXPECT_EQ("Pointer speed|Buttons|Scrolling|Origination zone", TreeTexts(dialog).ToStdString());
         EXPECT_EQ("Buttons", ItemText(dialog, dialog->GetTree()->GetSelection()).ToStdString());
         CQelCheckBox* box = dynamic_cast<CQelCheckBox*>(dialog->FindControl(kRightHanded));
         ASSERT_NE(nullptr, box);
@@ -661,21 +664,15 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
         EXPECT_EQ("Left Click", left->GetStringSelection());
 
         // On the screen (no window manager: the dialog's client area at the origin): a line per
-        // tree item, the page's three rows, and the logo centred on white below them.
+        // tree item and the page's three rows right of the tree, above the help pane.
         CScreenshot shot;
         std::string error;
         ASSERT_TRUE(shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/settings-dialog.png", &error)) << error;
         // The item texts' column, right of the tree's dotted connector lines.
-        const SScreenBox tree{70, 24, 24 + 270, 24 + 338};
+        const SScreenBox tree{55, 26, 24 + 173, 26 + 342};
         EXPECT_EQ(4, shot.CountRowBands(shot.MostCommonColour(tree), tree));
-        const SScreenBox page{305, 26, 425, 124};
+        const SScreenBox page{209, 20, 349, 118};
         EXPECT_EQ(3, shot.CountRowBands(shot.MostCommonColour(page), page));
-        const SScreenBox logoArea{305, 250, 590, 370};
-        EXPECT_EQ(255, shot.MostCommonColour(logoArea).red);
-        const SScreenBox logo = shot.BoxOf(SScreenColour{28, 84, 160}, logoArea);
-        ASSERT_FALSE(logo.IsEmpty());
-        EXPECT_NEAR((logoArea.left + logoArea.right) / 2, (logo.left + logo.right) / 2, 4);
-        EXPECT_NEAR((logoArea.top + logoArea.bottom) / 2, (logo.top + logo.bottom) / 2, 4);
 
         tick(box);
         whileTicked = DriverItem(kRightHanded);
@@ -689,7 +686,7 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
 
     // Tick, Apply (which then stands disabled), OK: the value stays.
     bool applyAfterApply = true;
-    EXPECT_EQ(wxID_OK, Run(397, [&](CSettingsDlg* dialog) {
+    EXPECT_EQ(wxID_OK, Run(236, [&](CSettingsDlg* dialog) {
         CQelCheckBox* box = dynamic_cast<CQelCheckBox*>(dialog->FindControl(kRightHanded));
         ASSERT_NE(nullptr, box);
         tick(box);

@@ -361,6 +361,11 @@ TEST_F(QelScrollZoneCtrlTest, TheShippedScrollPageShowsTheStripsOfTheEnabledDire
     click.SetEventObject(horizontal);
     click.SetInt(0);
     horizontal->GetEventHandler()->ProcessEvent(click);
+    // The switches stand on the Scrolling page and the picture on the page after it: on this one
+    // frame the boxes are put away so that they cover no strip.
+    for (CQelCtrl* control : ControlsOnPages(manager))
+        if (auto* box = dynamic_cast<CQelCheckBox*>(control))
+            box->Hide();
     // The switch is the daemon's now; the picture took the vertical strip image and its handle.
     SCtrlValue value = {};
     ASSERT_NE(0, m_pSettings->GetValue(CQelScrollZoneCtrl::kHorizontalScrollOn, &value, nullptr));

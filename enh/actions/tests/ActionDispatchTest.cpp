@@ -635,6 +635,31 @@ TEST_F(ActionDispatchTest, WindowManagerCommandsAndLaunches)
     EXPECT_EQ((Marks{{"beta", "dual\n"}}), TakeMarks());
 }
 
+TEST_F(ActionDispatchTest, MailBrowserAndMediaCommandsInPathsBeyondAsciiRun)
+{
+    Start();
+    // The window manager's command lines are the system's bytes: UTF-8 names of the programs.
+    const std::string player = "lecteur-\xC3\xA9";
+    const std::string browser = "navigateur-\xE6\x97\xA5\xE6\x9C\xAC";
+    MakeRecorder(player);
+    MakeRecorder(browser);
+    m_Windows.m_Mail = m_sBin + "/" + player + " courrier-\xC5\xA0";
+    m_Windows.m_Browser = m_sBin + "/" + browser;
+    m_Windows.m_Media = m_sBin + "/" + player + " piste-\xC4\xA2";
+    int stop = -1;
+    EXPECT_EQ(0, RunBoth(36, &stop));
+    EXPECT_EQ((Marks{{player, "courrier-\xC5\xA0\n"}}), TakeMarks());
+    EXPECT_EQ(0, RunBoth(44, &stop));
+    EXPECT_EQ((Marks{{player, "piste-\xC4\xA2\n"}}), TakeMarks());
+    EXPECT_EQ(0, RunBoth(37, &stop));
+    EXPECT_EQ((Marks{{browser, "\n"}}), TakeMarks());
+    // An address opens in that browser.
+    ASSERT_EQ(1, m_pAction->SetActionParameter(kHandle, kLeft, L"www.example.test/\u00E9", L"BrowseURL", 0));
+    EXPECT_EQ(1, Run(16, true));
+    Run(16, false);
+    EXPECT_EQ((Marks{{browser, "www.example.test/\xC3\xA9\n"}}), TakeMarks());
+}
+
 TEST_F(ActionDispatchTest, CodesOnTheRecordingDevice)
 {
     Start();

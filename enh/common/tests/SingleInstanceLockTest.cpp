@@ -127,6 +127,32 @@ bool EndWakes(sem_t* semaphore)
     return g_Changed.wait_for(lock, std::chrono::seconds(30), [] { return g_bEnded; });
 }
 
+// The control panel's raise-up thread as it runs there: it never ends, and after a wake-up it comes
+// back to wait on the semaphore, here only once the holder has gone.
+std::atomic<int> g_Returns(0);
+std::atomic<bool> g_bHolderGone(false);
+void* WaitAgainAfterTheHoldersEnd(void* semaphore)
+{
+    sem_t* waited = static_cast<sem_t*>(semaphore);
+    while (sem_wait(waited) != 0)
+        continue;
+    ++g_Returns;
+    while (!g_bHolderGone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (sem_wait(waited) != 0)
+        continue;
+    ++g_Returns;
+    return nullptr;
+}
+
+bool Within30Seconds(const std::function<bool()>& reached)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reached() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return reached();
+}
+
 bool WaitFor(const std::function<bool()>& reached)
 {
     std::unique_lock<std::mutex> lock(g_Lock);
@@ -310,4 +336,35 @@ TEST_F(SingleInstanceLockTest, TheHoldersThreadKeepsWaitingOnItsSemaphoreAfterTh
     EXPECT_TRUE(WaitFor([] { return g_Wakes == 1; }));
     ASSERT_TRUE(EndWakes(semaphore));
     sem_close(semaphore);
+}
+
+TEST_F(SingleInstanceLockTest, TheHoldersEndLeavesItsThreadTheSemaphoreToWaitOnAgain)
+{
+    CScopedDisplay::Set(":3");
+    const std::string prefix = "/tmp/QelLockTest" + std::to_string(getpid()) + ".";
+    const std::string semaphoreName = "QelLockTest" + std::to_string(getpid()) + ".3";
+    sem_t* semaphore = nullptr;
+    {
+        CSingleInstanceLock holder(prefix.c_str(), WaitAgainAfterTheHoldersEnd, &semaphore, true);
+        ASSERT_TRUE(holder.IsHeld());
+        ASSERT_NE(nullptr, semaphore);
+        // A second start wakes the thread, which is still on its way back to the wait as the
+        // holder goes (the panel ending just after it was raised).
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            sem_t* posted = nullptr;
+            CSingleInstanceLock lock(prefix.c_str(), WaitAgainAfterTheHoldersEnd, &posted, true);
+            _exit(!lock.IsHeld() && posted != nullptr ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(Within30Seconds([] { return g_Returns == 1; }));
+    }
+    EXPECT_EQ(SEM_FAILED, sem_open(semaphoreName.c_str(), 0)) << "its name goes with the holder";
+    // The thread waits again without a fault, and a post still reaches it.
+    g_bHolderGone = true;
+    EXPECT_EQ(0, sem_post(semaphore));
+    EXPECT_TRUE(Within30Seconds([] { return g_Returns == 2; }));
 }

@@ -4,6 +4,7 @@
 
 #include "OsUtil.h"
 #include "Paths.h"
+#include "SystemText.h"
 #include "TextPieces.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstdio>
+#include <ctime>
 #include <regex>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,8 +53,10 @@ std::string g_sLinkTarget;
 
 void AppendingCallback(const wchar_t* outputPath, HKEY root, const wchar_t* keyPath)
 {
-    const std::string path = EncodeFileName(outputPath);
-    const std::string key = EncodeFileName(keyPath);
+    std::string path;
+    std::string key;
+    WideToSystem(outputPath, path);
+    WideToSystem(keyPath, key);
     struct stat status = {};
     lstat(path.c_str(), &status);
     g_Callbacks.push_back({path, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(root)), key,
@@ -80,7 +86,7 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& p
     return names;
 }
 
-std::wstring Wide(const std::string& bytes) { return DecodeSystemText(bytes.c_str()); }
+std::wstring Wide(const std::string& bytes) { return SystemToWide(bytes); }
 
 class DiagReportTest : public DiagHiveTest
 {
@@ -327,7 +333,8 @@ TEST_F(DiagReportTest, TheDefaultNameLiesInHomeOrTmpAndTheOutcomeIsShown)
         {"HOME in UTF-8", greek.c_str(), greek, false, 1, true},
         {"HOME missing", "/nonexistent/qel", "/nonexistent/qel", false, 1, false},
     };
-    const std::regex name(R"(QelDiag\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.log)");
+    // The date and time, then six characters nobody can foresee.
+    const std::regex name(R"(QelDiag\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}_[A-Za-z0-9]{6}\.log)");
     for (const SCase& item : cases)
     {
         SCOPED_TRACE(item.name);
@@ -365,6 +372,47 @@ TEST_F(DiagReportTest, TheDefaultNameLiesInHomeOrTmpAndTheOutcomeIsShown)
             EXPECT_EQ(0u, g_Boxes[0].text.find(L"Could not save diagnostic information to \"/nonexistent/qel/QelDiag"));
         EXPECT_TRUE(FilesIn(m_sTmp, "QelDiag.").empty());
     }
+}
+
+TEST_F(DiagReportTest, TheDefaultNameCannotBeForeseenOrTakenFirst)
+{
+    // With HOME unset the report lies in the shared /tmp: whatever another user placed there under
+    // the names that the date and time alone would give (a link, a file of theirs) is neither
+    // followed nor written.
+    CScopedEnv home("HOME", nullptr);
+    const std::string elsewhere = Root() + "/elsewhere";
+    WriteWholeFile(elsewhere, "untouched");
+    tzset();
+    const time_t now = time(nullptr);
+    for (time_t second = now; second < now + 5; ++second)
+    {
+        struct tm local = {};
+        localtime_r(&second, &local);
+        char planted[64];
+        std::snprintf(planted, sizeof planted, "/QelDiag%.4d-%.2d-%.2d_%.2d-%.2d-%.2d.log", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        ASSERT_EQ(0, symlink(elsewhere.c_str(), (m_sTmp + planted).c_str()));
+    }
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i)
+    {
+        CDiagReport report(nullptr, nullptr, CFakeDiagDevice::Create());
+        ASSERT_EQ(1, report.SaveWithDefaultName(nullptr, 0));
+    }
+    for (const std::string& file : FilesIn(m_sTmp, "QelDiag2"))
+    {
+        struct stat status = {};
+        ASSERT_EQ(0, lstat((m_sTmp + "/" + file).c_str(), &status));
+        if (S_ISLNK(status.st_mode))
+            continue;
+        names.insert(file);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(0600u, status.st_mode & 0777);
+        EXPECT_EQ(0u, ReadWholeFile(m_sTmp + "/" + file).find("System Info")) << file;
+    }
+    // Three reports in the same second are three files of their own.
+    EXPECT_EQ(3u, names.size());
+    EXPECT_EQ("untouched", ReadWholeFile(elsewhere));
 }
 
 TEST_F(DiagReportTest, AppendLogFileCopiesRegularLogsAndRefusesTheRest)

@@ -10,14 +10,18 @@
 #include "ManagedPointingDevice.h"
 #include "MouseMacroDlg.h"
 #include "NewProfileDlg.h"
+#include "OsUtil.h"
 #include "PluginAction.h"
+#include "ProgramNames.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "RunAppURLDialog.h"
 #include "Screenshot.h"
 #include "ScriptedDevice.h"
+#include "SystemText.h"
 
 #include <wx/choice.h>
+#include <wx/toplevel.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/tipwin.h>
@@ -27,8 +31,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // The application's environment is registered once for the program, by ConfigDialogTest.cpp.
@@ -53,9 +59,13 @@ public:
                            int appProfile) override
     {
         m_Levels.push_back(std::wstring(actionName ? actionName : L"") + L"=" + std::to_wstring(appProfile));
+        // A store that refuses this action's parameter, as one that cannot write it would.
+        if (actionName && m_sRefused == actionName)
+            return 0;
         return CPluginAction::SetActionParameter(device, zone, text, actionName, appProfile);
     }
     std::vector<std::wstring> m_Levels;
+    std::wstring m_sRefused;
 };
 
 // The daemon's opener, and the modal result it gave last.
@@ -387,22 +397,23 @@ TEST_F(ActionConfigDialogsTest, OkStoresTheTrimmedCommandAndGivesAnAddressItsSch
     }
 }
 
-TEST_F(ActionConfigDialogsTest, BrowseWritesTheChosenProgramQuotedWhenItHoldsABlank)
+TEST_F(ActionConfigDialogsTest, BrowseWritesTheChosenProgramAsOneShellWord)
 {
     const std::string plain = Root() + "/runner";
     const std::string blank = Root() + "/my runner";
-    std::ofstream(plain) << "#!/bin/sh\n";
-    std::ofstream(blank) << "#!/bin/sh\n";
-    const std::wstring plainText(plain.begin(), plain.end());
+    const std::string quote = Root() + "/it's";
+    for (const std::string& path : {plain, blank, quote})
+        std::ofstream(path) << "#!/bin/sh\n";
+    const std::wstring root(Root().begin(), Root().end());
     const struct
     {
         std::string chosen;  // empty: cancelled
         std::wstring field;
         std::wstring stored;
     } cases[] = {
-        {plain, plainText, plainText},
-        {blank, L"\"" + std::wstring(blank.begin(), blank.end()) + L"\"",
-         L"\"" + std::wstring(blank.begin(), blank.end()) + L"\""},
+        {plain, L"'" + root + L"/runner'", L"'" + root + L"/runner'"},
+        {blank, L"'" + root + L"/my runner'", L"'" + root + L"/my runner'"},
+        {quote, L"'" + root + L"/it'\\''s'", L"'" + root + L"/it'\\''s'"},
         {"", L"kept", L"kept"},
     };
     for (const auto& c : cases)
@@ -514,6 +525,17 @@ TEST_F(ActionConfigDialogsTest, AddAsksForAnApplicationUntilItsTextsFitAndRemove
     const auto select = [&](int index) {
         ::SendDlgItemMessage(HwndOf(dialog), CRunAppURLDialog::kApplicationList, LB_SETCURSEL, index, 0);
     };
+    // Each refusal says why in a box over the list's dialog, which the user answers.
+    std::vector<std::string> refusals;
+    const auto refusal = [&]() -> CGuiScript::Step {
+        return [&] {
+            std::string text;
+            if (!FindMessageBox("Qelvaro Pointing Device", &text, GTK_RESPONSE_OK))
+                return false;
+            refusals.push_back(text);
+            return true;
+        };
+    };
     std::vector<std::vector<std::wstring>> lists;
     std::vector<int> selections;
     const auto note = Act([&] {
@@ -532,13 +554,13 @@ TEST_F(ActionConfigDialogsTest, AddAsksForAnApplicationUntilItsTextsFitAndRemove
                             note,
                             // A semicolon in the path asks again; an empty name takes the path.
                             Act([&] { PointerClick(dialog, CRunAppURLDialog::kAddButton); }),
-                            answer(L"/opt/a;b", L""), answer(L"/opt/tool", L""), note,
+                            answer(L"/opt/a;b", L""), refusal(), answer(L"/opt/tool", L""), note,
                             // A question mark in the name asks again; cancelled, nothing is added.
                             Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }), answer(L"/opt/x", L"bad?name"),
-                            answer(nullptr, nullptr), note,
+                            refusal(), answer(nullptr, nullptr), note,
                             // An asterisk in the path; then a path with a name.
                             Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }), answer(L"/opt/*", L"star"),
-                            answer(L"/bin/ed", L"Editor"), note,
+                            refusal(), answer(L"/bin/ed", L"Editor"), note,
                             // OK with an empty path adds nothing.
                             Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }), answer(L"", L"named"), note,
                             Act([&] { Click(dialog, 5100); })}));
@@ -553,7 +575,9 @@ TEST_F(ActionConfigDialogsTest, AddAsksForAnApplicationUntilItsTextsFitAndRemove
     EXPECT_EQ((std::vector<int>{1, 0, 1, 1, 2, 2}), selections);
     // Each Add ran the create-profile dialog for a program list, once more after each refusal.
     EXPECT_EQ(std::vector<std::wstring>(7, TextOf(1231)), chooserTitles);
-    EXPECT_EQ(L"p2;n2*/opt/tool;/opt/tool*/bin/ed;Editor*", UserString(L"3FingerPressRunApp"));
+    EXPECT_EQ(std::vector<std::string>(3, wxString(TextOf(3107)).ToStdString()), refusals);
+    // Each program is stored as one shell word.
+    EXPECT_EQ(L"p2;n2*'/opt/tool';/opt/tool*'/bin/ed';Editor*", UserString(L"3FingerPressRunApp"));
 }
 
 TEST_F(ActionConfigDialogsTest, AddStopsAtTenApplicationsAndRemoveAtNone)
@@ -888,4 +912,476 @@ TEST_F(ActionConfigDialogsTest, TheMouseMacroDialogsHelpButtonShowsItsHelp)
                             Act([&] { dialog->Close(); })}));
     EXPECT_TRUE(tipShown);
     EXPECT_TRUE(UserBinary(L"LeftButtonMouseMacroBin").empty());
+}
+
+// ---- Program names that a shell would read as more than a name ----
+
+namespace
+{
+constexpr const char* kBoxCaption = "Qelvaro Pointing Device";
+
+// Copies of a program with a window of its own, named as the cases say, in one folder whose record
+// file each copy fills with the path it was started under; the shells of the fired actions run in
+// a folder of their own, where an injected command would leave its marker.
+class ProgramNameRoadsTest : public ActionConfigDialogsTest
+{
+protected:
+    void SetUp() override
+    {
+        ActionConfigDialogsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_sFolder = Root() + "/programs";
+        m_sWork = Root() + "/work";
+        ASSERT_EQ(0, mkdir(m_sFolder.c_str(), 0755));
+        ASSERT_EQ(0, mkdir(m_sWork.c_str(), 0755));
+        m_sRecord = m_sFolder + "/argv0.record";
+        WriteWholeFile(m_sRecord, "");
+        m_sProgram = ReadWholeFile(QEL_PID_WINDOW_PROGRAM);
+        ASSERT_FALSE(m_sProgram.empty());
+        std::vector<char> cwd(4096, '\0');
+        ASSERT_NE(nullptr, getcwd(cwd.data(), cwd.size()));
+        m_sWasCwd = cwd.data();
+        ASSERT_EQ(0, chdir(m_sWork.c_str()));
+    }
+    void TearDown() override
+    {
+        for (auto& window : m_Windows)
+            window->Stop();
+        if (!m_sWasCwd.empty())
+        {
+            EXPECT_EQ(0, chdir(m_sWasCwd.c_str()));
+        }
+        ActionConfigDialogsTest::TearDown();
+    }
+
+    std::string MakeProbe(const std::string& name)
+    {
+        const std::string path = m_sFolder + "/" + name;
+        WriteWholeFile(path, m_sProgram);
+        EXPECT_EQ(0, chmod(path.c_str(), 0755));
+        return path;
+    }
+
+    // Starts the probe with its window at the place; the daemon reads its real /proc entry.
+    pid_t StartProbeWindow(const std::string& path, const wxRect& place)
+    {
+        m_Windows.push_back(std::make_unique<CChildProcess>());
+        SChildOptions options;
+        options.arguments = {path, std::to_string(place.x), std::to_string(place.y), std::to_string(place.width),
+                             std::to_string(place.height)};
+        options.outputFile = Root() + "/window" + std::to_string(m_Windows.size()) + ".out";
+        std::string error;
+        if (!m_Windows.back()->Start(options, &error))
+        {
+            ADD_FAILURE() << error;
+            return -1;
+        }
+        if (!RunGuiLoopUntil([&] { return ReadWholeFile(options.outputFile).find("mapped") != std::string::npos; },
+                             20000))
+        {
+            ADD_FAILURE() << "the probe's window did not show";
+            return -1;
+        }
+        const pid_t pid = m_Windows.back()->Pid();
+        std::filesystem::create_directories(Root() + "/proc");
+        std::filesystem::create_directory_symlink("/proc/" + std::to_string(pid), Root() + "/proc/" + std::to_string(pid));
+        return pid;
+    }
+
+    // Fires the zone's program action as its dispatch does once the plug-in table has named the
+    // zone's cache entry (the table itself is the dispatch tests' part): the entry's text, which
+    // must be what the store holds, goes through the launcher. The path the probe was started under,
+    // or empty when none started (waited for only when one is expected).
+    std::string Fire(uint32_t zone, bool expectRun)
+    {
+        WriteWholeFile(m_sRecord, "");
+        const CPlugInConfigCache::SEntry* entry =
+            m_Action.m_ConfigCache.GetEntry(m_Action.m_ConfigCache.Find(kHandle, static_cast<int32_t>(zone), L"RunApp"));
+        const std::wstring text = entry ? entry->valueText : L"";
+        EXPECT_EQ(text, UserString(zone == kLeftButton ? L"LeftButtonRunApp" : L"3FingerPressRunApp"));
+        const bool blank = text.find_first_not_of(L" \t\r\n") == std::wstring::npos;
+        EXPECT_EQ(!expectRun, blank);
+        if (!blank)
+        {
+            EXPECT_EQ(1, ParsingRunAppOrURL(text.c_str(), 0, nullptr, nullptr));
+        }
+        if (expectRun)
+            RunGuiLoopUntil([&] { return !ReadWholeFile(m_sRecord).empty(); }, 20000);
+        return ReadWholeFile(m_sRecord);
+    }
+
+    bool Injected() const { return FileExists(m_sWork + "/" + kInjectedMarker); }
+
+    // Whether the shell reads the text as exactly one word that is the path.
+    static bool ShellReadsBackAs(const std::wstring& text, const std::string& path)
+    {
+        std::string line;
+        if (!WideToSystem(L"printf '%s|' " + text, line))
+            return false;
+        std::string output;
+        return RunProgram({"/bin/sh", "-c", line}, &output) == 0 && output == path + "|";
+    }
+
+    // Empties the zone's program parameter, stored and cached, between cases.
+    void ClearProgram(uint32_t zone) { ASSERT_EQ(1, m_Action.SetActionParameter(kHandle, zone, L"", L"RunApp", 0)); }
+
+    std::string m_sFolder;
+    std::string m_sWork;
+    std::string m_sRecord;
+    std::string m_sProgram;
+    std::string m_sWasCwd;
+    std::vector<std::unique_ptr<CChildProcess>> m_Windows;
+};
+
+// Whether Add refused the name: it holds a line break, which no stored list keeps.
+bool AddRefuses(const std::string& name) { return name.find('\n') != std::string::npos; }
+
+// Waits for the box that says why Add refused, keeps its text and answers it.
+CGuiScript::Step AnswerRefusal(std::string* text)
+{
+    return [text] { return FindMessageBox(kBoxCaption, text, GTK_RESPONSE_OK); };
+}
+}  // namespace
+
+TEST_F(ProgramNameRoadsTest, AProgramAddedToTheListByItsPathRunsAsExactlyThatProgram)
+{
+    for (const SProgramNameCase& c : ProgramNameCases())
+    {
+        SCOPED_TRACE(c.what);
+        ClearProgram(kThreeFingerPress);
+        const std::string path = MakeProbe(c.name);
+        const std::wstring wide = SystemToWide(path);
+        CRunAppURLDialog* dialog = nullptr;
+        std::string why;
+        std::vector<std::wstring> names;
+        std::vector<CGuiScript::Step> steps = {
+            Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }),
+            [&] {
+                CNewProfileDlg* chooser = FindShownWindow<CNewProfileDlg>();
+                if (!chooser)
+                    return false;
+                ::SetDlgItemText(HwndOf(chooser), CNewProfileDlg::kPathField, wide.c_str());
+                ::SetDlgItemText(HwndOf(chooser), CNewProfileDlg::kNameField, L"Probe");
+                Click(chooser, 5100);
+                return true;
+            }};
+        if (AddRefuses(c.name))
+        {
+            steps.push_back(AnswerRefusal(&why));
+            steps.push_back([&] {
+                CNewProfileDlg* chooser = FindShownWindow<CNewProfileDlg>();
+                if (chooser)
+                    Click(chooser, 5101);
+                return chooser != nullptr;
+            });
+        }
+        steps.push_back(Act([&] {
+            names = ListItems(dialog);
+            Click(dialog, 5100);
+        }));
+        EXPECT_EQ(1, Configure(kThreeFingerPress, kRunApp, dialog, steps));
+        if (AddRefuses(c.name))
+        {
+            EXPECT_EQ(wxString(TextOf(3107)).ToStdString(), why);
+            EXPECT_TRUE(names.empty());
+            EXPECT_EQ(L"", UserString(L"3FingerPressRunApp"));
+            EXPECT_EQ("", Fire(kThreeFingerPress, false));
+        }
+        else
+        {
+            EXPECT_EQ(std::vector<std::wstring>{L"Probe"}, names);
+            EXPECT_EQ(path, Fire(kThreeFingerPress, true));
+        }
+        EXPECT_FALSE(Injected());
+    }
+}
+
+TEST_F(ProgramNameRoadsTest, AProgramBrowsedForTheListRunsAsExactlyThatProgram)
+{
+    for (const SProgramNameCase& c : ProgramNameCases())
+    {
+        SCOPED_TRACE(c.what);
+        ClearProgram(kThreeFingerPress);
+        const std::string path = MakeProbe(c.name);
+        CRunAppURLDialog* dialog = nullptr;
+        CNewProfileDlg* chooser = nullptr;
+        std::wstring fieldPath;
+        std::string why;
+        std::vector<CGuiScript::Step> steps = {
+            Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }),
+            [&] {
+                chooser = FindShownWindow<CNewProfileDlg>();
+                if (chooser)
+                    Click(chooser, CNewProfileDlg::kBrowseButton);
+                return chooser != nullptr;
+            },
+            AnswerFileChooser(path, nullptr),
+            [&] {
+                fieldPath = FieldText(chooser, CNewProfileDlg::kPathField);
+                if (fieldPath.empty())
+                    return false;
+                Click(chooser, 5100);
+                return true;
+            }};
+        if (AddRefuses(c.name))
+        {
+            steps.push_back(AnswerRefusal(&why));
+            steps.push_back([&] {
+                CNewProfileDlg* again = FindShownWindow<CNewProfileDlg>();
+                if (again)
+                    Click(again, 5101);
+                return again != nullptr;
+            });
+        }
+        steps.push_back(Act([&] { Click(dialog, 5100); }));
+        EXPECT_EQ(1, Configure(kThreeFingerPress, kRunApp, dialog, steps));
+        EXPECT_EQ(SystemToWide(path), fieldPath);
+        if (AddRefuses(c.name))
+        {
+            EXPECT_EQ(wxString(TextOf(3107)).ToStdString(), why);
+            EXPECT_EQ("", Fire(kThreeFingerPress, false));
+        }
+        else
+        {
+            EXPECT_EQ(path, Fire(kThreeFingerPress, true));
+        }
+        EXPECT_FALSE(Injected());
+    }
+}
+
+TEST_F(ProgramNameRoadsTest, AProgramDroppedOnTheListRunsAsExactlyThatProgram)
+{
+    std::string why;
+    if (FindProgram("xdotool").empty() || !CScreenshot::CanTake(&why))
+        GTEST_SKIP() << (why.empty() ? "xdotool is not installed" : why);
+    // Clear of the dialogs, which stand in the middle of the screen.
+    const wxRect place(40, 40, 160, 160);
+    const wxPoint target = place.GetPosition() + wxPoint(80, 80);
+    for (const SProgramNameCase& c : ProgramNameCases())
+    {
+        SCOPED_TRACE(c.what);
+        ClearProgram(kThreeFingerPress);
+        const std::string path = MakeProbe(c.name);
+        // Each probe's window on top of the last one's.
+        const pid_t pid = StartProbeWindow(path, place);
+        ASSERT_GT(pid, 0);
+        CRunAppURLDialog* dialog = nullptr;
+        CNewProfileDlg* chooser = nullptr;
+        std::wstring fieldPath;
+        std::string refusal;
+        std::vector<CGuiScript::Step> steps = {
+            Act([&] { Click(dialog, CRunAppURLDialog::kAddButton); }),
+            [&] { return (chooser = FindShownWindow<CNewProfileDlg>()) != nullptr && chooser->IsShownOnScreen(); },
+            // The finder dragged onto the probe's window and dropped; a drag that the loaded
+            // server cut short (or whose drop found nothing yet) is done again, a few times.
+            [&, attempt = 0, phase = 0, since = std::chrono::steady_clock::now()]() mutable {
+                const auto elapsed = std::chrono::steady_clock::now() - since;
+                const auto next = [&](int to) {
+                    phase = to;
+                    since = std::chrono::steady_clock::now();
+                };
+                if (phase == 0)
+                {
+                    const wxRect picture = chooser->FindWindow(CNewProfileDlg::kFinderPicture)->GetScreenRect();
+                    const wxPoint press = picture.GetPosition() + picture.GetSize() / 2;
+                    Xdotool({"mousemove", std::to_string(press.x), std::to_string(press.y), "mousedown", "1"});
+                    next(1);
+                }
+                else if (phase == 1 && chooser->IsDragging())
+                {
+                    Xdotool({"mousemove", std::to_string(target.x), std::to_string(target.y)});
+                    next(2);
+                }
+                else if (phase == 2 &&
+                         chooser->GetDragWindow()->GetWindow()->GetScreenRect().GetPosition() + wxPoint(16, 16) == target)
+                {
+                    Xdotool({"mouseup", "1"});
+                    next(3);
+                }
+                else if (phase == 3 && !chooser->IsDragging() &&
+                         !(fieldPath = FieldText(chooser, CNewProfileDlg::kPathField)).empty())
+                {
+                    Click(chooser, 5100);
+                    return true;
+                }
+                else if (elapsed > std::chrono::seconds(5))
+                {
+                    Xdotool({"mouseup", "1"});
+                    if (++attempt >= 5)
+                    {
+                        ADD_FAILURE() << "no drop filled the path";
+                        Click(chooser, 5101);
+                        return true;
+                    }
+                    next(0);
+                }
+                return false;
+            }};
+        if (AddRefuses(c.name))
+        {
+            steps.push_back(AnswerRefusal(&refusal));
+            steps.push_back([&] {
+                CNewProfileDlg* again = FindShownWindow<CNewProfileDlg>();
+                if (again)
+                    Click(again, 5101);
+                return again != nullptr;
+            });
+        }
+        steps.push_back(Act([&] { Click(dialog, 5100); }));
+        EXPECT_EQ(1, Configure(kThreeFingerPress, kRunApp, dialog, steps));
+        // The finder named the program by the real /proc entry of its process.
+        EXPECT_EQ(SystemToWide(path), fieldPath);
+        if (AddRefuses(c.name))
+        {
+            EXPECT_EQ(wxString(TextOf(3107)).ToStdString(), refusal);
+            EXPECT_EQ("", Fire(kThreeFingerPress, false));
+        }
+        else
+        {
+            EXPECT_EQ(path, Fire(kThreeFingerPress, true));
+        }
+        EXPECT_FALSE(Injected());
+    }
+}
+
+TEST_F(ProgramNameRoadsTest, AProgramOrSoundBrowsedForTheFieldIsOneShellWordAndRunsAsExactlyThatProgram)
+{
+    SetSounds(true);
+    for (const SProgramNameCase& c : ProgramNameCases())
+    {
+        SCOPED_TRACE(c.what);
+        ClearProgram(kLeftButton);
+        const std::wstring soundBefore = UserString(L"LeftButtonSound");
+        const std::string path = MakeProbe(c.name);
+        CRunAppURLDialog* dialog = nullptr;
+        std::wstring field, sound;
+        std::string why;
+        std::vector<CGuiScript::Step> steps = {
+            Act([&] { Click(dialog, CRunAppURLDialog::kBrowseButton); }),
+            AnswerFileChooser(path, nullptr),
+            [&] { return !(field = FieldText(dialog, CRunAppURLDialog::kCommandField)).empty(); },
+            Act([&] { Click(dialog, CRunAppURLDialog::kSoundBrowseButton); }),
+            AnswerFileChooser(path, nullptr),
+            [&] { return !(sound = FieldText(dialog, CPluginAction::kSoundTextControl)).empty(); },
+            Act([&] { Click(dialog, 5100); })};
+        const bool refused = c.name.find('\n') != std::string::npos;
+        if (refused)
+        {
+            // No stored text keeps a line break: the OK says so and the dialog stays open.
+            steps.push_back([&] { return FindMessageBox(kBoxCaption, &why, GTK_RESPONSE_OK); });
+            steps.push_back(Act([&] { Click(dialog, 5101); }));
+        }
+        const int result = Configure(kLeftButton, kRunApp, dialog, steps);
+        EXPECT_TRUE(ShellReadsBackAs(field, path)) << field;
+        EXPECT_TRUE(ShellReadsBackAs(sound, path)) << sound;
+        if (refused)
+        {
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(wxString::Format(LoadResourceString(3100), LoadResourceString(3104)).ToStdString(), why);
+            EXPECT_EQ(L"", UserString(L"LeftButtonRunApp"));
+            EXPECT_EQ(soundBefore, UserString(L"LeftButtonSound"));
+            EXPECT_EQ("", Fire(kLeftButton, false));
+        }
+        else
+        {
+            EXPECT_EQ(1, result);
+            EXPECT_EQ(field, UserString(L"LeftButtonRunApp"));
+            EXPECT_EQ(sound, UserString(L"LeftButtonSound"));
+            EXPECT_EQ(path, Fire(kLeftButton, true));
+        }
+        EXPECT_FALSE(Injected());
+    }
+}
+
+// ---- Stores that are refused ----
+
+TEST_F(ActionConfigDialogsTest, AnOkWhoseStoreIsRefusedSaysWhatStaysOpenAndChangesNothing)
+{
+    SetSounds(true);
+    const std::string caption = "Qelvaro Pointing Device";
+    const struct
+    {
+        const char* what;
+        uint32_t zone;
+        int code;
+        const wchar_t* refused;  // the action whose store refuses, or null: the hive's own rule
+        std::function<void(wxWindow*)> edit;
+        uint32_t whatText;
+    } cases[] = {
+        // No stored text keeps a line break; the sound was stored first and is taken back.
+        {"a program with a line break", kLeftButton, kRunApp, nullptr,
+         [](wxWindow* dialog) { ::SetDlgItemText(HwndOf(dialog), CRunAppURLDialog::kCommandField, L"run\nthis"); },
+         3101},
+        {"an address with a line break", kLeftButton, kBrowseURL, nullptr,
+         [](wxWindow* dialog) { ::SetDlgItemText(HwndOf(dialog), CRunAppURLDialog::kCommandField, L"a\nb.example"); },
+         3102},
+        {"a list of applications", kThreeFingerPress, kRunApp, L"RunApp", [](wxWindow*) {}, 3103},
+        {"a sound with a line break", kLeftButton, kPlainAction, nullptr,
+         [](wxWindow* dialog) { ::SetDlgItemText(HwndOf(dialog), CConfigSoundDialog::kSoundField, L"/snd/a\nb.wav"); },
+         3104},
+        {"a keystroke sequence", kLeftButton, 28, L"KeyMacro", [](wxWindow*) {}, 3105},
+        {"a mouse click", kLeftButton, kMouseMacro, L"MouseMacro", [](wxWindow*) {}, 3106},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StoreUserString(L"LeftButtonSound", L"/snd/old.wav");
+        StoreUserString(L"3FingerPressSound", L"/snd/old.wav");
+        StoreUserString(L"LeftButtonRunApp", L"old program");
+        StoreUserString(L"LeftButtonBrowseURL", L"www.old.example");
+        StoreUserString(L"3FingerPressRunApp", L"/bin/p1;n1*");
+        for (const wchar_t* name : {L"Sound", L"RunApp", L"BrowseURL"})
+            m_Action.LoadActionParameter(kHandle, c.zone, name, 0);
+        const auto cached = [&](const wchar_t* name) {
+            const CPlugInConfigCache::SEntry* entry =
+                m_Action.m_ConfigCache.GetEntry(m_Action.m_ConfigCache.Find(kHandle, static_cast<int32_t>(c.zone), name));
+            return entry ? entry->valueText : L"<none>";
+        };
+        const std::wstring soundBefore = cached(L"Sound");
+        m_Action.m_sRefused = c.refused ? c.refused : L"";
+        wxWindow* shown = nullptr;
+        std::string text;
+        bool openAfterBox = false;
+        int result = -1;
+        const std::vector<CGuiScript::Step> steps = {
+            [&] {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (dynamic_cast<CConfigDialog*>(window) && window->IsShown())
+                        shown = window;
+                return shown != nullptr;
+            },
+            Act([&] {
+                c.edit(shown);
+                // A sound that the store takes: it must not stay when the rest is refused.
+                if (shown->FindWindow(CPluginAction::kSoundTextControl) && c.code != kPlainAction)
+                    ::SetDlgItemText(HwndOf(shown), CPluginAction::kSoundTextControl, L"/snd/new.wav");
+                Click(shown, 5100);
+            }),
+            [&] { return FindMessageBox(caption, &text, GTK_RESPONSE_OK); },
+            [&] { return !ShownMessageBox(caption); },
+            Act([&] {
+                openAfterBox = shown->IsShown();
+                Click(shown, 5101);
+            })};
+        g_lModalResult = -1;
+        CGuiScript script(steps, std::chrono::seconds(60));
+        EXPECT_EQ(1, m_Action.ConfigureAction(kHandle, c.zone, c.code, false));
+        EXPECT_TRUE(script.Finished()) << "stuck at step " << script.Stuck();
+        result = g_lModalResult;
+        m_Action.m_sRefused.clear();
+        EXPECT_EQ(wxString::Format(LoadResourceString(3100), LoadResourceString(c.whatText)).ToStdString(), text);
+        EXPECT_TRUE(openAfterBox);
+        EXPECT_EQ(0, result);
+        // Nothing changed: neither the stored values nor what the running zones use.
+        EXPECT_EQ(L"/snd/old.wav", UserString(c.zone == kLeftButton ? L"LeftButtonSound" : L"3FingerPressSound"));
+        EXPECT_EQ(soundBefore, cached(L"Sound"));
+        EXPECT_EQ(L"old program", UserString(L"LeftButtonRunApp"));
+        EXPECT_EQ(L"www.old.example", UserString(L"LeftButtonBrowseURL"));
+        EXPECT_EQ(L"/bin/p1;n1*", UserString(L"3FingerPressRunApp"));
+        EXPECT_EQ(c.zone == kLeftButton ? L"old program" : L"/bin/p1;n1*", cached(L"RunApp"));
+        EXPECT_TRUE(UserBinary(L"LeftButtonKeyMacroBin").empty());
+        EXPECT_TRUE(UserBinary(L"LeftButtonMouseMacroBin").empty());
+        EXPECT_EQ(L"<none>", UserString(L"LeftButtonKeyMacroV001"));
+    }
 }

@@ -586,20 +586,23 @@ TEST_F(MacroDialogTest, WithoutSoundsTheButtonsMoveUnderTheRecordBoxAndTheDialog
     }
 }
 
-TEST_F(MacroDialogTest, BrowseQuotesAChosenPathWithABlankAndCancelChangesNothing)
+TEST_F(MacroDialogTest, BrowseWritesTheChosenSoundAsOneShellWordAndCancelChangesNothing)
 {
     SetSounds(true);
     const std::string plain = Root() + "/click.wav";
     const std::string blank = Root() + "/my click.wav";
-    std::ofstream(plain) << "RIFF";
-    std::ofstream(blank) << "RIFF";
+    const std::string quote = Root() + "/it's $(here).wav";
+    for (const std::string& path : {plain, blank, quote})
+        std::ofstream(path) << "RIFF";
+    const std::wstring root(Root().begin(), Root().end());
     const struct
     {
         std::string chosen;  // empty: cancelled
         std::wstring field;
     } cases[] = {
-        {plain, std::wstring(plain.begin(), plain.end())},
-        {blank, L"\"" + std::wstring(blank.begin(), blank.end()) + L"\""},
+        {plain, L"'" + root + L"/click.wav'"},
+        {blank, L"'" + root + L"/my click.wav'"},
+        {quote, L"'" + root + L"/it'\\''s $(here).wav'"},
         {"", L"kept"},
     };
     for (const auto& c : cases)

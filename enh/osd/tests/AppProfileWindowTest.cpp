@@ -200,6 +200,38 @@ TEST_F(AppProfileWindowTest, AWindowMatchesByClassThenByProgram)
     EXPECT_EQ(L"QelNobody", osd.m_AppProfiles[6]->m_MatchedClass);
 }
 
+TEST_F(AppProfileWindowTest, ProgramsNamedBeyondAsciiMatchTheirProfiles)
+{
+    SetValue(HKEY_LOCAL_MACHINE, kFamily, L"OSDSupported", 1);
+    Profile(L"P1", L"QelNobody", L"\u00E9-app");
+    Profile(L"P2", L"QelNobody", L"\u65E5\u672C;other");
+    Profile(L"P3", L"QelNobody", L"caf\u00E9");
+    COSDManager& osd = MakeDevice(1);
+    ASSERT_EQ(4u, osd.m_AppProfiles.size());
+    const struct
+    {
+        const char* what;
+        std::string program;  // the file name's bytes
+        int32_t profile;
+    } cases[] = {
+        {"e acute", "\xC3\xA9-app", 1},
+        {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC", 2},
+        // Latin-1 bytes are another name than the UTF-8 one of the same letters.
+        {"a Latin-1 name", "caf\xE9", 0},
+    };
+    std::vector<uint64_t> windows;
+    for (const auto& c : cases)
+    {
+        windows.push_back(Open(c.program, "QelUnknown"));
+        ASSERT_NE(0u, windows.back()) << c.what;
+    }
+    // The program names come from the processes' real command lines.
+    CScopedEnv realProc("QELVARO_ROOT", nullptr);
+    for (size_t i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(cases[i].profile, osd.FindAppProfileForWindow(windows[i])) << cases[i].what;
+    EXPECT_EQ(L"\u00E9-app", osd.m_AppProfiles[1]->m_MatchedExe);
+}
+
 TEST_F(AppProfileWindowTest, TrackingPostsANewlyFocusedApplicationsProfileForItsOwnDevice)
 {
     SetValue(HKEY_LOCAL_MACHINE, kFamily, L"OSDSupported", 1);

@@ -302,7 +302,7 @@ TEST_F(QelControlXorgTest, DiagWritesTheReportWithTheDriversKeysAndAsksTheDaemon
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), SendMessageCall(0x8023, 0, 0)));
 
     // Without a path: the dated name in HOME.
-    const std::regex dated(R"(QelDiag\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log)");
+    const std::regex dated(R"(QelDiag\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_[A-Za-z0-9]{6}\.log)");
     EXPECT_EQ(0, RunWords(diag, {}).status);
     std::vector<std::string> names = ReportsIn(m_sHome);
     ASSERT_EQ(1u, names.size());
