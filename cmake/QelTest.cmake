@@ -19,9 +19,8 @@ set(QELVARO_THREADED_TESTS
   enh_plugin_action_window_tests
   # the engine as the daemon runs it: feed threads, notifications, cursor work and timers at once
   enh_engine_concurrency_tests
-  # the panel's model with its feed thread, its pages and server with theirs (the D-Bus thread, the
-  # device tab's feed), and the panel as a program with its raise-up thread
-  cpl_model_tsan_tests cpl_model_tests cpl_app_window_tests cpl_app_program_tests)
+  # the panel's model with its feed thread, and the panel as a program with its raise-up thread
+  cpl_model_tsan_tests cpl_model_tests cpl_app_program_tests)
 
 function(qel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT;PROPERTIES" ${ARGN})

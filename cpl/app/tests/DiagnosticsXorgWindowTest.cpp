@@ -4,6 +4,7 @@
 // diagnostics report holds the key the driver appended to it. The harnesses are composed without
 // the driver library, whose pointing device shares its class name with the panel's entry.
 #include "CplAppHarness.h"
+#include "ThreadSanitized.h"
 #include "DeviceStatus.h"
 #include "DriverStatus.h"
 
@@ -41,16 +42,8 @@ protected:
         CplAppTest::SetUp();
         if (IsSkipped())
             return;
-#if defined(__SANITIZE_THREAD__)
-#define QEL_THREAD_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QEL_THREAD_SANITIZED 1
-#endif
-#endif
 #if defined(QEL_THREAD_SANITIZED)
-        // The server is not built with the thread sanitizer and cannot load a module that is.
-        GTEST_SKIP() << "the X server cannot load a driver module built with the thread sanitizer";
+        GTEST_SKIP() << QEL_MODULE_NOT_LOADABLE_UNDER_THREAD_SANITIZER;
 #elif !defined(QELVARO_XMODULE_DIR)
         GTEST_SKIP() << "the driver module is not built";
 #else

@@ -142,6 +142,9 @@ void* WaitAgainAfterTheHoldersEnd(void* semaphore)
     while (sem_wait(waited) != 0)
         continue;
     ++g_Returns;
+    // and waits on, never joined, as the panel's does
+    for (;;)
+        sem_wait(waited);
     return nullptr;
 }
 
