@@ -49,8 +49,8 @@ int main(int argc, char** argv)
         int dy = 0;
         if (std::sscanf(line, "send %u %d %d", &count, &finger, &x) == 3)
             Answer(host.SendPackets(count, finger, x) ? "sent" : "failed");
-        else if (std::sscanf(line, "stroke %d %d %d %u", &x, &y, &dy, &count) == 4)
-            Answer(host.SendStroke(x, y, dy, count) ? "sent" : "failed");
+        else if (std::sscanf(line, "stroke %d %d %d %u %d", &x, &y, &dy, &count, &finger) == 5)
+            Answer(host.SendStroke(x, y, dy, count, finger != 0) ? "sent" : "failed");
         else if (std::sscanf(line, "notify %u", &count) == 1)
             Answer(host.Notify(count) ? "sent" : "failed");
         else if (std::strncmp(line, "presses", 7) == 0)

@@ -53,10 +53,10 @@ bool CDriverHostProgram::SendPackets(uint32_t count, int32_t finger, int32_t x)
     return Request("send " + std::to_string(count) + " " + std::to_string(finger) + " " + std::to_string(x));
 }
 
-bool CDriverHostProgram::SendStroke(int32_t x, int32_t y, int32_t dy, uint32_t count)
+bool CDriverHostProgram::SendStroke(int32_t x, int32_t y, int32_t dy, uint32_t count, bool lift)
 {
     return Request("stroke " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(dy) + " " +
-                   std::to_string(count));
+                   std::to_string(count) + (lift ? " 1" : " 0"));
 }
 
 bool CDriverHostProgram::Notify(uint32_t reason)

@@ -23,7 +23,8 @@ struct SHostCommand
     int32_t finger;
     int32_t x;
     // kSendPackets: count packets of finger from x; kRemoveDevice: the device in slot finger leaves;
-    // kStroke: a finger down at (x, y) moving by dy for count reports, then lifted; kNotify: the
+    // kStroke: a finger down at (x, y) moving by dy for count reports, then lifted unless finger
+    // is 1 (the finger stays; a stroke from where it rests goes on with it); kNotify: the
     // driver tells its clients the reason count; kScrollPresses: the answer is the number of
     // presses of wheel buttons and keys (a page-sized scroll step is a Page Up or Page Down key)
     // posted to the X server since the last ask.
@@ -71,10 +72,10 @@ void ServeFor(std::chrono::milliseconds span)
     }
 }
 
-// One finger touching at (x, y) and moving by dy each report for count reports, then lifted, with
-// the finger state, finger count and motion a touchpad's filter gives a touch (the test filter's
-// own filling knows no touch); the filter fills as before afterwards.
-void SendStroke(CPacketPathDevice* device, int32_t x, int32_t y, int32_t dy, uint32_t count)
+// One finger touching at (x, y) and moving by dy each report for count reports, then lifted unless
+// it stays, with the finger state, finger count and motion a touchpad's filter gives a touch (the
+// test filter's own filling knows no touch); the filter fills as before afterwards.
+void SendStroke(CPacketPathDevice* device, int32_t x, int32_t y, int32_t dy, uint32_t count, bool lift)
 {
     CTestFilter* filter = device->Filter();
     if (!filter)
@@ -96,7 +97,7 @@ void SendStroke(CPacketPathDevice* device, int32_t x, int32_t y, int32_t dy, uin
         lastY = touch.Y;
         return 1;
     };
-    for (uint32_t i = 0; i <= count; ++i)
+    for (uint32_t i = 0; i < count + (lift ? 1 : 0); ++i)
     {
         SRawPacket raw = AbsolutePacket(0, x, y + dy * static_cast<int32_t>(i), 0, 5);
         if (i == count)
@@ -143,7 +144,7 @@ void Serve(const SForkedServerEnds& ends, CPacketPathDevice* device, CTPDriver* 
             XBridgeUnblockSIGIO(inputState);
         }
         else if (packets.kind == kStroke && device)
-            SendStroke(device, packets.x, packets.y, packets.dy, packets.count);
+            SendStroke(device, packets.x, packets.y, packets.dy, packets.count, packets.finger != 1);
         else if (packets.kind == kScrollPresses)
         {
             size_t presses = 0;
@@ -263,9 +264,9 @@ bool CDriverFeedHost::SendPackets(uint32_t count, int32_t finger, int32_t x)
     return Command(&packets, sizeof packets) && Answer() == 'D';
 }
 
-bool CDriverFeedHost::SendStroke(int32_t x, int32_t y, int32_t dy, uint32_t count)
+bool CDriverFeedHost::SendStroke(int32_t x, int32_t y, int32_t dy, uint32_t count, bool lift)
 {
-    SHostCommand stroke = {count, 0, x, kStroke};
+    SHostCommand stroke = {count, lift ? 0 : 1, x, kStroke};
     stroke.y = y;
     stroke.dy = dy;
     return Command(&stroke, sizeof stroke) && Answer() == 'D';

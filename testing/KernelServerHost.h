@@ -38,8 +38,9 @@ public:
     // all through the device.
     bool SendPackets(uint32_t count, int32_t finger, int32_t x);
     // A stroke of one finger: down at (x, y), moving by dy each report (one every 12 ms) for count
-    // reports, then lifted; true once the host has sent it all through the device.
-    bool SendStroke(int32_t x, int32_t y, int32_t dy, uint32_t count);
+    // reports, then lifted unless lift is false (a stroke from where the finger rests then goes on
+    // with it); true once the host has sent it all through the device.
+    bool SendStroke(int32_t x, int32_t y, int32_t dy, uint32_t count, bool lift = true);
     // The driver tells its clients the notification reason, as it does when its state changes;
     // true once it has.
     bool Notify(uint32_t reason);

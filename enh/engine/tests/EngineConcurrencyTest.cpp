@@ -301,7 +301,7 @@ TEST_F(EngineConcurrencyTest, FeedNotificationsCursorsAndTimersRunAtOnceAndTheEn
             cursors.RestoreCursor(nullptr);
         });
 
-        // The driver's side: a stroke, then a notification, round after round.
+        // The driver's side: strokes with a notification in their middle, round after round.
         bool sent = true;
         for (int round = 0; round < kRounds && sent; ++round)
         {
@@ -312,16 +312,21 @@ TEST_F(EngineConcurrencyTest, FeedNotificationsCursorsAndTimersRunAtOnceAndTheEn
                 // What the plug-in scrolling posted is forgotten.
                 m_Host.ScrollPresses();
             }
+            // Half a stroke, the notification while the finger rests on the strip, then the rest of
+            // the stroke and the lift.
             const bool up = round % 2 == 0;
-            sent = sent && m_Host.SendStroke(stripX, up ? lowY : highY, up ? dy : -dy, steps);
+            const int32_t step = up ? dy : -dy;
+            const int32_t start = up ? lowY : highY;
+            const uint32_t reason = kReasons[round % 4];
+            sent = sent && m_Host.SendStroke(stripX, start, step, steps / 2, false);
+            sent = sent && m_Host.Notify(reason);
+            sent = sent && m_Host.SendStroke(stripX, start + step * (steps / 2), step, steps - steps / 2);
             // The lift of a fast stroke starts the strip's coasting on the engine's window timers.
             if (sent && round >= kPlugInRounds && !coasted)
                 coasted = WaitUntilTrue([] {
                     wxGuiLocker lock;
                     return CManagedPointingDevice::s_pCoastingZone != nullptr;
                 });
-            const uint32_t reason = kReasons[round % 4];
-            sent = sent && m_Host.Notify(reason);
             // The driver keeps a short ring of reasons: the next goes once this one has arrived.
             sent = sent && m_pEngine->WaitForArrivals(reason, static_cast<size_t>(round / 4 + 1));
         }
