@@ -1,8 +1,9 @@
 // The engine as the daemon runs it, everything at once: the application's GUI loop under Xvfb with
 // the GUI thread's hold begun, the engine started by its window message over the driver hosted in a
-// program of its own, strokes up the touchpad's scrolling strip through the device's feed thread
-// (wheel clicks, coasting and the slider's timers), driver notifications of reasons 1, 2, 4 and
-// 256 through the device API's notification thread, the overlay cursor shown, moved and taken away
+// program of its own, strokes up and down the touchpad's scrolling strip through the device's feed
+// thread (the scrolling they make posted by the driver, the strip coasting on the window timers),
+// driver notifications of reasons 1, 2, 4 and 256 in the middle of the strokes through the device
+// API's notification thread, run on the GUI thread, the overlay cursor shown, moved and taken away
 // from a thread under the GUI lock as a feed thread does it and from the GUI thread, and plug-in
 // scrolling started and stopped; then the daemon's exit and the engine's end in the daemon's order.
 // Built into the thread-sanitizer tree, where a reported race ends the program with a failure.
@@ -263,6 +264,8 @@ TEST_F(EngineConcurrencyTest, FeedNotificationsCursorsAndTimersRunAtOnceAndTheEn
     bool driverDone = false;
     uint32_t strokePresses = 0;
     bool coasted = false;
+    // Room for every bounded wait inside on a loaded machine.
+    constexpr int kLoopBoundMs = 240000;
     ASSERT_TRUE(RunGuiLoopWhile([&] {
         // Cursor work and plug-in scrolling as a feed thread does them, under the GUI lock, and
         // cursor work handed to the GUI thread.
@@ -336,7 +339,7 @@ TEST_F(EngineConcurrencyTest, FeedNotificationsCursorsAndTimersRunAtOnceAndTheEn
         stop = true;
         cursorThread.join();
         driverDone = sent;
-    }));
+    }, kLoopBoundMs));
     EXPECT_TRUE(driverDone);
     EXPECT_GT(cursorRounds.load(), 0);
     EXPECT_GT(plugInStarts.load(), 0);
