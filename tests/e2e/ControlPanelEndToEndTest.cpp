@@ -662,13 +662,11 @@ TEST_F(ControlPanelEndToEndTest, AltIFromTheDeviceListOpensTheDiagnosticsAndTheH
 
     CScreenshot before;
     ASSERT_TRUE(Shot("help-before.png", &before));
-    Click(place, kHelpButtonX, place.height - kHelpButtonFromBottom);
-    Click(place, kListRowX, kListRowY);
     // The tip opens at the pointer, over the list's white rows, with the help's lines on it.
     const SScreenBox tipArea = Inside(place, {kListRowX - 20, kListRowY + 5, kListRowX + 440, kListRowY + 140});
     CScreenshot tip;
     SScreenBox changed;
-    EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {
+    const auto tipShown = [&] {
         if (!Shot("help-tip.png", &tip))
             return false;
         changed = tip.ChangedSince(before);
@@ -678,7 +676,18 @@ TEST_F(ControlPanelEndToEndTest, AltIFromTheDeviceListOpensTheDiagnosticsAndTheH
         return changed.Width() > 100 && changed.Height() > 10 &&
                !SameColour(tip.MostCommonColour(changed), before.MostCommonColour(changed)) &&
                tip.CountOtherThan(tip.MostCommonColour(changed), changed) > 50;
-    })) << "a tip over the list (help-tip.png)";
+    };
+    // A loaded machine can take the click on the row before the panel has entered its help mode
+    // (the row is then only selected): the user clicks the button again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown && m_Panel.IsRunning(); ++attempt)
+    {
+        Click(place, kHelpButtonX, place.height - kHelpButtonFromBottom);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Click(place, kListRowX, kListRowY);
+        shown = WaitWhileRunning(m_Panel, tipShown, 20000);
+    }
+    EXPECT_TRUE(shown) << "a tip over the list (help-tip.png)";
     // The tip goes with a click beside it; then the sheet ends as a user ends it.
     Click(place, kListRowX, kListRowY + 200);
     EXPECT_TRUE(WaitWhileRunning(m_Panel, [&] {

@@ -194,9 +194,9 @@ protected:
 
     // Waits while the daemon runs until done() holds, within a generous bound.
     template <class Done>
-    bool WaitWhileRunning(CChildProcess& daemon, Done done)
+    bool WaitWhileRunning(CChildProcess& daemon, Done done, int boundMs = kDaemonWaitMs)
     {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(boundMs);
         while (Clock::now() < deadline && daemon.IsRunning())
         {
             if (done())

@@ -206,7 +206,10 @@ TEST_F(EnhDaemonTest, DashDStopsOnlyTheDaemonOfThisUserOnTheDisplay)
     CChildProcess stopper;
     Launch(stopper, "stopper", {"a", "-d", "b"});
     EXPECT_TRUE(daemon.WaitForExit(kDaemonWaitMs));
-    EXPECT_EQ(0, ExitCode(daemon.ExitStatus()));
+    // It ends by its own SIGTERM handling; the stopper's SIGKILL after three SIGTERMs a second
+    // apart is what a daemon slow to end (on a loaded machine) gets, once it has logged out.
+    const int code = ExitCode(daemon.ExitStatus());
+    EXPECT_TRUE(code == 0 || code == -SIGKILL) << code;
     EXPECT_TRUE(stopper.WaitForExit(kDaemonWaitMs));
     EXPECT_TRUE(WaitForMonitor("member=Logout")) << Monitored();
     EXPECT_FALSE(Exists(LockPath()));

@@ -668,12 +668,14 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
         // Shots are taken until the dialog is drawn (a loaded machine draws it late).
         CScreenshot shot;
         std::string error;
-        // The item texts' column, right of the tree's dotted connector lines.
-        const SScreenBox tree{55, 26, 24 + 173, 26 + 342};
-        const SScreenBox page{209, 20, 349, 118};
         int treeRows = 0;
         int pageRows = 0;
         PumpGuiUntil([&] {
+            // From the dialog's client area where it stands (no window manager places it): the
+            // item texts' column, right of the tree's dotted connector lines, and the page's rows.
+            const wxPoint o = dialog->ClientToScreen(wxPoint(0, 0));
+            const SScreenBox tree{o.x + 55, o.y + 26, o.x + 24 + 173, o.y + 26 + 342};
+            const SScreenBox page{o.x + 209, o.y + 20, o.x + 349, o.y + 118};
             if (!shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/settings-dialog.png", &error))
                 return false;
             treeRows = shot.CountRowBands(shot.MostCommonColour(tree), tree);
