@@ -61,7 +61,7 @@ struct SShippedSlider
 const SShippedSlider kShippedSliders[] = {
     {"pointer speed", eSpeedPage, {209, 46, 209 + 290, 46 + 30}},
     {"tapping speed", eTappingPage, {209, 128, 209 + 290, 128 + 30}},
-    {"scrolling speed", eScrollingPage, {329, 94, 329 + 180, 94 + 30}},
+    {"scrolling speed", eScrollingPage, {329, 148, 329 + 180, 148 + 30}},
 };
 // The touchpad's items the tests change: the gesture word (bit 1: tap and hold to drag), the
 // pointer speed and the top-right corner's tap action; the daemon's flags of the vertical

@@ -650,10 +650,10 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
         EXPECT_EQ(L"Software\\Qelvaro\\RavlinCpl\\Controls", dialog->GetDescriptionKey());
         EXPECT_TRUE(dialog->GetTitle().StartsWith(LoadResourceString(CSettingsProps::kPropertiesForText)))
             << dialog->GetTitle();
-        // The hosted touchpad has the pointer speed, buttons, scrolling switches, origination zone
-        // and tray icon of the shipped pages (no edge or strip picture: it reports no such
-        // capability).
-        EXPECT_EQ("Pointer speed|Buttons|Scrolling|More scrolling|Origination zone|Tray icon",
+        // The hosted touchpad has the pointer speed, buttons, scrolling and coasting switches,
+        // origination zone and tray icon of the shipped pages (no edge or strip picture: it reports
+        // no such capability).
+        EXPECT_EQ("Pointer speed|Buttons|Scrolling|More scrolling|Coasting|Origination zone|Tray icon",
                   TreeTexts(dialog).ToStdString());
         EXPECT_EQ("Buttons", ItemText(dialog, dialog->GetTree()->GetSelection()).ToStdString());
         CQelCheckBox* box = dynamic_cast<CQelCheckBox*>(dialog->FindControl(kRightHanded));
@@ -672,7 +672,7 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
         ASSERT_TRUE(shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/settings-dialog.png", &error)) << error;
         // The item texts' column, right of the tree's dotted connector lines.
         const SScreenBox tree{55, 26, 24 + 173, 26 + 342};
-        EXPECT_EQ(6, shot.CountRowBands(shot.MostCommonColour(tree), tree));
+        EXPECT_EQ(7, shot.CountRowBands(shot.MostCommonColour(tree), tree));
         const SScreenBox page{209, 20, 349, 118};
         EXPECT_EQ(3, shot.CountRowBands(shot.MostCommonColour(page), page));
 
