@@ -3,6 +3,7 @@
 #include "DBusCplServer.h"
 #include "DBusEnhClient.h"
 #include "DisplayBusName.h"
+#include "GlobalSettings.h"
 #include "ImageMgr.h"
 #include "LaunchTarget.h"
 #include "Localizer.h"
@@ -186,6 +187,8 @@ bool CRavlinCplApp::OnInit()
     // instead of a box that would wait for a click before the program can end. The toolkit's own
     // log comes back once the start-up is over.
     CStartupLog startupLog;
+    // The panel's controls of the pointer acceleration set the display's.
+    CGlobalSettings::ReachDesktop(true);
 
     const std::string address = "unix:path=" + QelvaroPath(pszQELVARO_BUS_SOCKET);
     try

@@ -82,6 +82,9 @@ void WrapLabel(CQelVisibleCtrl* control, const wxString& text, int margin)
     dc.GetTextExtent(lastLine, &lineWidth, &lineHeight, &descent);
     const int32_t needed = wholeHeight + descent;
     const int32_t height = rect.bottom - rect.top;
+    // The wrapped label first: the window's best width is then that of its longest line, not that
+    // of the whole text on one line, which would reach far beyond the rectangle.
+    window->SetLabel(wrapped);
     if (needed > height)
     {
         // Grows about the centre, the odd pixel going below.
@@ -90,5 +93,4 @@ void WrapLabel(CQelVisibleCtrl* control, const wxString& text, int margin)
         window->SetSize(-1, rect.top, -1, needed, wxSIZE_AUTO_WIDTH | wxSIZE_AUTO_HEIGHT);
         control->SetRect(rect);
     }
-    window->SetLabel(wrapped);
 }

@@ -1,6 +1,7 @@
 #include "SettingsProps.h"
 
 #include "DBusEnhClient.h"
+#include "GlobalSettings.h"
 #include "GuiLocker.h"
 #include "Localizer.h"
 #include "QelPacket.h"
@@ -227,12 +228,16 @@ void CSettingsProps::SetDialogWindow(wxWindow* dialog)
 bool CSettingsProps::Apply()
 {
     m_lModified = 0;
+    // The display's pointer acceleration is nobody's state but the desktop's: what was applied is
+    // what a later Cancel puts back.
+    CGlobalSettings::Instance().CaptureAll();
     return m_pApi && m_pApi->PersistState(0) == 0;
 }
 
 bool CSettingsProps::Revert()
 {
     m_lModified = 0;
+    CGlobalSettings::Instance().RestoreAll();
     return m_pApi && m_pApi->RestoreState(0) == 0;
 }
 

@@ -61,8 +61,8 @@ public:
     HRESULT OnQelAPINotify(uint32_t reason) override;
 
     // ---- What the dialog calls ----
-    // Persist (Apply) or restore (Revert) the driver's and the daemon's state; the modified flag is
-    // cleared either way. True when the driver and the daemon confirmed.
+    // Persist (Apply) or restore (Revert) the driver's and the daemon's state and the desktop's
+    // pointer acceleration; the modified flag is cleared either way. True when the driver and the daemon confirmed.
     bool Apply();
     bool Revert();
     bool IsDeviceDisabled() const;

@@ -1,5 +1,6 @@
 // The shipped INF turned into the machine hives of a fresh root: the daemon's data (cursors, zones)
-// reaches the enhancement hive, the kernel hive only records the device, no line is left unrouted.
+// reaches the enhancement hive, the kernel hive records the device and the origination filter's
+// default zone, no line is left unrouted.
 #include "MachineHives.h"
 
 #include "Paths.h"
@@ -22,7 +23,10 @@ TEST_F(MachineHivesTest, TheShippedInfGivesEachComponentItsLinesAndLeavesNoneOve
     std::string error;
     ASSERT_TRUE(GenerateMachineHives(&error)) << error;
 
-    EXPECT_EQ("HKLM,System\\CurrentControlSet\\Services\\Ravlin\\Enum,0,0x00000000,\"ACPI\\PNP0F13\"\n",
+    const std::string key = "HKLM,Software\\Qelvaro\\Ravlin\\Defaults\\ZoneManager\\Origination\\0,";
+    EXPECT_EQ("HKLM,System\\CurrentControlSet\\Services\\Ravlin\\Enum,0,0x00000000,\"ACPI\\PNP0F13\"\n" + key +
+                  "Shape,0x00010001,0\n" + key + "Operator,0x00010001,0\n" + key +
+                  "ZoneSpec,0x00000001,40,06,00,00,CC,10,00,00,74,0E,00,00,8C,0A,00,00\n",
               ReadWholeFile(QelvaroPath(pszLINUX_FILE_REGISTRY_HKLM_KERNEL)));
     EXPECT_EQ("", ReadWholeFile(QelvaroPath("/tmp/HKLM_Unrecognized")));
 

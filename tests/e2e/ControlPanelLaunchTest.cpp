@@ -28,7 +28,7 @@ const char* const kShowTouchPadProperties =
 // The page that "TouchPad Properties..." names, which the shipped data lacks.
 const char* const kTrayPage = "1Multifinger Gestures";
 // The settings tree's pages in the shipped data, on the one-finger touchpad.
-const int kShippedPages = 10;
+const int kShippedPages = 14;
 // The tray icon's picture is the only orange on the screen.
 const SScreenColour kTrayOrange = {240, 128, 16};
 // A tip of one line is less tall than this; the tray's menu of two items or more is taller.

@@ -212,8 +212,10 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
         EXPECT_EQ("", FirstMissingInOrder(section, {
                               // The driver's service key, with the device the installation found.
                               " HKLM\\SYSTEM\\CurrentControlSet\\Services\\Ravlin\n", "0 = ACPI\\PNP0F13\n",
-                              // The driver's machine key holds nothing; the client's holds the daemon's.
-                              " HKLM\\SOFTWARE\\Qelvaro\n\n HKLM\\SOFTWARE\\Qelvaro\n",
+                              // The driver's machine key holds the shipped origination zone, and nothing
+                              // else; the client's holds the daemon's.
+                              " HKLM\\SOFTWARE\\Qelvaro\n",
+                              "ZONESPEC = REG_BINARY 40 06 00 00 CC 10 00 00 74 0E 00 00 8C 0A 00 00\n\n HKLM\\SOFTWARE\\Qelvaro\n",
                               "HKLM\\SOFTWARE\\Qelvaro\\RAVLINENH\n",
                               // The user's parameters as the driver saved them, then the client's user key.
                               " HKCU\\SOFTWARE\\Qelvaro\n", "HKCU\\SOFTWARE\\Qelvaro\\RAVLIN\\TOUCHPADPS2\n",

@@ -105,11 +105,15 @@ void CHostedDriverOnBus::Stop()
     m_Bus.Stop();
 }
 
-bool CXorgTouchpadOnBus::Start(const std::string& moduleFolder, std::string* error)
+bool CXorgTouchpadOnBus::Start(const std::string& moduleFolder, std::string* error,
+                               const std::function<void(CEmulatedPS2Touchpad&)>& profile)
 {
     if (!m_Bus.Start(error))
         return false;
-    m_Pad.SetOneFingerTouchpad();
+    if (profile)
+        profile(m_Pad);
+    else
+        m_Pad.SetOneFingerTouchpad();
     SXorgOptions options;
     options.moduleFolder = moduleFolder;
     options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", m_Pad.SlavePath()));

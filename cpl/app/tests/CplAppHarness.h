@@ -67,8 +67,10 @@ class CXorgTouchpadOnBus
 {
 public:
     ~CXorgTouchpadOnBus() { Stop(); }
-    // False, with *error saying why, when the bus, the server or the clients cannot be had.
-    bool Start(const std::string& moduleFolder, std::string* error);
+    // False, with *error saying why, when the bus, the server or the clients cannot be had. The pad
+    // is the maker's one-finger touchpad unless profile makes it another device.
+    bool Start(const std::string& moduleFolder, std::string* error,
+               const std::function<void(CEmulatedPS2Touchpad&)>& profile = nullptr);
     void Stop();
     CHeadlessXorg& Xorg() { return m_Xorg; }
     CEmulatedPS2Touchpad& Pad() { return m_Pad; }

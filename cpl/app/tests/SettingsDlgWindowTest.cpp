@@ -650,9 +650,11 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
         EXPECT_EQ(L"Software\\Qelvaro\\RavlinCpl\\Controls", dialog->GetDescriptionKey());
         EXPECT_TRUE(dialog->GetTitle().StartsWith(LoadResourceString(CSettingsProps::kPropertiesForText)))
             << dialog->GetTitle();
-        // The hosted touchpad has the pointer speed, buttons, origination zone and scrolling
-        // switches of the shipped pages (no edge or strip picture: it reports no such capability).
-        EXPECT_EQ("Pointer speed|Buttons|Scrolling|Origination zone", TreeTexts(dialog).ToStdString());
+        // The hosted touchpad has the pointer speed, buttons, scrolling and coasting switches,
+        // origination zone and tray icon of the shipped pages (no edge or strip picture: it reports
+        // no such capability).
+        EXPECT_EQ("Pointer speed|Buttons|Scrolling|More scrolling|Coasting|Origination zone|Tray icon",
+                  TreeTexts(dialog).ToStdString());
         EXPECT_EQ("Buttons", ItemText(dialog, dialog->GetTree()->GetSelection()).ToStdString());
         CQelCheckBox* box = dynamic_cast<CQelCheckBox*>(dialog->FindControl(kRightHanded));
         ASSERT_NE(nullptr, box);
@@ -680,10 +682,10 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
                 return false;
             treeRows = shot.CountRowBands(shot.MostCommonColour(tree), tree);
             pageRows = shot.CountRowBands(shot.MostCommonColour(page), page);
-            return treeRows == 4 && pageRows == 3;
+            return treeRows == 7 && pageRows == 3;
         }, 10000);
         EXPECT_TRUE(error.empty()) << error;
-        EXPECT_EQ(4, treeRows);
+        EXPECT_EQ(7, treeRows);
         EXPECT_EQ(3, pageRows);
 
         tick(box);

@@ -559,8 +559,8 @@ TEST_F(DialogTest, ShippedHelpFileShowsThroughTheShippedMachineData)
         CLocalizer::s_langIdBestLanguageMatch = c.language;
         CQelDialog* dialog = Make("DLG");
         ASSERT_NE(nullptr, dialog->m_pHelp);
-        // Topics 0, 100 to 103, 105 to 114 and 116 to 118.
-        EXPECT_EQ(18u, dialog->m_pHelp->m_mapTopics.size());
+        // Topics 0 and 100 to 122.
+        EXPECT_EQ(24u, dialog->m_pHelp->m_mapTopics.size());
         dialog->Display(1);
         dialog->m_pHelp->AddHelpID(100);
         dialog->m_pHelp->ShowHelpIDs();

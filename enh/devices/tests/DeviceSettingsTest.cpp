@@ -126,7 +126,8 @@ TEST_F(DeviceSettingsTest, AReloadTakesStoredValuesGivesFixedDefaultsAndKeepsThe
     EXPECT_EQ(1, device.m_lVistrelOverlapZoneImages);
     EXPECT_EQ(0, device.m_lVistrelEnabled);
     EXPECT_EQ(5, device.m_lPinch2FInDifferentDir);
-    EXPECT_EQ(5, device.m_bZoomFeaturesEnabled);
+    // The shipped data holds the zooming switch (on), which a reload takes like a stored value.
+    EXPECT_EQ(1, device.m_bZoomFeaturesEnabled);
     EXPECT_EQ(5, device.m_lButtonModeDevice);
     // Touch injection is off: the gesture mask is the configured one.
     EXPECT_EQ(0x44, device.m_lTouchInjectionGestureMask);
