@@ -873,7 +873,7 @@ TEST_F(PagePointingDeviceTest, ScreenshotOfTheSheetWithTwoDevices)
     bool taken = false;
     bool placed = false;
     int rows = 0;
-    PumpGuiUntil([&] {
+    PumpGuiBetweenChecks([&] {
         wxRect first;
         wxRect second;
         placed = list->GetItemRect(0, first) && list->GetItemRect(1, second);
@@ -885,7 +885,7 @@ TEST_F(PagePointingDeviceTest, ScreenshotOfTheSheetWithTwoDevices)
         taken = shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/device-page.png");
         rows = taken ? shot.CountRowBands(shot.MostCommonColour(area), area) : 0;
         return rows == 2;
-    }, 10000);
+    }, 30000);
     ASSERT_TRUE(placed);
     ASSERT_TRUE(taken);
     EXPECT_EQ("Mouse Properties", m_pSheet->GetTitle());

@@ -667,12 +667,13 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
 
         // On the screen (no window manager: the dialog's client area at the origin): a line per
         // tree item and the page's three rows right of the tree, above the help pane.
-        // Shots are taken until the dialog is drawn (a loaded machine draws it late).
+        // Shots are taken until the dialog is drawn, the toolkit drawing between them (a loaded
+        // machine draws it late).
         CScreenshot shot;
         std::string error;
         int treeRows = 0;
         int pageRows = 0;
-        PumpGuiUntil([&] {
+        PumpGuiBetweenChecks([&] {
             // From the dialog's client area where it stands (no window manager places it): the
             // item texts' column, right of the tree's dotted connector lines, and the page's rows.
             const wxPoint o = dialog->ClientToScreen(wxPoint(0, 0));
@@ -683,7 +684,7 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
             treeRows = shot.CountRowBands(shot.MostCommonColour(tree), tree);
             pageRows = shot.CountRowBands(shot.MostCommonColour(page), page);
             return treeRows == 7 && pageRows == 3;
-        }, 10000);
+        }, 30000);
         EXPECT_TRUE(error.empty()) << error;
         EXPECT_EQ(7, treeRows);
         EXPECT_EQ(3, pageRows);

@@ -223,7 +223,7 @@ TEST_F(StandardDialogTest, ScreenshotShowsTheLabelsAndCheckedStates)
     int firstMark = 0;
     int secondMark = 0;
     // The toolkit may take a moment to draw the states.
-    ASSERT_TRUE(PumpGuiUntil([&] {
+    ASSERT_TRUE(PumpGuiBetweenChecks([&] {
         if (!shot.Take(CWxXvfbEnvironment::DisplayName(), TempRootTest::Root() + "/standard-controls.png", &error))
             return false;
         onMark = marked(on);
