@@ -91,29 +91,64 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
             return 1;
     }
 
+    // The distance from the stroke's start (d0), from the previous position (d1) and the speed are
+    // each worked out once, when a rule first asks: a moving finger past its touch-down needs none.
+    // Nothing below moves the axes, so a late answer is the one an early one would have been.
+    uint32_t startDistance = 0;
+    uint32_t stepDistance = 0;
+    uint32_t speedValue = 0;
+    bool startKnown = false;
+    bool stepKnown = false;
+    bool speedKnown = false;
+    auto d0 = [&] {
+        if (!startKnown)
+        {
+            startDistance = DistanceMicrons(static_cast<int32_t>(m_XAxis.Position - m_XAxis.StrokeStartPosition),
+                                            static_cast<int32_t>(m_YAxis.Position - m_YAxis.StrokeStartPosition));
+            startKnown = true;
+        }
+        return startDistance;
+    };
+    auto d1 = [&] {
+        if (!stepKnown)
+        {
+            stepDistance = DistanceMicrons(static_cast<int32_t>(m_XAxis.Position - m_XAxis.PreviousPosition),
+                                           static_cast<int32_t>(m_YAxis.Position - m_YAxis.PreviousPosition));
+            stepKnown = true;
+        }
+        return stepDistance;
+    };
+    auto speed = [&] {
+        if (!speedKnown)
+        {
+            speedValue = Hypot(m_XAxis.AuxiliaryWords[kAxisSpeed], m_YAxis.AuxiliaryWords[kAxisSpeed]);
+            speedKnown = true;
+        }
+        return speedValue;
+    };
+    auto stationary = [&] { return d1() < m_ulMaxMotionAllowedForStationaryFinger; };
+
     // The start of the stroke.
-    const uint32_t d0 = DistanceMicrons(static_cast<int32_t>(m_XAxis.Position - m_XAxis.StrokeStartPosition),
-                                        static_cast<int32_t>(m_YAxis.Position - m_YAxis.StrokeStartPosition));
-    const uint32_t threshold = m_bLandedInButtonZone && IsInLandingArea(packet)
-                                   ? m_ulInitialMotionDistanceInButtonZoneThreshold
-                                   : m_ulInitialMotionDistanceThreshold;
-    if (!m_bMotionStarted && d0 < threshold)
-        return 1;
+    if (!m_bMotionStarted)
+    {
+        const uint32_t threshold = m_bLandedInButtonZone && IsInLandingArea(packet)
+                                       ? m_ulInitialMotionDistanceInButtonZoneThreshold
+                                       : m_ulInitialMotionDistanceThreshold;
+        if (d0() < threshold)
+            return 1;
+    }
     m_bMotionStarted = 1;
 
-    const uint32_t d1 = DistanceMicrons(static_cast<int32_t>(m_XAxis.Position - m_XAxis.PreviousPosition),
-                                        static_cast<int32_t>(m_YAxis.Position - m_YAxis.PreviousPosition));
-    const bool stationary = d1 < m_ulMaxMotionAllowedForStationaryFinger;
-    const uint32_t speed = Hypot(m_XAxis.AuxiliaryWords[kAxisSpeed], m_YAxis.AuxiliaryWords[kAxisSpeed]);
+    // Taken here, before the touch-down window below changes the tap candidacy.
     const bool tapLike = m_bGestureTapping && m_bTapCandidate && m_ulDownPackets < MsToPackets(m_ulTappingSpeed) &&
-                         d0 < m_ulTapAbsDelta && speed < kStillSpeed;
+                         d0() < m_ulTapAbsDelta && speed() < kStillSpeed;
 
     // The touch-down window.
     if (m_ulFingerDownSuppressCount > 0)
     {
         const uint32_t radius = m_bDragActive ? m_ulTapAbsDelta / 2 : m_ulTapAbsDelta * 3;
         const bool secondPacket = m_ulDownPackets == 1;
-        if ((secondPacket && (jumps & 0x40) && d0 < radius) || (tapLike && stationary) || (jumps & 0x100))
+        if ((secondPacket && (jumps & 0x40) && d0() < radius) || (tapLike && stationary()) || (jumps & 0x100))
         {
             packet->ExtendedState |= eESMotionSuppressed;
             packet->SuppressFlags |= eSFTouchDown | eSFMotion;
@@ -141,11 +176,11 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
         // A finger resting in a button area.
         if (fingerCount == 1 && IsInLeftOrRightArea(packet))
         {
-            if (m_bRestingFingerInArea && (stationary || (d0 < kRestingDistance && speed < kStillSpeed)))
+            if (m_bRestingFingerInArea && (stationary() || (d0() < kRestingDistance && speed() < kStillSpeed)))
                 return 1;
             if (m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ &&
                 packet->RawZ > m_ulHighZThresholdAllowedForHighZButtonZoneFinger &&
-                d1 < m_ulMaxMotionAllowedForHighZButtonZoneFinger)
+                d1() < m_ulMaxMotionAllowedForHighZButtonZoneFinger)
                 return 1;
         }
         // The primary and secondary finger changed places.
