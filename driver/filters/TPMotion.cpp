@@ -27,6 +27,9 @@ const uint32_t kJitterOutsideSum = 1000;
 // The queue packets the jump test looks back over, and the packets it compares.
 const uint32_t kJumpLookBack = 10;
 const uint32_t kJumpPackets = 3;
+// The bits of the jump tests: spikes with one finger (0x1) or several (0x2), the two-finger jump
+// (0x4), the second finger's jump (0x10), back and forth (0x20) and the Z drop (0x80).
+const uint32_t kJumpTestBits = 0x1 | 0x2 | 0x4 | 0x10 | 0x20 | 0x80;
 
 uint32_t Magnitude(int32_t value) { return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value); }
 
@@ -255,8 +258,12 @@ int CTPFilter::ShouldSuppressMotionByMultiplePacketsCheck(SProcessedPacket* pack
     CFilterDevice* device = m_pDevice;
     if (!device || !device->GetPacketQueue().GetCapacity())
         return 0;
-    const bool groupMode = device->IsPacketGroupMode() != 0;
     const uint32_t jumps = m_ulSuppressPossibleJumps;
+    // Every jump test, and all that the tests leave behind, is one of these bits': without them
+    // the earlier packets are not even looked up.
+    if (!(jumps & kJumpTestBits))
+        return 0;
+    const bool groupMode = device->IsPacketGroupMode() != 0;
 
     SProcessedPacket* earlier[kJumpPackets] = {};
     uint32_t found = 0;

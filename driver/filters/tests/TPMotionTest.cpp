@@ -166,6 +166,8 @@ TEST_F(TPMotionTest, JumpTestsFollowTheirBits)
         {"one way is no back and forth", 0x20, false, 1, {1000, 1010, 1210, 1410}, {16, 16, 16}, {40, 40, 40, 40}, false, 0},
         {"a dropping Z", 0x80, true, 1, {1000, 1010, 1020, 1220}, {16, 16, 16}, {80, 80, 80, 40}, true, 0x100},
         {"a steady Z", 0x80, true, 1, {1000, 1010, 1020, 1220}, {16, 16, 16}, {80, 80, 80, 80}, false, 0},
+        {"other rules' bits: a spike passes", 0x348, false, 1, {1000, 1016, 1641, 1657}, {16, 16, 16}, {40, 40, 40, 40}, false, 0},
+        {"and so does a dropping Z", 0x348, true, 1, {1000, 1010, 1020, 1220}, {16, 16, 16}, {80, 80, 80, 40}, false, 0},
     };
     for (const SCase& c : cases)
     {
@@ -208,6 +210,11 @@ TEST_F(TPMotionTest, JumpTestsFollowTheirBits)
         // A jump clears the delayed packet's motion.
         EXPECT_EQ(c.jump ? 0 : 7, filter.GetDelayedPacket(0, 0)->DeltaX);
         EXPECT_EQ(c.jump, Suppressed(*filter.GetDelayedPacket(0, 0)));
+        // Only the Z-drop test keeps the motions it saw.
+        if (!(c.jumps & 0x80))
+        {
+            EXPECT_EQ(30u, filter.m_ulJumpAvgX);
+        }
     }
 }
 
