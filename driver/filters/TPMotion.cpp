@@ -196,7 +196,17 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
         }
     }
 
-    SProcessedPacket* previous = PreviousPacket(packet);
+    // The packet before is looked up when a rule below first asks for it.
+    SProcessedPacket* previousPacket = nullptr;
+    bool previousKnown = false;
+    auto previous = [&] {
+        if (!previousKnown)
+        {
+            previousPacket = PreviousPacket(packet);
+            previousKnown = true;
+        }
+        return previousPacket;
+    };
     if (IsClickPad() && m_ulSuppressCursorInButtonZone)
     {
         const uint32_t mode = m_ulSuppressCursorInButtonZone;
@@ -216,8 +226,8 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
                 return 1;
             uint32_t x = 0;
             uint32_t y = 0;
-            if (previous)
-                ScaledMotion(*packet, *previous, false, x, y);
+            if (previous())
+                ScaledMotion(*packet, *previous(), false, x, y);
             if (Hypot(x, y) < m_ulMinButtonZoneSpeed)
                 return 1;
         }
@@ -232,14 +242,14 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
     }
     else if (m_ulFingerCountChangeCount)
         suppress = 1;
-    else if (!groupMode && previous && previous->FingerIndex == 1 && fingerCount == 1 && m_ulPrevFingerCount == 1)
+    else if (!groupMode && fingerCount == 1 && m_ulPrevFingerCount == 1 && previous() && previous()->FingerIndex == 1)
         suppress = 1;
-    if ((jumps & 0x8) && previous && (previous->FingerState & eFSFingerDown) &&
-        (groupMode || (previous->FingerIndex == 0 && packet->FingerIndex == 0)))
+    if ((jumps & 0x8) && previous() && (previous()->FingerState & eFSFingerDown) &&
+        (groupMode || (previous()->FingerIndex == 0 && packet->FingerIndex == 0)))
     {
         uint32_t x = 0;
         uint32_t y = 0;
-        ScaledMotion(*packet, *previous, false, x, y);
+        ScaledMotion(*packet, *previous(), false, x, y);
         if (Hypot(x, y) > m_ulMaxInterpacketDistance)
             suppress = 1;
     }
