@@ -3,6 +3,7 @@
 # Two more for hardening, with clang and its sanitizers: `make sanitize` (every test of a tree built
 # with the address and undefined-behaviour sanitizers, then the thread-sanitizer tests of the
 # ordinary build) and `make fuzz` (every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time).
+# And `make package`: the Debian package of the suite, built in a folder of its own.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SANITIZE_BUILD ?= build-sanitize
@@ -10,9 +11,10 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 2
 FUZZ_TARGETS ?=
+PACKAGE_BUILD ?= build-package
 CLANG_CONFIGURE = CC=clang-14 CXX=clang++-14 cmake -S . -DCMAKE_BUILD_TYPE=Debug -DQELVARO_BENCHMARKS=OFF
 
-.PHONY: all deps configure build test demo clean sanitize fuzz
+.PHONY: all deps configure build test demo clean sanitize fuzz package
 
 all: build
 
@@ -51,5 +53,17 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target qel_fuzzers
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
+# With Debian's build flags (optimised, hardened), only what is installed is built, not the tests;
+# CPack then makes the package of it in that folder.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DQELVARO_BENCHMARKS=OFF \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(PACKAGE_BUILD) -j$(JOBS) --target qel_installed
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -46,25 +46,6 @@ std::unique_ptr<CRegistryValue> Copy(const CRegistryValue& value)
     return copy;
 }
 
-bool Same(const CRegistryValue& a, const CRegistryValue& b)
-{
-    if (a.m_eType != b.m_eType)
-        return false;
-    switch (a.m_eType)
-    {
-    case eRegistryValueString:
-        if (a.m_bNarrow != b.m_bNarrow)
-            return false;
-        if (a.m_bNarrow)
-            return (a.m_pstrNarrow ? *a.m_pstrNarrow : std::string()) == (b.m_pstrNarrow ? *b.m_pstrNarrow : std::string());
-        return (a.m_pstrWide ? *a.m_pstrWide : std::wstring()) == (b.m_pstrWide ? *b.m_pstrWide : std::wstring());
-    case eRegistryValueBinary:
-        return a.m_uLength == b.m_uLength && (a.m_uLength == 0 || std::memcmp(a.m_pbData, b.m_pbData, a.m_uLength) == 0);
-    default:
-        return a.m_dwValue == b.m_dwValue;
-    }
-}
-
 void Fail(const char* what, const std::string& key)
 {
     std::fprintf(stderr, "hive round trip: %s: key \"%s\"\n", what, key.c_str());
@@ -109,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const auto found = after.find(entry.first);
             if (found == after.end())
                 Fail("lost", entry.first);
-            if (!Same(*entry.second, *found->second))
+            if (!SameRegistryValue(*entry.second, *found->second))
                 Fail("changed", entry.first);
         }
         for (const auto& entry : after)

@@ -312,7 +312,7 @@ int CRegistryHive::ParseLine(HKEY root, const std::string& line)
     return StoreValue(*map, key, std::move(value)) ? 1 : 0;
 }
 
-int CRegistryHive::LoadFromDisk(HKEY root, const std::string& path)
+int CRegistryHive::LoadFromDisk(HKEY root, const std::string& path, std::vector<std::string>* unread)
 {
     if (path.empty())
         return 1;
@@ -337,7 +337,23 @@ int CRegistryHive::LoadFromDisk(HKEY root, const std::string& path)
         }
         if (line.empty())
             continue;
-        ParseLine(root, line);
+        bool kept = true;
+        if (!ParseLine(root, line) && unread)
+        {
+            try
+            {
+                unread->push_back(line);
+            }
+            catch (const std::bad_alloc&)
+            {
+                kept = false;
+            }
+        }
+        if (!kept)
+        {
+            std::fclose(file);
+            return 0;
+        }
     }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);

@@ -28,6 +28,25 @@ CRegistryValue::~CRegistryValue()
     }
 }
 
+bool SameRegistryValue(const CRegistryValue& a, const CRegistryValue& b)
+{
+    if (a.m_eType != b.m_eType)
+        return false;
+    switch (a.m_eType)
+    {
+    case eRegistryValueString:
+        if (a.m_bNarrow != b.m_bNarrow)
+            return false;
+        if (a.m_bNarrow)
+            return (a.m_pstrNarrow ? *a.m_pstrNarrow : std::string()) == (b.m_pstrNarrow ? *b.m_pstrNarrow : std::string());
+        return (a.m_pstrWide ? *a.m_pstrWide : std::wstring()) == (b.m_pstrWide ? *b.m_pstrWide : std::wstring());
+    case eRegistryValueBinary:
+        return a.m_uLength == b.m_uLength && (a.m_uLength == 0 || std::memcmp(a.m_pbData, b.m_pbData, a.m_uLength) == 0);
+    default:
+        return a.m_dwValue == b.m_dwValue;
+    }
+}
+
 bool CopyRegistryMap(const CRegistryMap& from, CRegistryMap& to)
 {
     CRegistryMap copy;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Root handles carry the Win32 values, sign-extended to the width of a pointer as Win32 does.
 #ifndef QEL_HKEY_DEFINED
@@ -65,6 +66,8 @@ typedef std::map<std::string, std::unique_ptr<CRegistryValue>> CRegistryMap;
 // Makes to a copy of every value of from (to keeps its old values when memory runs out: false),
 // so that a set of changes can be taken back whole.
 bool CopyRegistryMap(const CRegistryMap& from, CRegistryMap& to);
+// Whether two values are the same value: type, form of the text and data.
+bool SameRegistryValue(const CRegistryValue& a, const CRegistryValue& b);
 
 class CRegistryHive
 {
@@ -116,7 +119,8 @@ public:
     int StoreToDisk(int mode);
 
     // Reads one hive file into the root's map; 1 for an empty path or a file read to its end.
-    int LoadFromDisk(HKEY root, const std::string& path);
+    // unread, when given, receives the logical lines that no record of the root's map came from.
+    int LoadFromDisk(HKEY root, const std::string& path, std::vector<std::string>* unread = nullptr);
     // Writes the map as a hive file of root through path + ".tmp"; 1 for an empty path or a
     // file put in place, 0 with the old file untouched on any failure.
     int StoreToDisk(const std::string& path, const CRegistryMap& map, HKEY root);

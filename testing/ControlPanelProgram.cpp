@@ -25,12 +25,12 @@ bool StageControlPanelFiles(std::string* error)
 }
 
 bool StartControlPanel(CChildProcess& panel, const std::string& display, const std::string& home,
-                       const std::string& outputFile, std::string* error)
+                       const std::string& outputFile, std::string* error, const std::string& program)
 {
     std::error_code ignored;
     std::filesystem::create_directories(home, ignored);
     SChildOptions options;
-    options.arguments = {RAVLINCPL_PROGRAM};
+    options.arguments = {program.empty() ? std::string(RAVLINCPL_PROGRAM) : program};
     // No session bus and no accessibility bus: the toolkit would look for them.
     options.environment = {"DISPLAY=" + display, "HOME=" + home, "NO_AT_BRIDGE=1",
                            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};

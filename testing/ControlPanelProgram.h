@@ -12,9 +12,11 @@
 // from the build's staging root into the current QELVARO_ROOT; false with *error when a copy fails.
 bool StageControlPanelFiles(std::string* error = nullptr);
 
-// Starts RavlinCpl on the display, with home as its HOME, its output into outputFile.
+// Starts RavlinCpl on the display, with home as its HOME, its output into outputFile; program
+// names another RavlinCpl than the build's.
 bool StartControlPanel(CChildProcess& panel, const std::string& display, const std::string& home,
-                       const std::string& outputFile, std::string* error = nullptr);
+                       const std::string& outputFile, std::string* error = nullptr,
+                       const std::string& program = std::string());
 
 // Runs xdotool with the words against the display: its exit code, its output in *output.
 int RunXdotool(const std::string& display, const std::vector<std::string>& words, std::string* output = nullptr);

@@ -298,9 +298,13 @@ bool CHeadlessXorg::Start(const SXorgOptions& options, std::string* error)
     }
     // An empty configuration folder keeps the machine's own snippets out of the test server.
     // (Xorg passes over a folder without a file in it.)
-    const std::string configFolder = m_folder.File("xorg.conf.d");
-    mkdir(configFolder.c_str(), 0755);
-    std::ofstream(configFolder + "/00-headless.conf") << "# nothing from the machine\n";
+    std::string configFolder = options.configFolder;
+    if (configFolder.empty())
+    {
+        configFolder = m_folder.File("xorg.conf.d");
+        mkdir(configFolder.c_str(), 0755);
+        std::ofstream(configFolder + "/00-headless.conf") << "# nothing from the machine\n";
+    }
     SXServerStart start;
     start.name = "Xorg";
     start.arguments = [&](const std::string& display) {

@@ -41,6 +41,9 @@ struct SXorgOptions
     std::vector<std::string> environment;
     // Appended to the configuration as it stands.
     std::string extraConfiguration;
+    // The server's configuration folder, whose snippets it reads; empty: an empty one of the
+    // harness's, which keeps the machine's own out.
+    std::string configFolder;
     // How long to wait for the first client connection.
     int startMilliseconds = 30000;
 };

@@ -1,5 +1,6 @@
 #include "WxXvfb.h"
 
+#include "ToolkitAssertions.h"
 #include "Xvfb.h"
 
 #include <wx/app.h>
@@ -18,12 +19,6 @@ std::string g_sWhy = "the toolkit environment is not registered";
 std::string g_sDisplay;
 bool g_bReady = false;
 
-void FailOnAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
-                     const wxString& message)
-{
-    ADD_FAILURE() << "toolkit assertion at " << file << ":" << line << " in " << function << ": " << condition
-                  << " " << message;
-}
 }  // namespace
 
 struct CWxXvfbEnvironment::SState
@@ -63,7 +58,7 @@ void CWxXvfbEnvironment::SetUp()
         return;
     }
     m_pState->started = true;
-    wxSetAssertHandler(FailOnAssertion);
+    wxSetAssertHandler(FailOnToolkitAssertion);
     // Errors go to the test's output, never into a message box.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     g_bReady = true;

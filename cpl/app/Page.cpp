@@ -63,6 +63,14 @@ int CHelpIDMap::Add(uint32_t control, uint32_t text, uint32_t kind)
     return 1;
 }
 
+bool CHelpIDMap::Has(uint32_t control) const
+{
+    for (uint32_t entry = 0; entry < m_ulCount; ++entry)
+        if (m_aulPairs[entry][0] == control)
+            return true;
+    return false;
+}
+
 uint32_t CHelpIDMap::KindOf(uint32_t control) const
 {
     for (uint32_t entry = 0; entry < m_ulCount; ++entry)
@@ -86,6 +94,9 @@ CPage::CPage(wxWindow* parent, CQelProps* model) : CPropertyPage(parent, wxID_AN
 
 CPage::~CPage()
 {
+    // The model's feed threads hand packets to the pages on its list until then.
+    if (m_pModel)
+        m_pModel->ForgetPacketHandler(this);
     if (CDBusEnhClient* daemon = CDBusEnhClient::s_pInstance)
         if (daemon->FindWindow() != 0)
             daemon->SendMessage(kPageDestroyedMessage, 0, 0);
@@ -242,7 +253,7 @@ int CPage::OnSetActive()
     UpdateDeviceDisplay();
     if (m_pModel)
     {
-        AddPacketHandler(m_pModel->GetPacketHandlerList(), this);
+        m_pModel->AddPacketHandler(this);
         m_pModel->m_pActivePage = this;
     }
     return 1;
@@ -251,7 +262,7 @@ int CPage::OnSetActive()
 int CPage::OnKillActive()
 {
     if (m_pModel)
-        RemovePacketHandler(m_pModel->GetPacketHandlerList(), this);
+        m_pModel->RemovePacketHandler(this);
     return 1;
 }
 
@@ -429,9 +440,19 @@ void CPage::RunSettingsDialog(CPointingDevice* device, int templateId)
     s_pSettingsDlg = nullptr;
 }
 
+void CPage::OnKeyDown(wxKeyEvent& event)
+{
+    m_iKeyDownWithAlt = event.AltDown() ? event.GetKeyCode() : 0;
+    event.Skip();
+}
+
 void CPage::OnKey(wxKeyEvent& event)
 {
-    if (!event.AltDown())
+    // Alt held as the key went down counts too: a hand may let Alt go before the key.
+    const bool altWithKey = m_iKeyDownWithAlt != 0 && m_iKeyDownWithAlt == event.GetKeyCode();
+    if (altWithKey)
+        m_iKeyDownWithAlt = 0;
+    if (!event.AltDown() && !altWithKey)
     {
         event.Skip();
         return;
@@ -450,13 +471,42 @@ void CPage::OnKey(wxKeyEvent& event)
     }
 }
 
+void CPage::ConnectKeysBelow(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        child->Bind(wxEVT_KEY_DOWN, &CPage::OnKeyDown, this);
+        child->Bind(wxEVT_KEY_UP, &CPage::OnKey, this);
+        ConnectKeysBelow(child);
+    }
+}
+
+wxWindow* CPage::HelpControlOf(wxWindow* window)
+{
+    wxWindow* childOfPage = nullptr;
+    for (wxWindow* inside = window; inside; inside = inside->GetParent())
+    {
+        if (inside == this)
+            return childOfPage;
+        if (m_HelpMap.Has(static_cast<uint32_t>(inside->GetId())))
+            return inside;
+        childOfPage = inside;
+    }
+    return nullptr;
+}
+
 void CPage::OnContextHelp(wxHelpEvent& event)
 {
+    // The help button's click names the window under the pointer, which may be a part of a control
+    // (the list's rows): the request is about the control.
+    wxWindow* clicked = dynamic_cast<wxWindow*>(event.GetEventObject());
+    wxWindow* control = clicked ? HelpControlOf(clicked) : nullptr;
+    if (!control)
+        control = FindWindow(event.GetId());
     HELPINFO info = {};
     info.cbSize = sizeof info;
     info.iContextType = 1;
-    info.iCtrlId = event.GetId();
-    wxWindow* control = FindWindow(event.GetId());
+    info.iCtrlId = control ? control->GetId() : event.GetId();
     info.hItemHandle = HwndOf(control);
     info.dwContextId = 0;
     info.MousePos[0] = event.GetPosition().x;

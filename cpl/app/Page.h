@@ -34,6 +34,7 @@ public:
     const uint32_t* Pairs() const { return &m_aulPairs[0][0]; }
     // The kind of the control's entry; 3 when it has none.
     uint32_t KindOf(uint32_t control) const;
+    bool Has(uint32_t control) const;
 
     uint32_t m_ulCount = 0;
     uint32_t m_aulKinds[kMaxEntries] = {};
@@ -96,7 +97,16 @@ public:
     virtual void RunSettingsDialog(CPointingDevice* device, int templateId);
 
     void OnKey(wxKeyEvent& event);
+    // Notes the key that went down with Alt held, for OnKey.
+    void OnKeyDown(wxKeyEvent& event);
     void OnContextHelp(wxHelpEvent& event);
+    // Connects OnKey to the key-ups of every window inside window: a key goes to the window with
+    // the focus (the device list, a button) and never on to the page.
+    void ConnectKeysBelow(wxWindow* window);
+    // The control of the page that a help request on window is about: window or the first window
+    // above it with a help entry (the device list for its rows), else the page's child that holds
+    // it; none outside the page.
+    wxWindow* HelpControlOf(wxWindow* window);
 
     // The sheet's hooks.
     void OnCancel() override;
@@ -132,6 +142,8 @@ public:
     CHelpIDMap m_HelpMap;
 
     static wxDialog* s_pSettingsDlg;
+    // The key code of the last key that went down with Alt held, until its key-up; 0 for none.
+    int m_iKeyDownWithAlt = 0;
 
 protected:
     // Shows or hides a control of the page when it has one.

@@ -73,6 +73,9 @@ CPagePointingDevice::CPagePointingDevice(wxWindow* parent, CQelProps* model) : C
 
 CPagePointingDevice::~CPagePointingDevice()
 {
+    // No packet reaches the page while it is taken apart (the base forgets it again, harmlessly).
+    if (m_pModel)
+        m_pModel->ForgetPacketHandler(this);
     // The model posts its notifications to the page it knows: not to this one any more.
     if (m_pModel && m_pModel->m_apTargets[0] == this)
         m_pModel->m_apTargets[0] = nullptr;
@@ -145,7 +148,9 @@ void CPagePointingDevice::CreateControls()
     Bind(wxEVT_LIST_ITEM_SELECTED, &CPagePointingDevice::OnItemchangedListview, this, kDeviceList);
     Bind(wxEVT_WINDOWS_MSG, &CPagePointingDevice::OnWindowsMsg, this);
     Bind(wxEVT_HELP, &CPage::OnContextHelp, static_cast<CPage*>(this));
+    Bind(wxEVT_KEY_DOWN, &CPage::OnKeyDown, static_cast<CPage*>(this));
     Bind(wxEVT_KEY_UP, &CPage::OnKey, static_cast<CPage*>(this));
+    ConnectKeysBelow(this);
 }
 
 int CPagePointingDevice::InitPage()

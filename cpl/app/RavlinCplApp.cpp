@@ -6,13 +6,17 @@
 #include "ImageMgr.h"
 #include "LaunchTarget.h"
 #include "Localizer.h"
+#include "Page.h"
 #include "PagePointingDevice.h"
 #include "Paths.h"
+#include "PointingDevice.h"
 #include "PropertySheet.h"
 #include "QelAPI.h"
 #include "QelProps.h"
 #include "RegistryHive.h"
+#include "SettingsDlg.h"
 #include "StringMgr.h"
+#include "ToolkitGl.h"
 #include "WxDBusDispatcher.h"
 
 #include "BusCaller.h"
@@ -21,6 +25,7 @@
 #include <wx/log.h>
 #include <wx/notebook.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 const char* const pszRAVLINCPL_LOCK_PATH = "/tmp/RavlinCplLock.";
@@ -85,7 +90,13 @@ void* CRavlinCplApp::RaiseupThreadFunc(void* semaphore)
     for (;;)
     {
         if (sem_wait(waited) != 0)
-            continue;
+        {
+            // A signal woke the wait: wait again. Any other failure (the semaphore goes as the
+            // process ends) ends the thread instead of spinning.
+            if (errno == EINTR)
+                continue;
+            return nullptr;
+        }
         // The top window may come and go on the GUI thread: the application, which outlives the
         // semaphore, hands the event on there.
         if (wxAppConsole* application = wxAppConsole::GetInstance())
@@ -154,17 +165,27 @@ void CRavlinCplApp::StopServingBus()
 
 bool CRavlinCplApp::OnInit()
 {
+    // The toolkit has opened the display: what the panel starts gets the user's environment.
+    RestoreToolkitEnvironment();
     if (!Startup())
     {
         // The running panel only comes to the front: a page the daemon left for this start goes,
         // or a later start without one would open it unasked.
         SLaunchTarget dropped;
         TakeLaunchTarget(UserEnhancementHiveFile(), dropped);
+        // Another panel serves this display and has been told to come to the front: this start
+        // did its job and ends with success, without a window.
+        if (m_pLock && m_pLock->m_pSem)
+        {
+            m_bNothingToShow = true;
+            return true;
+        }
         return false;
     }
     // No window shows before the sheet: start-up failures go to the session's standard error
-    // instead of a box that would wait for a click before the program can end.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // instead of a box that would wait for a click before the program can end. The toolkit's own
+    // log comes back once the start-up is over.
+    CStartupLog startupLog;
 
     const std::string address = "unix:path=" + QelvaroPath(pszQELVARO_BUS_SOCKET);
     try
@@ -183,11 +204,45 @@ bool CRavlinCplApp::OnInit()
         return false;
 
     CQelAPI::ProcessAttach(nullptr);
+    m_bAttached = true;
     m_pModel = new CQelProps;
     m_pModel->Initialize();
 
-    OpenMainWindow();
+    m_nStartMode = static_cast<int>(CQelProps::PanelOption(kStartModeValue, 0));
+    if (m_nStartMode == 1)
+        m_bNothingToShow = OpenTouchpadSettings() == nullptr;
+    else
+        OpenMainWindow();
     return true;
+}
+
+CRavlinCplApp::CStartupLog::CStartupLog() : m_pPrevious(wxLog::SetActiveTarget(new wxLogStderr)) {}
+
+CRavlinCplApp::CStartupLog::~CStartupLog()
+{
+    delete wxLog::SetActiveTarget(m_pPrevious);
+}
+
+int CRavlinCplApp::OnRun()
+{
+    if (m_bNothingToShow)
+        return 0;
+    return wxApp::OnRun();
+}
+
+CSettingsDlg* CRavlinCplApp::OpenTouchpadSettings()
+{
+    CPointingDevice* touchpad = m_pModel ? m_pModel->FindTouchPad(3, 0, 0, 0) : nullptr;
+    if (!touchpad && m_pModel)
+        touchpad = m_pModel->FindTouchPad(3, 1, 0, 0);
+    if (!touchpad)
+        return nullptr;
+    CSettingsDlg* dialog = new CSettingsDlg(nullptr, touchpad->m_lHandle, m_pModel, CPage::SettingsTemplateFor(m_nUIStyle),
+                                            touchpad->m_lBuddy);
+    SetTopWindow(dialog);
+    // Shown once the loop runs: its OK and Cancel destroy it, and the program ends with it.
+    CallAfter([dialog] { dialog->Display(1); });
+    return dialog;
 }
 
 CPropertySheet* CRavlinCplApp::OpenMainWindow()
@@ -227,7 +282,10 @@ int CRavlinCplApp::OnExit()
     // The devices' feed threads end before the driver connection goes.
     delete m_pModel;
     m_pModel = nullptr;
-    CQelAPI::ProcessDetach(nullptr);
+    // A start that only raised another panel never told the driver it came.
+    if (m_bAttached)
+        CQelAPI::ProcessDetach(nullptr);
+    m_bAttached = false;
     StopServingBus();
     return wxApp::OnExit();
 }

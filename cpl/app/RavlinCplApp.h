@@ -17,6 +17,8 @@
 
 class CDBusCplServer;
 class CPropertySheet;
+class CSettingsDlg;
+class wxLog;
 class CQelProps;
 class CWxDBusDispatcher;
 namespace DBus
@@ -44,6 +46,9 @@ public:
     // The GUI thread's calls to the daemon give up after this long: a close request of the daemon
     // may be waiting for this thread meanwhile.
     static constexpr int kDaemonReplyTimeoutMs = 3000;
+    // The machine's DWORD under "Software\Qelvaro\RavlinCpl" that sets the start mode: 1 opens the
+    // first touchpad's settings dialog alone, any other value (or none) the sheet.
+    static constexpr const wchar_t* kStartModeValue = L"StartMode";
 
     // Does nothing by itself, so that any code (a test of the settings model) can have the panel's
     // application object; the program's start-up is Startup, which OnInit runs first.
@@ -60,6 +65,12 @@ public:
     bool OnInit() override;
     // The model's devices go and the driver learns that the panel left. 0.
     int OnExit() override;
+    // The event loop, unless the start-up opened nothing (a second start that raised the first, or
+    // start mode 1 without a touchpad): then the program ends at once with 0.
+    int OnRun() override;
+    // Start mode 1: the settings dialog of the first touchpad whose sub-kind is not 3, else of the
+    // first of sub-kind 3, as the top window, shown once the loop runs; none without a touchpad.
+    CSettingsDlg* OpenTouchpadSettings();
     // The GUI side of SendMessage: answers the message and hands the result to the waiting call.
     void OnWndProc(wxCommandEvent& event);
     // The raise-up event: handed on to the main window.
@@ -86,7 +97,7 @@ public:
     // Interface style of the device whose settings dialog opened last; the ordinary style until then.
     int m_nUIStyle = 2;
     int m_nTreeOption = 0;
-    // 1 would open the settings dialog of the first touchpad instead of the sheet; nothing sets it.
+    // 1 opens the settings dialog of the first touchpad instead of the sheet (kStartModeValue).
     int m_nStartMode = 0;
     CDBusThread m_DBusThread;
     CDBusCplServer* m_pDBusServer = nullptr;
@@ -97,6 +108,22 @@ public:
     static sem_t* m_pSem;
 
 private:
+    // The error log on standard error while it lives, the previous log after.
+    class CStartupLog
+    {
+    public:
+        CStartupLog();
+        ~CStartupLog();
+        CStartupLog(const CStartupLog&) = delete;
+        CStartupLog& operator=(const CStartupLog&) = delete;
+
+    private:
+        wxLog* m_pPrevious;
+    };
+
+    bool m_bNothingToShow = false;
+    // Since ProcessAttach, until OnExit's ProcessDetach.
+    bool m_bAttached = false;
     CWxDBusDispatcher* m_pServerDispatcher = nullptr;
     DBus::Connection* m_pServerConnection = nullptr;
     CQelProps* m_pModel = nullptr;

@@ -473,13 +473,25 @@ int ShowControlHelp(CQelDialog* dialog, CQelCtrl* control)
 {
     if (!control)
         return 1;
+    // The help window's pane while that window is on the screen, else the dialog's own: a help
+    // window that is not shown must not take the request (the help then showed nowhere). Only a
+    // dialog without a pane of its own leaves its help to the help window.
     CQelDialog* help = CQelDialog::s_pRTFHelpDialog;
-    if (help && !help->IsDisplayed())
+    CQelHelp* own = dialog && dialog != help ? dialog->m_pHelp : nullptr;
+    CQelHelp* pane = nullptr;
+    if (help && help->IsDisplayed() && help->IsShown())
+        pane = help->m_pHelp;
+    else if (own)
+        pane = own;
+    else if (help)
     {
-        help->Display(0);
-        return 1;
+        if (!help->IsDisplayed())
+        {
+            help->Display(0);
+            return 1;
+        }
+        pane = help->m_pHelp;
     }
-    CQelHelp* pane = help ? help->m_pHelp : (dialog ? dialog->m_pHelp : nullptr);
     if (!pane)
         return 1;
     CQelCtrl* parent = control->m_pParent;

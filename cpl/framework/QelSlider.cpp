@@ -72,6 +72,32 @@ void CQelSlider::SetTicks(uint32_t frequency)
         SetTickFreq(static_cast<int>(frequency));
 }
 
+void CQelSlider::WindowRange(int* low, int* high) const
+{
+    // The toolkit takes signed ends in order: ends that cross as signed numbers (-5 and 5, whose
+    // unsigned order is the other way) give the window the stored pair in signed order.
+    const int first = static_cast<int>(GetLow());
+    const int second = static_cast<int>(GetHigh());
+    *low = std::min(first, second);
+    *high = std::max(first, second);
+}
+
+int CQelSlider::PageStep(uint32_t frequency)
+{
+    // A page of 0 makes the toolkit assert on every drag of the thumb; no frequency pages by 1.
+    if (frequency == 0 || frequency > static_cast<uint32_t>(INT32_MAX))
+        return 1;
+    return static_cast<int>(frequency);
+}
+
+void CQelSlider::KeepStepsPositive()
+{
+    if (GetLineSize() <= 0)
+        SetLineSize(1);
+    if (GetPageSize() <= 0)
+        SetPageSize(1);
+}
+
 void CQelSlider::SetSelection(int start, int end)
 {
     m_iSelStart = start;
@@ -129,9 +155,9 @@ int CQelSlider::CreateSliderWindow(wxWindow* parent, long olderStyle)
         return 0;
     const int id = s_iNextId++;
     const RECT rect = CQelVisibleCtrl::GetRect();
-    // The toolkit refuses a scale whose ends cross as signed numbers: such a scale keeps its low end.
-    const int low = static_cast<int>(GetLow());
-    const int high = std::max(low, static_cast<int>(GetHigh()));
+    int low = 0;
+    int high = 0;
+    WindowRange(&low, &high);
     m_bWindowCreated = Create(parent, id, 0, low, high, wxPoint(rect.left, rect.top),
                               wxSize(rect.right - rect.left, rect.bottom - rect.top), QelStandardCtrl::SliderStyle(olderStyle),
                               wxDefaultValidator, wxSliderNameStr)
@@ -154,11 +180,13 @@ int CQelSlider::CreateWindow(wxWindow* parent)
         return 0;
     if (CreateSliderWindow(parent, m_dwControlStyle ? m_dwControlStyle : QelStandardCtrl::kSliderDefaultStyle))
     {
-        const int low = static_cast<int>(GetLow());
-        SetRange(low, std::max(low, static_cast<int>(GetHigh())));
+        int low = 0;
+        int high = 0;
+        WindowRange(&low, &high);
+        SetRange(low, high);
         SetTicks(m_dwFrequency);
         SetLineSize(1);
-        SetPageSize(static_cast<int>(m_dwFrequency));
+        SetPageSize(PageStep(m_dwFrequency));
     }
     FinishCreation(parent);
     return m_bWindowCreated;
@@ -301,6 +329,8 @@ int CQelWarningSlider::CreateWindow(wxWindow* parent)
         if (min <= max)
             SetRange(min, max);
         SetTicks(m_dwFrequency);
+        // Its steps are the toolkit's own, unless they would make a drag assert.
+        KeepStepsPositive();
         if (m_dwSelRangeLow != m_dwMaxRange)
             SetSelection(static_cast<int>(m_dwSelRangeLow), max);
     }

@@ -73,6 +73,13 @@ protected:
     int CreateSliderWindow(wxWindow* parent, long olderStyle);
     // Tick marks every frequency positions; none for a frequency of 0.
     void SetTicks(uint32_t frequency);
+    // The ends the toolkit's window runs between: the stored ends, in signed order.
+    void WindowRange(int* low, int* high) const;
+    // The page of a frequency: the frequency itself, 1 for none (the toolkit asserts on a drag
+    // with a page of 0) or for one beyond the toolkit's integers.
+    static int PageStep(uint32_t frequency);
+    // Line and page steps of at least 1 (a drag asserts with either at 0).
+    void KeepStepsPositive();
     // The failure report, the hidden start and the events.
     void FinishCreation(wxWindow* parent);
     void NotifyLinked(bool warning);

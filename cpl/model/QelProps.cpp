@@ -192,6 +192,9 @@ uint32_t CQelProps::EnumerateDevices()
         m_apDevices[m_ulDeviceCount] = other;
         m_asNames[m_ulDeviceCount] = LoadResourceString(kOtherDevicesText);
     }
+    // Still under the lock, so that no packet of a new entry is looked at before its flag is set.
+    for (uint32_t slot = 0; slot < kSlots; ++slot)
+        m_abPacketExcluded[slot] = m_apDevices[slot] && IsDeviceExcluded(m_apDevices[slot], 1);
     return m_ulDeviceCount + 1;
 }
 
@@ -384,7 +387,7 @@ void CQelProps::OnDevicePacket(uint32_t slot, IQelPacket* packet)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
     if (!m_lSelectionLock && slot != m_ulCurrentSlot && slot < kSlots && m_apDevices[slot] &&
-        !IsDeviceExcluded(m_apDevices[slot], 1))
+        !m_abPacketExcluded[slot])
     {
         // Sixteen packets of another device, not necessarily in a row, make it current.
         if (++m_lPacketCounter > 15)
@@ -395,6 +398,24 @@ void CQelProps::OnDevicePacket(uint32_t slot, IQelPacket* packet)
         }
     }
     PacketHandlerListProc(m_PacketHandlers, kPacketHandlerBroadcast, 0, packet);
+}
+
+void CQelProps::AddPacketHandler(CPacketHandler* handler)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    ::AddPacketHandler(m_PacketHandlers, handler);
+}
+
+void CQelProps::RemovePacketHandler(CPacketHandler* handler)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    ::RemovePacketHandler(m_PacketHandlers, handler);
+}
+
+void CQelProps::ForgetPacketHandler(CPacketHandler* handler)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    m_PacketHandlers.remove(handler);
 }
 
 HRESULT CQelProps::OnQelAPINotify(uint32_t reason)

@@ -64,6 +64,12 @@ public:
     bool LoadDebugMasks();
 
     CPacketHandlerList& GetPacketHandlerList() { return m_PacketHandlers; }
+    // Edits of the packet-handler list, under the model's lock that the feed threads hold while
+    // they hand a packet to the list. Forget removes every registration of the handler (a page
+    // that goes).
+    void AddPacketHandler(CPacketHandler* handler);
+    void RemovePacketHandler(CPacketHandler* handler);
+    void ForgetPacketHandler(CPacketHandler* handler);
     // The model's device API object; none without one.
     IQelAPI* GetApi() const { return m_pApi; }
     // Forgets the launch target, also in the user's hive.
@@ -101,6 +107,9 @@ public:
     wxString m_asNames[kSlots];
     wxString m_sUnknownType;
     int32_t m_alRows[kSlots] = {};
+    // Per slot, whether the device's packets may make it current, as the enumeration found it: the
+    // feed threads read this instead of the registry and the device.
+    bool m_abPacketExcluded[kSlots] = {};
     int32_t m_alSecondRows[kSlots] = {};
     int32_t m_lSelectionLock = 0;
     int32_t m_lPacketCounter = 0;

@@ -184,8 +184,9 @@ int CSettingsProps::MapGet(uint32_t id, SCtrlValue* record, uint64_t* context, b
 
     if (id == kDeviceEnable)
     {
-        // The maker's stick keeps its own enable; a qualifying partner mirrors it.
-        const bool stickFirst = device.TestItem1000362() && m_pPrimary->IsNubletDevice();
+        // The maker's stick keeps its own enable, which a qualifying partner mirrors; the default
+        // is the serving device's own.
+        const bool stickFirst = !defaults && device.TestItem1000362() && m_pPrimary->IsNubletDevice();
         w0 = Read(stickFirst ? *m_pPrimary : device, kDeviceEnable, defaults);
         return 1;
     }

@@ -75,7 +75,8 @@ bool ReadRecord(int (*read)(CSettingsProps*, uint32_t, SCtrlValue*, uint64_t*), 
     SCtrlValue value = {};
     if (!read(settings, id, &value, nullptr))
         return false;
-    std::memcpy(&record, &value, sizeof record);
+    // The value record carries the zone's record in its bytes.
+    std::memcpy(static_cast<void*>(&record), &value, sizeof record);
     return true;
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "RegistryHive.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -155,8 +156,10 @@ CPointingDevice* CTPDriver::CreatePointingDevice(CosHardwareInfo* info, CPointin
             GetPnPIDString(info, device->GetPnPIDText(), kPnPIDTextSize);
         else if (master)
         {
-            std::strncpy(device->GetPnPIDText(), master->GetPnPIDText(), kPnPIDTextSize - 1);
-            device->GetPnPIDText()[kPnPIDTextSize - 1] = '\0';
+            // The master's text, cut to the field and padded with zeros.
+            const char* text = master->GetPnPIDText();
+            std::memset(device->GetPnPIDText(), 0, kPnPIDTextSize);
+            std::memcpy(device->GetPnPIDText(), text, strnlen(text, kPnPIDTextSize - 1));
         }
 
         if (passThrough || device->GetParent() || !onPS2Port)

@@ -139,7 +139,8 @@ int CosPS2Port::PutControllerBytePolled(uint32_t portType, uint8_t byte, int)
     }
     if (m_iPendingCommand < 0)
         return 1;
-    const int command = m_iPendingCommand;
+    // A command byte, held in an int only so that -1 can mean none.
+    const uint8_t command = static_cast<uint8_t>(m_iPendingCommand);
     m_iPendingCommand = -1;
     // Never blocks: something put there in place of the file cannot stall the caller.
     const int file = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -13,6 +13,7 @@
 #include "QelGroup.h"
 #include "QelPacket.h"
 #include "RavlinEnh.h"
+#include "RavlinEnhXlib.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +99,8 @@ double CManagedPointingDevice::PacketDistance(IQelPacket* a, IQelPacket* b) cons
 HRESULT CManagedPointingDevice::OnQelDevicePacket(int /*sequence*/)
 {
     wxGuiLocker lock;
+    // The zones of a packet or a group see the keyboard as it was at its first key question.
+    CRavlinEnhXlib::CKeySnapshotScope keys;
     if (IsFeedStopping())
         return 0;
     IQelDevice* device = GetDevice();

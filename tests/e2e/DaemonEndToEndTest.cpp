@@ -61,46 +61,6 @@ protected:
         return !shot.BoxOf(kTrayOrange, SScreenBox{0, 0, shot.Width(), shot.Height()}).IsEmpty();
     }
 
-    // One finger up the right edge of the pad (Y grows upward), a packet every 12 ms as a real pad
-    // sends them, then the lift.
-    void RightEdgeStroke()
-    {
-        const int moves = 40;
-        for (int i = 0; i <= moves; ++i)
-        {
-            Touchpad::SAbsoluteReport report;
-            report.x = kRightEdgeX;
-            report.y = 1800 + static_cast<uint32_t>(i * 2400 / moves);
-            report.z = 62;
-            m_Pad.SendToHost(Touchpad::AbsoluteReport(report));
-            std::this_thread::sleep_for(std::chrono::milliseconds(12));
-        }
-        Touchpad::SAbsoluteReport lift;
-        lift.x = kRightEdgeX;
-        lift.y = 4200;
-        m_Pad.SendToHost(Touchpad::AbsoluteReport(lift));
-    }
-
-    // A click of the pad's left button, no finger on the pad: it marks where a stroke's events end.
-    void Click()
-    {
-        Touchpad::SAbsoluteReport press;
-        press.left = true;
-        m_Pad.SendToHost(Touchpad::AbsoluteReport(press));
-        m_Pad.SendToHost(Touchpad::AbsoluteReport(Touchpad::SAbsoluteReport()));
-    }
-
-    static bool Released(const SRawEvents& seen, int button)
-    {
-        return std::find(seen.buttons.begin(), seen.buttons.end(), std::make_pair(button, false)) != seen.buttons.end();
-    }
-    static int WheelPresses(const SRawEvents& seen)
-    {
-        return static_cast<int>(std::count_if(seen.buttons.begin(), seen.buttons.end(), [](const std::pair<int, bool>& b) {
-            return b.second && (b.first == 4 || b.first == 5);
-        }));
-    }
-
     // A mapped top-level window with the title; None when there is none.
     Window ShownWindow(const std::string& title)
     {
@@ -160,8 +120,6 @@ protected:
         return false;
     }
 
-    // Well inside the vertical scrolling zone along the pad's right edge.
-    static const uint32_t kRightEdgeX = 5600;
     CChildProcess m_Daemon;
 };
 
@@ -200,6 +158,8 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
         return false;
     };
     EXPECT_TRUE(showsWithin("installed.png", true));
+    // Its windows and its icon drawn, the daemon has loaded no GL driver: it draws with none.
+    EXPECT_EQ("", MappedGlDrivers(m_Daemon.Pid()));
     CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
     EXPECT_EQ(1, CDBusEnhClient::SetItem(0, kTrayIconSavedAtOnce, 0));
     EXPECT_TRUE(showsWithin("hidden.png", false));

@@ -54,6 +54,27 @@ inline bool Exists(const std::string& path)
 }
 
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+
+// The GL drivers and libraries a process has mapped (Mesa's DRI drivers and their LLVM, the GL
+// dispatch, GLX and EGL libraries), each once, space-separated; empty when it maps none.
+inline std::string MappedGlDrivers(pid_t pid)
+{
+    std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+    std::string found;
+    for (std::string line; std::getline(maps, line);)
+    {
+        const size_t slash = line.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string file = line.substr(slash + 1);
+        bool driver = line.find("/dri/") != std::string::npos;
+        for (const char* prefix : {"libLLVM", "libGLX", "libGL.", "libEGL", "libglapi", "libgallium"})
+            driver = driver || file.rfind(prefix, 0) == 0;
+        if (driver && (" " + found + " ").find(" " + file + " ") == std::string::npos)
+            found += (found.empty() ? "" : " ") + file;
+    }
+    return found;
+}
 }  // namespace enh_e2e
 using namespace enh_e2e;
 
@@ -65,14 +86,9 @@ protected:
         XorgModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        std::string error;
-        ASSERT_TRUE(GenerateMachineHives(&error)) << error;
-        const std::string resources = Root() + "/opt/Qelvaro/Ravlin/Enh";
-        std::filesystem::create_directories(resources);
-        // The daemon's texts and pictures: without its tooltip text the daemon has no tray and does
-        // not start.
-        std::filesystem::copy(QEL_ENH_STAGING_DIR, resources,
-                              std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+        PrepareRoot();
+        if (HasFatalFailure())
+            return;
         const std::string manager = Root() + "/proc/" + kWindowManagerEntry;
         std::filesystem::create_directories(manager);
         std::ofstream(manager + "/cmdline") << std::string("twm\0", 4);
@@ -96,6 +112,20 @@ protected:
         XorgModuleTest::TearDown();
     }
 
+    // The machine data and the daemon's files in the root, as an installation places them: here
+    // from the shipped INF and the build's staging root.
+    virtual void PrepareRoot()
+    {
+        std::string error;
+        ASSERT_TRUE(GenerateMachineHives(&error)) << error;
+        const std::string resources = Root() + "/opt/Qelvaro/Ravlin/Enh";
+        std::filesystem::create_directories(resources);
+        // The daemon's texts and pictures: without its tooltip text the daemon has no tray and does
+        // not start.
+        std::filesystem::copy(QEL_ENH_STAGING_DIR, resources,
+                              std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    }
+
     std::string XDisplay() const { return m_Xorg.DisplayName(); }
     std::string LockPath() const { return Root() + "/tmp/RavlinEnhLock." + std::to_string(m_Xorg.DisplayNumber()); }
     std::string EnhBusName() const { return "com.qelvaro.Enh.Display" + std::to_string(m_Xorg.DisplayNumber()); }
@@ -106,7 +136,7 @@ protected:
                 const std::string& display = "", const std::vector<std::string>& environment = {})
     {
         SChildOptions options;
-        options.arguments.push_back(RAVLINENH_PROGRAM);
+        options.arguments.push_back(m_sDaemonProgram);
         options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
         // No session bus and no accessibility bus: the toolkit would look for them. The home folder
         // (where default-named diagnostics reports go) is the root's.
@@ -334,6 +364,50 @@ protected:
         std::ofstream(path, std::ios::trunc) << text;
     }
 
+    // One finger up the right edge of the pad (Y grows upward), a packet every 12 ms as a real pad
+    // sends them, then the lift.
+    void RightEdgeStroke()
+    {
+        const int moves = 40;
+        for (int i = 0; i <= moves; ++i)
+        {
+            Touchpad::SAbsoluteReport report;
+            report.x = kRightEdgeX;
+            report.y = 1800 + static_cast<uint32_t>(i * 2400 / moves);
+            report.z = 62;
+            m_Pad.SendToHost(Touchpad::AbsoluteReport(report));
+            std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        }
+        Touchpad::SAbsoluteReport lift;
+        lift.x = kRightEdgeX;
+        lift.y = 4200;
+        m_Pad.SendToHost(Touchpad::AbsoluteReport(lift));
+    }
+
+    // A click of the pad's left button, no finger on the pad: it marks where a stroke's events end.
+    void Click()
+    {
+        Touchpad::SAbsoluteReport press;
+        press.left = true;
+        m_Pad.SendToHost(Touchpad::AbsoluteReport(press));
+        m_Pad.SendToHost(Touchpad::AbsoluteReport(Touchpad::SAbsoluteReport()));
+    }
+
+    static bool Released(const SRawEvents& seen, int button)
+    {
+        return std::find(seen.buttons.begin(), seen.buttons.end(), std::make_pair(button, false)) != seen.buttons.end();
+    }
+    static int WheelPresses(const SRawEvents& seen)
+    {
+        return static_cast<int>(std::count_if(seen.buttons.begin(), seen.buttons.end(), [](const std::pair<int, bool>& b) {
+            return b.second && (b.first == 4 || b.first == 5);
+        }));
+    }
+
+    // Well inside the vertical scrolling zone along the pad's right edge.
+    static const uint32_t kRightEdgeX = 5600;
+    // The daemon that Launch starts.
+    std::string m_sDaemonProgram = RAVLINENH_PROGRAM;
     std::unique_ptr<DBus::BusDispatcher> m_pDispatcher;
     std::unique_ptr<DBus::Connection> m_pConnection;
     CChildProcess m_Monitor;

@@ -85,7 +85,7 @@ protected:
             GTEST_SKIP() << why;
         // The driver waits for the bus socket at its start: the bus comes first.
         std::string error;
-        ASSERT_TRUE(m_Bus.Start(&error)) << error;
+        ASSERT_TRUE(StartBus(&error)) << error;
         s_pCurrent = this;
         XSetIOErrorHandler(&XorgModuleTest::OnBrokenDisplay);
     }
@@ -108,6 +108,11 @@ protected:
                          s_pCurrent->m_Xorg.SanitizerReport().c_str());
         return 0;
     }
+
+    // The private bus on the root's socket, with the tests' policy.
+    virtual bool StartBus(std::string* error) { return m_Bus.Start(error); }
+    // The name of our input device in the X server.
+    virtual std::string DeviceName() const { return kDeviceName; }
 
     virtual SXorgOptions Options(const std::string& device)
     {
@@ -140,7 +145,7 @@ protected:
         int id = -1;
         for (int i = 0; i < count; ++i)
         {
-            if (std::strcmp(devices[i].name, kDeviceName) != 0)
+            if (devices[i].name != DeviceName())
                 continue;
             id = devices[i].deviceid;
             if (buttons)

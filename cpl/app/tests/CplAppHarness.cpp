@@ -104,3 +104,45 @@ void CHostedDriverOnBus::Stop()
     m_Host.Stop();
     m_Bus.Stop();
 }
+
+bool CXorgTouchpadOnBus::Start(const std::string& moduleFolder, std::string* error)
+{
+    if (!m_Bus.Start(error))
+        return false;
+    m_Pad.SetOneFingerTouchpad();
+    SXorgOptions options;
+    options.moduleFolder = moduleFolder;
+    options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", m_Pad.SlavePath()));
+    if (!m_Xorg.Start(options, error))
+        return false;
+    CScopedDisplay::Set(m_Xorg.DisplayName().c_str());
+    try
+    {
+        CLinuxQelAPI::DBusInit();
+    }
+    catch (const DBus::Error& e)
+    {
+        if (error)
+            *error = std::string("the device API's clients: ") + (e.message() ? e.message() : "?");
+        m_Display.Restore();
+        return false;
+    }
+    m_bClients = true;
+    m_Display.Restore();
+    return true;
+}
+
+void CXorgTouchpadOnBus::Stop()
+{
+    if (m_bClients)
+    {
+        CQelAPI::ProcessDetach(nullptr);
+        CDBusKernelClient::Unload();
+        CDBusEnhClient::Unload();
+        DBus::default_dispatcher = nullptr;
+        m_bClients = false;
+    }
+    m_Xorg.Stop();
+    m_Bus.Stop();
+    m_Display.Restore();
+}

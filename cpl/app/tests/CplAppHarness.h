@@ -5,8 +5,11 @@
 #pragma once
 
 #include "DriverHostProgram.h"
+#include "EmulatedPS2Touchpad.h"
+#include "HeadlessXorg.h"
 #include "PrivateBus.h"
 #include "RavlinCplApp.h"
+#include "ScopedDisplay.h"
 #include "TempRoot.h"
 #include "WxXvfb.h"
 
@@ -53,6 +56,28 @@ public:
 private:
     CPrivateBus m_Bus;
     CDriverHostProgram m_Host;
+    bool m_bClients = false;
+};
+
+// The built driver module in a headless Xorg on the emulated PS/2 touchpad, on a private bus of
+// the test's root (whose socket path the test has prepared), and the device API's clients talking
+// to that display's driver while the windows stay on the Xvfb. Stop (also by the destructor)
+// unloads the clients and ends the server and the bus.
+class CXorgTouchpadOnBus
+{
+public:
+    ~CXorgTouchpadOnBus() { Stop(); }
+    // False, with *error saying why, when the bus, the server or the clients cannot be had.
+    bool Start(const std::string& moduleFolder, std::string* error);
+    void Stop();
+    CHeadlessXorg& Xorg() { return m_Xorg; }
+    CEmulatedPS2Touchpad& Pad() { return m_Pad; }
+
+private:
+    CScopedDisplay m_Display;
+    CPrivateBus m_Bus;
+    CEmulatedPS2Touchpad m_Pad;
+    CHeadlessXorg m_Xorg;
     bool m_bClients = false;
 };
 

@@ -51,16 +51,7 @@ protected:
         WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_Kernel"),
                        "HKLM,SOFTWARE\\Qelvaro,DiagnosticsMarker,0x00000000,kernel-marker\n");
         Prepare(pszQELVARO_BUS_SOCKET);
-        ASSERT_TRUE(m_Bus.Start(&why)) << why;
-        m_Pad.SetOneFingerTouchpad();
-        SXorgOptions options;
-        options.moduleFolder = QELVARO_XMODULE_DIR;
-        options.inputDevices.push_back(SXorgInputDevice::Ravlin("Touchpad", m_Pad.SlavePath()));
-        ASSERT_TRUE(m_Xorg.Start(options, &why)) << why;
-        // The device API's clients talk to the driver of the Xorg display; the windows stay on Xvfb.
-        CScopedDisplay::Set(m_Xorg.DisplayName().c_str());
-        ASSERT_NO_THROW(CLinuxQelAPI::DBusInit());
-        m_Display.Restore();
+        ASSERT_TRUE(m_Driver.Start(QELVARO_XMODULE_DIR, &why)) << why;
         m_pModel.reset(new CQelProps);
         ASSERT_EQ(0, m_pModel->Initialize()) << m_Xorg.LogText();
         ASSERT_GE(m_pModel->m_ulDeviceCount, 1u) << m_Xorg.LogText();
@@ -71,19 +62,12 @@ protected:
     {
         CplAppTest::TearDown();
         m_pModel.reset();
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
-        m_Xorg.Stop();
-        m_Bus.Stop();
-        m_Display.Restore();
+        m_Driver.Stop();
     }
 
-    CScopedDisplay m_Display;
-    CPrivateBus m_Bus;
-    CEmulatedPS2Touchpad m_Pad;
-    CHeadlessXorg m_Xorg;
+    CXorgTouchpadOnBus m_Driver;
+    CEmulatedPS2Touchpad& m_Pad = m_Driver.Pad();
+    CHeadlessXorg& m_Xorg = m_Driver.Xorg();
     std::unique_ptr<CQelProps> m_pModel;
     CPropertySheet* m_pSheet = nullptr;
 };

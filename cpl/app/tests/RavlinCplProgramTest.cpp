@@ -9,6 +9,7 @@
 #include "PrivateBus.h"
 #include "ScopedDisplay.h"
 #include "Screenshot.h"
+#include "MachineHives.h"
 #include "Xvfb.h"
 
 #include <dbus-c++/dbus.h>
@@ -137,15 +138,16 @@ TEST_F(RavlinCplProgramTest, OnePanelPerDisplayASecondStartRaisesTheFirstAndACle
         EXPECT_NEAR(shown.Width() / 2, (changed.left + changed.right) / 2, 20);
     }
 
-    // Hidden, then a second start on the same display: it ends without a window, and the first
-    // shows its sheet again.
+    // Hidden, then a second start on the same display: it ends without a window, with success, and
+    // the first shows its sheet again.
     std::string output;
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "windowunmap", "--sync", window}, &output)) << output;
     EXPECT_TRUE(ShownMainWindow().empty());
     CChildProcess second;
     Launch(second, "second");
     ASSERT_TRUE(second.WaitForExit(kProgramWaitMs));
-    EXPECT_NE(0, second.ExitStatus());
+    EXPECT_TRUE(WIFEXITED(second.ExitStatus()) && WEXITSTATUS(second.ExitStatus()) == 0)
+        << second.ExitStatus() << " " << ReadWholeFile(Output("second"));
     EXPECT_TRUE(WaitUntilTrue([&] { return !ShownMainWindow().empty(); })) << "raised by the second start";
     EXPECT_TRUE(first.IsRunning());
     EXPECT_EQ(first.Pid(), LockPid());
@@ -250,5 +252,54 @@ TEST_F(RavlinCplProgramTest, WithTheDriverServingTheDisplayThePanelRunsAndEndsCl
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "key", "Escape"}, &output)) << output;
     ASSERT_TRUE(panel.WaitForExit(kProgramWaitMs)) << ReadWholeFile(Output("driver"));
     EXPECT_TRUE(WIFEXITED(panel.ExitStatus()) && WEXITSTATUS(panel.ExitStatus()) == 0) << panel.ExitStatus();
+    EXPECT_FALSE(Exists(LockPath()));
+}
+
+// Start mode 1, set by the machine's "StartMode" under the panel's key: the first touchpad's settings
+// dialog opens alone, without the sheet, and its Cancel ends the program; with no touchpad no
+// window opens and the program ends at once. Both end with success.
+TEST_F(RavlinCplProgramTest, StartModeOneOpensTheTouchpadsDialogAloneAndWithoutATouchpadNoWindow)
+{
+    // The shipped machine data (the dialog's descriptions) with the start mode.
+    std::string error;
+    ASSERT_TRUE(GenerateMachineHives(&error)) << error;
+    std::ofstream(Root() + "/opt/Qelvaro/HKLM_User", std::ios::app)
+        << "HKLM,Software\\Qelvaro\\RavlinCpl,StartMode,0x00010001,1\n";
+    const auto shown = [](const std::string& title) {
+        std::string output;
+        RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", title}, &output);
+        std::istringstream lines(output);
+        std::string first;
+        lines >> first;
+        return first;
+    };
+
+    {
+        CDriverHostProgram driver;
+        ASSERT_TRUE(driver.Start(&error, 1, {}, m_Xvfb.DisplayNumber())) << error;
+        CChildProcess panel;
+        Launch(panel, "touchpad");
+        std::string dialog;
+        ASSERT_TRUE(WaitUntilTrue([&] { return !panel.IsRunning() || !(dialog = shown("^Properties for ")).empty(); },
+                                  std::chrono::milliseconds(kProgramWaitMs)))
+            << ReadWholeFile(Output("touchpad"));
+        ASSERT_FALSE(dialog.empty()) << ReadWholeFile(Output("touchpad"));
+        EXPECT_TRUE(ShownMainWindow().empty()) << "no sheet";
+        std::string output;
+        ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "windowfocus", "--sync", dialog}, &output)) << output;
+        ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "key", "Escape"}, &output)) << output;
+        ASSERT_TRUE(panel.WaitForExit(kProgramWaitMs)) << ReadWholeFile(Output("touchpad"));
+        EXPECT_TRUE(WIFEXITED(panel.ExitStatus()) && WEXITSTATUS(panel.ExitStatus()) == 0) << panel.ExitStatus();
+        EXPECT_FALSE(Exists(LockPath()));
+    }
+
+    // No driver, so no touchpad.
+    CChildProcess panel;
+    Launch(panel, "none");
+    ASSERT_TRUE(panel.WaitForExit(kProgramWaitMs)) << ReadWholeFile(Output("none"));
+    EXPECT_TRUE(WIFEXITED(panel.ExitStatus()) && WEXITSTATUS(panel.ExitStatus()) == 0)
+        << panel.ExitStatus() << " " << ReadWholeFile(Output("none"));
+    EXPECT_TRUE(shown("^Properties for ").empty());
+    EXPECT_TRUE(ShownMainWindow().empty());
     EXPECT_FALSE(Exists(LockPath()));
 }

@@ -514,15 +514,20 @@ TEST_F(DialogTest, ControlHelpShowsTheNeighboursAndTheAncestors)
     EXPECT_EQ(1, ShowControlHelp(dialog, nullptr));
     EXPECT_EQ("T13", dialog->m_pHelp->GetValue());
 
-    // The help dialog, once it exists, is where help shows; the first request only displays it.
+    // The help dialog, once it exists, is where help shows while it is on the screen; until then
+    // the dialog's own pane keeps showing it. A request without a pane of its own displays the help
+    // dialog first, hidden, and then goes to its pane.
     CQelDialog::s_pRTFHelpDialog = Make("HELP", CQelDialog::kHelpDialogTemplate, dialog);
     ShowControlHelp(dialog, child(L"A"));
+    EXPECT_FALSE(CQelDialog::s_pRTFHelpDialog->IsShown());
+    EXPECT_EQ("T10T18T1T99", dialog->m_pHelp->GetValue());
+    ShowControlHelp(nullptr, child(L"SUB"));
     EXPECT_TRUE(CQelDialog::s_pRTFHelpDialog->IsDisplayed());
     EXPECT_FALSE(CQelDialog::s_pRTFHelpDialog->IsShown());
     EXPECT_EQ("", CQelDialog::s_pRTFHelpDialog->m_pHelp->GetValue());
-    ShowControlHelp(dialog, child(L"A"));
-    EXPECT_EQ("T10T18T1T99", CQelDialog::s_pRTFHelpDialog->m_pHelp->GetValue());
-    EXPECT_EQ("T13", dialog->m_pHelp->GetValue());
+    ShowControlHelp(nullptr, child(L"SUB"));
+    EXPECT_EQ("T13", CQelDialog::s_pRTFHelpDialog->m_pHelp->GetValue());
+    EXPECT_EQ("T10T18T1T99", dialog->m_pHelp->GetValue());
 
     // The Help button shows the help dialog over a disabled owner, with the topic of the top
     // level's last control, a list entry.

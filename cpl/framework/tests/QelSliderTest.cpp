@@ -1,6 +1,7 @@
 // Sliders and warning sliders with real toolkit sliders on a real settings model: the scale's ends
 // and its inversion, movement through the toolkit's scroll events, what linked controls hear, the
 // marked selection, and the styles of the older numbering.
+#include "ChildProcess.h"
 #include "QelSlider.h"
 #include "QelStandardCtrl.h"
 #include "StandardCtrlFixture.h"
@@ -72,6 +73,82 @@ TEST_F(SliderTest, EndsAreUnsignedAndAReversedPairInvertsTheScale)
     single->ProcessWindowEvent(event);
     EXPECT_EQ(std::vector<int>{3}, WritesOf(kSetting));
     EXPECT_EQ(3, single->wxSlider::GetValue());
+}
+
+// Descriptions the toolkit cannot take as they stand: no frequency (a page of 0, on which every drag
+// of the thumb asserts), a frequency beyond the toolkit's integers, and ends that cross as signed
+// numbers. Each window gets steps of at least 1 and runs over its stored ends.
+TEST_F(SliderTest, BadDescriptionsGiveStepsOfOneAndTheStoredRange)
+{
+    struct SCase
+    {
+        const char* what;
+        uint32_t min, max, frequency;
+        bool warning;
+        int windowMin, windowMax, page;
+    };
+    const SCase cases[] = {
+        {"no frequency", 64, 1024, 0, false, 64, 1024, 1},
+        {"a frequency", 0, 100, 5, false, 0, 100, 5},
+        {"a frequency too big", 0, 100, 0x80000000u, false, 0, 100, 1},
+        {"reversed, no frequency", 10, 0, 0, false, 0, 10, 1},
+        {"ends crossing as signed numbers", static_cast<uint32_t>(-5), 5, 0, false, -5, 5, 1},
+        {"equal ends", 3, 3, 0, false, 3, 3, 1},
+        {"warning, short scale", 0, 8, 0, true, 0, 8, -1},
+        {"warning, equal ends", 4, 4, 0, true, 4, 4, -1},
+    };
+    std::string lines;
+    for (size_t index = 0; index < std::size(cases); ++index)
+        lines += Slider("S" + std::to_string(index), cases[index].min, cases[index].max,
+                        {{"Frequency", cases[index].frequency}});
+    Describe(lines);
+    OpenWith({{kSetting, 3}});
+    for (size_t index = 0; index < std::size(cases); ++index)
+    {
+        const SCase& c = cases[index];
+        SCOPED_TRACE(c.what);
+        const std::string name = "S" + std::to_string(index);
+        CQelSlider* slider = c.warning ? Make<CQelWarningSlider>(name) : Make<CQelSlider>(name);
+        ASSERT_NE(nullptr, slider->GetWindow());
+        EXPECT_EQ(c.windowMin, slider->GetMin());
+        EXPECT_GE(slider->GetMax(), c.windowMax);
+        EXPECT_GE(slider->GetLineSize(), 1);
+        if (c.page > 0)
+            EXPECT_EQ(c.page, slider->GetPageSize());
+        else
+            EXPECT_GE(slider->GetPageSize(), 1);
+    }
+}
+
+// The thumb dragged with the pointer, as a user drags it, on a slider without a frequency: the
+// values reach the settings and the toolkit raises no assertion (which fails this test).
+TEST_F(SliderTest, DraggingTheThumbOfASliderWithoutFrequencyWritesWithoutAnAssertion)
+{
+    if (FindProgram("xdotool").empty())
+        GTEST_SKIP() << "no xdotool";
+    Describe(Slider("S", 0, 100) + Placed("S"));
+    OpenWith({{kSetting, 10}});
+    CQelSlider* slider = Make<CQelSlider>("S");
+    slider->Show(1);
+    m_pFrame->Raise();
+    ASSERT_TRUE(PumpGuiUntil([&] { return slider->IsShownOnScreen(); }));
+    PumpGuiFor(200);
+    const wxRect box = slider->GetScreenRect();
+    // The thumb of 10 on 0..100 sits near the left end.
+    const int y = box.y + box.height / 2;
+    const int x = box.x + 6 + (box.width - 12) * 10 / 100;
+    std::vector<std::string> words = {FindProgram("xdotool"), "mousemove", "--sync", std::to_string(x), std::to_string(y),
+                                      "mousedown", "1"};
+    for (int step = 1; step <= 8; ++step)
+        for (const std::string& word : {std::string("mousemove"), std::to_string(x + step * 12), std::to_string(y)})
+            words.push_back(word);
+    words.push_back("mouseup");
+    words.push_back("1");
+    std::string output;
+    ASSERT_EQ(0, RunProgram(words, &output)) << output;
+    ASSERT_TRUE(PumpGuiUntil([&] { return !WritesOf(kSetting).empty() && slider->wxSlider::GetValue() > 30; }))
+        << slider->wxSlider::GetValue();
+    EXPECT_EQ(slider->wxSlider::GetValue(), WritesOf(kSetting).back());
 }
 
 TEST_F(SliderTest, InvertedScaleShowsAndWritesTheReflectedValue)

@@ -137,6 +137,43 @@ TEST_F(StandardDialogTest, DialogShowsEachControlWithItsValue)
     dialog->Destroy();
 }
 
+// The description also holds the help window (the shipped pages' "Help"), which nothing has shown
+// yet: a control's help still shows in the dialog's own pane, and goes to the help window's pane
+// while that window is on the screen.
+TEST_F(StandardDialogTest, HelpShowsInTheDialogsPaneWhileTheHelpWindowIsNotShown)
+{
+    WriteWholeFile(Prepare(kHelpFile), HelpText("Tapping help##HelpTopicID=42\n"));
+    Describe(OneOfEach() + Control("DLG\\HELP", CQelCtlMgr::kTypeDialog, {{"DialogType", 24}, {"EnabledButtons", 16}}) +
+             TextLine(Sub("DLG\\HELP"), "_Caption", "Help"));
+    OpenSettings({{kOn, 1}, {kOff, 0}, {kLevel, 6}});
+    CQelDialog* dialog = new CQelDialog(m_pSettings.get(), SubW("DLG").c_str(), m_pOwner, CQelDialog::kSubDialogTemplate);
+    dialog->Display(1);
+    CQelDialog* help = CQelDialog::s_pRTFHelpDialog;
+    ASSERT_NE(nullptr, help) << "the description's help window";
+    ASSERT_NE(nullptr, dialog->m_pHelp);
+    auto* on = Find<CQelCheckBox>(dialog, L"A_ON");
+    auto* off = Find<CQelCheckBox>(dialog, L"B_OFF");
+    ASSERT_TRUE(on && off);
+    const auto focus = [&] {
+        wxFocusEvent event(wxEVT_SET_FOCUS, on->GetId());
+        event.SetWindow(off);
+        on->ProcessWindowEvent(event);
+    };
+    focus();
+    EXPECT_NE(wxNOT_FOUND, dialog->m_pHelp->GetValue().Find("Tapping help")) << dialog->m_pHelp->GetValue();
+    EXPECT_FALSE(help->IsShown());
+
+    // With the help window shown, its pane takes the help.
+    dialog->m_pHelp->Clear();
+    help->Display(1);
+    help->Show();
+    ASSERT_NE(nullptr, help->m_pHelp);
+    focus();
+    EXPECT_NE(wxNOT_FOUND, help->m_pHelp->GetValue().Find("Tapping help")) << help->m_pHelp->GetValue();
+    EXPECT_EQ("", dialog->m_pHelp->GetValue());
+    dialog->Destroy();
+}
+
 TEST_F(StandardDialogTest, ScreenshotShowsTheLabelsAndCheckedStates)
 {
     std::string why;

@@ -158,7 +158,21 @@ TEST_F(SettingsMappingTest, DeviceEnable)
         m_pSecondary->m_Values[0x010000ED] = 20;
         EXPECT_EQ(1, Get(0x010000ED, record));
         EXPECT_EQ(c.qualifies && c.primaryType == 5 ? 10 : 20, record.w[0]);
+        // The default is the serving device's own, also where the value follows the stick.
+        m_pPrimary->m_Defaults[0x010000ED] = 30;
+        m_pSecondary->m_Defaults[0x010000ED] = 40;
+        EXPECT_EQ(1, Default(0x010000ED, record));
+        EXPECT_EQ(40, record.w[0]);
     }
+    // An OEM stick serves its own enable (no option): its own default, not the partner's.
+    m_pBridge.reset();
+    m_Devices = {{1, {{kType, 4}, {kPartner, 2}, {0x01000362, 1}}}, {2, {{kType, 2}, {0x01000362, 1}}}};
+    Open(1, Model());
+    m_pPrimary->m_Defaults[0x010000ED] = 30;
+    m_pSecondary->m_Defaults[0x010000ED] = 40;
+    SCtrlValue record = Record(9);
+    EXPECT_EQ(1, Default(0x010000ED, record));
+    EXPECT_EQ(30, record.w[0]);
 }
 
 // One row of a list: the item's value before, the value set and what that writes; the value a get
