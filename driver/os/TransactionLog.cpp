@@ -181,7 +181,15 @@ void CEventLogger::LogValues(EEvent event, CKbcTransactionInfo::EPort port, CKbc
 {
     if (!m_pLogger)
         return;
-    // The marks and the bytes go into the ring in batches, in the order they are logged.
+    // The marks and the bytes go into the ring in batches, in the order they are logged. Only
+    // bytes of status reads can collapse; the marks never do.
+    const bool statusReads = port == CKbcTransactionInfo::ePortCommand && operation == CKbcTransactionInfo::eOperationRead;
+    auto add = [this, statusReads](const CKbcTransactionInfo* batch, uint32_t filled) {
+        if (statusReads)
+            m_pLogger->AddTransactions(batch, filled);
+        else
+            m_pLogger->AddTransactionsWithoutStatusReads(batch, filled);
+    };
     const uint32_t kBatch = 16;
     CKbcTransactionInfo batch[kBatch];
     uint32_t filled = 0;
@@ -192,7 +200,7 @@ void CEventLogger::LogValues(EEvent event, CKbcTransactionInfo::EPort port, CKbc
     {
         if (filled == kBatch)
         {
-            m_pLogger->AddTransactions(batch, filled);
+            add(batch, filled);
             filled = 0;
         }
         batch[filled++] = CKbcTransactionInfo(bytes[i], port, operation, timestamp);
@@ -201,13 +209,13 @@ void CEventLogger::LogValues(EEvent event, CKbcTransactionInfo::EPort port, CKbc
     {
         if (filled == kBatch)
         {
-            m_pLogger->AddTransactions(batch, filled);
+            add(batch, filled);
             filled = 0;
         }
         batch[filled++] = CKbcTransactionInfo(event, CKbcTransactionInfo::ePortEvent, CKbcTransactionInfo::eOperationClose,
                                               timestamp);
     }
-    m_pLogger->AddTransactions(batch, filled);
+    add(batch, filled);
 }
 
 void CEventLogger::LogValues(EEvent event, CKbcTransactionInfo::EPort port, CKbcTransactionInfo::EOperation operation,

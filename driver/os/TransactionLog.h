@@ -109,20 +109,35 @@ public:
         m_pSlots[m_ulWrite] = item;
         m_ulWrite = Next(m_ulWrite);
     }
-    // Adds count items in turn, as count calls of Add would.
+    // Adds count items in turn, as count calls of Add would. Items that fit are copied in at most
+    // two runs (before and after the end of the slots), and the oldest entries they push out are
+    // dropped at once.
     void AddAll(const T* items, uint32_t count)
     {
         if (m_ulSlots < 2)
             return;
-        for (uint32_t i = 0; i < count; ++i)
+        const size_t capacity = m_ulSlots - 1;
+        if (count > capacity)
         {
-            if (IsFull())
-                m_ulRead = Next(m_ulRead);
-            else
-                ++m_ulCount;
-            m_pSlots[m_ulWrite] = items[i];
-            m_ulWrite = Next(m_ulWrite);
+            for (uint32_t i = 0; i < count; ++i)
+                Add(items[i]);
+            return;
         }
+        const size_t room = m_ulSlots - m_ulWrite;
+        const size_t first = count < room ? count : room;
+        for (size_t i = 0; i < first; ++i)
+            m_pSlots[m_ulWrite + i] = items[i];
+        for (size_t i = first; i < count; ++i)
+            m_pSlots[i - first] = items[i];
+        m_ulWrite = count < room ? m_ulWrite + count : count - room;
+        // A full ring reads from just after its newest entry.
+        if (m_ulCount + count >= capacity)
+        {
+            m_ulCount = static_cast<uint32_t>(capacity);
+            m_ulRead = Next(m_ulWrite);
+        }
+        else
+            m_ulCount += count;
     }
     // Takes the oldest entry out; false when the ring is empty.
     bool Remove(T& item)
@@ -234,6 +249,11 @@ public:
                 return;
             }
         }
+        AddTransactionsWithoutStatusReads(transactions, count);
+    }
+    // The same for transactions the caller knows hold no status read (marks, writes, data reads).
+    void AddTransactionsWithoutStatusReads(const CKbcTransactionInfo* transactions, uint32_t count)
+    {
         if (count == 0)
             return;
         m_bLastWasStatusRead = false;
@@ -250,17 +270,16 @@ public:
         const bool statusKept = !(m_bLastWasStatusRead && m_ucLastStatus == status);
         m_ucLastStatus = status;
         m_bLastWasStatusRead = false;
-        m_ulCount += statusKept ? 2 : 1;
+        const uint32_t entries = statusKept ? 2 : 1;
+        m_ulCount += entries;
         if (m_Ring.Capacity() == 0)
             return;
-        if (statusKept)
-        {
-            m_Ring.Add(CKbcTransactionInfo(status, CKbcTransactionInfo::ePortCommand, CKbcTransactionInfo::eOperationRead,
-                                           timestamp));
-            ++m_ullStored;
-        }
-        m_Ring.Add(CKbcTransactionInfo(data, CKbcTransactionInfo::ePortData, CKbcTransactionInfo::eOperationRead, timestamp));
-        ++m_ullStored;
+        const CKbcTransactionInfo pair[2] = {
+            CKbcTransactionInfo(status, CKbcTransactionInfo::ePortCommand, CKbcTransactionInfo::eOperationRead, timestamp),
+            CKbcTransactionInfo(data, CKbcTransactionInfo::ePortData, CKbcTransactionInfo::eOperationRead, timestamp),
+        };
+        m_Ring.AddAll(pair + 2 - entries, entries);
+        m_ullStored += entries;
     }
 
     // Appends one KTL section to path and empties the ring. True when nothing was buffered or the

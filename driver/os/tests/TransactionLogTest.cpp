@@ -142,7 +142,8 @@ TEST_F(TransactionLogTest, RepeatedStatusReadsCollapse)
 }
 
 // The batched forms the input path uses keep, count and collapse exactly what one AddTransaction
-// per entry would, in a ring that wraps, one that fits and one that keeps nothing.
+// per entry would, in a ring smaller than a batch, rings that wrap inside a batch or a pair, one that
+// fits and one that keeps nothing.
 TEST_F(TransactionLogTest, BatchedAndPairedAddsKeepWhatSingleAddsKeep)
 {
     const Info status(0x3D, Info::ePortCommand, Info::eOperationRead, 7);
@@ -154,6 +155,7 @@ TEST_F(TransactionLogTest, BatchedAndPairedAddsKeepWhatSingleAddsKeep)
         {status, status, write},  // a status read among them: collapsed as one by one
         {},
         {write, status, data, status, status},
+        {mark, data, write, mark},
     };
     auto text = [&](CKbcTransactionLogger& log) {
         std::remove(m_path.c_str());
@@ -161,7 +163,7 @@ TEST_F(TransactionLogTest, BatchedAndPairedAddsKeepWhatSingleAddsKeep)
         EXPECT_TRUE(log.WriteLog(m_path.c_str(), nullptr, -1));
         return std::to_string(count) + "/" + (FileExists(m_path) ? ReadWholeFile(m_path) : std::string());
     };
-    for (const uint32_t capacity : {0u, 3u, 64u})
+    for (const uint32_t capacity : {0u, 3u, 10u, 11u, 64u})
     {
         SCOPED_TRACE(capacity);
         CKbcTransactionLogger single(capacity);
