@@ -19,7 +19,9 @@
 // Settings: QELVARO_BENCH_EVENTS (packets of a flood slice, 20000), QELVARO_BENCH_ROUNDS
 // (repetitions, 5, after one uncounted round of each device), QELVARO_BENCH_PACED_PACKETS (packets
 // of an 80 packets/s slice, 400), QELVARO_BENCH_IDLE_MS (each of the two idle measurements, 1000),
-// QELVARO_BENCH_VERBOSE (every slice on standard error).
+// QELVARO_BENCH_VERBOSE (every slice on standard error). To see where a thread's time goes, sample
+// it while the benchmark feeds it (perf comes with scripts/install-deps profile):
+// perf record --call-graph dwarf -t <id of the server's InputThread, under /proc/<pid>/task>.
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "PrivateBus.h"
