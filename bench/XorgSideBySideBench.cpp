@@ -12,13 +12,16 @@
 // this process follows: lifted (no finger), filtered (taken into the queue, no motion posted),
 // unnumbered (dropped before the queue) and lost (posted, no event at the client).
 //
-// Reported are the medians of the slices, the ratio A/B of each repetition (its median and range)
-// and the server's input thread's share. The self-check feeds inputtest against inputtest and shows
-// the method's noise. Root only; reported, never asserted. Settings: QELVARO_BENCH_EVENTS (packets
-// of a flood slice, 20000), QELVARO_BENCH_ROUNDS (repetitions, 5, after one uncounted round of each
-// device), QELVARO_BENCH_PACED_PACKETS (packets of an 80 packets/s slice, 400),
-// QELVARO_BENCH_IDLE_MS (each of the two idle measurements, 1000), QELVARO_BENCH_VERBOSE (every
-// slice on standard error).
+// Reported are the medians of the slices, the ratio A/B of each repetition (its median and range),
+// the server's input thread's and main thread's shares and how often each thread was put on a CPU
+// per packet (a thread the driver's packets wake for nothing shows there). The self-check feeds
+// inputtest against inputtest and shows the method's noise. Root only; reported, never asserted.
+// Settings: QELVARO_BENCH_EVENTS (packets of a flood slice, 20000), QELVARO_BENCH_ROUNDS
+// (repetitions, 5, after one uncounted round of each device), QELVARO_BENCH_PACED_PACKETS (packets
+// of an 80 packets/s slice, 400), QELVARO_BENCH_IDLE_MS (each of the two idle measurements, 1000),
+// QELVARO_BENCH_VERBOSE (every slice on standard error). To see where a thread's time goes, sample
+// it while the benchmark feeds it (perf comes with scripts/install-deps profile):
+// perf record --call-graph dwarf -t <id of the server's InputThread, under /proc/<pid>/task>.
 #include "EmulatedPS2Touchpad.h"
 #include "HeadlessXorg.h"
 #include "PrivateBus.h"
@@ -75,16 +78,23 @@ bool Verbose() { return std::getenv("QELVARO_BENCH_VERBOSE") != nullptr; }
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // The CPU time of each thread of a process by thread name (threads of one name summed), and in
-// all, in nanoseconds.
+// all, in nanoseconds; and how often each was put on a CPU (its wake-ups, near enough). The main
+// thread is told apart from the helper threads that carry its name (the driver's among them).
 struct SThreadsCpu
 {
     std::map<std::string, double> byName;
+    std::map<std::string, double> runsByName;
     double total = 0;
 
     double Of(const std::string& name) const
     {
         const auto found = byName.find(name);
         return found == byName.end() ? 0 : found->second;
+    }
+    double RunsOf(const std::string& name) const
+    {
+        const auto found = runsByName.find(name);
+        return found == runsByName.end() ? 0 : found->second;
     }
 };
 
@@ -93,6 +103,10 @@ std::string ReadFile(const std::string& path)
     std::ifstream file(path);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
+
+const char* const kMainThread = "main";
+// The server's other threads of its own name: the driver's threads among them.
+const char* const kHelperThreads = "Xorg helper";
 
 SThreadsCpu ThreadsCpu(pid_t pid)
 {
@@ -106,12 +120,19 @@ SThreadsCpu ThreadsCpu(pid_t pid)
         if (entry->d_name[0] == '.')
             continue;
         const std::string task = folder + "/" + entry->d_name;
-        // The first field: nanoseconds spent on a CPU.
-        const double ns = std::strtod(ReadFile(task + "/schedstat").c_str(), nullptr);
+        // Nanoseconds spent on a CPU, nanoseconds waiting for one, times run on one.
+        std::istringstream schedstat(ReadFile(task + "/schedstat"));
+        double ns = 0, waited = 0, runs = 0;
+        schedstat >> ns >> waited >> runs;
         std::string name = ReadFile(task + "/comm");
         if (!name.empty() && name.back() == '\n')
             name.pop_back();
+        if (std::strtol(entry->d_name, nullptr, 10) == pid)
+            name = kMainThread;
+        else if (name == "Xorg")
+            name = kHelperThreads;
         cpu.byName[name] += ns;
+        cpu.runsByName[name] += runs;
         cpu.total += ns;
     }
     closedir(tasks);
@@ -346,11 +367,24 @@ struct SSlice
     double inputThreadNs = 0;  // the input thread
     double seconds = 0;
     SNoEvent noEvent;
-    std::map<std::string, double> threadNs;  // by thread name, idle included
+    std::map<std::string, double> threadNs;    // by thread name, idle included
+    std::map<std::string, double> threadRuns;  // times each was put on a CPU, idle included
 
     double PerPacket() const { return sent ? cpuNs / static_cast<double>(sent) : 0; }
     double PerEvent() const { return received ? cpuNs / static_cast<double>(received) : 0; }
     double InputThreadPerPacket() const { return sent ? inputThreadNs / static_cast<double>(sent) : 0; }
+    // A thread's CPU per packet sent, idle included.
+    double ThreadPerPacket(const std::string& thread) const
+    {
+        const auto found = threadNs.find(thread);
+        return sent && found != threadNs.end() ? found->second / static_cast<double>(sent) : 0;
+    }
+    // How often a thread was put on a CPU per packet sent.
+    double RunsPerPacket(const std::string& thread) const
+    {
+        const auto found = threadRuns.find(thread);
+        return sent && found != threadRuns.end() ? found->second / static_cast<double>(sent) : 0;
+    }
 };
 
 // One Xorg with the driver on the emulated touchpad ("Touchpad") and two inputtest pointers
@@ -545,7 +579,10 @@ private:
         slice->cpuNs = after.total - before.total;
         slice->inputThreadNs = after.Of(kInputThread) - before.Of(kInputThread);
         for (const auto& thread : after.byName)
+        {
             slice->threadNs[thread.first] = thread.second - before.Of(thread.first);
+            slice->threadRuns[thread.first] = after.RunsOf(thread.first) - before.RunsOf(thread.first);
+        }
 
         const uint64_t missing = Less(slice->sent, slice->received);
         SNoEvent& why = slice->noEvent;
@@ -585,8 +622,10 @@ private:
                      static_cast<unsigned long long>(slice.noEvent.made));
         for (const auto& thread : slice.threadNs)
             if (thread.second > 0)
-                std::fprintf(stderr, "    thread %s: %.0f ns per packet\n", thread.first.c_str(),
-                             thread.second / static_cast<double>(slice.sent));
+                std::fprintf(stderr, "    thread %s: %.0f ns per packet, run %.0f times (%.3f per packet)\n",
+                             thread.first.c_str(), thread.second / static_cast<double>(slice.sent),
+                             slice.threadRuns.at(thread.first),
+                             slice.threadRuns.at(thread.first) / static_cast<double>(slice.sent));
     }
 
     // A sweep to and fro across the pad, one report after another; the same steps for inputtest.
@@ -665,6 +704,7 @@ void Report(benchmark::State& state, const char* feed, const std::string& first,
             const std::vector<SSlice>& a, const std::vector<SSlice>& b, double idleRate)
 {
     std::vector<double> aPacket, bPacket, aEvent, bEvent, aInput, bInput, packetRatios, eventRatios;
+    std::vector<double> aMain, bMain, aMainRuns, bMainRuns, aInputRuns, aHelperRuns, bHelperRuns;
     SNoEvent aWhy, bWhy;
     uint64_t aSent = 0, bSent = 0, aReceived = 0, bReceived = 0;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -675,6 +715,13 @@ void Report(benchmark::State& state, const char* feed, const std::string& first,
         bEvent.push_back(b[i].PerEvent());
         aInput.push_back(a[i].InputThreadPerPacket());
         bInput.push_back(b[i].InputThreadPerPacket());
+        aMain.push_back(a[i].ThreadPerPacket(kMainThread));
+        bMain.push_back(b[i].ThreadPerPacket(kMainThread));
+        aMainRuns.push_back(a[i].RunsPerPacket(kMainThread));
+        bMainRuns.push_back(b[i].RunsPerPacket(kMainThread));
+        aInputRuns.push_back(a[i].RunsPerPacket(kInputThread));
+        aHelperRuns.push_back(a[i].RunsPerPacket(kHelperThreads));
+        bHelperRuns.push_back(b[i].RunsPerPacket(kHelperThreads));
         // B's figure per event is its floor: inputtest posts one event per event sent.
         packetRatios.push_back(b[i].PerEvent() > 0 ? a[i].PerPacket() / b[i].PerEvent() : 0);
         eventRatios.push_back(b[i].PerEvent() > 0 ? a[i].PerEvent() / b[i].PerEvent() : 0);
@@ -731,6 +778,17 @@ void Report(benchmark::State& state, const char* feed, const std::string& first,
     std::printf("  B ns per event received  %s  median %.0f\n", list(bEvent, "%.0f").c_str(), Median(bEvent));
     std::printf("  A input thread ns/packet %s  median %.0f\n", list(aInput, "%.0f").c_str(), Median(aInput));
     std::printf("  B input thread ns/packet %s  median %.0f\n", list(bInput, "%.0f").c_str(), Median(bInput));
+    std::printf("  A main thread ns/packet  %s  median %.0f (idle included)\n", list(aMain, "%.0f").c_str(),
+                Median(aMain));
+    std::printf("  B main thread ns/packet  %s  median %.0f (idle included)\n", list(bMain, "%.0f").c_str(),
+                Median(bMain));
+    std::printf("  A main thread runs/packet  %s  median %.3f\n", list(aMainRuns, "%.3f").c_str(), Median(aMainRuns));
+    std::printf("  B main thread runs/packet  %s  median %.3f\n", list(bMainRuns, "%.3f").c_str(), Median(bMainRuns));
+    std::printf("  A input thread runs/packet %s  median %.3f\n", list(aInputRuns, "%.3f").c_str(), Median(aInputRuns));
+    std::printf("  A helper threads runs/packet %s  median %.3f\n", list(aHelperRuns, "%.3f").c_str(),
+                Median(aHelperRuns));
+    std::printf("  B helper threads runs/packet %s  median %.3f\n", list(bHelperRuns, "%.3f").c_str(),
+                Median(bHelperRuns));
     std::printf("  ratio A per packet / B per event  %s  median %.3f, range %.3f-%.3f\n",
                 list(packetRatios, "%.3f").c_str(), Median(packetRatios), Smallest(packetRatios),
                 Largest(packetRatios));

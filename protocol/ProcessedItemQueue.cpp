@@ -141,16 +141,6 @@ int CProcessedItemQueue::Initialize(uint32_t capacity, uint32_t entrySize, int d
     return 1;
 }
 
-uint32_t CProcessedItemQueue::UsableCapacity() const
-{
-    if (!m_bInitialized || !m_pHeader || m_ulEntrySize == 0)
-        return 0;
-    const uint32_t capacity = LoadRelaxed(&m_pHeader->Capacity);
-    if (capacity == 0 || static_cast<uint64_t>(capacity) * m_ulEntrySize + kHeaderSize > m_HeldLength)
-        return 0;
-    return capacity;
-}
-
 void CProcessedItemQueue::Clear(int force)
 {
     if (!force && !m_bInitialized)

@@ -71,7 +71,16 @@ public:
     void SetNewestGroup(uint32_t group);
 
 protected:
-    uint32_t UsableCapacity() const;
+    // Inline: every lookup of the packet path asks it.
+    uint32_t UsableCapacity() const
+    {
+        if (!m_bInitialized || !m_pHeader || m_ulEntrySize == 0)
+            return 0;
+        const uint32_t capacity = __atomic_load_n(&m_pHeader->Capacity, __ATOMIC_RELAXED);
+        if (capacity == 0 || static_cast<uint64_t>(capacity) * m_ulEntrySize + kHeaderSize > m_HeldLength)
+            return 0;
+        return capacity;
+    }
     // Writes to a read-only map would fault.
     bool Writable() const { return m_pHeader && !(m_bShared && m_bReadOnly); }
 

@@ -41,11 +41,16 @@ int64_t WideMultiply(int64_t a, int64_t b)
     return Saturate((static_cast<__int128>(a) * b) >> 16);
 }
 
-// Truncates toward zero; 0 for a zero divisor, as the 32-bit quotient does.
+// Truncates toward zero; 0 for a zero divisor, as the 32-bit quotient does. A dividend whose
+// scaled value fits 64 bits (every motion and curve value) is divided in 64 bits, which gives
+// the same quotient without the slow 128-bit division.
 int64_t WideDivide(int64_t a, int64_t b)
 {
     if (b == 0)
         return 0;
+    const int64_t kNarrowDividend = int64_t(1) << 46;
+    if (a > -kNarrowDividend && a < kNarrowDividend)
+        return a * 65536 / b;
     return Saturate(static_cast<__int128>(a) * 65536 / b);
 }
 
@@ -116,6 +121,14 @@ void CPointerBallistics::BuildTransferTable(CFixedPoint factor, int vertical)
         m_Curve[i].x = m_InputScale * s_CurveInput[i];
         m_Curve[i].y = (screen * s_CurveOutput[i]) * factor;
     }
+    // Each segment's slope follows from the curve alone: worked out here, not for every motion.
+    for (int i = 1; i < kCurvePoints; ++i)
+    {
+        // In 64 bits: the difference of two raw words need not fit one.
+        const int64_t rise = static_cast<int64_t>(m_Curve[i].y.GetFixedLong()) - m_Curve[i - 1].y.GetFixedLong();
+        const int64_t run = static_cast<int64_t>(m_Curve[i].x.GetFixedLong()) - m_Curve[i - 1].x.GetFixedLong();
+        m_SegmentSlope[i] = WideDivide(rise, run);
+    }
 }
 
 CFixedPoint CPointerBallistics::ComputeAccelerationMultiple(CFixedPoint x, CFixedPoint y) const
@@ -142,8 +155,7 @@ CFixedPoint CPointerBallistics::ComputeAccelerationMultiple(CFixedPoint x, CFixe
     {
         if (curveX[i - 1] <= speed && speed < curveX[i])
         {
-            const int64_t slope = WideDivide(curveY[i] - curveY[i - 1], curveX[i] - curveX[i - 1]);
-            output = curveY[i - 1] + WideMultiply(speed - curveX[i - 1], slope);
+            output = curveY[i - 1] + WideMultiply(speed - curveX[i - 1], m_SegmentSlope[i]);
             onCurve = true;
         }
     }

@@ -60,6 +60,8 @@ private:
     void BuildTransferTable(CFixedPoint factor, int vertical);
 
     SCurvePoint m_Curve[kCurvePoints];
+    // The slope of the segment that ends at each point (raw 16.16, in 64 bits), from the curve.
+    int64_t m_SegmentSlope[kCurvePoints] = {};
     // What the curve was last built from by ComputeAcceleration; a curve built for a given factor
     // matches no acceleration, so the next motion rebuilds it.
     bool m_bCurveFromAcceleration = false;

@@ -479,10 +479,12 @@ public:
     void ModernizeAbsPacket(SAbsolutePacket* raw);
     // True when the belief changed its sign.
     bool UpdateASICBelief(SAbsolutePacket* raw);
-    // The radial angle of the filtered position around the centre, in 1/32 degree.
+    // The radial angle of the filtered position around the centre, in 1/32 degree, and the
+    // distance to the edge. The angle is worked out when it is asked for: nothing in the packet
+    // path reads it.
     void CalcRadialCoords();
     int32_t GetASICBelief() const { return m_lASICBelief; }
-    uint32_t GetRadialAngle() const { return m_ulRadialAngle; }
+    uint32_t GetRadialAngle() const;
 
     // --- Steps of later features (finger packets, taps, buttons, motion, momentum, artifacts) ---
 
@@ -909,8 +911,11 @@ protected:
     // --- Coordinate normalisation ---
     // Belief that the sensor reports the older low coordinate band, -32766..32767.
     int32_t m_lASICBelief = 0;
-    // 1/32 degree, clockwise from 135 degrees.
-    uint32_t m_ulRadialAngle = 0;
+    // The offset from the centre (Y scaled by the aspect ratio) that the radial angle, 1/32
+    // degree clockwise from 135 degrees, is taken of; 0 until the first position.
+    int32_t m_lRadialX = 0;
+    int32_t m_lRadialY = 0;
+    bool m_bRadialKnown = false;
 
     // --- Finger packets and finger swap ---
     // A swap by finger position may start (a packet with a finger count other than two was seen).

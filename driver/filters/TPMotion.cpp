@@ -27,6 +27,9 @@ const uint32_t kJitterOutsideSum = 1000;
 // The queue packets the jump test looks back over, and the packets it compares.
 const uint32_t kJumpLookBack = 10;
 const uint32_t kJumpPackets = 3;
+// The bits of the jump tests: spikes with one finger (0x1) or several (0x2), the two-finger jump
+// (0x4), the second finger's jump (0x10), back and forth (0x20) and the Z drop (0x80).
+const uint32_t kJumpTestBits = 0x1 | 0x2 | 0x4 | 0x10 | 0x20 | 0x80;
 
 uint32_t Magnitude(int32_t value) { return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value); }
 
@@ -91,29 +94,64 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
             return 1;
     }
 
+    // The distance from the stroke's start (d0), from the previous position (d1) and the speed are
+    // each worked out once, when a rule first asks: a moving finger past its touch-down needs none.
+    // Nothing below moves the axes, so a late answer is the one an early one would have been.
+    uint32_t startDistance = 0;
+    uint32_t stepDistance = 0;
+    uint32_t speedValue = 0;
+    bool startKnown = false;
+    bool stepKnown = false;
+    bool speedKnown = false;
+    auto d0 = [&] {
+        if (!startKnown)
+        {
+            startDistance = DistanceMicrons(static_cast<int32_t>(m_XAxis.Position - m_XAxis.StrokeStartPosition),
+                                            static_cast<int32_t>(m_YAxis.Position - m_YAxis.StrokeStartPosition));
+            startKnown = true;
+        }
+        return startDistance;
+    };
+    auto d1 = [&] {
+        if (!stepKnown)
+        {
+            stepDistance = DistanceMicrons(static_cast<int32_t>(m_XAxis.Position - m_XAxis.PreviousPosition),
+                                           static_cast<int32_t>(m_YAxis.Position - m_YAxis.PreviousPosition));
+            stepKnown = true;
+        }
+        return stepDistance;
+    };
+    auto speed = [&] {
+        if (!speedKnown)
+        {
+            speedValue = Hypot(m_XAxis.AuxiliaryWords[kAxisSpeed], m_YAxis.AuxiliaryWords[kAxisSpeed]);
+            speedKnown = true;
+        }
+        return speedValue;
+    };
+    auto stationary = [&] { return d1() < m_ulMaxMotionAllowedForStationaryFinger; };
+
     // The start of the stroke.
-    const uint32_t d0 = DistanceMicrons(static_cast<int32_t>(m_XAxis.Position - m_XAxis.StrokeStartPosition),
-                                        static_cast<int32_t>(m_YAxis.Position - m_YAxis.StrokeStartPosition));
-    const uint32_t threshold = m_bLandedInButtonZone && IsInLandingArea(packet)
-                                   ? m_ulInitialMotionDistanceInButtonZoneThreshold
-                                   : m_ulInitialMotionDistanceThreshold;
-    if (!m_bMotionStarted && d0 < threshold)
-        return 1;
+    if (!m_bMotionStarted)
+    {
+        const uint32_t threshold = m_bLandedInButtonZone && IsInLandingArea(packet)
+                                       ? m_ulInitialMotionDistanceInButtonZoneThreshold
+                                       : m_ulInitialMotionDistanceThreshold;
+        if (d0() < threshold)
+            return 1;
+    }
     m_bMotionStarted = 1;
 
-    const uint32_t d1 = DistanceMicrons(static_cast<int32_t>(m_XAxis.Position - m_XAxis.PreviousPosition),
-                                        static_cast<int32_t>(m_YAxis.Position - m_YAxis.PreviousPosition));
-    const bool stationary = d1 < m_ulMaxMotionAllowedForStationaryFinger;
-    const uint32_t speed = Hypot(m_XAxis.AuxiliaryWords[kAxisSpeed], m_YAxis.AuxiliaryWords[kAxisSpeed]);
+    // Taken here, before the touch-down window below changes the tap candidacy.
     const bool tapLike = m_bGestureTapping && m_bTapCandidate && m_ulDownPackets < MsToPackets(m_ulTappingSpeed) &&
-                         d0 < m_ulTapAbsDelta && speed < kStillSpeed;
+                         d0() < m_ulTapAbsDelta && speed() < kStillSpeed;
 
     // The touch-down window.
     if (m_ulFingerDownSuppressCount > 0)
     {
         const uint32_t radius = m_bDragActive ? m_ulTapAbsDelta / 2 : m_ulTapAbsDelta * 3;
         const bool secondPacket = m_ulDownPackets == 1;
-        if ((secondPacket && (jumps & 0x40) && d0 < radius) || (tapLike && stationary) || (jumps & 0x100))
+        if ((secondPacket && (jumps & 0x40) && d0() < radius) || (tapLike && stationary()) || (jumps & 0x100))
         {
             packet->ExtendedState |= eESMotionSuppressed;
             packet->SuppressFlags |= eSFTouchDown | eSFMotion;
@@ -141,11 +179,11 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
         // A finger resting in a button area.
         if (fingerCount == 1 && IsInLeftOrRightArea(packet))
         {
-            if (m_bRestingFingerInArea && (stationary || (d0 < kRestingDistance && speed < kStillSpeed)))
+            if (m_bRestingFingerInArea && (stationary() || (d0() < kRestingDistance && speed() < kStillSpeed)))
                 return 1;
             if (m_ulSuppressMotionWhenFingerInButtonZoneWithHighZ &&
                 packet->RawZ > m_ulHighZThresholdAllowedForHighZButtonZoneFinger &&
-                d1 < m_ulMaxMotionAllowedForHighZButtonZoneFinger)
+                d1() < m_ulMaxMotionAllowedForHighZButtonZoneFinger)
                 return 1;
         }
         // The primary and secondary finger changed places.
@@ -158,7 +196,17 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
         }
     }
 
-    SProcessedPacket* previous = PreviousPacket(packet);
+    // The packet before is looked up when a rule below first asks for it.
+    SProcessedPacket* previousPacket = nullptr;
+    bool previousKnown = false;
+    auto previous = [&] {
+        if (!previousKnown)
+        {
+            previousPacket = PreviousPacket(packet);
+            previousKnown = true;
+        }
+        return previousPacket;
+    };
     if (IsClickPad() && m_ulSuppressCursorInButtonZone)
     {
         const uint32_t mode = m_ulSuppressCursorInButtonZone;
@@ -178,8 +226,8 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
                 return 1;
             uint32_t x = 0;
             uint32_t y = 0;
-            if (previous)
-                ScaledMotion(*packet, *previous, false, x, y);
+            if (previous())
+                ScaledMotion(*packet, *previous(), false, x, y);
             if (Hypot(x, y) < m_ulMinButtonZoneSpeed)
                 return 1;
         }
@@ -194,14 +242,14 @@ int CTPFilter::ShouldSuppressMotion(SProcessedPacket* packet, uint32_t fingerCou
     }
     else if (m_ulFingerCountChangeCount)
         suppress = 1;
-    else if (!groupMode && previous && previous->FingerIndex == 1 && fingerCount == 1 && m_ulPrevFingerCount == 1)
+    else if (!groupMode && fingerCount == 1 && m_ulPrevFingerCount == 1 && previous() && previous()->FingerIndex == 1)
         suppress = 1;
-    if ((jumps & 0x8) && previous && (previous->FingerState & eFSFingerDown) &&
-        (groupMode || (previous->FingerIndex == 0 && packet->FingerIndex == 0)))
+    if ((jumps & 0x8) && previous() && (previous()->FingerState & eFSFingerDown) &&
+        (groupMode || (previous()->FingerIndex == 0 && packet->FingerIndex == 0)))
     {
         uint32_t x = 0;
         uint32_t y = 0;
-        ScaledMotion(*packet, *previous, false, x, y);
+        ScaledMotion(*packet, *previous(), false, x, y);
         if (Hypot(x, y) > m_ulMaxInterpacketDistance)
             suppress = 1;
     }
@@ -220,8 +268,12 @@ int CTPFilter::ShouldSuppressMotionByMultiplePacketsCheck(SProcessedPacket* pack
     CFilterDevice* device = m_pDevice;
     if (!device || !device->GetPacketQueue().GetCapacity())
         return 0;
-    const bool groupMode = device->IsPacketGroupMode() != 0;
     const uint32_t jumps = m_ulSuppressPossibleJumps;
+    // Every jump test, and all that the tests leave behind, is one of these bits': without them
+    // the earlier packets are not even looked up.
+    if (!(jumps & kJumpTestBits))
+        return 0;
+    const bool groupMode = device->IsPacketGroupMode() != 0;
 
     SProcessedPacket* earlier[kJumpPackets] = {};
     uint32_t found = 0;

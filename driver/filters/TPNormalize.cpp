@@ -168,14 +168,23 @@ void CTPFilter::NormalizePacketData(int32_t& x, int32_t& y, uint8_t& z)
         y = static_cast<int32_t>(m_YAxis.ScaledHigh + m_YAxis.ScaledLow - static_cast<uint32_t>(y));
 }
 
+uint32_t CTPFilter::GetRadialAngle() const
+{
+    if (!m_bRadialKnown)
+        return 0;
+    const int32_t angle = iArcTan2(m_lRadialX, m_lRadialY);
+    const int32_t radial = 4320 - angle;
+    return static_cast<uint32_t>(radial < 0 ? 15840 - angle : radial);
+}
+
 void CTPFilter::CalcRadialCoords()
 {
     const int32_t dx = static_cast<int32_t>(m_XAxis.FilteredPosition - m_XAxis.Center);
     const int32_t dyRaw = static_cast<int32_t>(m_YAxis.FilteredPosition - m_YAxis.Center);
     const int32_t dy = static_cast<int32_t>((static_cast<int64_t>(dyRaw) * m_ulAspectRatio) >> 8);
-    const int32_t angle = iArcTan2(dx, dy);
-    const int32_t radial = 4320 - angle;
-    m_ulRadialAngle = static_cast<uint32_t>(radial < 0 ? 15840 - angle : radial);
+    m_lRadialX = dx;
+    m_lRadialY = dy;
+    m_bRadialKnown = true;
     const bool orthogonal = m_pDevice && m_pDevice->m_lTwoWords[0] == 1 &&
                             (m_pDevice->m_lTwoWords[1] == 2 || m_pDevice->m_lTwoWords[1] == 3);
     SetOrthDistance(orthogonal ? 1 : 0, dx, dy);

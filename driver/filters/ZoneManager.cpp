@@ -101,7 +101,8 @@ CRestingFingerZone* CRestingFingerZoneManager::FindZoneUnderFinger(const SProces
 
 int CRestingFingerZoneManager::IsInZones(CFilterDevice* device, const SProcessedPacket* packet, uint32_t id)
 {
-    if (!packet)
+    // Without a zone no packet, this one's or another finger's, lies in one: none is looked up.
+    if (!packet || !m_pHead)
         return 0;
     if (FindZoneUnderFinger(packet, id))
         return 1;

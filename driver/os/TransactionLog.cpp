@@ -181,12 +181,41 @@ void CEventLogger::LogValues(EEvent event, CKbcTransactionInfo::EPort port, CKbc
 {
     if (!m_pLogger)
         return;
+    // The marks and the bytes go into the ring in batches, in the order they are logged. Only
+    // bytes of status reads can collapse; the marks never do.
+    const bool statusReads = port == CKbcTransactionInfo::ePortCommand && operation == CKbcTransactionInfo::eOperationRead;
+    auto add = [this, statusReads](const CKbcTransactionInfo* batch, uint32_t filled) {
+        if (statusReads)
+            m_pLogger->AddTransactions(batch, filled);
+        else
+            m_pLogger->AddTransactionsWithoutStatusReads(batch, filled);
+    };
+    const uint32_t kBatch = 16;
+    CKbcTransactionInfo batch[kBatch];
+    uint32_t filled = 0;
     if (event != 0)
-        Mark(event, CKbcTransactionInfo::eOperationOpen, timestamp);
+        batch[filled++] = CKbcTransactionInfo(event, CKbcTransactionInfo::ePortEvent, CKbcTransactionInfo::eOperationOpen,
+                                              timestamp);
     for (int i = 0; bytes && i < count; ++i)
-        m_pLogger->AddTransaction(CKbcTransactionInfo(bytes[i], port, operation, timestamp));
+    {
+        if (filled == kBatch)
+        {
+            add(batch, filled);
+            filled = 0;
+        }
+        batch[filled++] = CKbcTransactionInfo(bytes[i], port, operation, timestamp);
+    }
     if (event != 0)
-        Mark(event, CKbcTransactionInfo::eOperationClose, timestamp);
+    {
+        if (filled == kBatch)
+        {
+            add(batch, filled);
+            filled = 0;
+        }
+        batch[filled++] = CKbcTransactionInfo(event, CKbcTransactionInfo::ePortEvent, CKbcTransactionInfo::eOperationClose,
+                                              timestamp);
+    }
+    add(batch, filled);
 }
 
 void CEventLogger::LogValues(EEvent event, CKbcTransactionInfo::EPort port, CKbcTransactionInfo::EOperation operation,

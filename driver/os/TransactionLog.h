@@ -61,6 +61,26 @@ typedef uint32_t (*PFN_TRANSACTION_CLOCK)();
 PFN_TRANSACTION_CLOCK SetTransactionLogClock(PFN_TRANSACTION_CLOCK clock);
 uint32_t GetTransactionLogTime();
 
+// The one clock reading that the transactions of one read from a device share, taken when first
+// needed: the bytes of a read arrived together, and the clock is not asked once a byte.
+class CTransactionStamp
+{
+public:
+    uint32_t Get()
+    {
+        if (!m_bTaken)
+        {
+            m_ulValue = GetTransactionLogTime();
+            m_bTaken = true;
+        }
+        return m_ulValue;
+    }
+
+private:
+    bool m_bTaken = false;
+    uint32_t m_ulValue = 0;
+};
+
 // A ring of a fixed capacity n in n + 1 slots; adding to a full ring drops its oldest entry first.
 // The slots are allocated once, so adding never allocates. A capacity the memory cannot hold gives a
 // ring of capacity 0, which keeps nothing.
@@ -88,6 +108,36 @@ public:
             ++m_ulCount;
         m_pSlots[m_ulWrite] = item;
         m_ulWrite = Next(m_ulWrite);
+    }
+    // Adds count items in turn, as count calls of Add would. Items that fit are copied in at most
+    // two runs (before and after the end of the slots), and the oldest entries they push out are
+    // dropped at once.
+    void AddAll(const T* items, uint32_t count)
+    {
+        if (m_ulSlots < 2)
+            return;
+        const size_t capacity = m_ulSlots - 1;
+        if (count > capacity)
+        {
+            for (uint32_t i = 0; i < count; ++i)
+                Add(items[i]);
+            return;
+        }
+        const size_t room = m_ulSlots - m_ulWrite;
+        const size_t first = count < room ? count : room;
+        for (size_t i = 0; i < first; ++i)
+            m_pSlots[m_ulWrite + i] = items[i];
+        for (size_t i = first; i < count; ++i)
+            m_pSlots[i - first] = items[i];
+        m_ulWrite = count < room ? m_ulWrite + count : count - room;
+        // A full ring reads from just after its newest entry.
+        if (m_ulCount + count >= capacity)
+        {
+            m_ulCount = static_cast<uint32_t>(capacity);
+            m_ulRead = Next(m_ulWrite);
+        }
+        else
+            m_ulCount += count;
     }
     // Takes the oldest entry out; false when the ring is empty.
     bool Remove(T& item)
@@ -183,6 +233,53 @@ public:
             return;
         m_Ring.Add(transaction);
         ++m_ullStored;
+    }
+
+    // Transactions in order, as AddTransaction adds them one by one; with no status read among
+    // them the ring is looked at once for all.
+    void AddTransactions(const CKbcTransactionInfo* transactions, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (transactions[i].GetPort() == CKbcTransactionInfo::ePortCommand &&
+                transactions[i].GetOperation() == CKbcTransactionInfo::eOperationRead)
+            {
+                for (uint32_t j = 0; j < count; ++j)
+                    AddTransaction(transactions[j]);
+                return;
+            }
+        }
+        AddTransactionsWithoutStatusReads(transactions, count);
+    }
+    // The same for transactions the caller knows hold no status read (marks, writes, data reads).
+    void AddTransactionsWithoutStatusReads(const CKbcTransactionInfo* transactions, uint32_t count)
+    {
+        if (count == 0)
+            return;
+        m_bLastWasStatusRead = false;
+        m_ulCount += count;
+        if (m_Ring.Capacity() == 0)
+            return;
+        m_Ring.AddAll(transactions, count);
+        m_ullStored += count;
+    }
+    // A status read and then the read of a data byte, both at timestamp, as two AddTransaction
+    // calls add them: every byte from a device comes with its status.
+    void AddStatusAndDataRead(uint8_t status, uint8_t data, uint32_t timestamp)
+    {
+        const bool statusKept = !(m_bLastWasStatusRead && m_ucLastStatus == status);
+        m_ucLastStatus = status;
+        m_bLastWasStatusRead = false;
+        const uint32_t entries = statusKept ? 2 : 1;
+        m_ulCount += entries;
+        if (m_Ring.Capacity() == 0)
+            return;
+        const CKbcTransactionInfo pair[2] = {
+            CKbcTransactionInfo(status, CKbcTransactionInfo::ePortCommand, CKbcTransactionInfo::eOperationRead, timestamp),
+            CKbcTransactionInfo(data, CKbcTransactionInfo::ePortData, CKbcTransactionInfo::eOperationRead, timestamp),
+        };
+        m_Ring.AddAll(pair + 2 - entries, entries);
+        m_ullStored += entries;
     }
 
     // Appends one KTL section to path and empties the ring. True when nothing was buffered or the

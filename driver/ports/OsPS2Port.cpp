@@ -436,13 +436,18 @@ int CosPS2Port::IsWriteDisabled(uint32_t auxDevice) { return auxDevice < kAuxPor
 
 void CosPS2Port::LogData(uint8_t data, uint8_t status)
 {
+    CTransactionStamp stamp;
+    LogData(data, status, stamp);
+}
+
+void CosPS2Port::LogData(uint8_t data, uint8_t status, CTransactionStamp& stamp)
+{
     const uint8_t state = GetPS2PortState();
     CKbcTransactionLogger* log = state == ePS2PortData ? &m_PacketLog : state == ePS2PortCommand ? &m_ControlLog : nullptr;
     if (!log)
         return;
-    const uint32_t now = log->IsOn() ? GetTransactionLogTime() : 0;
-    log->AddTransaction(CKbcTransactionInfo(status, CKbcTransactionInfo::ePortCommand, CKbcTransactionInfo::eOperationRead, now));
-    log->AddTransaction(CKbcTransactionInfo(data, CKbcTransactionInfo::ePortData, CKbcTransactionInfo::eOperationRead, now));
+    const uint32_t now = log->IsOn() ? stamp.Get() : 0;
+    log->AddStatusAndDataRead(status, data, now);
 }
 
 uint32_t CosPS2Port::GetTransactionPortType()

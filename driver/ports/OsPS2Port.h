@@ -60,6 +60,8 @@ public:
     // log in the data state, into the control log in the command state. A log that keeps nothing
     // only counts it, without a clock reading.
     void LogData(uint8_t data, uint8_t status);
+    // The same for a byte of a read whose bytes share stamp's clock reading.
+    void LogData(uint8_t data, uint8_t status, CTransactionStamp& stamp);
     // The transaction port for the current port state.
     uint32_t GetTransactionPortType();
 

@@ -65,6 +65,10 @@ void ChwPS2PDPort::SendAlert(EAlert alert)
 
 int ChwPS2PDPort::DataByteError(uint8_t data, uint8_t status, int32_t& parityError, int32_t& timeoutError)
 {
+    // A status with none of the error and mux bits, as every byte read through the X server has,
+    // flags nothing in either mode: the mux mode is not asked for it.
+    if (!(status & (kStatusParityError | kStatusTimeoutError | kStatusMultiplexed)))
+        return 0;
     if (!IsKBCinMuxMode())
     {
         if (status & kStatusParityError)
@@ -91,7 +95,7 @@ int ChwPS2PDPort::PotentialHotPlug(uint8_t data, uint8_t status, uint8_t previou
 {
     if (data == 0x00 && previous == PS2_SELF_TEST_PASSED)
         return 1;
-    return IsKBCinMuxMode() && data == kMuxByteOk && (status & kStatusMultiplexed) ? 1 : 0;
+    return data == kMuxByteOk && (status & kStatusMultiplexed) && IsKBCinMuxMode() ? 1 : 0;
 }
 
 void ChwPS2PDPort::ForgetLEDRegisters()

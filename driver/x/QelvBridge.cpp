@@ -276,10 +276,11 @@ extern "C" void QelvBridgeProcessBytes(void* device, const unsigned char* bytes,
     if (ChwPS2PDPort* port = PS2PortOf(target))
     {
         CosPS2Port* bytePort = port->GetPS2Port();
+        CTransactionStamp stamp;
         for (size_t i = 0; i < count; ++i)
         {
             if (bytePort)
-                bytePort->LogData(bytes[i], kInputByteEntry);
+                bytePort->LogData(bytes[i], kInputByteEntry, stamp);
             port->ProcessData(bytes[i], 0);
         }
     }

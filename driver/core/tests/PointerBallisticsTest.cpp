@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -199,5 +200,67 @@ TEST_F(PointerBallisticsTest, LargestMotionIsBoundedToWholeCounts)
             EXPECT_EQ(0, ballistics.GetCarriedX().GetFixedLong());
         }
     }
+}
+
+// The gain worked out in full 128-bit steps from the curve's points, each segment's slope divided
+// afresh: what the driver's shortcuts (slopes kept with the curve, narrow divisions) must equal.
+int32_t ReferenceGain(const CPointerBallistics& ballistics, int32_t rawX, int32_t rawY)
+{
+    auto saturate = [](__int128 value) {
+        return value > INT64_MAX ? INT64_MAX : value < INT64_MIN ? INT64_MIN : static_cast<int64_t>(value);
+    };
+    auto multiply = [&](int64_t a, int64_t b) { return saturate((static_cast<__int128>(a) * b) >> 16); };
+    auto divide = [&](int64_t a, int64_t b) { return b == 0 ? 0 : saturate(static_cast<__int128>(a) * 65536 / b); };
+    const uint64_t squared = static_cast<uint64_t>(multiply(rawX, rawX) + multiply(rawY, rawY)) << 16;
+    uint64_t low = 0, high = 1ull << 32;
+    while (low + 1 < high)
+    {
+        const uint64_t middle = (low + high) / 2;
+        (static_cast<unsigned __int128>(middle) * middle <= squared ? low : high) = middle;
+    }
+    const int64_t speed = multiply(static_cast<int64_t>(low), ballistics.GetInputScale().GetFixedLong());
+    int64_t x[CPointerBallistics::kCurvePoints], y[CPointerBallistics::kCurvePoints];
+    for (int i = 0; i < CPointerBallistics::kCurvePoints; ++i)
+    {
+        x[i] = ballistics.GetCurveInput(i).GetFixedLong();
+        y[i] = ballistics.GetCurveOutput(i).GetFixedLong();
+    }
+    int64_t output = y[4] + multiply(divide(speed - x[4], x[5] - x[4]), y[5] - y[4]);
+    for (int i = 1; i < CPointerBallistics::kCurvePoints; ++i)
+        if (x[i - 1] <= speed && speed < x[i])
+        {
+            output = y[i - 1] + multiply(speed - x[i - 1], divide(y[i] - y[i - 1], x[i] - x[i - 1]));
+            break;
+        }
+    const int64_t gain = divide(output, speed);
+    return static_cast<int32_t>(gain > INT32_MAX ? INT32_MAX : gain < INT32_MIN ? INT32_MIN : gain);
+}
+
+TEST_F(PointerBallisticsTest, GainEqualsTheCurveWorkedOutInFull)
+{
+    const int32_t raws[] = {0,          1,          0x8000,       0x10000,   0x18000,     0x50000,   0x80000,
+                            0x1F0000,   0x1000000,  0x7FFF0000,   INT32_MAX, -1,          -0x10000,  -0x123456,
+                            -0x4000000, INT32_MIN,  INT32_MIN + 1};
+    // The server's acceleration picks the speed band; the screens go from none to one so dense that
+    // the curve and the gain of a large motion need the full width.
+    const int ratios[][2] = {{2, 1}, {1, 2}, {7, 2}, {10, 1}, {0, 0}};
+    const int screens[][2] = {{96, 96}, {0, 0}, {300, 600}, {2000000, 2000000}};
+    for (const auto& screen : screens)
+        for (const auto& ratio : ratios)
+        {
+            CFakeXBridge::SetDisplayDPI(screen[0], screen[1]);
+            CPointerBallistics ballistics;
+            ballistics.SetInputScale(CFixedPoint(4.0 / 3.0));
+            CFixedPoint x(1), y(0);
+            ballistics.ComputeAcceleration(x, y, ratio[0], ratio[1], 4);
+            for (int32_t rawX : raws)
+                for (int32_t rawY : raws)
+                {
+                    SCOPED_TRACE(std::to_string(screen[1]) + " dpi, " + std::to_string(ratio[0]) + "/" +
+                                 std::to_string(ratio[1]) + ": " + std::to_string(rawX) + "," + std::to_string(rawY));
+                    EXPECT_EQ(ReferenceGain(ballistics, rawX, rawY),
+                              ballistics.ComputeAccelerationMultiple(Raw(rawX), Raw(rawY)).GetFixedLong());
+                }
+        }
 }
 }  // namespace

@@ -166,6 +166,8 @@ TEST_F(TPMotionTest, JumpTestsFollowTheirBits)
         {"one way is no back and forth", 0x20, false, 1, {1000, 1010, 1210, 1410}, {16, 16, 16}, {40, 40, 40, 40}, false, 0},
         {"a dropping Z", 0x80, true, 1, {1000, 1010, 1020, 1220}, {16, 16, 16}, {80, 80, 80, 40}, true, 0x100},
         {"a steady Z", 0x80, true, 1, {1000, 1010, 1020, 1220}, {16, 16, 16}, {80, 80, 80, 80}, false, 0},
+        {"other rules' bits: a spike passes", 0x348, false, 1, {1000, 1016, 1641, 1657}, {16, 16, 16}, {40, 40, 40, 40}, false, 0},
+        {"and so does a dropping Z", 0x348, true, 1, {1000, 1010, 1020, 1220}, {16, 16, 16}, {80, 80, 80, 40}, false, 0},
     };
     for (const SCase& c : cases)
     {
@@ -208,6 +210,11 @@ TEST_F(TPMotionTest, JumpTestsFollowTheirBits)
         // A jump clears the delayed packet's motion.
         EXPECT_EQ(c.jump ? 0 : 7, filter.GetDelayedPacket(0, 0)->DeltaX);
         EXPECT_EQ(c.jump, Suppressed(*filter.GetDelayedPacket(0, 0)));
+        // Only the Z-drop test keeps the motions it saw.
+        if (!(c.jumps & 0x80))
+        {
+            EXPECT_EQ(30u, filter.m_ulJumpAvgX);
+        }
     }
 }
 
@@ -290,6 +297,8 @@ TEST_F(TPMotionTest, FingersRestingInButtonAreasHoldStill)
         int32_t step;  // counts since the previous packet, 12 ms ago
         uint8_t z;
         int expected;
+        int32_t sinceStart = -1;  // counts since the stroke's start; -1: the step
+        uint32_t speed = 0;       // each axis' speed
     } cases[] = {
         {"a resting finger holds still in the left area", false, 1, 0, 0, 1500, 1, 0, 40, 1},
         {"and near its start while slow", false, 1, 0, 0, 1500, 1, 30, 40, 1},
@@ -305,6 +314,13 @@ TEST_F(TPMotionTest, FingersRestingInButtonAreasHoldStill)
         {"mode 2 holds a slow finger", true, 0, 0, 2, 1500, 1, 20, 40, 1},
         {"mode 2 lets a fast one go", true, 0, 0, 2, 1500, 1, 45, 40, 0},
         {"the cursor setting needs a clickable pad", false, 0, 0, 0x1, 1500, 1, 200, 40, 0},
+        // The distance from the start and the one from the previous packet are told apart.
+        {"a resting finger still now, far from its start", false, 1, 0, 0, 1500, 1, 0, 40, 1, 2000},
+        {"a resting finger moving, near its start and slow", false, 1, 0, 0, 1500, 1, 150, 40, 1, 30},
+        {"and near its start but fast", false, 1, 0, 0, 1500, 1, 150, 40, 0, 30, 30},
+        {"a resting finger moving, far from its start", false, 1, 0, 0, 1500, 1, 150, 40, 0, 1000},
+        {"high Z still now, far from its start", false, 0, 1, 0, 4500, 1, 5, 120, 1, 2000},
+        {"high Z moving on near its start", false, 0, 1, 0, 4500, 1, 200, 120, 0, 5},
     };
     for (const SCase& c : cases)
     {
@@ -331,8 +347,10 @@ TEST_F(TPMotionTest, FingersRestingInButtonAreasHoldStill)
         filter.m_bRestingFingerInArea = c.resting;
         filter.m_XAxis.Position = static_cast<uint32_t>(c.x);
         filter.m_XAxis.PreviousPosition = static_cast<uint32_t>(c.x - c.step);
-        filter.m_XAxis.StrokeStartPosition = static_cast<uint32_t>(c.x - c.step);
+        filter.m_XAxis.StrokeStartPosition = static_cast<uint32_t>(c.x - (c.sinceStart < 0 ? c.step : c.sinceStart));
         filter.m_YAxis.Position = filter.m_YAxis.PreviousPosition = filter.m_YAxis.StrokeStartPosition = 1500;
+        filter.m_XAxis.AuxiliaryWords[CTPFilter::kAxisSpeed] = c.speed;
+        filter.m_YAxis.AuxiliaryWords[CTPFilter::kAxisSpeed] = c.speed;
         SProcessedPacket previous{};
         previous.RawX = static_cast<uint32_t>(c.x - c.step);
         previous.RawY = 1500;

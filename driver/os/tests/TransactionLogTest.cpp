@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <pwd.h>
 #include <string>
 #include <sys/resource.h>
@@ -138,6 +139,79 @@ TEST_F(TransactionLogTest, RepeatedStatusReadsCollapse)
             summary += text.substr(at + 2, 5) + "|";
         EXPECT_EQ(c.expected, summary);
     }
+}
+
+// The batched forms the input path uses keep, count and collapse exactly what one AddTransaction
+// per entry would, in a ring smaller than a batch, rings that wrap inside a batch or a pair, one that
+// fits and one that keeps nothing.
+TEST_F(TransactionLogTest, BatchedAndPairedAddsKeepWhatSingleAddsKeep)
+{
+    const Info status(0x3D, Info::ePortCommand, Info::eOperationRead, 7);
+    const Info data(0x84, Info::ePortData, Info::eOperationRead, 7);
+    const Info mark(0xA5, Info::ePortEvent, Info::eOperationOpen, 8);
+    const Info write(0x12, Info::ePortData, Info::eOperationWrite, 8);
+    const std::vector<std::vector<Info>> batches = {
+        {mark, write, write, mark},
+        {status, status, write},  // a status read among them: collapsed as one by one
+        {},
+        {write, status, data, status, status},
+        {mark, data, write, mark},
+    };
+    auto text = [&](CKbcTransactionLogger& log) {
+        std::remove(m_path.c_str());
+        const unsigned long count = log.GetTransactionCount();
+        EXPECT_TRUE(log.WriteLog(m_path.c_str(), nullptr, -1));
+        return std::to_string(count) + "/" + (FileExists(m_path) ? ReadWholeFile(m_path) : std::string());
+    };
+    for (const uint32_t capacity : {0u, 3u, 10u, 11u, 64u})
+    {
+        SCOPED_TRACE(capacity);
+        CKbcTransactionLogger single(capacity);
+        CKbcTransactionLogger batched(capacity);
+        for (const std::vector<Info>& batch : batches)
+        {
+            for (const Info& info : batch)
+                single.AddTransaction(info);
+            batched.AddTransactions(batch.data(), static_cast<uint32_t>(batch.size()));
+        }
+        // A byte read with its status, then the same status again, then another status byte.
+        for (const uint8_t statusByte : {0x3D, 0x3D, 0x3E})
+        {
+            single.AddTransaction(Info(statusByte, Info::ePortCommand, Info::eOperationRead, 9));
+            single.AddTransaction(Info(0x55, Info::ePortData, Info::eOperationRead, 9));
+            batched.AddStatusAndDataRead(statusByte, 0x55, 9);
+        }
+        // A status read just before the pair collapses the pair's status.
+        single.AddTransaction(status);
+        batched.AddTransaction(status);
+        single.AddTransaction(status);
+        single.AddTransaction(data);
+        batched.AddStatusAndDataRead(status.GetData(), data.GetData(), status.GetTimestamp());
+        EXPECT_EQ(text(single), text(batched));
+    }
+
+    // Values in more than one batch come in order between their marks, and repeated status reads
+    // among them collapse as they always did.
+    CKbcTransactionLogger log(64);
+    std::vector<uint8_t> bytes;
+    for (uint8_t i = 0; i < 20; ++i)
+        bytes.push_back(i);
+    CEventLogger values(&log);
+    values.LogValues(static_cast<EEvent>(0x51), Info::ePortData, Info::eOperationWrite, 0x30, bytes.data(),
+                     static_cast<int>(bytes.size()));
+    const uint8_t statuses[] = {0x3D, 0x3D, 0x3D};
+    values.LogValues(static_cast<EEvent>(0), Info::ePortCommand, Info::eOperationRead, 0x31, statuses, 3);
+    std::remove(m_path.c_str());
+    ASSERT_TRUE(log.WriteLog(m_path.c_str(), nullptr, -1));
+    std::string expected = "000030[00] 51 ES\r\n";
+    char line[32];
+    for (int i = 0; i < 20; ++i)
+    {
+        std::snprintf(line, sizeof line, "000030[%02X] %02X DW\r\n", i + 1, i);
+        expected += line;
+    }
+    expected += "000030[15] 51 EE\r\n000031[00] 3D CR\r\n";
+    EXPECT_EQ(Section("23:23", expected), ReadWholeFile(m_path));
 }
 
 TEST_F(TransactionLogTest, IndexWithinOneMillisecondAndTimeStampWraps)
