@@ -1,6 +1,7 @@
 // The configuration of a plug-in action code: the zone's parameter is loaded and the code's dialog
 // runs modally with it (program or URL, key macro, mouse macro, sound), one configuration at a time
 // and never a second parameter dialog while one is open.
+#include "EngineServices.h"
 #include "PluginAction.h"
 
 #include "ActionServices.h"
@@ -9,7 +10,6 @@
 #include "MacroDialog.h"
 #include "ManagedPointingDevice.h"
 #include "MouseMacroDlg.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 #include "RunAppURLDialog.h"
 #include "WinEmu.h"
@@ -75,7 +75,7 @@ int OpenDialog(CPluginAction& owner, const CPluginAction::SConfigDialogRequest& 
 
 // The window given by the last plug-in value message when it is one of the daemon's own windows;
 // none otherwise. The value comes from any bus client, so it is never used as a window unchecked.
-HWND OwnParent(CRavlinEnh* engine)
+HWND OwnParent(CEngineServices* engine)
 {
     if (!engine || engine->m_llPlugInValue == 0)
         return nullptr;
@@ -121,7 +121,7 @@ int CPluginAction::ConfigureAction(int device, uint32_t zone, int action, bool d
     if (!FindDevice(device))
         return 0;
 
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     const int defaultsOnly = defaults ? 1 : 0;
     SConfigDialogRequest request{0, device, zone, L"", L"", 0, 0, 0, nullptr};
     bool macro = false;
@@ -158,8 +158,8 @@ int CPluginAction::ConfigureAction(int device, uint32_t zone, int action, bool d
         request.loadResult = LoadActionParameter(device, zone, request.actionName.c_str(), defaultsOnly);
         if (action == 28)
         {
-            const bool oem = engine && (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle ||
-                                        engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle);
+            const bool oem = engine && (engine->m_ulUIStyle == CEngineServices::kOemUIStyle ||
+                                        engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle);
             request.dialogId = oem ? kOemKeyMacroDialog : kKeyMacroDialog;
         }
         else

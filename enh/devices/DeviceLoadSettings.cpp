@@ -1,6 +1,7 @@
 // A device's settings load: it binds the device to its driver device, reads its capabilities and
 // the settings the zones rely on, and builds every zone in a fixed order, stopping with 0 at the
 // first zone that fails (the zones built so far stay listed; the device list drops the device).
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
 
@@ -12,7 +13,6 @@
 #include "OSDManager.h"
 #include "PluginZone.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "SliderZone.h"
@@ -90,7 +90,7 @@ static void FillZonePair(CManagedPointingDevice::SZonePair& pair, CZone* first, 
 int CManagedPointingDevice::LoadSettings(int32_t handle)
 {
     IQelDevice* device = GetDevice();
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     // 1. The device.
     CMultiLevelRegistryKey chain;
     if (handle != -1 && (!device || device->Select(handle) != 0))
@@ -106,7 +106,7 @@ int CManagedPointingDevice::LoadSettings(int32_t handle)
         return 0;
 
     // 4. The OEM styles keep the stick's mode in a key of their own, by connection.
-    if (engine && (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle || engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle))
+    if (engine && (engine->m_ulUIStyle == CEngineServices::kOemUIStyle || engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle))
     {
         const wchar_t* path = GetProperty(kConnectionProperty) == kUsbConnection ? L"Software\\Qelvaro\\RavlinEnh\\NavellaUSB"
                                                                                  : L"Software\\Qelvaro\\RavlinEnh\\NavellaPS2";
@@ -156,7 +156,7 @@ int CManagedPointingDevice::LoadSettings(int32_t handle)
     }
 
     // 8. The daemon's machine key.
-    CRegistryKey engineKey(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0);
+    CRegistryKey engineKey(HKEY_LOCAL_MACHINE, CEngineServices::kEnhKey, 0);
 
     // 9. Scrolling, on touchpads and on mice that scroll by circling.
     const uint32_t vortanMouse = IsMouse() ? ReadEngineValue(engineKey, L"VortanMouse", 0) : 0;

@@ -1,5 +1,6 @@
 // Zone pairs (a zone and its extended partner, one enabled at a time) and the edge pull of stroke
 // state 18 that runs the extended zone's action when the wait ends or a button ends the pull.
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
 #include "DeviceQueries.h"
@@ -7,7 +8,6 @@
 #include "PluginAction.h"
 #include "QelDevice.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "SliderZone.h"
 #include "StrokeStates.h"
@@ -60,17 +60,17 @@ int32_t Property(CZone* zone, uint32_t kind, int32_t fallback)
 
 int PlugInActionIDFromLibrary(int32_t handle, uint32_t zoneWord)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetRavlinAPI().GetPlugInActionID(handle, zoneWord, L"Ravlin") : -1;
 }
 
 CPluginAction* EnginePluginAction()
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? dynamic_cast<CPluginAction*>(engine->GetAction(CPluginAction::kType)) : nullptr;
 }
 
-HWND EngineWindow() { return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr; }
+HWND EngineWindow() { return CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr; }
 
 bool IsTouchingPacket(IQelPacket* packet)
 {

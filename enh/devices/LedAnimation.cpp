@@ -2,11 +2,11 @@
 // and blinking lights and the scroll action's value on it, and the 60 s clock timer brings the
 // clock back. The thread touches the device only under the GUI lock, which it takes by trying, so
 // that whoever holds that lock can stop and join it.
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
 #include "GuiLocker.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -197,7 +197,7 @@ void CManagedPointingDevice::StartLEDAnimation()
         m_bLEDThreadStop = 0;
         m_pLEDThread = StartThread(&CManagedPointingDevice::LEDAnimationThread, this, nullptr);
     }
-    SetTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr,
+    SetTimer(CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr,
              reinterpret_cast<uint64_t>(this) + kIlluminationTimerOffset, kClockTimerPeriod, &CManagedPointingDevice::OnClockTimer);
     m_lLEDTimerState = 2;
 }

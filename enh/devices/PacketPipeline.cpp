@@ -2,6 +2,7 @@
 // jump filter, guard time stamp, stroke state machine, history, zones in list order, finger swap,
 // coasting stop and the last-packet store, in this order, so that zones see the stroke state the
 // packet produced.
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
 #include "DeviceQueries.h"
@@ -12,7 +13,6 @@
 #include "QelDevice.h"
 #include "QelGroup.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -155,7 +155,7 @@ int CManagedPointingDevice::ProcessGroupPackets(SGroupHolder& holder)
 
 int CManagedPointingDevice::ProcessPacket(IQelPacket* packet)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (m_lStrokeState != s_lLastLoggedStrokeState)
     {
         s_lLastLoggedStrokeState = m_lStrokeState;
@@ -317,7 +317,7 @@ void CManagedPointingDevice::OnWakeRequest()
     if (m_lLEDAnimationMode == 1 && m_lLEDTimerState == 2)
     {
         m_lLEDAnimationMode = 6;
-        KillTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr,
+        KillTimer(CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr,
                   reinterpret_cast<uint64_t>(this));
         m_lLEDTimerState = 1;
     }

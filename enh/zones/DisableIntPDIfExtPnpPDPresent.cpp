@@ -1,8 +1,8 @@
 #include "DisableIntPDIfExtPnpPDPresent.h"
 
+#include "EngineServices.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 #include "TrayAction.h"
 
@@ -20,7 +20,7 @@ IQelAPI* EngineApi(IQelAPI* api)
 {
     if (api)
         return api;
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetQelAPI() : nullptr;
+    return CEngineServices::Current() ? CEngineServices::Current()->GetQelAPI() : nullptr;
 }
 
 // Visits the handles the API finds for the connection and type, in order, until visit answers true
@@ -184,7 +184,7 @@ void CDisableIntPDIfExtPnpPDPresent::Apply(IQelAPI* api)
             device.Get()->SetProperty(kDisabledItem, external);
         return false;
     });
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CTrayAction* tray = engine ? dynamic_cast<CTrayAction*>(engine->GetAction(CTrayAction::kType)) : nullptr;
     if (!tray)
         return;

@@ -1,11 +1,11 @@
 #include "StickScrollZone.h"
 
 #include "Action.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "ScrollAction.h"
 #include "TrayAction.h"
 
@@ -13,11 +13,11 @@
 
 namespace
 {
-HWND EngineWindow() { return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr; }
+HWND EngineWindow() { return CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr; }
 
 CAction* EngineAction(uint32_t type)
 {
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetAction(type) : nullptr;
+    return CEngineServices::Current() ? CEngineServices::Current()->GetAction(type) : nullptr;
 }
 
 // The accumulators wrap as 32-bit words do; the arithmetic is done unsigned to keep that defined.
