@@ -5,16 +5,8 @@
 // a stroke up the right edge, which the vertical zone's circular-scroll detector scrolls as a
 // strip. Then the stroke state machine alone over one-, two- and three-finger strokes.
 #include "AllocationCounter.h"
-#include "ChildProcess.h"
+#include "FactorySliders.h"
 #include "GroupPacketFilter.h"
-#include "MachineHives.h"
-#include "ManagedPointingDevice.h"
-#include "ProcessedPacket.h"
-#include "QelPacket.h"
-#include "RavlinEnh.h"
-#include "RecordingDevice.h"
-#include "RegistryKey.h"
-#include "ScrollAction.h"
 #include "Zone.h"
 
 #include <benchmark/benchmark.h>
@@ -22,10 +14,11 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace factory_sliders;
+
 namespace
 {
 const int kZones = 10;
-const int kStrokePackets = 40;
 
 // A zone that reads the packet as a typical zone's first look does.
 class CReadingZone : public CZone
@@ -41,23 +34,6 @@ public:
         return 1;
     }
 };
-
-// A packet of finger at (x, y) with fingers on the pad (none: lifted).
-IQelPacket* MakePacket(int sequence, int finger, int x, int y, int fingers)
-{
-    IQelPacket* packet = new CQelPacket;
-    packet->AddRef();
-    packet->SetProperty(QEL_PACKET_SEQUENCE_NUMBER, sequence);
-    packet->SetProperty(QEL_PACKET_TIME_STAMP, 12 * sequence);
-    packet->SetProperty(QEL_PACKET_FINGER_INDEX, finger);
-    packet->SetProperty(QEL_PACKET_X, x);
-    packet->SetProperty(QEL_PACKET_Y, y);
-    packet->SetProperty(QEL_PACKET_WIDTH, 4);
-    packet->SetProperty(QEL_PACKET_FINGER_STATE, fingers ? static_cast<int>(eFSFingerDown) : 0);
-    packet->SetProperty(QEL_PACKET_FINGERS, fingers);
-    packet->SetProperty(QEL_PACKET_DELTA_X, 10);
-    return packet;
-}
 
 std::vector<IQelPacket*> Stroke()
 {
@@ -95,26 +71,6 @@ BENCHMARK(BM_ProcessPacketTenZones);
 
 namespace
 {
-// A touchpad at the standard resolutions with the sensor's usual edges, which grants every hold
-// and delivers nothing of its own.
-class CFactoryBenchDevice : public CRecordingDevice
-{
-public:
-    CFactoryBenchDevice()
-    {
-        AddRef();
-        m_Values = {{CManagedPointingDevice::kTypeProperty, CManagedPointingDevice::kTouchPadType},
-                    {CManagedPointingDevice::kUnitsPerInchXProperty, 2159},
-                    {CManagedPointingDevice::kUnitsPerInchYProperty, 2388},
-                    {0x10000115, 1472}, {0x10000116, 1408}, {0x10000117, 5600}, {0x10000118, 4820}};
-        m_Texts[CManagedPointingDevice::kKeyNameProperty] = "QelTouchPadPS2_01";
-    }
-    HRESULT Acquire(int) override { return 0; }
-    HRESULT Unacquire() override { return 0; }
-    HRESULT SetSynchronousNotification(_IQelDeviceEvents*) override { return 0; }
-    HRESULT PeekPacket(int*) override { return 1; }
-};
-
 // The scroll output with nowhere to go: the wheel clicks are counted.
 class CCountingOutput : public CScrollOutput
 {
@@ -136,78 +92,35 @@ public:
     uint64_t m_ulClicks = 0;
     uint32_t m_ulNow = 100000;
 };
-
-// One stroke up the right edge, lifted at its end.
-std::vector<IQelPacket*> RightEdgeStroke()
-{
-    std::vector<IQelPacket*> packets;
-    for (int i = 0; i < kStrokePackets; ++i)
-    {
-        const bool lifted = i == kStrokePackets - 1;
-        IQelPacket* packet = MakePacket(i + 1, 0, 5450, 1800 + 60 * i, lifted ? 0 : 1);
-        packet->SetProperty(QEL_PACKET_TIME_STAMP, 100000 + 12 * i);
-        packet->SetProperty(QEL_PACKET_RAW_X, 5450);
-        packet->SetProperty(QEL_PACKET_RAW_Y, 1800 + 60 * i);
-        packet->SetProperty(QEL_PACKET_DELTA_X, 0);
-        packet->SetProperty(QEL_PACKET_DELTA_Y, 60);
-        packet->SetProperty(QEL_PACKET_MOTION_Y, 60);
-        packets.push_back(packet);
-    }
-    return packets;
-}
 }  // namespace
 
 static void BM_ProcessPacketFactorySliders(benchmark::State& state)
 {
-    CScratchFolder root("qelvaro-bench-sliders");
-    setenv("QELVARO_ROOT", root.Path().c_str(), 1);
+    CCountingOutput output;
+    CFactorySliders sliders;
     std::string error;
-    if (!GenerateMachineHives(&error) || !LoadEnhancementHive())
+    if (!sliders.Build(&output, &error))
     {
-        state.SkipWithError(("no machine hives: " + error).c_str());
+        state.SkipWithError(error.c_str());
         return;
     }
+    CManagedPointingDevice& device = sliders.Device();
+    std::vector<IQelPacket*> packets = RightEdgeStroke();
+    for (IQelPacket* packet : packets)
+        device.ProcessPacket(packet);
+    output.m_ulClicks = 0;
+    uint64_t processed = 0;
+    for (auto _ : state)
     {
-        CRavlinEnh engine;
-        CCountingOutput output;
-        auto* scroll = dynamic_cast<CScrollAction*>(engine.GetAction(CScrollAction::kType));
-        scroll->SetOutput(&output);
-        CMultiLevelRegistryKey enh(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0, 0);
-        scroll->LoadSettings(enh);
-        CFactoryBenchDevice* object = new CFactoryBenchDevice;
-        // The device takes the object's reference.
-        CManagedPointingDevice device(object);
-        device.m_lMaxFingerCount = 2;
-        device.ReadKeyName();
-        CMultiLevelRegistryKey chain;
-        device.BuildZoneConfigKeys(chain, 1, nullptr, 0, 0);
-        // The factory's vertical and horizontal scrolling zones, configured from the shipped data.
-        if (!device.CreateZone(chain, 1, CScrollAction::kType) || !device.CreateZone(chain, 2, CScrollAction::kType))
-        {
-            state.SkipWithError("the factory built no scrolling zones");
-            return;
-        }
-        std::vector<IQelPacket*> packets = RightEdgeStroke();
         for (IQelPacket* packet : packets)
-            device.ProcessPacket(packet);
-        output.m_ulClicks = 0;
-        uint64_t processed = 0;
-        for (auto _ : state)
-        {
-            for (IQelPacket* packet : packets)
-                benchmark::DoNotOptimize(device.ProcessPacket(packet));
-            processed += packets.size();
-        }
-        state.SetItemsProcessed(static_cast<int64_t>(processed));
-        ReportPerItem(state, processed, "time_per_packet");
-        state.counters["wheel_clicks_per_stroke"] =
-            processed ? static_cast<double>(output.m_ulClicks) * kStrokePackets / static_cast<double>(processed) : 0;
-        for (IQelPacket* packet : packets)
-            packet->Release();
-        scroll->SetOutput(nullptr);
+            benchmark::DoNotOptimize(device.ProcessPacket(packet));
+        processed += packets.size();
     }
-    ForgetRegistryHives();
-    unsetenv("QELVARO_ROOT");
+    state.SetItemsProcessed(static_cast<int64_t>(processed));
+    ReportPerItem(state, processed, "time_per_packet");
+    state.counters["wheel_clicks_per_stroke"] =
+        processed ? static_cast<double>(output.m_ulClicks) * kStrokePackets / static_cast<double>(processed) : 0;
+    ReleasePackets(packets);
 }
 BENCHMARK(BM_ProcessPacketFactorySliders);
 

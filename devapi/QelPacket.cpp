@@ -3,6 +3,7 @@
 #include "IntegerHelpers.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace
 {
@@ -15,7 +16,7 @@ const int kExtendedStateWord = 20;
 const int kComposed = -1;
 
 // Record word of each property from 0x10000301 on.
-const int kPropertyWords[kLastProperty - kFirstProperty + 1] = {
+constexpr int kPropertyWords[kLastProperty - kFirstProperty + 1] = {
     0,          // device number
     3,          // SequenceNumber
     4,          // TimeStamp
@@ -48,6 +49,27 @@ const int kPropertyWords[kLastProperty - kFirstProperty + 1] = {
     29,
     30,
 };
+
+// The properties' own words are word 0 and the run from word 3 to word 30, each once.
+constexpr int kFirstCopiedWord = 3;
+constexpr int kCopiedWords = 28;
+constexpr bool PropertiesOwnWordZeroAndTheRun()
+{
+    bool seen[CQelPacket::kWords] = {};
+    for (int word : kPropertyWords)
+    {
+        if (word == kComposed)
+            continue;
+        if (word < 0 || word >= CQelPacket::kWords || seen[word])
+            return false;
+        seen[word] = true;
+    }
+    for (int word = 0; word < CQelPacket::kWords; ++word)
+        if (seen[word] != (word == 0 || (word >= kFirstCopiedWord && word < kFirstCopiedWord + kCopiedWords)))
+            return false;
+    return true;
+}
+static_assert(PropertiesOwnWordZeroAndTheRun(), "a copy of the words takes exactly the properties' words");
 
 // The button state is written after the masked finger state and before the whole word, so the
 // whole word wins and only the extended state's exclusive-or bits are recomputed.
@@ -166,6 +188,21 @@ HRESULT CQelPacket::Copy(IQelPacket* source)
 {
     if (!source)
         return E_INVALIDARG;
+    // From another packet of this very kind the words go across at once, to the same result as the
+    // copy by property below: every property's word as it stands, the finger-state word whole, and
+    // the extended state's button part as the source's composed button state splits into it. A
+    // copy onto itself, and kinds that may answer or store a property in their own way, go by
+    // property.
+    if (source != this && typeid(*source) == typeid(CQelPacket) && typeid(*this) == typeid(CQelPacket))
+    {
+        const uint32_t* from = static_cast<const CQelPacket*>(source)->m_Record;
+        m_Record[0] = from[0];
+        std::memcpy(m_Record + kFirstCopiedWord, from + kFirstCopiedWord, sizeof(uint32_t) * kCopiedWords);
+        uint32_t fingerState = from[kFingerStateWord];
+        SplitButtonState(ComposeButtonState(from[kFingerStateWord], from[kExtendedStateWord]), fingerState,
+                         m_Record[kExtendedStateWord]);
+        return S_OK;
+    }
     for (int id : kCopyOrder)
     {
         int value;

@@ -16,6 +16,7 @@
 #include "RegistryHive.h"
 #include "SettingsDlg.h"
 #include "StringMgr.h"
+#include "ToolkitGl.h"
 #include "WxDBusDispatcher.h"
 
 #include "BusCaller.h"
@@ -164,6 +165,8 @@ void CRavlinCplApp::StopServingBus()
 
 bool CRavlinCplApp::OnInit()
 {
+    // The toolkit has opened the display: what the panel starts gets the user's environment.
+    RestoreToolkitEnvironment();
     if (!Startup())
     {
         // The running panel only comes to the front: a page the daemon left for this start goes,

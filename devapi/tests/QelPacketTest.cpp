@@ -262,6 +262,70 @@ TEST(QelPacketTest, CopyMatchesTheSourceExceptTheRecomputedExtendedBits)
 
 namespace
 {
+// A packet of another kind that answers every read from a packet of this kind: a copy from it
+// goes by property.
+class ForwardingPacket : public IQelPacket
+{
+public:
+    explicit ForwardingPacket(CQelPacket& inner) : m_Inner(inner) {}
+    HRESULT GetProperty(int id, int* value) override { return m_Inner.GetProperty(id, value); }
+    HRESULT SetProperty(int id, int value) override { return m_Inner.SetProperty(id, value); }
+    HRESULT GetStringProperty(int id, char* buffer, int* size) override { return m_Inner.GetStringProperty(id, buffer, size); }
+    HRESULT Copy(IQelPacket* source) override { return m_Inner.Copy(source); }
+
+private:
+    CQelPacket& m_Inner;
+};
+
+// Every property of the packet set from the generator, the composed ones last.
+void Scramble(CQelPacket& packet, std::mt19937& random)
+{
+    for (const PropertyWord& entry : kPacketWords)
+        packet.SetProperty(entry.id, static_cast<int>(random()));
+    if (random() & 1)
+        packet.SetProperty(0x10000312, static_cast<int>(random()));
+    if (random() & 1)
+        packet.SetProperty(0x10000314, static_cast<int>(random()));
+}
+}  // namespace
+
+// A copy from a packet of the same kind takes its words at once; it must leave exactly what the
+// copy by property leaves, onto another packet and onto the packet itself.
+TEST(QelPacketTest, ACopyFromTheSameKindLeavesWhatTheCopyByPropertyLeaves)
+{
+    std::mt19937 random(29);
+    for (int round = 0; round < 500; ++round)
+    {
+        SCOPED_TRACE(round);
+        CQelPacket source;
+        Scramble(source, random);
+        const std::mt19937 targetState = random;
+        CQelPacket direct;
+        CQelPacket byProperty;
+        std::mt19937 first = targetState;
+        std::mt19937 second = targetState;
+        Scramble(direct, first);
+        Scramble(byProperty, second);
+        random = first;
+        ForwardingPacket other(source);
+        ASSERT_EQ(S_OK, direct.Copy(&source));
+        ASSERT_EQ(S_OK, byProperty.Copy(&other));
+        EXPECT_EQ(0, std::memcmp(direct.Record(), byProperty.Record(), sizeof(uint32_t) * CQelPacket::kWords));
+
+        CQelPacket self;
+        CQelPacket selfByProperty;
+        std::mt19937 third = random;
+        Scramble(self, random);
+        Scramble(selfByProperty, third);
+        ForwardingPacket itself(selfByProperty);
+        ASSERT_EQ(S_OK, self.Copy(&self));
+        ASSERT_EQ(S_OK, selfByProperty.Copy(&itself));
+        EXPECT_EQ(0, std::memcmp(self.Record(), selfByProperty.Record(), sizeof(uint32_t) * CQelPacket::kWords));
+    }
+}
+
+namespace
+{
 // Another implementation of a packet: answers every property with its id's low byte, records the
 // order of the reads and refuses the ids it is told to.
 class ScriptedPacket : public IQelPacket

@@ -14,6 +14,7 @@
 #include "RegistryHive.h"
 #include "RegistryKey.h"
 #include "StringMgr.h"
+#include "ToolkitGl.h"
 #include "TrayAction.h"
 #include "WindowManager.h"
 #include "WxDBusDispatcher.h"
@@ -184,6 +185,8 @@ bool CRavlinEnhApp::OpenClient(const std::string& address, bool (*initialize)(DB
 
 bool CRavlinEnhApp::OnInit()
 {
+    // The toolkit has opened the display: what the daemon starts gets the user's environment.
+    RestoreToolkitEnvironment();
     // From here on the GUI thread holds the GUI lock except while its loops wait for events.
     wxGuiLocker::BeginGuiThreadHold();
     // A daemon has no window for its log: lines go to the standard error of the session.

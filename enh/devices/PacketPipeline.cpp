@@ -2,10 +2,10 @@
 // jump filter, guard time stamp, stroke state machine, history, zones in list order, finger swap,
 // coasting stop and the last-packet store, in this order, so that zones see the stroke state the
 // packet produced.
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "EnhLog.h"
 #include "GroupPacketFilter.h"
 #include "GuiLocker.h"
@@ -13,6 +13,7 @@
 #include "QelDevice.h"
 #include "QelGroup.h"
 #include "QelPacket.h"
+#include "RavlinEnhXlib.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +99,8 @@ double CManagedPointingDevice::PacketDistance(IQelPacket* a, IQelPacket* b) cons
 HRESULT CManagedPointingDevice::OnQelDevicePacket(int /*sequence*/)
 {
     wxGuiLocker lock;
+    // The zones of a packet or a group see the keyboard as it was at its first key question.
+    CRavlinEnhXlib::CKeySnapshotScope keys;
     if (IsFeedStopping())
         return 0;
     IQelDevice* device = GetDevice();

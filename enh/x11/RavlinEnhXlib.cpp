@@ -81,6 +81,53 @@ SPointerState QueryPointer(Display* display, Window childBefore)
     return state;
 }
 
+// The calling thread's look at the keyboard while a key snapshot scope lives on it; each part is
+// read by the first question that needs it, on the thread's own connection.
+struct SKeySnapshot
+{
+    int depth = 0;
+    Display* display = nullptr;
+    bool haveKeymap = false;
+    char keys[32] = {};
+    bool haveModifierMap = false;
+    // The keycodes of the modifier mapping, keysPerModifier for each of the 8 modifiers; empty when
+    // the server gave none.
+    std::vector<KeyCode> modifierMap;
+    int keysPerModifier = 0;
+    bool haveMask = false;
+    unsigned int mask = 0;
+
+    // The snapshot in force on this connection, null outside a scope.
+    SKeySnapshot* For(Display* connection)
+    {
+        if (depth == 0)
+            return nullptr;
+        if (display != connection)
+            Forget(connection);
+        return this;
+    }
+    void Forget(Display* connection)
+    {
+        display = connection;
+        haveKeymap = haveModifierMap = haveMask = false;
+        modifierMap.clear();
+    }
+};
+thread_local SKeySnapshot t_KeySnapshot;
+
+// The modifier mapping as keycodes, keysPerModifier for each modifier; empty when there is none.
+void ReadModifierMapping(Display* display, std::vector<KeyCode>& places, int& keysPerModifier)
+{
+    places.clear();
+    keysPerModifier = 0;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (!map)
+        return;
+    keysPerModifier = map->max_keypermod;
+    places.assign(map->modifiermap, map->modifiermap + 8 * map->max_keypermod);
+    XFreeModifiermap(map);
+}
+
 // The keysyms that name modifier keys: the ISO group and level keys, Mode_switch, Num_Lock and
 // Shift_L to Hyper_R.
 bool IsModifierKeysym(uint64_t keysym)
@@ -511,22 +558,36 @@ bool CRavlinEnhXlib::IsModifierDown(uint64_t keysym)
     CDisplayLock lock(display);
     if (!display)
         return false;
-    XModifierKeymap* map = XGetModifierMapping(display);
-    if (!map)
+    SKeySnapshot* snapshot = t_KeySnapshot.For(display);
+    std::vector<KeyCode> ownPlaces;
+    int ownKeysPerModifier = 0;
+    if (!snapshot)
+        ReadModifierMapping(display, ownPlaces, ownKeysPerModifier);
+    else if (!snapshot->haveModifierMap)
+    {
+        ReadModifierMapping(display, snapshot->modifierMap, snapshot->keysPerModifier);
+        snapshot->haveModifierMap = true;
+    }
+    const std::vector<KeyCode>& places = snapshot ? snapshot->modifierMap : ownPlaces;
+    const int keysPerModifier = snapshot ? snapshot->keysPerModifier : ownKeysPerModifier;
+    // A server without a mapping has no modifier down.
+    if (places.empty())
         return false;
     const KeyCode keycode = XKeysymToKeycode(display, keysym);
-    bool down = false;
     // Keycode 0 is no key: the empty places of the mapping hold it too.
-    const int places = 8 * map->max_keypermod;
-    for (int place = 0; keycode != 0 && place < places; ++place)
+    for (size_t place = 0; keycode != 0 && place < places.size(); ++place)
     {
-        if (map->modifiermap[place] != keycode)
+        if (places[place] != keycode)
             continue;
-        down = (QueryPointer(display, None).mask >> (place / map->max_keypermod)) & 1u;
-        break;
+        if (snapshot && !snapshot->haveMask)
+        {
+            snapshot->mask = QueryPointer(display, None).mask;
+            snapshot->haveMask = true;
+        }
+        const unsigned int mask = snapshot ? snapshot->mask : QueryPointer(display, None).mask;
+        return (mask >> (place / static_cast<size_t>(keysPerModifier))) & 1u;
     }
-    XFreeModifiermap(map);
-    return down;
+    return false;
 }
 
 bool CRavlinEnhXlib::IsKeyDown(uint64_t keysym)
@@ -537,8 +598,32 @@ bool CRavlinEnhXlib::IsKeyDown(uint64_t keysym)
         return false;
     const KeyCode keycode = XKeysymToKeycode(display, keysym);
     char keys[32] = {};
-    XQueryKeymap(display, keys);
+    if (SKeySnapshot* snapshot = t_KeySnapshot.For(display))
+    {
+        if (!snapshot->haveKeymap)
+        {
+            XQueryKeymap(display, snapshot->keys);
+            snapshot->haveKeymap = true;
+        }
+        std::memcpy(keys, snapshot->keys, sizeof keys);
+    }
+    else
+    {
+        XQueryKeymap(display, keys);
+    }
     return (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1u;
+}
+
+CRavlinEnhXlib::CKeySnapshotScope::CKeySnapshotScope()
+{
+    ++t_KeySnapshot.depth;
+}
+
+CRavlinEnhXlib::CKeySnapshotScope::~CKeySnapshotScope()
+{
+    // The outermost scope's end: the next question reads the server again.
+    if (--t_KeySnapshot.depth == 0)
+        t_KeySnapshot.Forget(nullptr);
 }
 
 // ---- Window manager ----

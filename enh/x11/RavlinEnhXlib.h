@@ -103,6 +103,18 @@ public:
     std::string KeysymToString(uint64_t keysym);
     bool IsModifierDown(uint64_t keysym);
     bool IsKeyDown(uint64_t keysym);
+    // While one lives on a thread, that thread's key questions (IsModifierDown, IsKeyDown and with
+    // them GetKeyState) are answered from one look at the keyboard: the keymap, the modifier
+    // mapping and the pointer's modifier bits, each read from the server by the first question
+    // that needs it. A packet's zones ask a dozen such questions, each else a round trip.
+    class CKeySnapshotScope
+    {
+    public:
+        CKeySnapshotScope();
+        ~CKeySnapshotScope();
+        CKeySnapshotScope(const CKeySnapshotScope&) = delete;
+        CKeySnapshotScope& operator=(const CKeySnapshotScope&) = delete;
+    };
     // The key's state as a Windows key-state word (XlibKeyState.cpp): -32768 (bit 0x8000 and every
     // bit above) while the key is down, ORed with 1 while its modifier bit is set. Asked for the
     // right Control or Shift key, either key of the pair counts.

@@ -106,10 +106,9 @@ void ClearPacket(IQelPacket* packet)
 {
     if (!packet)
         return;
-    IQelPacket* empty = new CQelPacket;
-    empty->AddRef();
-    packet->Copy(empty);
-    empty->Release();
+    // One empty packet for every clear, never written: packets are cleared many times a stroke.
+    static CQelPacket empty;
+    packet->Copy(&empty);
 }
 
 void ResetPacket(IQelPacket* packet, int finger)

@@ -390,6 +390,11 @@ TEST_F(ControlPanelEndToEndTest, TheSheetShowsTheTouchpadItsSettingsReachTheDriv
     const int enabledInk = StateInk(shown, row);
     EXPECT_GT(enabledInk, 0);
     EXPECT_EQ("0\n", QelControl({"get", kDisabledItem}));
+    // Neither program has loaded a GL driver: the daemon, first on the display, probed none (its
+    // toolkit would have left its GL choice on the display for the panel's to take), and the panel,
+    // its sheet drawn, none either.
+    EXPECT_EQ("", MappedGlDrivers(m_Daemon.Pid()));
+    EXPECT_EQ("", MappedGlDrivers(m_Panel.Pid()));
 
     // Settings (Alt+S) opens the touchpad's dialog, titled with its name, on the shipped descriptions:
     // a line per page in the tree, and the touchpad's picture on the tap corners' page.

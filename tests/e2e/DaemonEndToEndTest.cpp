@@ -158,6 +158,8 @@ TEST_F(DaemonEndToEndTest, TheDaemonScrollsShowsItsTrayIconAndTheReportsGatherTh
         return false;
     };
     EXPECT_TRUE(showsWithin("installed.png", true));
+    // Its windows and its icon drawn, the daemon has loaded no GL driver: it draws with none.
+    EXPECT_EQ("", MappedGlDrivers(m_Daemon.Pid()));
     CDBusEnhClient::s_pInstance = new CDBusEnhClient(*m_pConnection, EnhBusName().c_str());
     EXPECT_EQ(1, CDBusEnhClient::SetItem(0, kTrayIconSavedAtOnce, 0));
     EXPECT_TRUE(showsWithin("hidden.png", false));

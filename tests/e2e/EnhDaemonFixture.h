@@ -54,6 +54,27 @@ inline bool Exists(const std::string& path)
 }
 
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+
+// The GL drivers and libraries a process has mapped (Mesa's DRI drivers and their LLVM, the GL
+// dispatch, GLX and EGL libraries), each once, space-separated; empty when it maps none.
+inline std::string MappedGlDrivers(pid_t pid)
+{
+    std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+    std::string found;
+    for (std::string line; std::getline(maps, line);)
+    {
+        const size_t slash = line.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string file = line.substr(slash + 1);
+        bool driver = line.find("/dri/") != std::string::npos;
+        for (const char* prefix : {"libLLVM", "libGLX", "libGL.", "libEGL", "libglapi", "libgallium"})
+            driver = driver || file.rfind(prefix, 0) == 0;
+        if (driver && (" " + found + " ").find(" " + file + " ") == std::string::npos)
+            found += (found.empty() ? "" : " ") + file;
+    }
+    return found;
+}
 }  // namespace enh_e2e
 using namespace enh_e2e;
 

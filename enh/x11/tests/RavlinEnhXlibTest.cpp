@@ -428,6 +428,52 @@ TEST_F(XlibWindowTest, ModifiersAndKeysFollowXTest)
     EXPECT_EQ("", m_xlib.KeysymToString(0x12345678));
 }
 
+TEST_F(XlibWindowTest, InAKeySnapshotScopeTheKeyboardIsReadOnceAndOutsideItEveryQuestionAsks)
+{
+    Display* layer = m_xlib.GetDisplay();
+    ASSERT_NE(nullptr, layer);
+    auto fake = [&](KeySym keysym, bool press) {
+        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, keysym), press ? True : False, CurrentTime);
+        XSync(m_pDisplay, False);
+    };
+    // The layer's keyboard mapping is read once per connection, before the counts.
+    EXPECT_NE(0, m_xlib.KeysymToKeycode(XK_Shift_L));
+    fake(XK_Shift_L, true);
+    {
+        CRavlinEnhXlib::CKeySnapshotScope scope;
+        const unsigned long before = XNextRequest(layer);
+        EXPECT_TRUE(m_xlib.IsModifierDown(XK_Shift_L));
+        EXPECT_TRUE(m_xlib.IsKeyDown(XK_Shift_L));
+        EXPECT_FALSE(m_xlib.IsModifierDown(XK_Control_L));
+        EXPECT_FALSE(m_xlib.IsKeyDown(XK_a));
+        // The keymap, the modifier mapping and the pointer's modifier bits: one request each.
+        EXPECT_EQ(before + 3, XNextRequest(layer));
+        // The key let go meanwhile: the scope's look stands, an inner scope's too.
+        fake(XK_Shift_L, false);
+        {
+            CRavlinEnhXlib::CKeySnapshotScope inner;
+            EXPECT_TRUE(m_xlib.IsKeyDown(XK_Shift_L));
+        }
+        EXPECT_TRUE(m_xlib.IsModifierDown(XK_Shift_L));
+        EXPECT_TRUE(m_xlib.IsKeyDown(XK_Shift_L));
+        EXPECT_EQ(before + 3, XNextRequest(layer));
+    }
+    // Once the scope has ended the server is asked again, by every question.
+    const unsigned long after = XNextRequest(layer);
+    EXPECT_FALSE(m_xlib.IsKeyDown(XK_Shift_L));
+    EXPECT_FALSE(m_xlib.IsKeyDown(XK_Shift_L));
+    EXPECT_FALSE(m_xlib.IsModifierDown(XK_Shift_L));
+    EXPECT_EQ(after + 4, XNextRequest(layer));
+    // A scope on another thread is that thread's: this one's questions still ask.
+    CRavlinEnhXlib::CKeySnapshotScope* elsewhere = nullptr;
+    std::thread other([&] { elsewhere = new CRavlinEnhXlib::CKeySnapshotScope; delete elsewhere; });
+    other.join();
+    fake(XK_Shift_L, true);
+    EXPECT_TRUE(m_xlib.IsKeyDown(XK_Shift_L));
+    fake(XK_Shift_L, false);
+    EXPECT_FALSE(m_xlib.IsKeyDown(XK_Shift_L));
+}
+
 // ---- Connections ----
 
 TEST_F(XlibWindowTest, EachThreadHasItsOwnConnection)
