@@ -1,33 +1,20 @@
 // The configuration of a plug-in action code: the zone's parameter is loaded and the code's dialog
 // runs modally with it (program or URL, key macro, mouse macro, sound), one configuration at a time
 // and never a second parameter dialog while one is open.
-#include "EngineServices.h"
 #include "PluginAction.h"
 
 #include "ActionServices.h"
+#include "EngineServices.h"
 #include "GuiLocker.h"
-#include "ConfigSoundDialog.h"
-#include "MacroDialog.h"
 #include "ManagedPointingDevice.h"
-#include "MouseMacroDlg.h"
 #include "RegistryKey.h"
-#include "RunAppURLDialog.h"
 #include "WinEmu.h"
 
 #include <wx/thread.h>
 #include <wx/toplevel.h>
 
-#include <cstdio>
-
 namespace
 {
-// Dialog identifiers.
-constexpr int32_t kProgramDialog = 112;
-constexpr int32_t kProgramListDialog = 113;
-constexpr int32_t kKeyMacroDialog = 101;
-constexpr int32_t kOemKeyMacroDialog = 182;
-constexpr int32_t kSoundDialog = 183;
-constexpr int32_t kMouseMacroDialog = 1023;
 // Text identifiers of the program and URL dialogs.
 constexpr uint32_t kRunAppCaption = 27;
 constexpr uint32_t kRunAppListCaption = 1230;
@@ -35,43 +22,6 @@ constexpr uint32_t kRunAppGroup = 38;
 constexpr uint32_t kRunAppListGroup = 1227;
 constexpr uint32_t kBrowseURLCaption = 28;
 constexpr uint32_t kBrowseURLGroup = 66;
-
-// Each dialog lives on this stack for its modal run. An identifier without a dialog class shows
-// nothing: the configuration counts as cancelled.
-int OpenDialog(CPluginAction& owner, const CPluginAction::SConfigDialogRequest& request)
-{
-    switch (request.dialogId)
-    {
-    case CCustomMacroDialog::kDialogId:
-    case CCustomMacroDialog::kOemDialogId:
-    {
-        CCustomMacroDialog dialog(&owner, request.device, request.zone);
-        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
-    }
-    case kProgramDialog:
-    case kProgramListDialog:
-    {
-        CRunAppURLDialog dialog(&owner, request.device, request.zone, request.actionName.c_str(), request.groupTextId,
-                                request.captionTextId);
-        dialog.SetInitialText(request.initialText.c_str());
-        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
-    }
-    case kSoundDialog:
-    {
-        CConfigSoundDialog dialog(&owner, request.device, request.zone);
-        dialog.SetInitialText(request.initialText.c_str());
-        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
-    }
-    case kMouseMacroDialog:
-    {
-        CMouseMacroDlg dialog(&owner, request.device, request.zone);
-        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
-    }
-    default:
-        std::fprintf(stderr, "Qelvaro: configuration dialog %d is not available\n", request.dialogId);
-        return 0;
-    }
-}
 
 // The window given by the last plug-in value message when it is one of the daemon's own windows;
 // none otherwise. The value comes from any bus client, so it is never used as a window unchecked.
@@ -103,7 +53,6 @@ private:
 };
 }  // namespace
 
-CPluginAction::ConfigDialogOpener CPluginAction::s_pfnOpenConfigDialog = &OpenDialog;
 int32_t CPluginAction::s_bMacroDialogOpen = 0;
 
 int CPluginAction::ConfigureAction(int device, uint32_t zone, int action, bool defaults)

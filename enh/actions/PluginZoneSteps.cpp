@@ -1,9 +1,9 @@
 // The plug-in action driven by gestures: a slider zone bound to it reports its slide, and each time
 // the slide passes the zone's step threshold the custom zone bound to that direction gets its
 // plug-in events. Also the small hooks the zones and devices call.
-#include "EngineServices.h"
 #include "PluginAction.h"
 
+#include "EngineServices.h"
 #include "Localizer.h"
 #include "ActionServices.h"
 #include "ManagedPointingDevice.h"

@@ -1,7 +1,7 @@
-#include "EngineServices.h"
 #include "ManagedPointingDeviceList.h"
 
 #include "DeviceKeyNames.h"
+#include "EngineServices.h"
 #include "Localizer.h"
 #include "OSDManager.h"
 #include "QelAPI.h"

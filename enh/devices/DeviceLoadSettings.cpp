@@ -1,13 +1,13 @@
 // A device's settings load: it binds the device to its driver device, reads its capabilities and
 // the settings the zones rely on, and builds every zone in a fixed order, stopping with 0 at the
 // first zone that fails (the zones built so far stay listed; the device list drops the device).
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
 
 #include "CharsRecogZone.h"
 #include "DeviceKeyNames.h"
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "GroupPacketFilter.h"
 #include "LEDZone.h"
 #include "OSDManager.h"

@@ -1,18 +1,19 @@
 // A device's feature settings outside the zone build: the reload whenever the user's settings
 // change, the save, the display rotation both apply, the compatibility-mode notification, the
 // corner sizes and whether the device may enter button mode.
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
+#include "Action.h"
 #include "DeviceQueries.h"
 #include "DisableIntPDIfExtPnpPDPresent.h"
+#include "EngineServices.h"
 #include "GroupPacketFilter.h"
 #include "OSDManager.h"
 #include "QelDevice.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "SliderZone.h"
-#include "TrayAction.h"
+#include "TrayView.h"
 
 #include <wx/app.h>
 #include <wx/gdicmn.h>
@@ -376,7 +377,7 @@ int CManagedPointingDevice::ShowCompatibilityModeMessage()
     if (state != 1 && state != 2)
         return 0;
     CEngineServices* engine = CEngineServices::Current();
-    CTrayAction* tray = engine ? dynamic_cast<CTrayAction*>(engine->GetAction(CTrayAction::kType)) : nullptr;
+    CTrayView* tray = engine ? dynamic_cast<CTrayView*>(engine->GetAction(CTrayView::kType)) : nullptr;
     CMultiLevelRegistryKey suppress;
     suppress.PushLevel(HKEY_LOCAL_MACHINE, kRavlinKey, 0, 0, 0);
     suppress.PushLevel(HKEY_CURRENT_USER, kRavlinKey, 1, 1, 0);

@@ -1,9 +1,9 @@
 // Zone pairs (a zone and its extended partner, one enabled at a time) and the edge pull of stroke
 // state 18 that runs the extended zone's action when the wait ends or a button ends the pull.
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelDevice.h"

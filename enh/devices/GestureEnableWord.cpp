@@ -1,6 +1,6 @@
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
+#include "EngineServices.h"
 #include "Macro.h"
 #include "PluginAction.h"
 #include "QelDevice.h"

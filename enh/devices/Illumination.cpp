@@ -3,10 +3,10 @@
 // word of illuminated touchpads with its power state and start-up timer, and the steps of the
 // settings loads that set them up. Every write goes to the driver unchecked; the results of the
 // driver's LED items are the firmware's.
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "PluginAction.h"
 #include "QelAPI.h"
 #include "QelDevice.h"

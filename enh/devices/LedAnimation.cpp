@@ -2,9 +2,9 @@
 // and blinking lights and the scroll action's value on it, and the 60 s clock timer brings the
 // clock back. The thread touches the device only under the GUI lock, which it takes by trying, so
 // that whoever holds that lock can stop and join it.
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
+#include "EngineServices.h"
 #include "GuiLocker.h"
 #include "QelDevice.h"
 

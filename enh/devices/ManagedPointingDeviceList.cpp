@@ -1,5 +1,6 @@
 #include "ManagedPointingDeviceList.h"
 
+#include "Action.h"
 #include "EngineServices.h"
 #include "GuiLocker.h"
 #include "OSDManager.h"
@@ -7,7 +8,7 @@
 #include "QelDevice.h"
 #include "RegistryKey.h"
 #include "StringUtil.h"
-#include "TrayAction.h"
+#include "TrayView.h"
 
 #include <set>
 
@@ -305,7 +306,7 @@ bool CManagedPointingDeviceList::Enumerate(IQelAPI* api, uint32_t reason, bool r
             else
                 device->ValidateZones();
             if (device->GetProperty(CManagedPointingDevice::kTypeProperty, 0) == kIllegalDeviceType && engine)
-                if (CTrayAction* tray = dynamic_cast<CTrayAction*>(engine->GetAction(CTrayAction::kType)))
+                if (CTrayView* tray = dynamic_cast<CTrayView*>(engine->GetAction(CTrayView::kType)))
                     tray->ShowNotification(kIllegalDeviceNotification, kNotificationTimeout, L"");
             if (m_bCopyInternalSettings)
                 AssignCopyRole(device, roles);

@@ -1,9 +1,9 @@
 // The OEM pointing stick's mode: "PegletMode" (the stick configuration bit and the zoom module) and
 // "PegletModeFunction" (what the companion touchpad does while the stick is used: scrolling over
 // the whole pad, slow motion, or normal), kept per connection kind in the user's hive.
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
+#include "EngineServices.h"
 #include "OrvaneModules.h"
 #include "PluginAction.h"
 #include "QelDevice.h"

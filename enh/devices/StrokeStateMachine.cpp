@@ -2,11 +2,11 @@
 // last lift, advanced once per packet before the zones see it. On the way it suppresses the pointer
 // while several fingers rest on the pad, keeps the touch-down packets of each state, switches the
 // pinch-and-twist item and feeds the on-screen display's application tracking.
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 
 #include "CursorManager.h"
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "OSDManager.h"
 #include "PacketValues.h"
 #include "PinchZone.h"

@@ -1,12 +1,12 @@
 // A device's application profiles: loading them from the OSD keys, matching a window by its class
 // and program, the tracking run that posts the focused application's profile, and selecting,
 // applying, saving and deleting profiles.
-#include "EngineServices.h"
 #include "OSDManager.h"
 
 #include "Action.h"
 #include "DeviceKeyNames.h"
 #include "DeviceKeyText.h"
+#include "EngineServices.h"
 #include "LEDZone.h"
 #include "ManagedPointingDevice.h"
 #include "OsUtil.h"

@@ -2,9 +2,9 @@
 // refreshed before it opens on a left-button press on the icon, and the handler of its commands.
 // Everything here runs on the GUI thread; a rebuild that a packet asks for arrives through the
 // tray's hand-over to it.
-#include "EngineServices.h"
 #include "TrayAction.h"
 
+#include "EngineServices.h"
 #include "Localizer.h"
 #include "ManagedPointingDeviceList.h"
 #include "OsUtil.h"

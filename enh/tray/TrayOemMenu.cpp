@@ -2,9 +2,9 @@
 // with a touchpad submenu and the stick's button and speed submenus, a root menu holding both when
 // USB devices exist, the stick-mode and icon menus; their enable and check states; the device the
 // selector chooses; and the commands only these menus carry. GUI thread only.
-#include "EngineServices.h"
 #include "TrayAction.h"
 
+#include "EngineServices.h"
 #include "ManagedPointingDeviceList.h"
 
 namespace

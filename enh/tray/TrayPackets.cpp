@@ -1,9 +1,9 @@
 // The tray's packet hook: the feed thread calls it with the GUI lock held. It follows the device
 // between USB and internal, records the buttons and the finger's motion, and animates circular
 // scrolling; what it changes on the screen (icons, menus) goes to the GUI thread.
-#include "EngineServices.h"
 #include "TrayAction.h"
 
+#include "EngineServices.h"
 #include "ManagedPointingDeviceList.h"
 #include "PacketValues.h"
 #include "PluginAction.h"

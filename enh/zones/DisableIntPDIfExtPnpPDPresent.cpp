@@ -1,10 +1,11 @@
 #include "DisableIntPDIfExtPnpPDPresent.h"
 
+#include "Action.h"
 #include "EngineServices.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
 #include "RegistryKey.h"
-#include "TrayAction.h"
+#include "TrayView.h"
 
 #include <functional>
 
@@ -185,7 +186,7 @@ void CDisableIntPDIfExtPnpPDPresent::Apply(IQelAPI* api)
         return false;
     });
     CEngineServices* engine = CEngineServices::Current();
-    CTrayAction* tray = engine ? dynamic_cast<CTrayAction*>(engine->GetAction(CTrayAction::kType)) : nullptr;
+    CTrayView* tray = engine ? dynamic_cast<CTrayView*>(engine->GetAction(CTrayView::kType)) : nullptr;
     if (!tray)
         return;
     if (notify)

@@ -1,12 +1,12 @@
 // The linear slide engine of the slider zone: when a touch in the zone becomes a slide, how the
 // finger's motion turns into amounts for the bound action, Rimdrift at the pad's borders, force
 // scrolling on force pads, the LED zones of a control bar, and the end of the slide at the lift.
-#include "EngineServices.h"
 #include "SliderZone.h"
 
 #include "Action.h"
 #include "CursorManager.h"
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "LEDZone.h"
 #include "ManagedPointingDevice.h"
 #include "ManagedPointingDeviceList.h"

@@ -1,11 +1,11 @@
 // Coasting of the slider zone: after a fast lift the zone keeps scrolling on the engine window's
 // 12 ms timer with a speed that decays along a smooth curve, until the speed reaches 0, a key, a
 // touch, a click, the pointer or the action stops it.
-#include "EngineServices.h"
 #include "SliderZone.h"
 
 #include "Action.h"
 #include "CursorManager.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "OrvaneModules.h"
 #include "PluginAction.h"

@@ -7,7 +7,7 @@
 #include "PluginAction.h"
 #include "QelPacket.h"
 #include "ScrollAction.h"
-#include "TrayAction.h"
+#include "TrayView.h"
 
 #include <cstdlib>
 
@@ -169,7 +169,7 @@ void CStickScrollZone::OnScrollTimer(HWND window)
 {
     if (m_pScrollingAction)
         m_pScrollingAction->RunAction(m_pDevice ? m_pDevice->GetHandle() : -1, 0, kStickScrollingCode, false);
-    if (auto* tray = dynamic_cast<CTrayAction*>(EngineAction(CTrayAction::kType)))
+    if (auto* tray = dynamic_cast<CTrayView*>(EngineAction(CTrayView::kType)))
         tray->RefreshIcon();
     KillTimer(window, reinterpret_cast<uint64_t>(this));
 }
