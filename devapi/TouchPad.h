@@ -142,8 +142,9 @@ public:
     int IsNextPacketAllowed() const { return m_iNextPacketAllowed; }
     uint64_t GetFeedSemaphoreNumber() const { return m_ullFeedSemaphoreNumber; }
     int HasFeedThread() const { return m_bHasFeedThread; }
-    // Set while the feed thread is being stopped; its sink tests it first.
-    int IsFeedStopping() const { return m_bFeedStop != 0; }
+    // Set while the feed thread is being stopped; its sink tests it first. Set and read on different
+    // threads, so only through atomic accesses.
+    int IsFeedStopping() const { return __atomic_load_n(&m_bFeedStop, __ATOMIC_ACQUIRE) != 0; }
     CTouchPadPacketBuffers& Rings() { return m_Rings; }
     TPparameterBuffer& Cache() { return m_Cache; }
     const CProcessedPacketQueue& PacketQueue() const { return m_PacketQueue; }

@@ -329,7 +329,7 @@ bool CTouchPad::CreateFeedThread()
     if (m_bHasFeedThread)
         DestroyFeedThread();
     m_FeedTimer.lastTick = FeedMilliseconds();
-    m_bFeedStop = 0;
+    __atomic_store_n(&m_bFeedStop, 0u, __ATOMIC_RELAXED);
     if (pthread_create(&m_hFeedThread, nullptr, FeedThreadFunc, this) != 0)
         return false;
     m_bHasFeedThread = 1;
@@ -349,7 +349,8 @@ bool CTouchPad::DestroyFeedThread()
         Unlock();
         return false;
     }
-    m_bFeedStop = 1;
+    // The feed thread reads the flag while it runs.
+    __atomic_store_n(&m_bFeedStop, 1u, __ATOMIC_RELEASE);
     sem_post(m_hFeedSemaphore);
     const pthread_t thread = m_hFeedThread;
     m_bHasFeedThread = 0;
@@ -395,9 +396,9 @@ void* CTouchPad::FeedThreadFunc(void* object)
         while (sem_trywait(self->m_hFeedSemaphore) == 0)
         {
         }
-        if (self->m_bFeedStop)
+        if (__atomic_load_n(&self->m_bFeedStop, __ATOMIC_ACQUIRE))
         {
-            self->m_bFeedStop = 0;
+            __atomic_store_n(&self->m_bFeedStop, 0u, __ATOMIC_RELAXED);
             return nullptr;
         }
         if (self->m_FeedTimer.on)

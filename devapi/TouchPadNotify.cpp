@@ -43,7 +43,7 @@ bool CTouchPadNotify::CreateNotifyThread()
     if (registered)
         newest = GetNotification(reason, 0);
     m_ulLastSeen = newest > 0 ? static_cast<uint32_t>(newest) : 0;
-    m_bStop = 0;
+    __atomic_store_n(&m_bStop, 0, __ATOMIC_RELAXED);
     if (!registered || pthread_create(&m_hThread, nullptr, NotifyThreadFunc, this) != 0)
     {
         CloseDriver();
@@ -65,7 +65,8 @@ bool CTouchPadNotify::DestroyNotifyThread()
         return true;
     if (!m_hSemaphore)
         return false;
-    m_bStop = 1;
+    // The notification thread reads the flag while it runs.
+    __atomic_store_n(&m_bStop, 1, __ATOMIC_RELEASE);
     sem_post(m_hSemaphore);
     sem_post(m_hSemaphore);
     if (!pthread_equal(m_hThread, pthread_self()))
@@ -90,7 +91,7 @@ void* CTouchPadNotify::NotifyThreadFunc(void* object)
         while (sem_wait(self->m_hSemaphore) != 0 && errno == EINTR)
         {
         }
-        if (self->m_bStop)
+        if (__atomic_load_n(&self->m_bStop, __ATOMIC_ACQUIRE))
             break;
         uint32_t reason = 0;
         const int64_t newest = self->GetNotification(reason, 0);
@@ -110,7 +111,7 @@ void* CTouchPadNotify::NotifyThreadFunc(void* object)
             NotificationAPC(reason);
         self->m_ulLastSeen = n;
     }
-    self->m_bStop = 0;
+    __atomic_store_n(&self->m_bStop, 0, __ATOMIC_RELAXED);
     return nullptr;
 }
 

@@ -113,9 +113,20 @@ bool CPointingDevice::TestItem1000241Bit2() const { return (Property(0x1000241) 
 
 HRESULT CPointingDevice::Select(int32_t handle, _IQelDeviceEvents* sink)
 {
-    if (!Get() || Get()->Select(handle) != 0 || Get()->SetSynchronousNotification(sink) != 0)
+    if (!Get() || Get()->Select(handle) != 0)
         return QEL_E_FAIL;
+    // The feed thread reads the handle with each packet: a feed under way ends before the handle
+    // changes, and the new one starts after, so that its first packet already sees the new device.
+    if (m_bFeeding && Get()->SetSynchronousNotification(nullptr) != 0)
+        return QEL_E_FAIL;
+    m_bFeeding = false;
+    const int32_t previous = m_lHandle;
     m_lHandle = handle;
+    if (Get()->SetSynchronousNotification(sink) != 0)
+    {
+        m_lHandle = previous;
+        return QEL_E_FAIL;
+    }
     m_bFeeding = sink != nullptr;
     return 0;
 }

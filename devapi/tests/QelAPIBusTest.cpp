@@ -81,10 +81,17 @@ TEST_F(QelAPIBusTest, WithoutABusTheFactoryHandsOutTheFailingObjectInsteadOfThro
 
 TEST_F(QelAPIBusTest, AFailedSelfPipeRaisesPipeErrorAndTheFactoryStillAnswers)
 {
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_TYPES_CHECKED_THROUGH_PIPES 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizers check object types through pipes of their own, which need descriptors";
+#define QEL_TYPES_CHECKED_THROUGH_PIPES 1
 #endif
+#endif
+#ifdef QEL_TYPES_CHECKED_THROUGH_PIPES
+    // The address-sanitized tree has the undefined-behaviour sanitizer too; the thread-sanitized
+    // tree runs this test.
+    GTEST_SKIP() << "the sanitizers check object types through pipes of their own, which need descriptors";
 #endif
     StartBus();
     // In a child: it uses up its descriptors.
@@ -270,17 +277,30 @@ TEST_F(QelAPIBusTest, AnOutsideProgramGetsAWorkingObjectFromTheSharedLibrary)
     EXPECT_EQ("driver 11000501 slots 10\n", output);
 }
 
-TEST(DeviceLibraryTest, ExportsNoGlobalOfTheRegistryStore)
+TEST(DeviceLibraryTest, CarriesTheStoreThatThePlugInLibraryBesideItUses)
 {
-    // The plug-in library a program loads beside it carries the store too: a global exported by
-    // both would be one object defined twice.
+    // In an outside program the library is the program's side: it defines and exports the registry
+    // store, its keys and the string manager, and the plug-in library loaded beside it defines none
+    // of their globals (a second definition would be a second store).
     int status = -1;
-    const std::string output = CommandOutput(std::string("nm -D --defined-only ") + QEL_RAVLINDEV_LIB + " 2>&1", status);
-    ASSERT_EQ(0, status) << output;
-    EXPECT_NE(std::string::npos, output.find("QelComFactory")) << "the library's own names are exported";
-    EXPECT_NE(std::string::npos, output.find("_Z6iHypotii")) << "and the integer hypotenuse it always had";
-    for (const char* name : {"13CRegistryHive", "pszLINUX_FILE_REGISTRY", "pszQELVARO"})
-        EXPECT_EQ(std::string::npos, output.find(name)) << name;
+    const std::string device = CommandOutput(std::string("nm -D --defined-only ") + QEL_RAVLINDEV_LIB + " 2>&1", status);
+    ASSERT_EQ(0, status) << device;
+    EXPECT_NE(std::string::npos, device.find("QelComFactory")) << "the library's own names are exported";
+    EXPECT_NE(std::string::npos, device.find("_Z6iHypotii")) << "and the integer hypotenuse it always had";
+    const std::string plugIn = CommandOutput(std::string("nm -D --defined-only ") + QEL_RAVLINAPI_LIB + " 2>&1", status);
+    ASSERT_EQ(0, status) << plugIn;
+    for (const char* name : {"_ZN13CRegistryHive16s_pcRegistryHiveE", "_ZN13CRegistryHive20s_pcPrevRegistryHiveE",
+                             "_ZN12CRegistryKey11s_tsQelUUIDB5cxx11E", "_ZN10CStringMgr11s_pInstanceE"})
+    {
+        EXPECT_NE(std::string::npos, device.find(name)) << name;
+        EXPECT_EQ(std::string::npos, plugIn.find(name)) << name;
+    }
+    // The fixed paths are constants of the header, never globals of either library.
+    for (const char* name : {"pszLINUX_FILE_REGISTRY", "pszQELVARO"})
+    {
+        EXPECT_EQ(std::string::npos, device.find(name)) << name;
+        EXPECT_EQ(std::string::npos, plugIn.find(name)) << name;
+    }
 }
 
 TEST_F(QelAPIBusTest, FindDeviceWalksTheHostedDriversDevices)

@@ -42,7 +42,7 @@ std::string DisplaySuffix()
 
 CSingleInstanceLock::CSingleInstanceLock(const char* prefix, ThreadFunction threadFunction, sem_t** semaphore,
                                          bool appendDisplay)
-    : m_sPath(QelvaroPath(prefix)), m_iFd(-1), m_iPid(0), m_pSem(nullptr)
+    : m_sPath(QelvaroPath(prefix)), m_iFd(-1), m_iPid(0), m_pSem(nullptr), m_bThreadStarted(false)
 {
     if (semaphore)
         *semaphore = nullptr;
@@ -70,7 +70,7 @@ CSingleInstanceLock::CSingleInstanceLock(const char* prefix, ThreadFunction thre
     {
         // Joinable and never joined; without it the program runs on unwoken.
         pthread_t thread;
-        pthread_create(&thread, nullptr, threadFunction, *semaphore);
+        m_bThreadStarted = pthread_create(&thread, nullptr, threadFunction, *semaphore) == 0;
     }
 }
 
@@ -117,7 +117,12 @@ CSingleInstanceLock::~CSingleInstanceLock()
     // process's end, as the thread started on it (the panel's raise-up thread) may still wait on it
     // or be on its way back to it: closing it under that thread makes its wait fault and abort.
     if (m_pSem)
+    {
+        // Closed only where no thread was started on it.
+        if (!m_bThreadStarted)
+            sem_close(m_pSem);
         sem_unlink(m_sSemName.c_str());
+    }
     // Deleted while still locked, so that no other instance locks this file once it is let go.
     struct stat opened;
     struct stat named;

@@ -17,7 +17,8 @@ public:
     // semaphore are both given, the holder starts threadFunction on the semaphore named after the
     // file and a second instance posts that semaphore once. Never fails: read m_iFd and m_iPid.
     CSingleInstanceLock(const char* prefix, ThreadFunction threadFunction, sem_t** semaphore, bool appendDisplay);
-    // The holder deletes the file (and the semaphore's name), then lets the lock go.
+    // The holder deletes the file (and the semaphore's name), then lets the lock go. A semaphore
+    // that the holder's thread waits on stays open for that thread.
     ~CSingleInstanceLock();
     CSingleInstanceLock(const CSingleInstanceLock&) = delete;
     CSingleInstanceLock& operator=(const CSingleInstanceLock&) = delete;
@@ -35,6 +36,8 @@ public:
     int32_t m_iPid;
     sem_t* m_pSem;
     std::string m_sSemName;
+    // Whether the holder's thread was started on m_pSem.
+    bool m_bThreadStarted;
 
 private:
     enum ELockTry

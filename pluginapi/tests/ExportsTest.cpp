@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <dlfcn.h>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -321,10 +323,49 @@ TEST_F(ExportsTest, LifeFunctionsRunOverTheTablesInUse)
     EXPECT_EQ(0x101000u, FindTPPlugIns(0)->m_GesturePlugIns[0][1].m_eZone);
 }
 
+// The globals of the store, its keys and the string manager: one home each in a process.
+const char* const kStoreGlobals[] = {"_ZN13CRegistryHive16s_pcRegistryHiveE", "_ZN13CRegistryHive20s_pcPrevRegistryHiveE",
+                                     "_ZN12CRegistryKey11s_tsQelUUIDB5cxx11E", "_ZN10CStringMgr11s_pInstanceE"};
+
+TEST_F(ExportsTest, TheLibraryKeepsItsSettingsInTheProgramsOneStore)
+{
+    // A binding the library commits is in the program's store at once, in memory: the file is
+    // written only when the store is saved.
+    ASSERT_EQ(3, GetNumPlugIns());
+    ASSERT_EQ(1, SetActivePlugIn(0, 0x101000, Ordinal("Zoom", 2)));
+    ASSERT_EQ(1, CommitPlugIns());
+    EXPECT_EQ("", ReadWholeFile(m_sUserHive));
+    uint32_t action = 0;
+    EXPECT_EQ(1, CRegistryKey(HKEY_CURRENT_USER, L"SOFTWARE\\Qelvaro\\Ravlin\\QelTouchPadPS2_00\\2FingerGestures", 0)
+                     .GetDWORD(L"ActionID1", &action));
+    EXPECT_EQ(2u, action);
+    // The other way: a hive the program makes current is the one the library reads. Without the
+    // catalogue's key in it, the library finds no plug-in when it reads its catalogue again.
+    WriteWholeFile(Prepare("/opt/Qelvaro/HKLM_User"), "");
+    ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryEnhance, m_sUserHive.c_str()));
+    delete g_pPlugInList;
+    g_pPlugInList = nullptr;
+    EXPECT_EQ(0, GetNumPlugIns());
+
+    // The library defines none of the store's globals: looked up in it (and what it loaded), each
+    // is this program's or absent, never a second copy.
+    void* library = dlopen(QEL_RAVLINAPI_LIB, RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, library) << dlerror();
+    const void* const programs[] = {&CRegistryHive::s_pcRegistryHive, &CRegistryHive::s_pcPrevRegistryHive,
+                                    &CRegistryKey::s_tsQelUUID, nullptr};
+    for (size_t i = 0; i < sizeof kStoreGlobals / sizeof kStoreGlobals[0]; ++i)
+    {
+        const void* found = dlsym(library, kStoreGlobals[i]);
+        EXPECT_TRUE(found == nullptr || (programs[i] && found == programs[i])) << kStoreGlobals[i];
+    }
+    dlclose(library);
+}
+
 namespace
 {
-// The symbols nm lists for the library with the given options.
-std::set<std::string> LibrarySymbols(const std::string& options)
+// The symbols nm lists for the library with the given options; with types, only those of the
+// types named (nm's letters).
+std::set<std::string> LibrarySymbols(const std::string& options, const std::string& types = "")
 {
     std::set<std::string> symbols;
     const std::string command = "nm -D " + options + " --format=posix '" + QEL_RAVLINAPI_LIB + "'";
@@ -333,7 +374,12 @@ std::set<std::string> LibrarySymbols(const std::string& options)
         return symbols;
     char line[1024];
     while (std::fgets(line, sizeof(line), output))
-        symbols.insert(std::string(line).substr(0, std::string(line).find(' ')));
+    {
+        const std::string text(line);
+        const size_t space = text.find(' ');
+        if (types.empty() || (space + 1 < text.size() && types.find(text[space + 1]) != std::string::npos))
+            symbols.insert(text.substr(0, space));
+    }
     pclose(output);
     return symbols;
 }
@@ -360,6 +406,21 @@ TEST(ExportsLibraryTest, EveryFunctionIsExportedUnmangledAndTheDeviceAPIComesFro
     for (const char* name : {"_ZN15CLinuxQelDeviceC1Ev", "_ZN14CDBusEnhClient11s_pInstanceE",
                              "_ZN14CDBusEnhClient11SendMessageERKjRKmRKl"})
         EXPECT_EQ(1u, undefined.count(name)) << name;
+    // So are the store, its keys, the path resolver and the string manager: the library calls them
+    // and defines none of their globals or functions (inline ones of the headers aside).
+    for (const char* name : kStoreGlobals)
+        EXPECT_EQ(0u, defined.count(name)) << name;
+    const std::set<std::string> strong = LibrarySymbols("--defined-only", "TBD");
+    for (const char* prefix : {"_ZN13CRegistryHive", "_ZN11CRegistryEx", "_ZN12CRegistryKey", "_ZN10CStringMgr", "_Z11QelvaroPath"})
+    {
+        const auto named = [prefix](const std::string& symbol) { return symbol.rfind(prefix, 0) == 0; };
+        EXPECT_EQ(strong.end(), std::find_if(strong.begin(), strong.end(), named)) << prefix;
+        // The hive itself the library reaches only through the key classes.
+        if (std::string(prefix) != "_ZN13CRegistryHive")
+        {
+            EXPECT_NE(undefined.end(), std::find_if(undefined.begin(), undefined.end(), named)) << prefix;
+        }
+    }
     for (const std::string& symbol : defined)
     {
         EXPECT_EQ(std::string::npos, symbol.find("CQelDevice")) << symbol;

@@ -174,8 +174,11 @@ TEST(LanguageLibrariesTest, LoadStringsIsTheOnlyExport)
 TEST(LanguageLibrariesTest, NeedOnlyTheStandardRuntimeLibraries)
 {
     std::set<std::string> allowed = {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6"};
-#ifdef QEL_SANITIZER_RUNTIME_LIBRARY
-    allowed.insert(QEL_SANITIZER_RUNTIME_LIBRARY);  // a sanitized tree shares the sanitizer's runtime
+#ifdef QEL_SANITIZER_RUNTIME_LIBRARIES
+    // A sanitized tree shares the sanitizers' runtime libraries, named with spaces between.
+    std::istringstream runtimes(QEL_SANITIZER_RUNTIME_LIBRARIES);
+    for (std::string runtime; runtimes >> runtime;)
+        allowed.insert(runtime);
 #endif
     for (const std::string& code : BuiltCodes())
     {

@@ -6,6 +6,28 @@
 
 #include <pwd.h>
 
+namespace
+{
+// Answers the program's box of the title with Escape until the program ends; true once a key went
+// to the box. The box may go (and another come) between a search and the focus, and a key that
+// comes before the box takes keys is lost: each round looks for the box again, bounded.
+bool AnswerBoxUntilExit(CChildProcess& program, const std::string& display, const std::string& title,
+                        std::string* answer)
+{
+    bool answered = false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kDaemonWaitMs);
+    while (program.IsRunning() && Clock::now() < deadline)
+    {
+        if (RunProgram({"env", "DISPLAY=" + display, "timeout", "10", "xdotool", "search",
+                        "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync", "key", "Escape"},
+                       answer) == 0)
+            answered = true;
+        program.WaitForExit(answered ? 1000 : 100);
+    }
+    return answered;
+}
+}  // namespace
+
 TEST_F(EnhDaemonTest, StartsOnceServesAndEachEndingSignalLogsOutAndRemovesItsLock)
 {
     StartMonitor();
@@ -65,11 +87,7 @@ TEST_F(EnhDaemonTest, StartsOnceServesAndEachEndingSignalLogsOutAndRemovesItsLoc
                 if (seconds[second].box)
                 {
                     std::string answer;
-                    EXPECT_EQ(0, RunProgram({"env", "DISPLAY=" + XDisplay(), FindProgram("xdotool"), "search", "--sync",
-                                             "--onlyvisible", "--name", "^Diagnostics$", "windowfocus", "--sync", "key",
-                                             "Escape"},
-                                            &answer))
-                        << answer;
+                    EXPECT_TRUE(AnswerBoxUntilExit(other, XDisplay(), "Diagnostics", &answer)) << answer;
                 }
                 EXPECT_TRUE(other.WaitForExit(kDaemonWaitMs));
                 const std::string output = ReadFile(Output(tag));

@@ -872,17 +872,23 @@ TEST_F(PagePointingDeviceTest, ScreenshotOfTheSheetWithTwoDevices)
     ASSERT_TRUE(list->GetItemRect(0, first));
     ASSERT_TRUE(list->GetItemRect(1, second));
     const wxPoint origin = list->GetScreenPosition();
-    PumpGuiEvents();
+    // Two rows of text (the first one selected) on the list's background; shots are taken until
+    // the list is drawn (a loaded machine draws it late).
+    const SScreenBox area{origin.x + first.x, origin.y + first.y, origin.x + first.GetRight(),
+                          origin.y + second.GetBottom() + 4};
     CScreenshot shot;
-    ASSERT_TRUE(PumpGuiUntil([&] { return shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/device-page.png"); },
-                             10000));
+    bool taken = false;
+    int rows = 0;
+    PumpGuiUntil([&] {
+        taken = shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/device-page.png");
+        rows = taken ? shot.CountRowBands(shot.MostCommonColour(area), area) : 0;
+        return rows == 2;
+    }, 10000);
+    ASSERT_TRUE(taken);
     EXPECT_EQ("Mouse Properties", m_pSheet->GetTitle());
     EXPECT_GT(m_pSheet->GetSize().x, 300);
     EXPECT_GT(m_pSheet->GetSize().y, 200);
-    // Two rows of text (the first one selected) on the list's background.
-    const SScreenBox area{origin.x + first.x, origin.y + first.y, origin.x + first.GetRight(),
-                          origin.y + second.GetBottom() + 4};
-    EXPECT_EQ(2, shot.CountRowBands(shot.MostCommonColour(area), area));
+    EXPECT_EQ(2, rows);
 }
 
 // The page over the driver core hosted for the test's display, through the real device API: the

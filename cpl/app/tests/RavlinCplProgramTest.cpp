@@ -128,10 +128,23 @@ TEST_F(RavlinCplProgramTest, OnePanelPerDisplayASecondStartRaisesTheFirstAndACle
 
     if (shots)
     {
-        // The main window is what appeared on the screen: a box of its own size, centred.
+        // The main window is what appeared on the screen: a box of its own size, centred. It is
+        // mapped before it is drawn: shots are taken until two in a row show the same box.
         CScreenshot shown;
-        ASSERT_TRUE(shown.Take(m_Xvfb.DisplayName(), Root() + "/main-window.png"));
-        const SScreenBox changed = shown.ChangedSince(before);
+        SScreenBox changed;
+        SScreenBox previous;
+        std::string error;
+        EXPECT_TRUE(WaitUntilTrue(
+            [&] {
+                previous = changed;
+                if (!shown.Take(m_Xvfb.DisplayName(), Root() + "/main-window.png", &error))
+                    return false;
+                changed = shown.ChangedSince(before);
+                return !changed.IsEmpty() && changed.left == previous.left && changed.top == previous.top &&
+                       changed.right == previous.right && changed.bottom == previous.bottom;
+            },
+            std::chrono::milliseconds(kProgramWaitMs)))
+            << error;
         EXPECT_FALSE(changed.IsEmpty());
         EXPECT_GT(changed.Width(), 100);
         EXPECT_GT(changed.Height(), 50);
@@ -156,7 +169,8 @@ TEST_F(RavlinCplProgramTest, OnePanelPerDisplayASecondStartRaisesTheFirstAndACle
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "windowfocus", "--sync", window}, &output)) << output;
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "key", "Escape"}, &output)) << output;
     ASSERT_TRUE(first.WaitForExit(kProgramWaitMs)) << ReadWholeFile(Output("first"));
-    EXPECT_TRUE(WIFEXITED(first.ExitStatus()) && WEXITSTATUS(first.ExitStatus()) == 0) << first.ExitStatus();
+    EXPECT_TRUE(WIFEXITED(first.ExitStatus()) && WEXITSTATUS(first.ExitStatus()) == 0)
+        << first.ExitStatus() << "\n" << ReadWholeFile(Output("first"));
     EXPECT_FALSE(Exists(LockPath()));
     EXPECT_FALSE(Exists(SemaphorePath()));
     EXPECT_FALSE(m_Bus.HasOwner(BusName()));
@@ -251,7 +265,8 @@ TEST_F(RavlinCplProgramTest, WithTheDriverServingTheDisplayThePanelRunsAndEndsCl
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "windowfocus", "--sync", ShownMainWindow()}, &output)) << output;
     ASSERT_EQ(0, RunProgram({FindProgram("xdotool"), "key", "Escape"}, &output)) << output;
     ASSERT_TRUE(panel.WaitForExit(kProgramWaitMs)) << ReadWholeFile(Output("driver"));
-    EXPECT_TRUE(WIFEXITED(panel.ExitStatus()) && WEXITSTATUS(panel.ExitStatus()) == 0) << panel.ExitStatus();
+    EXPECT_TRUE(WIFEXITED(panel.ExitStatus()) && WEXITSTATUS(panel.ExitStatus()) == 0)
+        << panel.ExitStatus() << "\n" << ReadWholeFile(Output("driver"));
     EXPECT_FALSE(Exists(LockPath()));
 }
 

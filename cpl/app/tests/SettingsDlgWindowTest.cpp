@@ -665,14 +665,24 @@ TEST_F(SettingsDlgOnDriverTest, TheShippedPagesShowTheDevicesValuesAndACheckBoxC
 
         // On the screen (no window manager: the dialog's client area at the origin): a line per
         // tree item and the page's three rows right of the tree, above the help pane.
+        // Shots are taken until the dialog is drawn (a loaded machine draws it late).
         CScreenshot shot;
         std::string error;
-        ASSERT_TRUE(shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/settings-dialog.png", &error)) << error;
         // The item texts' column, right of the tree's dotted connector lines.
         const SScreenBox tree{55, 26, 24 + 173, 26 + 342};
-        EXPECT_EQ(4, shot.CountRowBands(shot.MostCommonColour(tree), tree));
         const SScreenBox page{209, 20, 349, 118};
-        EXPECT_EQ(3, shot.CountRowBands(shot.MostCommonColour(page), page));
+        int treeRows = 0;
+        int pageRows = 0;
+        PumpGuiUntil([&] {
+            if (!shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/settings-dialog.png", &error))
+                return false;
+            treeRows = shot.CountRowBands(shot.MostCommonColour(tree), tree);
+            pageRows = shot.CountRowBands(shot.MostCommonColour(page), page);
+            return treeRows == 4 && pageRows == 3;
+        }, 10000);
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_EQ(4, treeRows);
+        EXPECT_EQ(3, pageRows);
 
         tick(box);
         whileTicked = DriverItem(kRightHanded);

@@ -397,7 +397,9 @@ TEST_F(KernelServerTest, AClientThatLeavesTheBusTakesItsConnectionsAndNoOneElses
     } cases[] = {
         {"ends without closing", {"create:1", "peer:create:1"}, 0},
         {"killed", {"create:1", "peer:create:1"}, SIGKILL},
-        {"crashed", {"create:1", "peer:create:1"}, SIGSEGV},
+        // A crash: an abort, which the sanitizers leave alone (a SIGSEGV they take for a fault of
+        // the client and report).
+        {"crashed", {"create:1", "peer:create:1"}, SIGABRT},
         {"killed with a request unanswered", {"create:1", "noreply:ioctl:2:0x80006004:0x1000064:8"}, SIGKILL},
         // An announcement of its own about another client is not the bus's.
         {"forging another's departure", {"create:1", "forge:" + staysName}, 0},
@@ -554,7 +556,7 @@ TEST_F(KernelServerTest, ALogInEndsWhenTheClientThatMadeItLeavesTheBus)
         int signal;
     } cases[] = {
         {"the user's own client killed", true, SIGKILL},
-        {"the user's own client crashed", true, SIGSEGV},
+        {"the user's own client crashed", true, SIGABRT},  // an abort, as above
         {"root's client ended", false, SIGTERM},
     };
     for (const SCase& c : cases)

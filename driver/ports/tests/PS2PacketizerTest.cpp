@@ -180,8 +180,9 @@ protected:
     }
 
     CosPS2Port m_PS2Port;
-    CTestDevice m_Device;
+    // The guest outlives the touchpad, whose destructor unlinks the guest it carries.
     CTestDevice m_Guest;
+    CTestDevice m_Device;
     CRecordingPacketizer m_Packetizer{&m_Device};
 };
 

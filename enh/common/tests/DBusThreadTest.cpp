@@ -182,6 +182,9 @@ TEST_F(DBusThreadTest, OnlyReadWatchesAreWaitedOnAndRemovedWatchesAreNeverHandle
 
 TEST_F(DBusThreadTest, StopEndsAWaitingThreadAndDoesNothingBeforeStartOrTwice)
 {
+    // The thread sanitizer's runtime starts a thread of its own with the program's first one: one
+    // started and joined first puts it into the count before the thread's.
+    std::thread([] {}).join();
     const size_t before = ThreadCount();
     m_Thread.Stop();
     EXPECT_FALSE(m_Thread.IsRunning());

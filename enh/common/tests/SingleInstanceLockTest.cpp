@@ -98,10 +98,33 @@ void* CountWakes(void* semaphore)
         ++g_Wakes;
         g_Changed.notify_all();
     }
+    // The holder never joins its thread (the panel's runs as long as the program): this one, which
+    // ends, lets go of itself.
+    pthread_detach(pthread_self());
     std::lock_guard<std::mutex> lock(g_Lock);
     g_bEnded = true;
     g_Changed.notify_all();
     return nullptr;
+}
+
+void ResetWakes()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    g_Wakes = 0;
+    g_bEnd = false;
+    g_bEnded = false;
+}
+
+// Ends a CountWakes thread waiting on the semaphore.
+bool EndWakes(sem_t* semaphore)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_Lock);
+        g_bEnd = true;
+    }
+    sem_post(semaphore);
+    std::unique_lock<std::mutex> lock(g_Lock);
+    return g_Changed.wait_for(lock, std::chrono::seconds(30), [] { return g_bEnded; });
 }
 
 // The control panel's raise-up thread as it runs there: it never ends, and after a wake-up it comes
@@ -119,6 +142,9 @@ void* WaitAgainAfterTheHoldersEnd(void* semaphore)
     while (sem_wait(waited) != 0)
         continue;
     ++g_Returns;
+    // and waits on, never joined, as the panel's does
+    for (;;)
+        sem_wait(waited);
     return nullptr;
 }
 
@@ -256,6 +282,7 @@ TEST_F(SingleInstanceLockTest, ALockFileThatIsNoneOfOursCountsAsHeldByAnUnknownI
 
 TEST_F(SingleInstanceLockTest, EachSecondControlPanelPostsOnceAndTheHoldersThreadWakesOncePerPost)
 {
+    ResetWakes();
     CScopedDisplay::Set(":2");
     // A name of this test's own: semaphores are shared by the whole machine.
     const std::string prefix = "/tmp/QelLockTest" + std::to_string(getpid()) + ".";
@@ -283,18 +310,35 @@ TEST_F(SingleInstanceLockTest, EachSecondControlPanelPostsOnceAndTheHoldersThrea
             int value = -1;
             sem_getvalue(semaphore, &value);
             EXPECT_EQ(0, value);
+            std::lock_guard<std::mutex> lock(g_Lock);
             EXPECT_EQ(second, g_Wakes);
         }
-        // The waiting thread ends before the holder closes the semaphore.
-        {
-            std::lock_guard<std::mutex> lock(g_Lock);
-            g_bEnd = true;
-        }
-        sem_post(semaphore);
-        ASSERT_TRUE(WaitFor([] { return g_bEnded; }));
+        ASSERT_TRUE(EndWakes(semaphore));
     }
+    sem_close(semaphore);  // left open to the thread, which has ended
     EXPECT_FALSE(FileExists(QelvaroPath(prefix) + "2"));
     EXPECT_EQ(SEM_FAILED, sem_open(semaphoreName.c_str(), 0)) << "the holder's end removes the semaphore";
+}
+
+TEST_F(SingleInstanceLockTest, TheHoldersThreadKeepsWaitingOnItsSemaphoreAfterTheHolderEnds)
+{
+    // The panel's raise-up thread waits for the whole program, also while the panel's lock goes at
+    // its end: the name goes, but the semaphore the thread waits on still works.
+    ResetWakes();
+    CScopedDisplay::Set(":3");
+    const std::string prefix = "/tmp/QelLockTest" + std::to_string(getpid()) + ".";
+    const std::string semaphoreName = "QelLockTest" + std::to_string(getpid()) + ".3";
+    sem_t* semaphore = nullptr;
+    {
+        CSingleInstanceLock holder(prefix.c_str(), CountWakes, &semaphore, true);
+        ASSERT_TRUE(holder.IsHeld());
+        ASSERT_NE(nullptr, semaphore);
+    }
+    EXPECT_EQ(SEM_FAILED, sem_open(semaphoreName.c_str(), 0));
+    EXPECT_EQ(0, sem_post(semaphore));
+    EXPECT_TRUE(WaitFor([] { return g_Wakes == 1; }));
+    ASSERT_TRUE(EndWakes(semaphore));
+    sem_close(semaphore);
 }
 
 TEST_F(SingleInstanceLockTest, TheHoldersEndLeavesItsThreadTheSemaphoreToWaitOnAgain)
