@@ -61,6 +61,8 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Compressed on every core there is: the sanitized test tree's programs are large.
+set(CPACK_THREADS 0)
 # CPack installs what is built; `make package` builds what is installed, not the whole tree.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)

@@ -17,6 +17,8 @@ set(QELVARO_THREADED_TESTS
   # the daemon's notification thread, LED animation thread, feed threads with the GUI lock
   enh_engine_notify_tsan_tests enh_devices_led_tsan_tests enh_devices_feed_tests enh_devices_window_tests
   enh_plugin_action_window_tests
+  # the engine as the daemon runs it: feed threads, notifications, cursor work and timers at once
+  enh_engine_concurrency_tests
   # the panel's model with its feed thread, and the panel as a program with its raise-up thread
   cpl_model_tsan_tests cpl_model_tests cpl_app_program_tests)
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -44,8 +45,16 @@ int main(int argc, char** argv)
         unsigned count = 0;
         int finger = 0;
         int x = 0;
+        int y = 0;
+        int dy = 0;
         if (std::sscanf(line, "send %u %d %d", &count, &finger, &x) == 3)
             Answer(host.SendPackets(count, finger, x) ? "sent" : "failed");
+        else if (std::sscanf(line, "stroke %d %d %d %u %d", &x, &y, &dy, &count, &finger) == 5)
+            Answer(host.SendStroke(x, y, dy, count, finger != 0) ? "sent" : "failed");
+        else if (std::sscanf(line, "notify %u", &count) == 1)
+            Answer(host.Notify(count) ? "sent" : "failed");
+        else if (std::strncmp(line, "presses", 7) == 0)
+            Answer("presses " + std::to_string(host.ScrollPresses()));
         else
             Answer("unknown command");
     }

@@ -1,5 +1,6 @@
 #include "DriverHostProgram.h"
 
+#include <cstdio>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,11 +50,36 @@ bool CDriverHostProgram::Start(std::string* error, uint32_t fingers, const std::
 
 bool CDriverHostProgram::SendPackets(uint32_t count, int32_t finger, int32_t x)
 {
+    return Request("send " + std::to_string(count) + " " + std::to_string(finger) + " " + std::to_string(x));
+}
+
+bool CDriverHostProgram::SendStroke(int32_t x, int32_t y, int32_t dy, uint32_t count, bool lift)
+{
+    return Request("stroke " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(dy) + " " +
+                   std::to_string(count) + (lift ? " 1" : " 0"));
+}
+
+bool CDriverHostProgram::Notify(uint32_t reason)
+{
+    return Request("notify " + std::to_string(reason));
+}
+
+uint32_t CDriverHostProgram::ScrollPresses()
+{
+    const std::string command = "presses\n";
+    if (m_iChannel < 0 || write(m_iChannel, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+        return 0;
+    const std::string answer = ReadLine();
+    unsigned presses = 0;
+    return std::sscanf(answer.c_str(), "presses %u", &presses) == 1 ? presses : 0;
+}
+
+bool CDriverHostProgram::Request(const std::string& command)
+{
     if (m_iChannel < 0)
         return false;
-    const std::string command =
-        "send " + std::to_string(count) + " " + std::to_string(finger) + " " + std::to_string(x) + "\n";
-    if (write(m_iChannel, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+    const std::string line = command + "\n";
+    if (write(m_iChannel, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         return false;
     return ReadLine() == "sent";
 }

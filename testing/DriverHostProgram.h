@@ -6,8 +6,9 @@
 //
 //   The program takes the finger count and the types of further devices as arguments, runs in the
 //   test's root (QELVARO_ROOT is inherited), and answers on its descriptor 3 one line per request:
-//   "ready" once the driver serves, "sent" for each "send <count> <finger> <x>" carried out; it
-//   stops the driver and ends when the descriptor closes.
+//   "ready" once the driver serves, "sent" for each "send <count> <finger> <x>",
+//   "stroke <x> <y> <dy> <count> <lift>" and "notify <reason>" carried out, "presses <count>" for
+//   "presses"; it stops the driver and ends when the descriptor closes.
 #pragma once
 
 #include "ChildProcess.h"
@@ -29,9 +30,17 @@ public:
                int display = 0);
     // As CDriverFeedHost::SendPackets.
     bool SendPackets(uint32_t count, int32_t finger, int32_t x);
+    // As CDriverFeedHost::SendStroke and CDriverFeedHost::Notify.
+    bool SendStroke(int32_t x, int32_t y, int32_t dy, uint32_t count, bool lift = true);
+    bool Notify(uint32_t reason);
+    // As CDriverFeedHost::ScrollPresses.
+    uint32_t ScrollPresses();
     void Stop();
 
 private:
+    // Sends one command line; true once the program answered that it carried it out.
+    bool Request(const std::string& command);
+
     // The next answer line, waited for with a generous bound; empty when none came.
     std::string ReadLine();
 

@@ -310,7 +310,10 @@ bool CHeadlessXorg::Start(const SXorgOptions& options, std::string* error)
     start.arguments = [&](const std::string& display) {
         return std::vector<std::string>{"Xorg", display, "-config", m_configPath, "-configdir", configFolder,
                                         "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts",
-                                        "-logfile", m_logPath};
+                                        "-logfile", m_logPath,
+                                        // No key repeats: on a loaded machine a test's key press
+                                        // and its release can be far apart.
+                                        "-ardelay", "3600000"};
     };
     start.environment = options.environment;
 #ifdef QELVARO_XORG_PRELOAD

@@ -37,6 +37,17 @@ public:
     // count absolute packets of finger, with X running from x; true once the host has sent them
     // all through the device.
     bool SendPackets(uint32_t count, int32_t finger, int32_t x);
+    // A stroke of one finger: down at (x, y), moving by dy each report (one every 12 ms) for count
+    // reports, then lifted unless lift is false (a stroke from where the finger rests then goes on
+    // with it); true once the host has sent it all through the device.
+    bool SendStroke(int32_t x, int32_t y, int32_t dy, uint32_t count, bool lift = true);
+    // The driver tells its clients the notification reason, as it does when its state changes;
+    // true once it has.
+    bool Notify(uint32_t reason);
+    // The presses of wheel buttons (4 to 7) and of keys (a page-sized scroll step is Page Up or
+    // Page Down) the driver has posted to the X server since the last ask, up to 255; 0 also
+    // when the host does not answer.
+    uint32_t ScrollPresses();
     // The device in the slot leaves as an unplugged one does, and the driver tells its clients that
     // the devices changed (notification 2); true once it is gone.
     bool RemoveDevice(int32_t slot);

@@ -36,7 +36,9 @@ bool CXvfb::Start(const SXvfbOptions& options, std::string* error)
     SXServerStart start;
     start.name = "Xvfb";
     start.arguments = [&](const std::string& display) {
-        return std::vector<std::string>{"Xvfb", display, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+        // No key repeats: on a loaded machine a test's key press and its release can be far apart.
+        return std::vector<std::string>{"Xvfb", display, "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+                                        "-ardelay", "3600000"};
     };
     start.outputFile = m_folder.File("Xvfb.output");
     start.startMilliseconds = options.startMilliseconds;

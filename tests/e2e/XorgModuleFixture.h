@@ -88,6 +88,7 @@ protected:
         ASSERT_TRUE(StartBus(&error)) << error;
         s_pCurrent = this;
         XSetIOErrorHandler(&XorgModuleTest::OnBrokenDisplay);
+        XSetErrorHandler(&XorgModuleTest::OnXError);
     }
 
     // What a sanitized module reported from the server, once the server has ended.
@@ -101,6 +102,10 @@ protected:
 
     // A server that dies under a test breaks the display connection, on which Xlib ends the test
     // program before its tear-down: the server's sanitizer report, the likely reason, goes out first.
+    // The test's connection looks at other programs' windows, which can go between a query and a
+    // look at them: the call then fails and the test goes on (the default handler ends the program).
+    static int OnXError(Display*, XErrorEvent*) { return 0; }
+
     static int OnBrokenDisplay(Display*)
     {
         if (s_pCurrent)

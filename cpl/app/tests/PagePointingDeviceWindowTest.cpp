@@ -867,23 +867,26 @@ TEST_F(PagePointingDeviceTest, ScreenshotOfTheSheetWithTwoDevices)
     m_pSheet->SetTitle("Mouse Properties");
     m_pSheet->Raise();
     wxListCtrl* list = m_pPage->GetDeviceList();
-    wxRect first;
-    wxRect second;
-    ASSERT_TRUE(list->GetItemRect(0, first));
-    ASSERT_TRUE(list->GetItemRect(1, second));
-    const wxPoint origin = list->GetScreenPosition();
     // Two rows of text (the first one selected) on the list's background; shots are taken until
-    // the list is drawn (a loaded machine draws it late).
-    const SScreenBox area{origin.x + first.x, origin.y + first.y, origin.x + first.GetRight(),
-                          origin.y + second.GetBottom() + 4};
+    // the list is drawn where it stands (a loaded machine draws and places it late).
     CScreenshot shot;
     bool taken = false;
+    bool placed = false;
     int rows = 0;
     PumpGuiUntil([&] {
+        wxRect first;
+        wxRect second;
+        placed = list->GetItemRect(0, first) && list->GetItemRect(1, second);
+        if (!placed)
+            return false;
+        const wxPoint origin = list->GetScreenPosition();
+        const SScreenBox area{origin.x + first.x, origin.y + first.y, origin.x + first.GetRight(),
+                              origin.y + second.GetBottom() + 4};
         taken = shot.Take(CWxXvfbEnvironment::DisplayName(), Root() + "/device-page.png");
         rows = taken ? shot.CountRowBands(shot.MostCommonColour(area), area) : 0;
         return rows == 2;
     }, 10000);
+    ASSERT_TRUE(placed);
     ASSERT_TRUE(taken);
     EXPECT_EQ("Mouse Properties", m_pSheet->GetTitle());
     EXPECT_GT(m_pSheet->GetSize().x, 300);

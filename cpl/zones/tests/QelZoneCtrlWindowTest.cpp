@@ -642,6 +642,8 @@ TEST_F(QelZoneCtrlWindowTest, FeedThreadPacketsQueueOneRepaintForTheGuiThread)
     ASSERT_EQ(143, picture->m_ptFinger.x);
     EXPECT_EQ(1, picture->m_bRepaintQueued.load());
     EXPECT_EQ(0, picture->m_nRefreshes.load());
+    // The GUI thread then repaints once, however late it comes to the queued event.
+    EXPECT_TRUE(PumpGuiUntil([&] { return picture->m_nRefreshes.load() >= 1; }, 10000));
     PumpGuiEvents();
     EXPECT_EQ(1, picture->m_nRefreshes.load());
     EXPECT_EQ(0, picture->m_nForeignRefreshes.load());
