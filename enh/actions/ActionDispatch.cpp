@@ -1,14 +1,14 @@
 // The plug-in action's dispatcher: the start and stop of each action code on a device's zone, with
 // the running starts tracked per (device, zone, code) and the device held while they run, the
 // plug-in start and stop around them, and the test whether touch injection owns a gesture.
+#include "EngineServices.h"
+#include "ManagedPointingDeviceList.h"
 #include "PluginAction.h"
 
 #include "ActionServices.h"
 #include "ActionTracker.h"
-#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "OsUtil.h"
-#include "RavlinEnh.h"
 #include "ScrollAction.h"
 #include "StickScrollZone.h"
 #include "SystemText.h"
@@ -72,20 +72,20 @@ int InjectedAnswer(int code, bool start)
     }
 }
 
-bool IsOemStyle(const CRavlinEnh* engine)
+bool IsOemStyle(const CEngineServices* engine)
 {
-    return engine && (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle || engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle);
+    return engine && (engine->m_ulUIStyle == CEngineServices::kOemUIStyle || engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle);
 }
 
 CManagedPointingDevice* ManagedDevice(int handle)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetDeviceList().FindByHandle(handle) : nullptr;
 }
 
 CStickScrollZone* FirstStickZone()
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CManagedPointingDevice* stick = engine ? engine->GetDeviceList().FindStick(0, 0) : nullptr;
     return stick ? dynamic_cast<CStickScrollZone*>(stick->FindZone(kStickZone)) : nullptr;
 }
@@ -231,7 +231,7 @@ int CPluginAction::RunAction(int device, uint32_t zone, int action, bool start)
     if (!managed || action < 0 || action >= kActionCodes)
         return 0;
 
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     int mode = 0;
     if ((action == kStickScrollingCode || action == 73) && IsOemStyle(engine))
         mode = 1;
@@ -288,7 +288,7 @@ int CPluginAction::RunStart(CManagedPointingDevice* device, int handle, uint32_t
     if (IsKeySequenceCode(code))
         return PlayKeySequence(handle, zone, 1);
 
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CWindowManager* windows = CWindowManager::s_pInstance;
     switch (code)
     {

@@ -1,6 +1,8 @@
 #include "ActionServices.h"
 
-#include "RavlinEnh.h"
+#include "CursorManager.h"
+#include "EngineServices.h"
+#include "InputInjection.h"
 #include "RavlinEnhXlib.h"
 #include "WinEmu.h"
 
@@ -32,13 +34,13 @@ int CActionServices::GetCursorPos(POINT* point) { return CRavlinEnhXlib::GetInst
 
 int CActionServices::ClipCursor(const RECT* rect)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetCursorManager().ClipCursor(rect) : 1;
 }
 
 int CActionServices::ReleaseClip()
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetCursorManager().ReleaseClip() : 1;
 }
 
@@ -46,12 +48,12 @@ uint32_t CActionServices::GetVolumeMaximum(uint32_t line) { return ::GetVolumeMa
 
 uint32_t CActionServices::SendInput(uint32_t count, const SInputRecord* records)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->SendInput(count, records, sizeof(SInputRecord)) : 0;
 }
 
 int CActionServices::Click(int right)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetCursorManager().Click(right) : 1;
 }

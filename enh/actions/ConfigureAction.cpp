@@ -4,30 +4,17 @@
 #include "PluginAction.h"
 
 #include "ActionServices.h"
+#include "EngineServices.h"
 #include "GuiLocker.h"
-#include "ConfigSoundDialog.h"
-#include "MacroDialog.h"
 #include "ManagedPointingDevice.h"
-#include "MouseMacroDlg.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
-#include "RunAppURLDialog.h"
 #include "WinEmu.h"
 
 #include <wx/thread.h>
 #include <wx/toplevel.h>
 
-#include <cstdio>
-
 namespace
 {
-// Dialog identifiers.
-constexpr int32_t kProgramDialog = 112;
-constexpr int32_t kProgramListDialog = 113;
-constexpr int32_t kKeyMacroDialog = 101;
-constexpr int32_t kOemKeyMacroDialog = 182;
-constexpr int32_t kSoundDialog = 183;
-constexpr int32_t kMouseMacroDialog = 1023;
 // Text identifiers of the program and URL dialogs.
 constexpr uint32_t kRunAppCaption = 27;
 constexpr uint32_t kRunAppListCaption = 1230;
@@ -36,46 +23,9 @@ constexpr uint32_t kRunAppListGroup = 1227;
 constexpr uint32_t kBrowseURLCaption = 28;
 constexpr uint32_t kBrowseURLGroup = 66;
 
-// Each dialog lives on this stack for its modal run. An identifier without a dialog class shows
-// nothing: the configuration counts as cancelled.
-int OpenDialog(CPluginAction& owner, const CPluginAction::SConfigDialogRequest& request)
-{
-    switch (request.dialogId)
-    {
-    case CCustomMacroDialog::kDialogId:
-    case CCustomMacroDialog::kOemDialogId:
-    {
-        CCustomMacroDialog dialog(&owner, request.device, request.zone);
-        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
-    }
-    case kProgramDialog:
-    case kProgramListDialog:
-    {
-        CRunAppURLDialog dialog(&owner, request.device, request.zone, request.actionName.c_str(), request.groupTextId,
-                                request.captionTextId);
-        dialog.SetInitialText(request.initialText.c_str());
-        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
-    }
-    case kSoundDialog:
-    {
-        CConfigSoundDialog dialog(&owner, request.device, request.zone);
-        dialog.SetInitialText(request.initialText.c_str());
-        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
-    }
-    case kMouseMacroDialog:
-    {
-        CMouseMacroDlg dialog(&owner, request.device, request.zone);
-        return dialog.DialogBoxParam(nullptr, request.dialogId, request.parent, 0);
-    }
-    default:
-        std::fprintf(stderr, "Qelvaro: configuration dialog %d is not available\n", request.dialogId);
-        return 0;
-    }
-}
-
 // The window given by the last plug-in value message when it is one of the daemon's own windows;
 // none otherwise. The value comes from any bus client, so it is never used as a window unchecked.
-HWND OwnParent(CRavlinEnh* engine)
+HWND OwnParent(CEngineServices* engine)
 {
     if (!engine || engine->m_llPlugInValue == 0)
         return nullptr;
@@ -103,7 +53,6 @@ private:
 };
 }  // namespace
 
-CPluginAction::ConfigDialogOpener CPluginAction::s_pfnOpenConfigDialog = &OpenDialog;
 int32_t CPluginAction::s_bMacroDialogOpen = 0;
 
 int CPluginAction::ConfigureAction(int device, uint32_t zone, int action, bool defaults)
@@ -121,7 +70,7 @@ int CPluginAction::ConfigureAction(int device, uint32_t zone, int action, bool d
     if (!FindDevice(device))
         return 0;
 
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     const int defaultsOnly = defaults ? 1 : 0;
     SConfigDialogRequest request{0, device, zone, L"", L"", 0, 0, 0, nullptr};
     bool macro = false;
@@ -158,8 +107,8 @@ int CPluginAction::ConfigureAction(int device, uint32_t zone, int action, bool d
         request.loadResult = LoadActionParameter(device, zone, request.actionName.c_str(), defaultsOnly);
         if (action == 28)
         {
-            const bool oem = engine && (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle ||
-                                        engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle);
+            const bool oem = engine && (engine->m_ulUIStyle == CEngineServices::kOemUIStyle ||
+                                        engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle);
             request.dialogId = oem ? kOemKeyMacroDialog : kKeyMacroDialog;
         }
         else

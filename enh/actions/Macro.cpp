@@ -1,12 +1,14 @@
 #include "Macro.h"
 
 #include "DeviceKeyNames.h"
+#include "EngineServices.h"
+#include "InputInjection.h"
 #include "Localizer.h"
 #include "ManagedPointingDevice.h"
+#include "ManagedPointingDeviceList.h"
 #include "OSDManager.h"
 #include "PluginAction.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 
@@ -79,7 +81,7 @@ void CMacro::Clear()
 
 CManagedPointingDevice* CMacro::FindDevice(int32_t device)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetDeviceList().FindByHandle(device) : nullptr;
 }
 
@@ -244,8 +246,8 @@ uint32_t CMacro::Play()
         // The answer is not looked at: suppressed input still counts as played.
         if (s_pfnSendInput)
             s_pfnSendInput(1, &record, sizeof record);
-        else if (CRavlinEnh::s_pInstance)
-            CRavlinEnh::s_pInstance->SendInput(1, &record, sizeof record);
+        else if (CEngineServices::Current())
+            CEngineServices::Current()->SendInput(1, &record, sizeof record);
     }
     return m_ulCount;
 }

@@ -4,10 +4,11 @@
 #include "PluginAction.h"
 
 #include "ActionTracker.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
+#include "ManagedPointingDeviceList.h"
 #include "OSDManager.h"
 #include "OrvaneModules.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "DeviceKeyNames.h"
@@ -170,7 +171,7 @@ std::wstring CPluginAction::GetParameterValueName(uint32_t zone, const wchar_t* 
 
 CManagedPointingDevice* CPluginAction::FindDevice(int handle)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetDeviceList().FindByHandle(handle) : nullptr;
 }
 
@@ -224,7 +225,7 @@ void CPluginAction::CacheParameter(int device, uint32_t zone, const wchar_t* tex
                                    int defaults, bool announce)
 {
     const uint32_t index = m_ConfigCache.Set(device, static_cast<int32_t>(zone), text, actionName, defaults);
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     // A full cache announces handle 0: lookups through it find no parameter.
     if (announce && engine)
         engine->GetRavlinAPI().RegisterActionHandle(device, zone, index);
@@ -286,7 +287,7 @@ CPluginAction::CParameterStoreScope::CParameterStoreScope(CPluginAction* owner, 
     m_bSaved = map && CopyRegistryMap(*map, m_UserValues);
     if (m_pOwner)
         m_Cache = m_pOwner->m_ConfigCache;
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     m_ulHandle = engine ? engine->GetRavlinAPI().GetActionHandle(device, zone) : 0;
 }
 
@@ -301,7 +302,7 @@ CPluginAction::CParameterStoreScope::~CParameterStoreScope()
     if (!m_pOwner)
         return;
     m_pOwner->m_ConfigCache = m_Cache;
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (engine && engine->GetRavlinAPI().GetActionHandle(m_lDevice, m_ulZone) != m_ulHandle)
         engine->GetRavlinAPI().RegisterActionHandle(m_lDevice, m_ulZone, m_ulHandle);
 }

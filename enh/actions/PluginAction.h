@@ -221,6 +221,13 @@ public:
     // The running actions.
     CActionTrackerList& GetRunningActions();
 
+    // The configuration dialogs' identifiers.
+    static constexpr int32_t kProgramDialog = 112;
+    static constexpr int32_t kProgramListDialog = 113;
+    static constexpr int32_t kKeyMacroDialog = 101;
+    static constexpr int32_t kOemKeyMacroDialog = 182;
+    static constexpr int32_t kSoundDialog = 183;
+    static constexpr int32_t kMouseMacroDialog = 1023;
     // One configuration dialog to run: its identifier, the zone's parameter and its texts, the
     // parent (none unless it is one of the daemon's own windows) and the parameter load's answer.
     struct SConfigDialogRequest
@@ -237,7 +244,7 @@ public:
     };
     // Runs one configuration dialog modally on the GUI thread: its modal result.
     typedef int (*ConfigDialogOpener)(CPluginAction& owner, const SConfigDialogRequest& request);
-    // The daemon's dialogs; tests put their own.
+    // The daemon's dialogs (their layer, dialogs/, defines it); tests put their own.
     static ConfigDialogOpener s_pfnOpenConfigDialog;
     // Set while a macro dialog runs, for the whole daemon.
     static int32_t s_bMacroDialogOpen;

@@ -1,12 +1,13 @@
 // The plug-in action's scrolling: plug-in scrolling, repeated steps on a device's "Plugin Zone" on
 // a window timer (the first step at once, the repeats after a delay), and stick scrolling through
 // the pointing stick's "Stick Scrolling Zone". The scroll action does the scrolling.
+#include "EngineServices.h"
+#include "ManagedPointingDeviceList.h"
 #include "PluginAction.h"
 
 #include "ActionServices.h"
 #include "ManagedPointingDevice.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "ScrollAction.h"
 #include "SliderZone.h"
 #include "StickScrollZone.h"
@@ -26,13 +27,13 @@ bool IsSingleDirection(uint32_t direction)
 
 HWND EngineWindow()
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetEngineWindow() : nullptr;
 }
 
 CManagedPointingDevice* FirstStick()
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetDeviceList().FindStick(0, 0) : nullptr;
 }
 
@@ -122,7 +123,7 @@ int CPluginAction::PluginScrollStep(CManagedPointingDevice* device)
     if (!m_pScrollAction || !device)
         return 0;
     double factor = 1.0;
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     auto* stickZone = dynamic_cast<CStickScrollZone*>(device->FindZone(kStickZone));
     if (engine && stickZone && stickZone->IsScrollMode() && engine->m_ulScrollMethod == 0 &&
         engine->m_ulScrollMethodSpeed != 0)
@@ -254,9 +255,9 @@ int CPluginAction::SetStickScrollType(uint32_t direction, CManagedPointingDevice
     CZone* zone = device ? device->FindZone(kStickZone) : nullptr;
     const bool vertical = IsVertical(direction);
     const bool changed = vertical != IsVertical(m_ulScrollDirections);
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     const bool oemStyle =
-        engine && (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle || engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle);
+        engine && (engine->m_ulUIStyle == CEngineServices::kOemUIStyle || engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle);
     if (changed)
     {
         if (zone)

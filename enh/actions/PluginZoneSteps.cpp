@@ -3,11 +3,11 @@
 // plug-in events. Also the small hooks the zones and devices call.
 #include "PluginAction.h"
 
+#include "EngineServices.h"
 #include "Localizer.h"
 #include "ActionServices.h"
 #include "ManagedPointingDevice.h"
 #include "OrvaneModules.h"
-#include "RavlinEnh.h"
 #include "WinEmu.h"
 #include "Zone.h"
 
@@ -83,7 +83,7 @@ int CPluginAction::Execute(CZone* zone, int kind, int32_t amount, IQelPacket*, i
     int32_t accumulated = 0;
     if (!zone->GetCustomZoneProperty(kAccumulatedSlide, &accumulated))
         return kActed;
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     const bool mirror = (zone->QueryUserZoneFlags() & kUserMirrorForRTL) && engine &&
                         engine->m_ulSwapEdgePullsForRTL && CLocalizer::IsRTLLanguage();
     const int32_t slide = Sign(accumulated) == Sign(amount) ? accumulated + amount : amount;
@@ -199,7 +199,7 @@ int CPluginAction::Execute(CZone* zone, int kind, int32_t amount, IQelPacket*, i
 int CPluginAction::SendZoneEvents(CZone* zone, uint32_t customZone, int count)
 {
     m_bZoneEventLatch = 0;
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (!engine || count <= 0)
         return 0;
     CManagedPointingDevice* device = zone ? zone->GetDevice() : nullptr;
@@ -236,10 +236,10 @@ int CPluginAction::ToggleOrvaneZoom(int direction, int on, int force)
 
 int CPluginAction::IsOrvaneScrollDevice(void*, CManagedPointingDevice* device)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (!engine || !device)
         return 0;
-    if (engine->m_ulUIStyle != CRavlinEnh::kOemUIStyle && engine->m_ulUIStyle != CRavlinEnh::kOtherOemUIStyle)
+    if (engine->m_ulUIStyle != CEngineServices::kOemUIStyle && engine->m_ulUIStyle != CEngineServices::kOtherOemUIStyle)
         return 0;
     const int32_t type = device->GetDeviceType();
     const uint32_t method = engine->m_ulScrollMethod;

@@ -1,5 +1,7 @@
 // The run routines behind the action codes: configured programs and URLs, plug-in key sequences,
 // double clicks, the browser test, registry toggles, stick modes, macros and the OEM zoom module.
+#include "EngineServices.h"
+#include "ManagedPointingDeviceList.h"
 #include "PluginAction.h"
 
 #include "ActionServices.h"
@@ -8,7 +10,6 @@
 #include "ManagedPointingDevice.h"
 #include "OrvaneModules.h"
 #include "OsUtil.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "SystemText.h"
@@ -32,13 +33,13 @@ const char* const kBrowserClasses[] = {"Internet Explorer", "Mozilla"};
 
 CManagedPointingDevice* ManagedDevice(int handle)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetDeviceList().FindByHandle(handle) : nullptr;
 }
 
 HWND EngineWindow()
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetEngineWindow() : nullptr;
 }
 
@@ -61,7 +62,7 @@ bool IsBlank(const std::wstring& text)
 // The plug-in bound to the zone, -1 when none is.
 int ActivePlugIn(int device, uint32_t zone)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetRavlinAPI().GetActivePlugIn(device, static_cast<TP_ZoneID>(zone)) : -1;
 }
 
@@ -86,7 +87,7 @@ int CPluginAction::RunConfiguredCommand(int device, uint32_t zone, int code)
     // A theater pad's inactive movie or music zone runs the machine's command, not the user's.
     if (managed->IsTheaterPad() && managed->IsTheaterPadZoneInactive(zone))
         LoadActionParameter(device, zone, name, 1);
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     const uint32_t handle = engine ? engine->GetRavlinAPI().GetActionHandle(device, zone) : 0;
     const CPlugInConfigCache::SEntry* entry = m_ConfigCache.GetEntry(handle);
     if (!entry || IsBlank(entry->valueText))
@@ -103,7 +104,7 @@ int CPluginAction::RunConfiguredCommand(int device, uint32_t zone, int code)
 int CPluginAction::PlayKeySequence(int device, uint32_t zone, int start)
 {
     const int plugIn = ActivePlugIn(device, zone);
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     const uint32_t sequence = plugIn >= 0 && engine ? engine->GetRavlinAPI().GetPlugInKeySequence(static_cast<uint32_t>(plugIn)) : 0;
     if (sequence == 0)
         return 0;
@@ -185,7 +186,7 @@ int CPluginAction::IsBrowserInFront()
 int CPluginAction::ToggleRegistryValue(int device, uint32_t zone)
 {
     const int plugIn = ActivePlugIn(device, zone);
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (plugIn < 0 || !engine)
         return 0;
     return ToggleRegistryText(engine->GetRavlinAPI().GetPlugInRegistryValueToChangeT(static_cast<uint32_t>(plugIn)));
@@ -236,7 +237,7 @@ int CPluginAction::SetStickModeAction(int device, int code, uint32_t zone, int s
 
 int CPluginAction::PlayMacro(int device, uint32_t zone)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     const uint32_t handle = engine ? engine->GetRavlinAPI().GetActionHandle(device, zone) : 0;
     const CPlugInConfigCache::SEntry* entry = m_ConfigCache.GetEntry(handle);
     CMacro macro;

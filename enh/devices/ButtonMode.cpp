@@ -2,11 +2,12 @@
 // application-profile and touchpad-toggle hooks of the on-screen display, the configuration chain
 // under any base key, the gesture-group key names, the firmware-LED scancode mapping, zone
 // messages and the bell of the zone-held properties.
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
+#include "QelAPI.h"
 
 #include "OSDManager.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "SliderZone.h"
 #include "StickScrollZone.h"
 #include "TheaterPadConfigZone.h"
@@ -25,7 +26,7 @@ bool IsControlBarType(int32_t type)
     return type == CManagedPointingDevice::kControlBarType || type == CManagedPointingDevice::kRgbControlBarType;
 }
 
-HWND EngineWindow() { return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr; }
+HWND EngineWindow() { return CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr; }
 
 // The tray's LED-pattern messages.
 constexpr uint32_t kLEDPatternMessage = 977;
@@ -198,7 +199,7 @@ void CManagedPointingDevice::ApplyCustomizedScancodeMapping()
     size_t pairs = numbers[0];
     if (pairs > kMaxScancodePairs)
         pairs = kMaxScancodePairs;
-    IQelAPI* api = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetQelAPI() : nullptr;
+    IQelAPI* api = CEngineServices::Current() ? CEngineServices::Current()->GetQelAPI() : nullptr;
     for (size_t i = 0; i < pairs && 2 * i + 2 < numbers.size(); ++i)
     {
         if (static_cast<int32_t>(numbers[2 * i + 1]) != scancode)
@@ -226,19 +227,19 @@ int CManagedPointingDevice::SendZoneMessage(uint32_t message, int64_t wParam, in
 int CManagedPointingDevice::Beep(uint32_t identifier, int32_t value)
 {
     (void)identifier, (void)value;
-    if (CRavlinEnh::s_pInstance && CRavlinEnh::s_pInstance->m_bDialogBusy && s_pfnBell)
+    if (CEngineServices::Current() && CEngineServices::Current()->m_bDialogBusy && s_pfnBell)
         s_pfnBell();
     return 0;
 }
 
 CAction* CManagedPointingDevice::GetAction(uint32_t type) const
 {
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetAction(type) : nullptr;
+    return CEngineServices::Current() ? CEngineServices::Current()->GetAction(type) : nullptr;
 }
 
 int CManagedPointingDevice::ReInitZones(uint32_t zoneFlags, const wchar_t* areaName)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (!engine)
         return 0;
     CRavlinAPI& plugIns = engine->GetRavlinAPI();

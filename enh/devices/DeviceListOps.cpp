@@ -6,7 +6,6 @@
 #include "OSDManager.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 #include "StringUtil.h"
 
@@ -40,7 +39,7 @@ constexpr long kTapWarningStyle = 0x0004 | 0x0200;
 constexpr int kDisabledUntilSessionEndItem = CManagedPointingDeviceList::kDisabledUntilSessionEndItem;
 constexpr int kDisableBySettingItem = CManagedPointingDeviceList::kDisableBySettingItem;
 
-CRavlinEnh* Engine() { return CRavlinEnh::s_pInstance; }
+CEngineServices* Engine() { return CEngineServices::Current(); }
 
 // A driver item of the device object; false when there is none or the read failed.
 bool ReadItem(CManagedPointingDevice* device, int item, int32_t* value)
@@ -66,7 +65,7 @@ bool IsType(CManagedPointingDevice* device, int32_t type)
 
 void PersistDeviceState()
 {
-    if (CRavlinEnh* engine = Engine())
+    if (CEngineServices* engine = Engine())
         if (IQelAPI* api = engine->GetQelAPI())
             api->PersistState(0);
 }
@@ -188,7 +187,7 @@ void CManagedPointingDeviceList::ReInitZones()
 void CManagedPointingDeviceList::ReInitZonesAtDisplayChange(int32_t angle)
 {
     Record("ReInitZonesAtDisplayChange " + std::to_string(angle));
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     if (!engine || !(engine->m_ulAutoRotation & kReInitPlugInsAtRotation))
         return;
     CRavlinAPI& plugIns = engine->GetRavlinAPI();
@@ -215,7 +214,7 @@ void CManagedPointingDeviceList::UpdateStickSpeedForDisplay()
 
 void CManagedPointingDeviceList::SwapEdgePullZonesForRTL()
 {
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     const int mirrored = engine && engine->m_ulSwapEdgePullsForRTL && CLocalizer::IsRTLLanguage() ? 1 : 0;
     ForEachDevice([mirrored](CManagedPointingDevice* device) {
         if (IsType(device, kTouchPadType) && device->m_pOSDManager)
@@ -284,7 +283,7 @@ void CManagedPointingDeviceList::SetTapToClick(int on)
 
 int CManagedPointingDeviceList::IsGamepadDevice()
 {
-    CRegistryKey key(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0);
+    CRegistryKey key(HKEY_LOCAL_MACHINE, CEngineServices::kEnhKey, 0);
     return FirstDevice([&key](CManagedPointingDevice* device) {
                if (!IsType(device, kTouchPadType))
                    return false;
@@ -334,7 +333,7 @@ void CManagedPointingDeviceList::DeactivateAllZones()
 
 CManagedPointingDevice* CManagedPointingDevice::FindCompanionTouchPad()
 {
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     if (!engine)
         return nullptr;
     const int usb = GetProperty(kConnectionProperty, 0) == kUsbConnection ? 1 : 0;

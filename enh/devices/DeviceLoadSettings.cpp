@@ -7,12 +7,12 @@
 #include "CharsRecogZone.h"
 #include "DeviceKeyNames.h"
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "GroupPacketFilter.h"
 #include "LEDZone.h"
 #include "OSDManager.h"
 #include "PluginZone.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "SliderZone.h"
@@ -90,7 +90,7 @@ static void FillZonePair(CManagedPointingDevice::SZonePair& pair, CZone* first, 
 int CManagedPointingDevice::LoadSettings(int32_t handle)
 {
     IQelDevice* device = GetDevice();
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     // 1. The device.
     CMultiLevelRegistryKey chain;
     if (handle != -1 && (!device || device->Select(handle) != 0))
@@ -106,7 +106,7 @@ int CManagedPointingDevice::LoadSettings(int32_t handle)
         return 0;
 
     // 4. The OEM styles keep the stick's mode in a key of their own, by connection.
-    if (engine && (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle || engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle))
+    if (engine && (engine->m_ulUIStyle == CEngineServices::kOemUIStyle || engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle))
     {
         const wchar_t* path = GetProperty(kConnectionProperty) == kUsbConnection ? L"Software\\Qelvaro\\RavlinEnh\\NavellaUSB"
                                                                                  : L"Software\\Qelvaro\\RavlinEnh\\NavellaPS2";
@@ -156,7 +156,7 @@ int CManagedPointingDevice::LoadSettings(int32_t handle)
     }
 
     // 8. The daemon's machine key.
-    CRegistryKey engineKey(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0);
+    CRegistryKey engineKey(HKEY_LOCAL_MACHINE, CEngineServices::kEnhKey, 0);
 
     // 9. Scrolling, on touchpads and on mice that scroll by circling.
     const uint32_t vortanMouse = IsMouse() ? ReadEngineValue(engineKey, L"VortanMouse", 0) : 0;

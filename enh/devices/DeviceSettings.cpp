@@ -3,17 +3,17 @@
 // corner sizes and whether the device may enter button mode.
 #include "ManagedPointingDevice.h"
 
+#include "Action.h"
 #include "DeviceQueries.h"
 #include "DisableIntPDIfExtPnpPDPresent.h"
 #include "EngineServices.h"
 #include "GroupPacketFilter.h"
 #include "OSDManager.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "SliderZone.h"
-#include "TrayAction.h"
+#include "TrayView.h"
 
 #include <wx/app.h>
 #include <wx/gdicmn.h>
@@ -73,7 +73,7 @@ int ToolkitDisplayWidth()
 
 int32_t EngineDisplayAngle()
 {
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->m_lDisplayAngle : 0;
+    return CEngineServices::Current() ? CEngineServices::Current()->m_lDisplayAngle : 0;
 }
 }  // namespace
 
@@ -215,7 +215,7 @@ int CManagedPointingDevice::ReloadSettings(bool withUserLevel)
 
     // 12.
     {
-        CRegistryKey engineKey(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0);
+        CRegistryKey engineKey(HKEY_LOCAL_MACHINE, CEngineServices::kEnhKey, 0);
         ReadInto(engineKey, L"GroupFilterConfig", m_lGroupFilterConfig);
         if (m_pGroupPacketFilter)
             m_pGroupPacketFilter->SetConfiguration(static_cast<uint32_t>(m_lGroupFilterConfig));
@@ -226,7 +226,7 @@ int CManagedPointingDevice::ReloadSettings(bool withUserLevel)
 
     // 14.
     if (touchPad && (static_cast<uint32_t>(GetProperty(kCapabilitiesProperty)) & kIlluminatedPadCapability))
-        StartIlluminationTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr);
+        StartIlluminationTimer(CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr);
     if (touchPad && GetProperty(kStrainslateProperty) != 0)
         ReadInto(chain, L"StrainslateNoiseFloor", m_lStrainslateNoiseFloor);
 
@@ -300,7 +300,7 @@ int CManagedPointingDevice::SaveSettings()
 
 void CManagedPointingDevice::OnDisplayRotation(int32_t angle, bool notifyOSD, bool reassign)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     const uint32_t flags = engine ? engine->m_ulAutoRotation : 0;
     // 1.
     if (notifyOSD && m_pOSDManager)
@@ -357,7 +357,7 @@ void CManagedPointingDevice::OnDisplayRotation(int32_t angle, bool notifyOSD, bo
 
 void CManagedPointingDevice::RotateScrollZones(int32_t angle)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     const uint32_t flags = engine ? engine->m_ulAutoRotation : 0;
     if (!(flags & kRotateSliders))
         return;
@@ -376,8 +376,8 @@ int CManagedPointingDevice::ShowCompatibilityModeMessage()
     const int32_t state = GetProperty(kCompatibilityStateProperty);
     if (state != 1 && state != 2)
         return 0;
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
-    CTrayAction* tray = engine ? dynamic_cast<CTrayAction*>(engine->GetAction(CTrayAction::kType)) : nullptr;
+    CEngineServices* engine = CEngineServices::Current();
+    CTrayView* tray = engine ? dynamic_cast<CTrayView*>(engine->GetAction(CTrayView::kType)) : nullptr;
     CMultiLevelRegistryKey suppress;
     suppress.PushLevel(HKEY_LOCAL_MACHINE, kRavlinKey, 0, 0, 0);
     suppress.PushLevel(HKEY_CURRENT_USER, kRavlinKey, 1, 1, 0);
@@ -438,7 +438,7 @@ int CManagedPointingDevice::CanEnterButtonMode(int onRequest)
         return 1;
     if (!dualMode)
         return 0;
-    IQelAPI* api = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetQelAPI() : nullptr;
+    IQelAPI* api = CEngineServices::Current() ? CEngineServices::Current()->GetQelAPI() : nullptr;
     // 4.
     if (!onRequest)
         return (m_lDualMode & 0x2) && CDisableIntPDIfExtPnpPDPresent::IsExtPnpPDPresent(api) ? 0 : 1;

@@ -3,11 +3,11 @@
 #include "ManagedPointingDevice.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelDevice.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "SliderZone.h"
 #include "StrokeStates.h"
@@ -60,17 +60,17 @@ int32_t Property(CZone* zone, uint32_t kind, int32_t fallback)
 
 int PlugInActionIDFromLibrary(int32_t handle, uint32_t zoneWord)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetRavlinAPI().GetPlugInActionID(handle, zoneWord, L"Ravlin") : -1;
 }
 
 CPluginAction* EnginePluginAction()
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? dynamic_cast<CPluginAction*>(engine->GetAction(CPluginAction::kType)) : nullptr;
 }
 
-HWND EngineWindow() { return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr; }
+HWND EngineWindow() { return CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr; }
 
 bool IsTouchingPacket(IQelPacket* packet)
 {

@@ -1,10 +1,10 @@
 #include "ManagedPointingDevice.h"
 
+#include "EngineServices.h"
 #include "Macro.h"
 #include "PluginAction.h"
 #include "QelDevice.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 #include "SliderZone.h"
 
@@ -259,7 +259,7 @@ int CManagedPointingDevice::SaveButtonMacro(uint32_t propertyId)
     // Button n's custom zone: n << 12 | 0x10.
     const uint32_t button = ((propertyId - kFirstButtonMacroItem) >> 16) + 1;
     const uint32_t zone = (button << 12) | 0x10;
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CPluginAction* plugin = engine ? engine->GetPluginAction() : nullptr;
     if (!plugin)
         return 0;

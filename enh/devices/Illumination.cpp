@@ -6,10 +6,10 @@
 #include "ManagedPointingDevice.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "PluginAction.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RegistryEx.h"
 #include "RegistryKey.h"
 
@@ -17,7 +17,7 @@
 
 namespace
 {
-HWND EngineWindow() { return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr; }
+HWND EngineWindow() { return CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr; }
 
 bool IsBar(int32_t type)
 {
@@ -229,7 +229,7 @@ void CManagedPointingDevice::RefreshControlBarPattern()
 {
     if (!IsBar(GetDeviceType()) || m_lLEDPatternSupport != 2)
         return;
-    const bool alternate = CRavlinEnh::s_pInstance && CRavlinEnh::s_pInstance->m_bAlternateLEDPattern;
+    const bool alternate = CEngineServices::Current() && CEngineServices::Current()->m_bAlternateLEDPattern;
     m_lLEDPatternState = alternate ? 1 : 2;
     ApplyLEDPattern(alternate ? kAlternateLEDPattern : kPrimaryLEDPattern);
 }
@@ -296,7 +296,7 @@ void CManagedPointingDevice::ApplyLEDPattern(int32_t code)
         return;
     // The pattern's numbers are the plug-in parameter "LEDPattern" of the configured zone.
     CPluginAction* action =
-        CRavlinEnh::s_pInstance ? dynamic_cast<CPluginAction*>(CRavlinEnh::s_pInstance->GetAction(CPluginAction::kType)) : nullptr;
+        CEngineServices::Current() ? dynamic_cast<CPluginAction*>(CEngineServices::Current()->GetAction(CPluginAction::kType)) : nullptr;
     if (!action)
         return;
     const int32_t zone = m_lButtonLEDBrightnessZoneSetting;
@@ -382,7 +382,7 @@ void CManagedPointingDevice::OnLEDControl(int32_t value)
     }
     if (IQelDevice* device = GetDevice())
         device->SetProperty(kScancodeActionItem, value);
-    if (IQelAPI* api = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetQelAPI() : nullptr)
+    if (IQelAPI* api = CEngineServices::Current() ? CEngineServices::Current()->GetQelAPI() : nullptr)
         api->PersistState(0);
 }
 
@@ -419,7 +419,7 @@ int32_t GetIlluminationPowerState(CManagedPointingDevice*, bool defaultsOnly)
     if (!defaultsOnly)
     {
         const uint32_t machine = value;
-        CRegistryKey user(HKEY_CURRENT_USER, CRavlinEnh::kEnhKey, 0);
+        CRegistryKey user(HKEY_CURRENT_USER, CEngineServices::kEnhKey, 0);
         user.GetDWORD(kPowerStateName, &value, &machine);
     }
     return static_cast<int32_t>(value);
@@ -432,7 +432,7 @@ void CManagedPointingDevice::SetIlluminationPowerState(int32_t state, int useSto
     if (useStored)
         state = GetIlluminationPowerState(this, false);
     CRegistryEx key;
-    if (key.Create(HKEY_CURRENT_USER, CRavlinEnh::kEnhKey))
+    if (key.Create(HKEY_CURRENT_USER, CEngineServices::kEnhKey))
         key.SetDWORD(kPowerStateName, static_cast<uint32_t>(state));
     IQelDevice* device = GetDevice();
     int word = 0;

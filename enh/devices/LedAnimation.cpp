@@ -4,9 +4,9 @@
 // that whoever holds that lock can stop and join it.
 #include "ManagedPointingDevice.h"
 
+#include "EngineServices.h"
 #include "GuiLocker.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -197,7 +197,7 @@ void CManagedPointingDevice::StartLEDAnimation()
         m_bLEDThreadStop = 0;
         m_pLEDThread = StartThread(&CManagedPointingDevice::LEDAnimationThread, this, nullptr);
     }
-    SetTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr,
+    SetTimer(CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr,
              reinterpret_cast<uint64_t>(this) + kIlluminationTimerOffset, kClockTimerPeriod, &CManagedPointingDevice::OnClockTimer);
     m_lLEDTimerState = 2;
 }

@@ -2,16 +2,17 @@
 
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "GroupPacketFilter.h"
 #include "GuiLocker.h"
 #include "LEDZone.h"
+#include "ManagedPointingDeviceList.h"
 #include "OSDManager.h"
 #include "PluginAction.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
 #include "QelGroup.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 
 #include <cstdlib>
@@ -38,7 +39,7 @@ CManagedPointingDevice::CManagedPointingDevice(IQelDevice* device) : QelDevice(d
     m_pStrokePacket = NewPacket();
     m_pTwoFingerDecisionPacket = NewPacket();
 
-    CRegistryKey machine(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0);
+    CRegistryKey machine(HKEY_LOCAL_MACHINE, CEngineServices::kEnhKey, 0);
     uint32_t value = 0;
     const uint32_t none = 0;
     machine.GetDWORD(L"TreatAsTheaterPad", &value, &none);
@@ -55,7 +56,7 @@ CManagedPointingDevice::~CManagedPointingDevice()
 {
     // The LED animation thread reads this device: it ends before the device does.
     StopLEDAnimation();
-    HWND window = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr;
+    HWND window = CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr;
     if (m_lLEDTimerState == 2)
     {
         KillTimer(window, reinterpret_cast<uint64_t>(this) + kIlluminationTimerOffset);
@@ -83,7 +84,7 @@ CManagedPointingDevice::~CManagedPointingDevice()
             KillTimer(window, reinterpret_cast<uint64_t>(this) + offset);
     };
     killDeviceTimers();
-    if (CPluginAction* plugin = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetPluginAction() : nullptr)
+    if (CPluginAction* plugin = CEngineServices::Current() ? CEngineServices::Current()->GetPluginAction() : nullptr)
         plugin->ForgetScrollDevice(this);
     // No packet may reach a device that is going: the feed ends before the zones do.
     if (CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice()))
@@ -268,7 +269,7 @@ int CManagedPointingDevice::SetConfigBit(int on)
     const HRESULT written = device->SetProperty(kConfigBitsProperty, static_cast<int>(changed));
     if (written != 0)
         return written;
-    IQelAPI* api = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetQelAPI() : nullptr;
+    IQelAPI* api = CEngineServices::Current() ? CEngineServices::Current()->GetQelAPI() : nullptr;
     return api ? api->PersistState(0) : QEL_E_FAIL;
 }
 

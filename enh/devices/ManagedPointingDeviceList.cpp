@@ -1,13 +1,14 @@
 #include "ManagedPointingDeviceList.h"
 
+#include "Action.h"
+#include "EngineServices.h"
 #include "GuiLocker.h"
 #include "OSDManager.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 #include "StringUtil.h"
-#include "TrayAction.h"
+#include "TrayView.h"
 
 #include <set>
 
@@ -43,7 +44,7 @@ IQelAPI* EngineApi(IQelAPI* api)
 {
     if (api)
         return api;
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetQelAPI() : nullptr;
+    return CEngineServices::Current() ? CEngineServices::Current()->GetQelAPI() : nullptr;
 }
 
 // The device lists this thread holds, each with its depth, and what a join in progress on this
@@ -252,7 +253,7 @@ void CManagedPointingDeviceList::CopyInternalSettings(CManagedPointingDevice* in
 
 bool CManagedPointingDeviceList::Create(IQelAPI* api)
 {
-    CRegistryKey machine(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0);
+    CRegistryKey machine(HKEY_LOCAL_MACHINE, CEngineServices::kEnhKey, 0);
     uint32_t copy = 0;
     const uint32_t none = 0;
     machine.GetDWORD(kCopyValue, &copy, &none);
@@ -273,7 +274,7 @@ bool CManagedPointingDeviceList::Enumerate(IQelAPI* api, uint32_t reason, bool r
     if (!api || api->GetProperty(kDeviceCountProperty, &count) != 0 || count < 0)
         return false;
     CScopedLock lock(*this);
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     SCopyRoles roles;
     std::set<CManagedPointingDevice*> confirmed;
     for (int index = 0; index < count; ++index)
@@ -305,7 +306,7 @@ bool CManagedPointingDeviceList::Enumerate(IQelAPI* api, uint32_t reason, bool r
             else
                 device->ValidateZones();
             if (device->GetProperty(CManagedPointingDevice::kTypeProperty, 0) == kIllegalDeviceType && engine)
-                if (CTrayAction* tray = dynamic_cast<CTrayAction*>(engine->GetAction(CTrayAction::kType)))
+                if (CTrayView* tray = dynamic_cast<CTrayView*>(engine->GetAction(CTrayView::kType)))
                     tray->ShowNotification(kIllegalDeviceNotification, kNotificationTimeout, L"");
             if (m_bCopyInternalSettings)
                 AssignCopyRole(device, roles);

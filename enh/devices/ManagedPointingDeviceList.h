@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ManagedPointingDevice.h"
+#include "WindowManager.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,8 @@
 
 class IQelAPI;
 
-class CManagedPointingDeviceList : public CQelList<CManagedPointingDevice>
+// It gives the window-manager adapter's choice its double-click time as the X layer's device view.
+class CManagedPointingDeviceList : public CQelList<CManagedPointingDevice>, public CDevicePropertySink
 {
 public:
     // Driver items and device types the list reads and sets.
@@ -164,7 +166,7 @@ public:
     void ClearRequests() { m_Requests.clear(); }
 
     // Sets a property on the device object of every device that has one.
-    void SetPropertyOnAll(int32_t property, int32_t value);
+    void SetPropertyOnAll(int32_t property, int32_t value) override;
 
 protected:
     // Holds the list's lock for a scope.

@@ -5,6 +5,7 @@
 #include "ManagedPointingDevice.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "EnhLog.h"
 #include "GroupPacketFilter.h"
 #include "GuiLocker.h"
@@ -12,7 +13,6 @@
 #include "QelDevice.h"
 #include "QelGroup.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 
 #include <cmath>
@@ -158,7 +158,7 @@ int CManagedPointingDevice::ProcessGroupPackets(SGroupHolder& holder)
 
 int CManagedPointingDevice::ProcessPacket(IQelPacket* packet)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (m_lStrokeState != s_lLastLoggedStrokeState)
     {
         s_lLastLoggedStrokeState = m_lStrokeState;
@@ -320,7 +320,7 @@ void CManagedPointingDevice::OnWakeRequest()
     if (m_lLEDAnimationMode == 1 && m_lLEDTimerState == 2)
     {
         m_lLEDAnimationMode = 6;
-        KillTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr,
+        KillTimer(CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr,
                   reinterpret_cast<uint64_t>(this));
         m_lLEDTimerState = 1;
     }

@@ -3,10 +3,10 @@
 // the whole pad, slow motion, or normal), kept per connection kind in the user's hive.
 #include "ManagedPointingDevice.h"
 
+#include "EngineServices.h"
 #include "OrvaneModules.h"
 #include "PluginAction.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 
 namespace
@@ -55,13 +55,13 @@ bool ReadStored(CRegistryKey& key, const wchar_t* name, int32_t& value)
 
 CPluginAction* EnginePluginAction()
 {
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetPluginAction() : nullptr;
+    return CEngineServices::Current() ? CEngineServices::Current()->GetPluginAction() : nullptr;
 }
 
 bool IsOemStyle()
 {
-    const CRavlinEnh* engine = CRavlinEnh::s_pInstance;
-    return engine && (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle || engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle);
+    const CEngineServices* engine = CEngineServices::Current();
+    return engine && (engine->m_ulUIStyle == CEngineServices::kOemUIStyle || engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle);
 }
 
 // The corner sizes of the machine's defaults, by the names of the mode.

@@ -6,13 +6,13 @@
 
 #include "CursorManager.h"
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "OSDManager.h"
 #include "PacketValues.h"
 #include "PinchZone.h"
 #include "PluginZone.h"
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "StrokeStates.h"
 #include "TwistZone.h"
@@ -242,7 +242,7 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
     m_lPreviousStrokeState = m_lStrokeState;
     AccumulateTouchTime(packet, lastPacket);
 
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     HWND engineWindow = engine ? engine->GetEngineWindow() : nullptr;
     if (m_bFWLEDControlPad == 0 && m_pOSDManager)
         m_pOSDManager->OnAppTrackingTimer(reinterpret_cast<uint64_t>(engineWindow), 0, m_pOSDManager, 0);
@@ -283,7 +283,7 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
     }
 
     const uint32_t uiStyle = engine ? engine->m_ulUIStyle : 0;
-    const bool oem = (uiStyle == CRavlinEnh::kOemUIStyle || uiStyle == CRavlinEnh::kOtherOemUIStyle) && fingers != 0 &&
+    const bool oem = (uiStyle == CEngineServices::kOemUIStyle || uiStyle == CEngineServices::kOtherOemUIStyle) && fingers != 0 &&
                      (m_lPegletModeFunction & 0x40) && GetDeviceType() == kTouchPadType;
 
     bool palmViolation = false;

@@ -11,10 +11,10 @@
 #include "ConfigDialog.h"
 
 #include "DialogLayouts.h"
+#include "EngineServices.h"
 #include "Help.h"
 #include "ImageMgr.h"
 #include "Localizer.h"
-#include "RavlinEnh.h"
 #include "StringMgr.h"
 
 #include <wx/button.h>
@@ -126,7 +126,7 @@ CConfigDialog::CConfigDialog()
 
 CConfigDialog::~CConfigDialog()
 {
-    if (CRavlinEnh* engine = CRavlinEnh::s_pInstance)
+    if (CEngineServices* engine = CEngineServices::Current())
     {
         std::vector<CConfigDialog*>& open = engine->m_OpenDialogs;
         const auto found = std::find(open.begin(), open.end(), this);
@@ -274,8 +274,8 @@ intptr_t CConfigDialog::StaticDialogProc(HWND window, uint32_t message, uint64_t
     {
         SetWindowLongPtr(window, DWLP_DIALOGDATA, static_cast<intptr_t>(lParam));
         CConfigDialog* opened = reinterpret_cast<CConfigDialog*>(lParam);
-        if (window && opened && CRavlinEnh::s_pInstance)
-            CRavlinEnh::s_pInstance->m_OpenDialogs.push_back(opened);
+        if (window && opened && CEngineServices::Current())
+            CEngineServices::Current()->m_OpenDialogs.push_back(opened);
     }
     CConfigDialog* dialog = reinterpret_cast<CConfigDialog*>(GetWindowLongPtr(window, DWLP_DIALOGDATA));
     if (!dialog)

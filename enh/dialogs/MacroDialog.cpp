@@ -1,8 +1,8 @@
 #include "MacroDialog.h"
 
+#include "EngineServices.h"
 #include "Localizer.h"
 #include "PluginAction.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 
 #include <wx/textctrl.h>
@@ -259,7 +259,7 @@ void CMacroDialog::ShowHelp()
 
 int32_t CCustomMacroDialog::DialogIdFor(uint32_t uiStyle)
 {
-    return uiStyle == CRavlinEnh::kOemUIStyle || uiStyle == CRavlinEnh::kOtherOemUIStyle ? kOemDialogId : kDialogId;
+    return uiStyle == CEngineServices::kOemUIStyle || uiStyle == CEngineServices::kOtherOemUIStyle ? kOemDialogId : kDialogId;
 }
 
 CCustomMacroDialog::CCustomMacroDialog(CPluginAction* owner, int32_t device, uint32_t zone)

@@ -7,6 +7,7 @@
 #include "FrameAction.h"
 #include "Help.h"
 #include "Localizer.h"
+#include "Macro.h"
 #include "OrvaneModules.h"
 #include "Paths.h"
 #include "PluginAction.h"
@@ -18,14 +19,13 @@
 #include "StringUtil.h"
 #include "SystemText.h"
 #include "TrayAction.h"
+#include "WindowManager.h"
 #include "WinMsg.h"
 
 #include <chrono>
 #include <thread>
 
 CRavlinEnh* CRavlinEnh::s_pInstance = nullptr;
-int32_t CRavlinEnh::s_lZoomKeyDown = 0;
-int32_t CRavlinEnh::s_lProfilesDialogOpen = 0;
 
 namespace
 {
@@ -38,13 +38,26 @@ const wchar_t kPlugInName[] = L"Ravlin";
 constexpr long kDriverWarningStyle = 0x0004 | 0x0800;
 // How long a start without a driver waits before it answers.
 constexpr auto kDriverMissingPause = std::chrono::milliseconds(100);
+
+// A window-manager adapter's shortcut, played as a key macro through the engine's input door; not
+// played without an engine or while the engine drops injected input.
+bool PlayWindowManagerSequence(const std::vector<SShortcutKey>& keys)
+{
+    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    if (!engine || engine->IsInputSuppressed())
+        return false;
+    CMacro sequence;
+    sequence.Clear();
+    for (const SShortcutKey& key : keys)
+        sequence.AddEvent(key.keysym, 0, key.down ? 1 : 0, 0, 0, CMacro::kKeyEvent);
+    return sequence.Play() == sequence.GetCount();
+}
 }  // namespace
 
 CRavlinEnh::CRavlinEnh()
-    : m_ulSwapEdgePullsForRTL(1), m_ulAutoRotation(0), m_ulIgnoreFirstOnOff(0), m_ulCursorIconOnOff(0),
-      m_ulShowTips(0), m_ulShowStrainslateErrors(1), m_ulUIStyle(kDefaultUIStyle), m_ulOnOffNotificationFlags(0),
-      m_ulLastOnOffState(0), m_ulScrollMethod(0), m_ulScrollMethodSpeed(1000), m_ulLEDBusy(0), m_ulItem124(1),
-      m_ulFirstOnOffSeen(1), m_llPlugInValue(0), m_ullControlPanelWindow(0), m_ulRestartPending(0),
+    : m_ulIgnoreFirstOnOff(0), m_ulCursorIconOnOff(0), m_ulShowTips(0), m_ulShowStrainslateErrors(1),
+      m_ulLastOnOffState(0), m_ulLEDBusy(0), m_ulItem124(1), m_ulFirstOnOffSeen(1), m_ullControlPanelWindow(0),
+      m_ulRestartPending(0),
       m_bAcceptNotifications(false), m_ulDriverWarningCount(0), m_bNotificationSink(false),
       m_pHelp(new CHelp),
       m_bInputSuppressed(0), m_lGamepadScroll(0), m_hControlPanelDialog(nullptr), m_lControlPanelDialogDevice(-1),
@@ -54,12 +67,17 @@ CRavlinEnh::CRavlinEnh()
 {
     m_pQelAPI->AddRef();
     s_pInstance = this;
+    s_pCurrent = this;
+    // The window-manager adapters' shortcuts go through the engine's input door.
+    CWindowManager::s_pfnPlaySequence = &PlayWindowManagerSequence;
 }
 
 CRavlinEnh::~CRavlinEnh()
 {
     if (s_pInstance == this)
         s_pInstance = nullptr;
+    if (s_pCurrent == this)
+        s_pCurrent = nullptr;
     // No driver notification may reach an engine that is going.
     StopNotifications();
     if (m_RavlinAPI.IsValid())

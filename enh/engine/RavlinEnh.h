@@ -7,10 +7,11 @@
 // keeps the daemon's own settings.
 #pragma once
 
-#include "Action.h"
 #include "ApiCodes.h"
 #include "CursorManager.h"
 #include "DisableIntPDIfExtPnpPDPresent.h"
+#include "EngineServices.h"
+#include "EnhActionList.h"
 #include "InputInjection.h"
 #include "ManagedPointingDeviceList.h"
 #include "QelAPI.h"
@@ -45,23 +46,12 @@ class CZone;
 class IQelAPI;
 class IQelPacket;
 
-// One touch contact to inject: pointer flags (0x10006 down, 0x20006 update, 0x40000 up), the
-// position in screen pixels and the contact's identifier (0 the first finger, 1 the second).
-struct STouchContact
-{
-    uint32_t flags;
-    int32_t x;
-    int32_t y;
-    int32_t id;
-};
-
-class CRavlinEnh : public _IQelAPIEvents
+// The engine implements the view the layers below it have of it (EngineServices.h).
+class CRavlinEnh : public _IQelAPIEvents, public CEngineServices
 {
 public:
     // Room of the enhancement log.
     static constexpr int32_t kLogEntries = 100;
-    // The daemon's key, under HKLM for the machine's settings and under HKCU for the user's.
-    static constexpr const wchar_t* kEnhKey = L"Software\\Qelvaro\\RavlinEnh";
     // The driver request that makes the driver load its saved state, and the one that makes it
     // load its defaults.
     static constexpr int kReloadStateRequest = static_cast<int>(API_REQUEST_LOAD_STATE);
@@ -71,10 +61,6 @@ public:
     static constexpr int kDriverVersionProperty = 0x10000001;
     static constexpr int kOptionBitsProperty = 0x1000010E;
     static constexpr uint32_t kStickOptionBit = 0x40;
-    // The OEM interface styles of "UIStyle", and the style without them.
-    static constexpr uint32_t kDefaultUIStyle = 2;
-    static constexpr uint32_t kOemUIStyle = 9084;
-    static constexpr uint32_t kOtherOemUIStyle = 9085;
     // The texts of the box that says the driver cannot be reached, and its caption.
     static constexpr int32_t kDriverWarningText = 167;
     static constexpr int32_t kDriverWarningCaption = 166;
@@ -111,7 +97,7 @@ public:
     size_t GetPendingNotificationCount();
     // The first action of the list whose type test takes the type; else the one the list makes of
     // it (none for a type without an action class).
-    virtual CAction* GetAction(uint32_t type);
+    CAction* GetAction(uint32_t type) override;
 
     // ---- Start-up ----
 
@@ -167,7 +153,7 @@ public:
     // and (after this returns, by message 0x8008) the daemon's settings; the control panel's
     // registered dialog is closed and, when the panel is known, it restarts at its next close.
     // 1 when the profile was applied; 0 for none or a failed apply (a box names the profile).
-    int LoadProfile(CProfile* profile, bool notify);
+    int LoadProfile(CProfile* profile, bool notify) override;
     // Message 0x8017: the control panel tells its window (kept as an opaque value), or 0 when it
     // closes; with a restart pending it is started again. 1.
     int OnControlPanelWindow(uint64_t window);
@@ -178,21 +164,20 @@ public:
     // ---- Input injection ----
 
     // 0 and nothing injected while input is suppressed; otherwise what the injection sent.
-    uint32_t SendInput(uint32_t count, const SInputRecord* records, int32_t recordSize);
+    uint32_t SendInput(uint32_t count, const SInputRecord* records, int32_t recordSize) override;
     // One key record of the keysym, pressed (down non-zero) or released, sent as SendInput sends.
-    uint32_t SendKey(uint32_t keysym, int32_t down);
+    uint32_t SendKey(uint32_t keysym, int32_t down) override;
     // Presses or releases Right Control for pinch zooming. A pinch zone's device also gets the zoom
     // state as property 0x1000376 (1 at the start, 0 at the end), and its key is skipped while the
     // packet tells that a Control key is held already. The state is kept in every case.
-    uint32_t SendZoomKey(CZone* zone, uint32_t down, IQelPacket* packet);
-    static int32_t IsZoomKeyDown() { return s_lZoomKeyDown; }
-    bool IsInputSuppressed() const { return m_bInputSuppressed != 0; }
-    void SetInputSuppressed(bool suppressed) { m_bInputSuppressed = suppressed ? 1 : 0; }
+    uint32_t SendZoomKey(CZone* zone, uint32_t down, IQelPacket* packet) override;
+    bool IsInputSuppressed() const override { return m_bInputSuppressed != 0; }
+    void SetInputSuppressed(bool suppressed) override { m_bInputSuppressed = suppressed ? 1 : 0; }
 
     // ---- Plug-ins, devices and the driver ----
 
     // The plug-in library's SendPlugInEvent through the table; 0 while the table has no such entry.
-    virtual int SendPlugInEvent(int device, TP_ZoneID zone, int on);
+    int SendPlugInEvent(int device, TP_ZoneID zone, int on) override;
     int SuspendDevices(int32_t handle);
     // Waits until the user's registry can be opened (tries, pauseMilliseconds apart), then asks the
     // driver to load its saved state, also when the registry never appeared.
@@ -205,28 +190,28 @@ public:
 
     // Registers (or, with none, forgets) the control panel's settings dialog and its device.
     void SetControlPanelDialog(HWND dialog, int32_t deviceHandle);
-    HWND GetControlPanelDialog() const { return m_hControlPanelDialog; }
+    HWND GetControlPanelDialog() const override { return m_hControlPanelDialog; }
     // Asks the control panel to close its registered dialog: 1 when it confirmed (the dialog is
     // forgotten then), 0 when no dialog is registered or the panel did not confirm (it stays
     // registered, so that callers do not restart the panel over it).
-    virtual int CloseControlPanelDialog();
+    int CloseControlPanelDialog() override;
     // Starts the control panel again after its dialog was closed for a display change.
-    int RestartControlPanel() { return StartControlPanel(); }
+    int RestartControlPanel() override { return StartControlPanel(); }
 
     // ---- Settings and dialogs ----
 
-    int IsGamepadPresent() { return m_DeviceList.IsGamepadDevice(); }
+    int IsGamepadPresent() override { return m_DeviceList.IsGamepadDevice(); }
     // With load, value becomes the stored "GamepadScroll" of the user's RavlinEnh key when there is
     // one, else the current value; then it is the current value and stored. 1.
-    int SetGamepadScroll(int32_t value, int32_t load);
-    int32_t GetGamepadScroll() const { return m_lGamepadScroll; }
+    int SetGamepadScroll(int32_t value, int32_t load) override;
+    int32_t GetGamepadScroll() const override { return m_lGamepadScroll; }
     // Runs the profiles dialog unless one is open, first hiding the tray's overflow window. On
     // another thread the dialog is handed to the GUI thread. 1.
-    int ShowProfilesDialog();
+    int ShowProfilesDialog() override;
 
     // ---- The enhancement log ----
 
-    void AddLogEntry(CLogEntry* entry);
+    void AddLogEntry(CLogEntry* entry) override;
     // Writes the log to "/tmp/Enhancement.KTL"; 1 whether or not the file could be written.
     int DumpLog();
     CLogger* GetLogger() const { return m_pLogger; }
@@ -235,69 +220,48 @@ public:
 
     int IsScrollFlagsOverride() { return 0; }
     // The behaviour flags of the window's application (GetApplicationFlags of the X layer).
-    virtual uint32_t GetApplicationFlags(uint64_t window);
+    uint32_t GetApplicationFlags(uint64_t window) override;
     // Injected touch contacts; nothing on this platform (0).
-    virtual int InjectTouchInput(uint32_t count, const STouchContact* contacts);
-    int PostAppMessage(HWND window, uint32_t message, uint64_t wParam, int64_t lParam);
-    int NotifyProfileEvent(int32_t kind, int32_t result, const wchar_t* profile, const wchar_t* description);
-    void OnTrayStubCommand() {}
+    int InjectTouchInput(uint32_t count, const STouchContact* contacts) override;
+    int PostAppMessage(HWND window, uint32_t message, uint64_t wParam, int64_t lParam) override;
+    int NotifyProfileEvent(int32_t kind, int32_t result, const wchar_t* profile, const wchar_t* description) override;
+    void OnTrayStubCommand() override {}
 
     // ---- Members other parts reach ----
 
-    CRavlinAPI& GetRavlinAPI() { return m_RavlinAPI; }
-    IQelAPI* GetQelAPI() const { return m_pQelAPI; }
-    CManagedPointingDeviceList& GetDeviceList() { return m_DeviceList; }
+    CRavlinAPI& GetRavlinAPI() override { return m_RavlinAPI; }
+    IQelAPI* GetQelAPI() const override { return m_pQelAPI; }
+    CManagedPointingDeviceList& GetDeviceList() override { return m_DeviceList; }
     CEnhActionList& GetActionList() { return m_ActionList; }
-    CPluginAction* GetPluginAction() const { return m_pPluginAction; }
-    CScrollAction* GetScrollAction() const { return m_pScrollAction; }
+    CPluginAction* GetPluginAction() const override { return m_pPluginAction; }
+    CScrollAction* GetScrollAction() const override { return m_pScrollAction; }
     CTrayAction* GetTrayAction() const { return m_pTrayAction; }
     CFrameAction* GetFrameAction() const { return m_pFrameAction; }
-    HWND GetEngineWindow() const { return m_hEngineWindow; }
-    CDisableIntPDIfExtPnpPDPresent& GetDisableIntPD() { return m_DisableIntPD; }
+    HWND GetEngineWindow() const override { return m_hEngineWindow; }
+    CDisableIntPDIfExtPnpPDPresent& GetDisableIntPD() override { return m_DisableIntPD; }
     CHelp* GetHelp() const { return m_pHelp; }
-    CCursorManager& GetCursorManager() { return m_CursorManager; }
+    CCursorManager& GetCursorManager() override { return m_CursorManager; }
 
-    // Engine-wide values read at the start and with the settings.
-    uint32_t m_ulSwapEdgePullsForRTL;
-    uint32_t m_ulAutoRotation;
-    // The display's current rotation in degrees (0, 90, 180 or 270), as the last display change gave it.
-    int32_t m_lDisplayAngle = 0;
+    // Engine-wide values read at the start and with the settings (those the layers below read are
+    // the view's).
     uint32_t m_ulIgnoreFirstOnOff;
     uint32_t m_ulCursorIconOnOff;
     uint32_t m_ulShowTips;
     uint32_t m_ulShowStrainslateErrors;
-    uint32_t m_ulUIStyle;
-    uint32_t m_ulOnOffNotificationFlags;
     uint32_t m_ulLastOnOffState;
-    uint32_t m_ulScrollMethod;
-    uint32_t m_ulScrollMethodSpeed;
     // Read and written by the LED code of the devices and zones; cleared by the start.
     uint32_t m_ulLEDBusy;
-    // Set while a configuration dialog of the plug-in action is open: zones may ring the bell then.
-    int32_t m_bDialogBusy = 0;
-    // The tray's LED messages give control bars the alternate pattern while this is set.
-    int32_t m_bAlternateLEDPattern = 0;
-    // The listen flag: LED zones tied to it light while it is set (or while it is clear).
-    int32_t m_bListenFlag = 0;
     uint32_t m_ulItem124;
     uint32_t m_ulFirstOnOffSeen;
-    // The lParam of the last plug-in value message.
-    int64_t m_llPlugInValue;
     // The control panel's window as message 0x8017 gave it: a value of another process, kept only to
     // know whether the panel runs (0: not known); it is never used as a window here.
     uint64_t m_ullControlPanelWindow;
     // Set by a profile load while the panel is known: the panel's next 0x8017 without a window
     // (it closes) starts it again, so that it shows the profile's settings.
     uint32_t m_ulRestartPending;
-    // The configuration dialogs that are open.
-    std::vector<CConfigDialog*> m_OpenDialogs;
-
-    // Set by the profiles dialog while it is shown.
-    static int32_t s_lProfilesDialogOpen;
-
     // Queues a window message for the engine's procedure on the GUI thread (it runs after the
     // current message has returned).
-    virtual void PostEngineMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+    void PostEngineMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
 protected:
     // Asks the GUI thread to run the queued notifications; called from the notification thread,
@@ -355,7 +319,4 @@ protected:
     COrvaneVisual* m_pOrvaneVisual;
     CEnhActionList m_ActionList;
     CManagedPointingDeviceList m_DeviceList;
-
-    // The last down value of SendZoomKey.
-    static int32_t s_lZoomKeyDown;
 };

@@ -6,10 +6,10 @@
 #include "Action.h"
 #include "DeviceKeyNames.h"
 #include "DeviceKeyText.h"
+#include "EngineServices.h"
 #include "LEDZone.h"
 #include "ManagedPointingDevice.h"
 #include "OsUtil.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryEx.h"
 #include "RegistryKey.h"
@@ -425,7 +425,7 @@ void COSDManager::OnAppTrackingTimer(uint64_t window, uint32_t message, COSDMana
     if (handle < 0)
         return;
     const uint64_t sender = static_cast<uint64_t>(handle) + 1;
-    if (CRavlinEnh* engine = CRavlinEnh::s_pInstance)
+    if (CEngineServices* engine = CEngineServices::Current())
         engine->PostEngineMessage(kSelectAppProfileMessage, sender, id);
     else
         PostMessage(GetAppEventHandler(), kSelectAppProfileMessage, sender, id);

@@ -2,8 +2,8 @@
 
 #include "DeviceKeyNames.h"
 #include "DeviceKeyText.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryEx.h"
 #include "RegistryKey.h"
@@ -195,7 +195,7 @@ int COSDManager::LoadSettings(int readWindow)
     }
 
     CRegistryEx enh;
-    if (enh.Open(HKEY_LOCAL_MACHINE, CRavlinEnh::kEnhKey, 0))
+    if (enh.Open(HKEY_LOCAL_MACHINE, CEngineServices::kEnhKey, 0))
         m_ulToggleKeyCode = ReadDWORD(enh, L"TouchPadStateToggledXKeyCode", 0);
     return 1;
 }
@@ -284,7 +284,7 @@ int COSDManager::SwapEdgePullZones(int mirrored)
 
 HWND COSDManager::TrackingWindow()
 {
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr;
+    return CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr;
 }
 
 void COSDManager::TrackingTimerProc(HWND window, uint32_t message, uint64_t timerId, uint32_t time)

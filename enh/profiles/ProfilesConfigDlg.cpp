@@ -1,9 +1,9 @@
 #include "ProfilesConfigDlg.h"
 
 #include "CloseDialogs.h"
+#include "EngineServices.h"
 #include "Localizer.h"
 #include "ProfileManager.h"
-#include "RavlinEnh.h"
 
 #include <wx/listctrl.h>
 
@@ -34,7 +34,7 @@ constexpr size_t kColumnTextChars = 4095;
 
 void NotifySave(int32_t result, const CProfile* profile)
 {
-    if (CRavlinEnh* engine = CRavlinEnh::s_pInstance)
+    if (CEngineServices* engine = CEngineServices::Current())
         engine->NotifyProfileEvent(kProfileEventSave, result, profile->GetDescription().c_str(),
                                    profile->GetName().c_str());
 }
@@ -49,7 +49,7 @@ CProfilesConfigDlg::CProfilesConfigDlg()
 CProfilesConfigDlg::~CProfilesConfigDlg()
 {
     if (m_bSetOpenMark)
-        CRavlinEnh::s_lProfilesDialogOpen = 0;
+        CEngineServices::s_lProfilesDialogOpen = 0;
 }
 
 void CProfilesConfigDlg::FillList()
@@ -129,7 +129,7 @@ int CProfilesConfigDlg::ActOnSelection(int action)
     case kLoad:
     {
         // A failed load is reported by the load's own box; the saved profile stays for another try.
-        const int loaded = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->LoadProfile(profile, true) : 0;
+        const int loaded = CEngineServices::Current() ? CEngineServices::Current()->LoadProfile(profile, true) : 0;
         Refill();
         return loaded;
     }
@@ -195,9 +195,9 @@ void CProfilesConfigDlg::SelectItem(int32_t item)
 
 void CProfilesConfigDlg::OnInitDialog(HWND window)
 {
-    if (CRavlinEnh::s_lProfilesDialogOpen)
+    if (CEngineServices::s_lProfilesDialogOpen)
         return;
-    CRavlinEnh::s_lProfilesDialogOpen = 1;
+    CEngineServices::s_lProfilesDialogOpen = 1;
     m_bSetOpenMark = true;
     SetWindowTextFromId(window, kTitleText);
     SetWindowTextFromId(GetDlgItem(window, kLoadButtonId), kLoadText);
@@ -325,7 +325,7 @@ int CProfilesConfigDlg::DialogProc(HWND window, uint32_t message, uint64_t wPara
 void CProfilesConfigDlg::CloseDialog(HWND window)
 {
     if (m_bSetOpenMark)
-        CRavlinEnh::s_lProfilesDialogOpen = 0;
+        CEngineServices::s_lProfilesDialogOpen = 0;
     m_bSetOpenMark = false;
     ::EndDialog(window, wxID_OK);
 }

@@ -1,10 +1,10 @@
 #include "TrayAction.h"
 
+#include "EngineServices.h"
 #include "GuiLocker.h"
 #include "ImageMgr.h"
 #include "ManagedPointingDeviceList.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 #include "StringMgr.h"
 #include "TrayLibrary.h"
@@ -462,7 +462,7 @@ void CTrayAction::AppendDeviceStateTip(void* /*module*/)
 
 bool CTrayAction::IsDeviceListEmpty() const
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (!engine)
         return true;
     // A first node without its device object counts as no device.
@@ -476,14 +476,14 @@ bool CTrayAction::IsDeviceListEmpty() const
 
 bool CTrayAction::IsOemStyle() const
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine &&
-           (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle || engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle);
+           (engine->m_ulUIStyle == CEngineServices::kOemUIStyle || engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle);
 }
 
 CManagedPointingDevice* CTrayAction::FindDevice(bool stick, int usb) const
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (!engine)
         return nullptr;
     CManagedPointingDeviceList& list = engine->GetDeviceList();

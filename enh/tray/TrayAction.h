@@ -1,7 +1,8 @@
 // The tray action (action type 4): the daemon's icon in the desktop's notification area with its
 // tooltip, the rule that decides when the icon shows, the packet hook that records the buttons and
 // animates circular scrolling, and the menus that open from the icon. It is an action of the
-// engine's list and the toolkit's task-bar icon at once; one exists per daemon.
+// engine's list, the toolkit's task-bar icon and the devices' and zones' view of the tray
+// (TrayView.h) at once; one exists per daemon.
 //
 // Everything runs on the GUI thread except OnPacket, which the device API's feed thread calls with
 // the GUI lock held: it records the packet there and hands icon changes and menu rebuilds to the
@@ -10,6 +11,7 @@
 
 #include "Action.h"
 #include "PopupMenu.h"
+#include "TrayView.h"
 
 #include <wx/icon.h>
 #include <wx/taskbar.h>
@@ -47,10 +49,10 @@ struct SNotifyIconData
     uint32_t dwInfoFlags;
 };
 
-class CTrayAction : public CAction, public wxTaskBarIcon
+class CTrayAction : public CAction, public wxTaskBarIcon, public CTrayView
 {
 public:
-    static constexpr uint32_t kType = 4;
+    static constexpr uint32_t kType = CTrayView::kType;
     // "TrayIcon" when none is stored, and the bits a mode may hold.
     static constexpr uint32_t kDefaultTrayIcon = 0x11;
     static constexpr uint32_t kTrayIconBits = 0x31;
@@ -129,11 +131,11 @@ public:
     // and redrawn: 1.
     int SetTrayIcon(uint32_t mode);
     // Redraws: no managed device removes the icon; UseOEMTrayIcon leaves it to another program.
-    void RefreshIcon();
+    void RefreshIcon() override;
     // There is no temporary icon: no effect, 0.
-    int EndTemporaryIcon();
+    int EndTemporaryIcon() override;
     // Balloon notifications are not shown: 0.
-    int ShowNotification(uint32_t kind, uint32_t count, const wchar_t* text);
+    int ShowNotification(uint32_t kind, uint32_t count, const wchar_t* text) override;
 
     // ---- Icon and tooltip ----
 

@@ -11,7 +11,6 @@
 #include "Profile.h"
 #include "ProfileManager.h"
 #include "QelAPI.h"
-#include "RavlinEnh.h"
 #include "RegistryEx.h"
 #include "WinEmu.h"
 
@@ -105,11 +104,11 @@ const wchar_t kIlluminationPage[] = L"ZIllumination Options";
 const wchar_t kMultiFingerPage[] = L"1Multifinger Gestures";
 const wchar_t kContactFilterPage[] = L"AContactFilter Group";
 
-CRavlinEnh* Engine() { return CRavlinEnh::s_pInstance; }
+CEngineServices* Engine() { return CEngineServices::Current(); }
 
 CManagedPointingDeviceList* DeviceList()
 {
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     return engine ? &engine->GetDeviceList() : nullptr;
 }
 
@@ -167,7 +166,7 @@ CManagedPointingDevice* CTrayAction::StandardTouchPad() const
 
 void CTrayAction::PersistState()
 {
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     if (engine && engine->GetQelAPI())
         engine->GetQelAPI()->PersistState(0);
 }
@@ -283,7 +282,7 @@ int CTrayAction::BuildStandardMenu()
         return 0;
     if (touchPad && m_ulShowDisableTP)
         AppendDisableTouchPadItem(touchPad, menu);
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     if (engine && engine->IsGamepadPresent())
     {
         if (!append(kGamepadScrollText, kGamepadScroll))
@@ -349,7 +348,7 @@ int CTrayAction::BuildProfileMenu()
     for (uint32_t id = m_ulFirstProfileId; m_ulLastProfileId && id <= m_ulLastProfileId; ++id)
     {
         menu.CheckItemAt(id - m_ulFirstProfileId, 0);
-        menu.EnableItemAt(id - m_ulFirstProfileId, CRavlinEnh::s_lProfilesDialogOpen ? 0 : 1);
+        menu.EnableItemAt(id - m_ulFirstProfileId, CEngineServices::s_lProfilesDialogOpen ? 0 : 1);
     }
     CProfile* current = profiles->GetCurrentProfile();
     const auto found = std::find(m_Profiles.begin(), m_Profiles.end(), current);
@@ -373,7 +372,7 @@ bool CTrayAction::ShowToolkitMenu(wxMenu* menu) { return PopupMenu(menu); }
 
 int CTrayAction::ShowPopupMenu(uint32_t message, int rightButton)
 {
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     if (CProfileManager::GetInstance()->GetMultipleProfiles())
         BuildPopupMenu();
     CPopupMenu& menu = m_Menus[kPopupMenu];
@@ -506,7 +505,7 @@ uint32_t CTrayAction::OpenPanelPage(const wchar_t* treeItemName)
 
 uint32_t CTrayAction::RunCommand(uint32_t command)
 {
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     CManagedPointingDevice* touchPad = StandardTouchPad();
     int32_t value = 0;
     auto panelDialogOpen = [engine]() {
@@ -630,7 +629,7 @@ uint32_t CTrayAction::RunExtensionCommand(uint32_t command)
 
 uint32_t CTrayAction::RunProfileCommand(uint32_t command)
 {
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     if (!engine)
         return 0;
     if (command == m_ulLastProfileId)

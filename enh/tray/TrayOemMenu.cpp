@@ -4,8 +4,8 @@
 // selector chooses; and the commands only these menus carry. GUI thread only.
 #include "TrayAction.h"
 
+#include "EngineServices.h"
 #include "ManagedPointingDeviceList.h"
-#include "RavlinEnh.h"
 
 namespace
 {
@@ -70,7 +70,7 @@ constexpr int32_t kMagnifierSizeBits = 0xF00;
 constexpr int32_t kMagnificationBits = 0xF0;
 constexpr int32_t kSlowMotionFunction = 0x20;
 
-CRavlinEnh* Engine() { return CRavlinEnh::s_pInstance; }
+CEngineServices* Engine() { return CEngineServices::Current(); }
 }  // namespace
 
 CManagedPointingDevice* CTrayAction::GetOemMenuTouchPad() const { return FindDevice(false, m_lOemDeviceSelector); }
@@ -265,7 +265,7 @@ void CTrayAction::OnOemMenuSelect(uint64_t position, int64_t menu)
 
 uint32_t CTrayAction::RunOemCommand(uint32_t command)
 {
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     int32_t value = 0;
     switch (command)
     {

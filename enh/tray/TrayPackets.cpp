@@ -3,11 +3,11 @@
 // scrolling; what it changes on the screen (icons, menus) goes to the GUI thread.
 #include "TrayAction.h"
 
+#include "EngineServices.h"
 #include "ManagedPointingDeviceList.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "ScrollAction.h"
 #include "Zone.h"
 
@@ -51,7 +51,7 @@ bool WithinWindow(uint32_t t, uint32_t recorded, uint32_t window)
 
 CManagedPointingDevice* CTrayAction::PacketDevice(IQelPacket* packet) const
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->GetDeviceList().FindByHandle(PacketValue(packet, QEL_PACKET_DEVICE)) : nullptr;
 }
 
@@ -116,7 +116,7 @@ int CTrayAction::OnPacket(CZone* zone, IQelPacket*& packet)
         else
             motion = z;
     }
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CScrollAction* scroll = engine ? engine->GetScrollAction() : nullptr;
     const int scrolling = scroll && scroll->GetState() != CScrollAction::kStateIdle ? 1 : 0;
     if (left == m_lLeft && right == m_lRight && scrolling == m_bScrollActive && (m_ucMotion == 0 || motion != 0))
@@ -134,7 +134,7 @@ int CTrayAction::OnPacket(CZone* zone, IQelPacket*& packet)
 
 bool CTrayAction::Animate()
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CScrollAction* scroll = engine ? engine->GetScrollAction() : nullptr;
     if (!m_ulShowAnimatedVortanIcons || !scroll)
         return false;
@@ -189,7 +189,7 @@ void CTrayAction::UpdateButtonIcon(IQelPacket* packet)
 
 void CTrayAction::RememberStickPacket(IQelPacket* packet)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CPluginAction* plugin = engine ? engine->GetPluginAction() : nullptr;
     if (!packet || !plugin || !plugin->GetOrvaneZoom())
         return;

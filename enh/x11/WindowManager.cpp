@@ -1,8 +1,5 @@
 #include "WindowManager.h"
 
-#include "Macro.h"
-#include "ManagedPointingDeviceList.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 
 #include "Paths.h"
@@ -19,6 +16,7 @@
 #include <unistd.h>
 
 CWindowManager* CWindowManager::s_pInstance = nullptr;
+bool (*CWindowManager::s_pfnPlaySequence)(const std::vector<SShortcutKey>&) = nullptr;
 
 namespace
 {
@@ -36,29 +34,16 @@ constexpr uint32_t kMetaR = 0xFFE8;
 constexpr uint32_t kF5 = 0xFFC2;
 constexpr uint32_t kF9 = 0xFFC6;
 constexpr uint32_t kF10 = 0xFFC7;
-// The macro keeps 16 bits of a keysym: larger ones cannot be played.
+// The engine plays a shortcut as a key macro, which keeps 16 bits of a keysym: larger ones cannot be
+// played.
 constexpr uint32_t kLargestPlayableKeysym = 0xFFFF;
 
-// One key event of a shortcut.
-struct SKeyEvent
-{
-    uint32_t keysym;
-    bool down;
-};
-
-void AddKey(CMacro& sequence, uint32_t keysym, bool down)
-{
-    sequence.AddEvent(keysym, 0, down ? 1 : 0, 0, 0, CMacro::kKeyEvent);
-}
+void AddKey(std::vector<SShortcutKey>& sequence, uint32_t keysym, bool down) { sequence.push_back({keysym, down}); }
 
 template <size_t N>
-bool PlayFixed(const SKeyEvent (&events)[N], bool (*play)(CMacro&))
+bool PlayFixed(const SShortcutKey (&events)[N], bool (*play)(const std::vector<SShortcutKey>&))
 {
-    CMacro sequence;
-    sequence.Clear();
-    for (const SKeyEvent& event : events)
-        AddKey(sequence, event.keysym, event.down);
-    return play(sequence);
+    return play(std::vector<SShortcutKey>(events, events + N));
 }
 
 // The part of text after its last '/', then before its first blank.
@@ -106,16 +91,13 @@ CWindowManager::~CWindowManager()
         s_pInstance = nullptr;
 }
 
-bool CWindowManager::PlaySequence(CMacro& sequence)
+bool CWindowManager::PlaySequence(const std::vector<SShortcutKey>& sequence)
 {
     // While the engine drops injected input the shortcut does not happen, and says so.
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
-    if (!engine || engine->IsInputSuppressed())
-        return false;
-    return sequence.Play() == sequence.GetCount();
+    return s_pfnPlaySequence && s_pfnPlaySequence(sequence);
 }
 
-CWindowManager* CWindowManager::Choose(CRavlinEnhXlib& xlib, CManagedPointingDeviceList* devices, int tries,
+CWindowManager* CWindowManager::Choose(CRavlinEnhXlib& xlib, CDevicePropertySink* devices, int tries,
                                        uint32_t pauseMilliseconds)
 {
     if (!s_pInstance)
@@ -185,25 +167,25 @@ void CDefaultWindowManager::FindInPath(std::string& target, const std::string& n
 
 bool CIceWindowManager::Minimize()
 {
-    static const SKeyEvent kEvents[] = {{kAltR, true}, {kF9, true}, {kF9, false}, {kAltR, false}};
+    static const SShortcutKey kEvents[] = {{kAltR, true}, {kF9, true}, {kF9, false}, {kAltR, false}};
     return PlayFixed(kEvents, &PlaySequence);
 }
 
 bool CIceWindowManager::Maximize()
 {
-    static const SKeyEvent kEvents[] = {{kAltR, true}, {kF10, true}, {kF10, false}, {kAltR, false}};
+    static const SShortcutKey kEvents[] = {{kAltR, true}, {kF10, true}, {kF10, false}, {kAltR, false}};
     return PlayFixed(kEvents, &PlaySequence);
 }
 
 bool CIceWindowManager::Restore()
 {
-    static const SKeyEvent kEvents[] = {{kAltR, true}, {kF5, true}, {kF5, false}, {kAltR, false}};
+    static const SShortcutKey kEvents[] = {{kAltR, true}, {kF5, true}, {kF5, false}, {kAltR, false}};
     return PlayFixed(kEvents, &PlaySequence);
 }
 
 bool CIceWindowManager::ShowDesktop()
 {
-    static const SKeyEvent kEvents[] = {{kAltR, true},  {kControlR, true},  {0x64, true},
+    static const SShortcutKey kEvents[] = {{kAltR, true},  {kControlR, true},  {0x64, true},
                                         {kAltR, false}, {kControlR, false}, {0x64, false}};
     return PlayFixed(kEvents, &PlaySequence);
 }
@@ -243,7 +225,7 @@ std::string CKdeWindowManager::GetMailCommand()
 
 bool CKdeWindowManager::ShowDesktop()
 {
-    static const SKeyEvent kEvents[] = {{kControlR, true}, {kAltR, true},  {0x44, true},
+    static const SShortcutKey kEvents[] = {{kControlR, true}, {kAltR, true},  {0x44, true},
                                         {0x44, false},     {kAltR, false}, {kControlR, false}};
     return PlayFixed(kEvents, &PlaySequence);
 }
@@ -346,8 +328,7 @@ bool CMetacityWindowManager::RunKeyBinding(const char* key)
     // play another key.
     if (keysym == 0 || keysym > kLargestPlayableKeysym)
         return false;
-    CMacro sequence;
-    sequence.Clear();
+    std::vector<SShortcutKey> sequence;
     AddModifierKeys(sequence, mask, true);
     AddKey(sequence, keysym, true);
     AddKey(sequence, keysym, false);
@@ -355,7 +336,7 @@ bool CMetacityWindowManager::RunKeyBinding(const char* key)
     return PlaySequence(sequence);
 }
 
-void CMetacityWindowManager::AddModifierKeys(CMacro& sequence, uint32_t mask, bool down)
+void CMetacityWindowManager::AddModifierKeys(std::vector<SShortcutKey>& sequence, uint32_t mask, bool down)
 {
     static const struct
     {

@@ -10,10 +10,24 @@
 #include <string>
 #include <vector>
 
-class CMacro;
-class CManagedPointingDeviceList;
 class CRavlinEnhXlib;
 typedef struct _GConfEngine GConfEngine;
+
+// One key event of a shortcut.
+struct SShortcutKey
+{
+    uint32_t keysym;
+    bool down;
+};
+
+// The devices as the adapter's choice sees them: the daemon's device list, which gives a property to
+// every device that has its device object.
+class CDevicePropertySink
+{
+public:
+    virtual ~CDevicePropertySink() {}
+    virtual void SetPropertyOnAll(int32_t property, int32_t value) = 0;
+};
 
 class CWindowManager
 {
@@ -44,13 +58,17 @@ public:
     // Asks the X11 layer up to tries times, pauseMilliseconds apart, which window manager runs, makes
     // its adapter (the default one when none was found) and gives every device of devices (none:
     // no devices) the double-click time. Answers the adapter; one made earlier is kept as it is.
-    static CWindowManager* Choose(CRavlinEnhXlib& xlib, CManagedPointingDeviceList* devices,
+    static CWindowManager* Choose(CRavlinEnhXlib& xlib, CDevicePropertySink* devices,
                                   int tries = kDetectTries, uint32_t pauseMilliseconds = kDetectPauseMilliseconds);
 
+    // Where the shortcuts go: the engine's input door, which the engine above this layer puts here
+    // when it is made. It answers false, sending nothing, while no engine lives or while the engine
+    // suppresses injected input; otherwise true when every event was played. None: nothing is played.
+    static bool (*s_pfnPlaySequence)(const std::vector<SShortcutKey>& sequence);
+
 protected:
-    // Plays a key sequence; true when the engine took every event (false, with nothing sent, while it
-    // suppresses injected input).
-    static bool PlaySequence(CMacro& sequence);
+    // Plays a key sequence through the engine's input door; false, with nothing sent, without it.
+    static bool PlaySequence(const std::vector<SShortcutKey>& sequence);
 };
 
 // twm, or no window manager: the first candidate program found on $PATH, and no window operations.
@@ -124,7 +142,7 @@ public:
     // does not parse (nothing sent).
     bool RunKeyBinding(const char* key);
     // One key event per modifier of the GTK mask, in a fixed order for both directions.
-    static void AddModifierKeys(CMacro& sequence, uint32_t mask, bool down);
+    static void AddModifierKeys(std::vector<SShortcutKey>& sequence, uint32_t mask, bool down);
 
 private:
     GConfEngine* m_pEngine;

@@ -1,10 +1,10 @@
 #include "CharsRecogZone.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 
 #include <dlfcn.h>
@@ -233,7 +233,7 @@ void CCharsRecogZone::Recognize()
     {
         if (zone.characters.find(character) == std::wstring::npos)
             continue;
-        CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+        CEngineServices* engine = CEngineServices::Current();
         if (engine)
         {
             const int device = m_pDevice ? m_pDevice->GetHandle() : -1;

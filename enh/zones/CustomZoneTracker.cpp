@@ -1,11 +1,11 @@
 #include "CustomZoneTracker.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "TapDistance.h"
 #include "WindowManager.h"
 
@@ -49,7 +49,7 @@ bool CCustomZoneTracker::IsTouching(IQelPacket* packet) const
 
 uint32_t CCustomZoneTracker::Lookup(tagPOINT point, uint32_t activation, ECustomZonePropertyToGetBy property) const
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (!engine)
         return 0;
     const int device = m_pDevice ? m_pDevice->GetHandle() : -1;
@@ -224,7 +224,7 @@ void CCustomZoneTracker::Update(IQelPacket* current, IQelPacket* previous, tagPO
             static_cast<int32_t>(PacketBits(previous, zId)) == kBarLeftZ)
             m_ulState = 0;
     }
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CPluginAction* pluginAction = engine ? engine->GetPluginAction() : nullptr;
     if ((m_pDevice && m_pDevice->GetStrokeState() == 16) || (pluginAction && pluginAction->m_bSliding))
         m_bMoved = 1;
@@ -424,7 +424,7 @@ void CCustomZoneTracker::Update(IQelPacket* current, IQelPacket* previous, tagPO
 
 void CCustomZoneTracker::Send()
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (!engine)
         return;
     const int device = m_pDevice ? m_pDevice->GetHandle() : -1;

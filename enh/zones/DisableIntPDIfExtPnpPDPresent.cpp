@@ -1,10 +1,11 @@
 #include "DisableIntPDIfExtPnpPDPresent.h"
 
+#include "Action.h"
+#include "EngineServices.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
-#include "TrayAction.h"
+#include "TrayView.h"
 
 #include <functional>
 
@@ -20,7 +21,7 @@ IQelAPI* EngineApi(IQelAPI* api)
 {
     if (api)
         return api;
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetQelAPI() : nullptr;
+    return CEngineServices::Current() ? CEngineServices::Current()->GetQelAPI() : nullptr;
 }
 
 // Visits the handles the API finds for the connection and type, in order, until visit answers true
@@ -184,8 +185,8 @@ void CDisableIntPDIfExtPnpPDPresent::Apply(IQelAPI* api)
             device.Get()->SetProperty(kDisabledItem, external);
         return false;
     });
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
-    CTrayAction* tray = engine ? dynamic_cast<CTrayAction*>(engine->GetAction(CTrayAction::kType)) : nullptr;
+    CEngineServices* engine = CEngineServices::Current();
+    CTrayView* tray = engine ? dynamic_cast<CTrayView*>(engine->GetAction(CTrayView::kType)) : nullptr;
     if (!tray)
         return;
     if (notify)

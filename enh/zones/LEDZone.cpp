@@ -1,10 +1,10 @@
 #include "LEDZone.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 
 #include <algorithm>
 #include <string>
@@ -121,7 +121,7 @@ void CLEDZone::OnTimerTick(int32_t elapsed)
 
 bool CLEDZone::HoldsListenState() const
 {
-    const int32_t listening = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->m_bListenFlag : 0;
+    const int32_t listening = CEngineServices::Current() ? CEngineServices::Current()->m_bListenFlag : 0;
     return m_lListenEvent == 3 ? listening != 0 : listening == 0;
 }
 

@@ -1,9 +1,9 @@
 #include "MultiFingerTapZone.h"
 
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "StrokeStates.h"
 #include "TapDistance.h"
 
@@ -113,8 +113,8 @@ void CMultiFingerTapZone::FireTap()
     if (event != 0)
     {
         const int32_t handle = m_pDevice ? m_pDevice->GetHandle() : -1;
-        if (CRavlinEnh::s_pInstance)
-            CRavlinEnh::s_pInstance->SendPlugInEvent(handle, static_cast<TP_ZoneID>(event), 1);
+        if (CEngineServices::Current())
+            CEngineServices::Current()->SendPlugInEvent(handle, static_cast<TP_ZoneID>(event), 1);
     }
     EndGesture(1);
 }

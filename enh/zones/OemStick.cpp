@@ -4,13 +4,13 @@
 // companion window hears of the middle button's presses, releases and drags.
 #include "OemStick.h"
 
+#include "EngineServices.h"
 #include "InputInjection.h"
 #include "ManagedPointingDevice.h"
 #include "ManagedPointingDeviceList.h"
 #include "OrvaneModules.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "StringUtil.h"
 #include "Zone.h"
@@ -108,13 +108,13 @@ uint64_t COemStickServices::FindWindow(const std::string& className)
 
 int COemStickServices::PostAppMessage(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->PostAppMessage(reinterpret_cast<HWND>(window), message, wParam, lParam) : 0;
 }
 
 uint32_t COemStickServices::SendInput(uint32_t count, const SInputRecord* records)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     return engine ? engine->SendInput(count, records, sizeof(SInputRecord)) : 0;
 }
 
@@ -152,7 +152,7 @@ void CZone::HandleOemStickPacket(IQelPacket*& packet, IQelPacket*& previous)
     COemStickServices& services = COemStickServices::Current();
     // The packet's own device, which need not be the zone's: without it every device test fails
     // and nothing goes out.
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CManagedPointingDevice* device =
         engine && packet ? engine->GetDeviceList().FindByHandle(PacketValue(packet, QEL_PACKET_DEVICE)) : nullptr;
     const bool stick = IsPointingStick(device);

@@ -1,11 +1,11 @@
 #include "PluginZone.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "WindowManager.h"
@@ -149,7 +149,7 @@ int CPluginZone::DeviceHandle() const { return m_pDevice ? m_pDevice->GetHandle(
 
 void CPluginZone::Send(uint32_t bits, int on)
 {
-    if (CRavlinEnh* engine = CRavlinEnh::s_pInstance)
+    if (CEngineServices* engine = CEngineServices::Current())
         engine->SendPlugInEvent(DeviceHandle(), static_cast<TP_ZoneID>(bits), on);
 }
 
@@ -231,8 +231,8 @@ int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*
     if (uint64_t{now} < uint64_t{CManagedPointingDevice::s_ulGuardTimeStamp} + m_IncidentalContactFilter.GetWaitTime() &&
         !(IsPalmCoverEdge() && !(PacketBits(current, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit)))
     {
-        if (CRavlinEnh::s_pInstance && CRavlinEnh::s_pInstance->GetPluginAction())
-            CRavlinEnh::s_pInstance->GetPluginAction()->StopPluginZoneScroll();
+        if (CEngineServices::Current() && CEngineServices::Current()->GetPluginAction())
+            CEngineServices::Current()->GetPluginAction()->StopPluginZoneScroll();
         if (m_ulLastOnWord)
         {
             Send(m_ulLastOnWord, 0);
@@ -367,7 +367,7 @@ int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*
     if ((on || m_ulGestureClass) && device->GetDevice())
         device->GetDevice()->SetProperty(kMomentumStopItem, 1);
     // 13.
-    if (CRavlinEnh::s_pInstance && CRavlinEnh::s_pInstance->GetGamepadScroll())
+    if (CEngineServices::Current() && CEngineServices::Current()->GetGamepadScroll())
     {
         if (on & kGamepadBits)
             RunGamepadScroll(on, 1);
@@ -392,7 +392,7 @@ int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*
 
 void CPluginZone::RunGamepadScroll(uint32_t& word, int on)
 {
-    CPluginAction* action = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetPluginAction() : nullptr;
+    CPluginAction* action = CEngineServices::Current() ? CEngineServices::Current()->GetPluginAction() : nullptr;
     int code = 7;
     for (uint32_t bit = 0x100; bit <= 0x800; bit <<= 1, ++code)
         if ((word & bit) && action)
@@ -416,9 +416,9 @@ uint32_t CPluginZone::GetCornerBitmapID(uint32_t zoneBit)
             return 119;
         if (action == 4)
             return 118;
-        if (action != 0 || !CRavlinEnh::s_pInstance)
+        if (action != 0 || !CEngineServices::Current())
             return 0;
-        CRavlinAPI& api = CRavlinEnh::s_pInstance->GetRavlinAPI();
+        CRavlinAPI& api = CEngineServices::Current()->GetRavlinAPI();
         const int plugIn = api.GetActivePlugIn(DeviceHandle(), static_cast<TP_ZoneID>(zoneBit));
         return api.GetPlugInBitmapID(static_cast<uint32_t>(plugIn));
     }

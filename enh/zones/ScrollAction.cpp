@@ -1,10 +1,10 @@
 #include "ScrollAction.h"
 
+#include "EngineServices.h"
 #include "ManagedPointingDeviceList.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 #include "Zone.h"
 
@@ -58,8 +58,8 @@ uint32_t InjectionMask(CZone* zone)
 
 bool IsOemStyle()
 {
-    const CRavlinEnh* engine = CRavlinEnh::s_pInstance;
-    return engine && (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle || engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle);
+    const CEngineServices* engine = CEngineServices::Current();
+    return engine && (engine->m_ulUIStyle == CEngineServices::kOemUIStyle || engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle);
 }
 }  // namespace
 
@@ -315,7 +315,7 @@ int CScrollAction::Drag(CZone* zone, IQelPacket* packet)
         motion = device->LastPacket(1);
     const int32_t dx = CManagedPointingDevice::GetPacketValue(motion, QEL_PACKET_DELTA_X);
     const int32_t dy = CManagedPointingDevice::GetPacketValue(motion, QEL_PACKET_DELTA_Y);
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (!engine || !packet)
         return 0;
     CManagedPointingDevice* target =
@@ -336,7 +336,7 @@ void CScrollAction::Stop(CZone* zone, IQelPacket* packet)
             m_Emitter.Output().SendZoomKey(zone, 0, packet);
         m_bZoomMode = 0;
     }
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     CPluginAction* plugin = engine ? engine->GetPluginAction() : nullptr;
     if (!zoomZone && plugin && plugin->IsOrvaneScrollDevice(nullptr, device))
     {
@@ -376,7 +376,7 @@ void CScrollAction::StopLedFeedback() { SetLedFeedback(0, kLedOffMode); }
 
 void CScrollAction::SetLedFeedback(int32_t value, int32_t mode)
 {
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (!engine)
         return;
     CManagedPointingDevice* pad = engine->GetDeviceList().FindTouchPad(1);

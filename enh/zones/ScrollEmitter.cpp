@@ -1,10 +1,11 @@
 #include "ScrollEmitter.h"
 
 #include "AppFlags.h"
+#include "CursorManager.h"
+#include "EngineServices.h"
 #include "GuiLocker.h"
 #include "ManagedPointingDeviceList.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "Zone.h"
@@ -44,7 +45,7 @@ int32_t Clamp(int64_t value, int64_t limit)
 
 bool IsDown(int32_t keyState) { return (keyState & 0x8000) != 0; }
 
-CRavlinEnh* Engine() { return CRavlinEnh::s_pInstance; }
+CEngineServices* Engine() { return CEngineServices::Current(); }
 }  // namespace
 
 // ---- The daemon's layers ----
@@ -69,7 +70,7 @@ uint32_t CScrollOutput::SendZoomKey(CZone* zone, uint32_t down, IQelPacket* pack
     return Engine() ? Engine()->SendZoomKey(zone, down, packet) : 0;
 }
 
-int CScrollOutput::IsZoomKeyDown() { return CRavlinEnh::IsZoomKeyDown(); }
+int CScrollOutput::IsZoomKeyDown() { return CEngineServices::IsZoomKeyDown(); }
 
 int CScrollOutput::ScrollWithButtonEvents(int32_t button, int32_t count, uint32_t sequence, uint32_t time)
 {
@@ -383,7 +384,7 @@ int32_t CScrollEmitter::EmitDriverWheel(bool vertical)
     if (std::abs(amount) < kNotchAmount)
         return 0;
     const int32_t notches = Clamp(amount / kNotchAmount, kMaxNotches);
-    CRavlinEnh* engine = Engine();
+    CEngineServices* engine = Engine();
     CManagedPointingDevice* device = engine ? engine->GetDeviceList().GetFirst() : nullptr;
     if (device && device->GetDevice())
         device->GetDevice()->ForceMotionWithWheelEx(0, 0, 0, -notches, vertical ? 0 : 1);

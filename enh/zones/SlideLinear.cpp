@@ -6,13 +6,13 @@
 #include "Action.h"
 #include "CursorManager.h"
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "LEDZone.h"
 #include "ManagedPointingDevice.h"
 #include "ManagedPointingDeviceList.h"
 #include "PacketValues.h"
 #include "PinchZone.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "TwistZone.h"
 
@@ -356,8 +356,8 @@ void CSliderZone::BeginSlide(IQelPacket* packet, bool withGestureItem)
     if (device.m_lButtonZoneGestureMask && m_lCursorRestoreMode == 1)
     {
         device.AcquireDevice(1, 1, 2);
-        if (m_lSavedCursorX != -1 && m_lSavedCursorY != -1 && CRavlinEnh::s_pInstance)
-            CRavlinEnh::s_pInstance->GetCursorManager().SetCursorPos(POINT{m_lSavedCursorX, m_lSavedCursorY});
+        if (m_lSavedCursorX != -1 && m_lSavedCursorY != -1 && CEngineServices::Current())
+            CEngineServices::Current()->GetCursorManager().SetCursorPos(POINT{m_lSavedCursorX, m_lSavedCursorY});
     }
     if (m_ulConfigFlagsEx & kConfigAcquireOnStart)
         device.AcquireDevice(1, 0, 2);
@@ -1066,8 +1066,8 @@ int CSliderZone::RunSlideAction(int32_t amount, IQelPacket* packet, int morePend
         if ((CRavlinEnhXlib::GetKeyState(kControlR) & kKeyDown) || (CRavlinEnhXlib::GetKeyState(kShiftR) & kKeyDown) ||
             space)
         {
-            if (space && CRavlinEnh::s_pInstance)
-                CRavlinEnh::s_pInstance->SetInputSuppressed(true);
+            if (space && CEngineServices::Current())
+                CEngineServices::Current()->SetInputSuppressed(true);
             EndCoasting(0);
             return result;
         }
@@ -1129,9 +1129,9 @@ bool CSliderZone::LedTest(IQelPacket* packet) const
 
 int CSliderZone::UpdateLedZones(IQelPacket* packet, int restore, uint32_t mode)
 {
-    if (!m_pDevice || !CRavlinEnh::s_pInstance)
+    if (!m_pDevice || !CEngineServices::Current())
         return 0;
-    CManagedPointingDeviceList& list = CRavlinEnh::s_pInstance->GetDeviceList();
+    CManagedPointingDeviceList& list = CEngineServices::Current()->GetDeviceList();
     CManagedPointingDevice* bar = list.FindControlBar(0);
     if (!bar)
         bar = list.FindControlBar(1);

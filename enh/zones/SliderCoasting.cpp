@@ -5,12 +5,12 @@
 
 #include "Action.h"
 #include "CursorManager.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "OrvaneModules.h"
 #include "PluginAction.h"
 #include "QelDevice.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "WinMsg.h"
 
@@ -35,7 +35,7 @@ constexpr int32_t kMaxDecayingFriction = 19;
 constexpr int32_t kStandardUnitsX = 2159;
 constexpr int32_t kStandardUnitsY = 2388;
 
-HWND EngineWindow() { return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr; }
+HWND EngineWindow() { return CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr; }
 
 void OnCoastingTimer(HWND window, uint32_t /*message*/, uint64_t timerId, uint32_t /*time*/)
 {
@@ -115,9 +115,9 @@ void CSliderZone::CoastStep()
     CRavlinEnhXlib::GetInstance()->GetCursorPos(&point);
     if (!m_bOemMode)
     {
-        if (CRavlinEnh::s_pInstance)
+        if (CEngineServices::Current())
         {
-            CCursorManager& cursors = CRavlinEnh::s_pInstance->GetCursorManager();
+            CCursorManager& cursors = CEngineServices::Current()->GetCursorManager();
             if (cursors.GetOwner() == static_cast<CZone*>(this) && !cursors.PtInCursorRect(point))
             {
                 EndGesture(1);

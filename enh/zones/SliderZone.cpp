@@ -1,13 +1,14 @@
 #include "SliderZone.h"
 
 #include "Action.h"
+#include "CursorManager.h"
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "Localizer.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RegistryHive.h"
 #include "RegistryKey.h"
 #include "StrokeStates.h"
@@ -521,8 +522,8 @@ int CSliderZone::GetMotionDirection(IQelPacket* packet)
     const int32_t motion = packet ? PacketValue(packet, vertical ? kPacketMotionY : kPacketMotionX) : 0;
     bool positive = motion > 0;
     bool negative = motion < 0;
-    if ((m_ulUserZoneFlags & kUserSwapForRTL) && CRavlinEnh::s_pInstance &&
-        CRavlinEnh::s_pInstance->m_ulSwapEdgePullsForRTL && CLocalizer::IsRTLLanguage())
+    if ((m_ulUserZoneFlags & kUserSwapForRTL) && CEngineServices::Current() &&
+        CEngineServices::Current()->m_ulSwapEdgePullsForRTL && CLocalizer::IsRTLLanguage())
         std::swap(positive, negative);
     if (along <= across)
         return 0;
@@ -621,8 +622,8 @@ void CSliderZone::OnVortanEnd(IQelPacket* packet)
 {
     if (!m_pDevice)
         return;
-    if (CRavlinEnh::s_pInstance)
-        CRavlinEnh::s_pInstance->GetCursorManager().RestoreCursor(this);
+    if (CEngineServices::Current())
+        CEngineServices::Current()->GetCursorManager().RestoreCursor(this);
     if (m_pAction)
         m_pAction->OnScrollEnd();
     m_pDevice->m_lCircularScrollState = 0;

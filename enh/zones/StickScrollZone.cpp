@@ -1,23 +1,23 @@
 #include "StickScrollZone.h"
 
 #include "Action.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "ScrollAction.h"
-#include "TrayAction.h"
+#include "TrayView.h"
 
 #include <cstdlib>
 
 namespace
 {
-HWND EngineWindow() { return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr; }
+HWND EngineWindow() { return CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr; }
 
 CAction* EngineAction(uint32_t type)
 {
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetAction(type) : nullptr;
+    return CEngineServices::Current() ? CEngineServices::Current()->GetAction(type) : nullptr;
 }
 
 // The accumulators wrap as 32-bit words do; the arithmetic is done unsigned to keep that defined.
@@ -169,7 +169,7 @@ void CStickScrollZone::OnScrollTimer(HWND window)
 {
     if (m_pScrollingAction)
         m_pScrollingAction->RunAction(m_pDevice ? m_pDevice->GetHandle() : -1, 0, kStickScrollingCode, false);
-    if (auto* tray = dynamic_cast<CTrayAction*>(EngineAction(CTrayAction::kType)))
+    if (auto* tray = dynamic_cast<CTrayView*>(EngineAction(CTrayView::kType)))
         tray->RefreshIcon();
     KillTimer(window, reinterpret_cast<uint64_t>(this));
 }

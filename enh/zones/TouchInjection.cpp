@@ -1,10 +1,10 @@
 #include "TouchInjection.h"
 
 #include "DeviceQueries.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 
@@ -237,7 +237,7 @@ int CTouchAction::InjectContacts()
     {
         STouchContact contacts[CGlove::kContacts];
         const uint32_t count = BuildEngineContacts(contacts);
-        if (CRavlinEnh::s_pInstance && CRavlinEnh::s_pInstance->InjectTouchInput(count, contacts) != 0)
+        if (CEngineServices::Current() && CEngineServices::Current()->InjectTouchInput(count, contacts) != 0)
             return 1;
     }
     // Without the platform's own injection there is nothing more to try.
@@ -571,13 +571,13 @@ void CTouchInjectionZone::OnTimeout(HWND /*window*/, uint32_t, uint64_t timerId,
 
 void CTouchInjectionZone::StartTimeout()
 {
-    SetTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr,
+    SetTimer(CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr,
              reinterpret_cast<uint64_t>(this), m_ulTouchInjectionTimeout, &CTouchInjectionZone::OnTimeout);
 }
 
 void CTouchInjectionZone::StopTimeout()
 {
-    KillTimer(CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetEngineWindow() : nullptr,
+    KillTimer(CEngineServices::Current() ? CEngineServices::Current()->GetEngineWindow() : nullptr,
               reinterpret_cast<uint64_t>(this));
 }
 

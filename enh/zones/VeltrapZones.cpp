@@ -1,10 +1,10 @@
 #include "VeltrapZones.h"
 
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "ManagedPointingDeviceList.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 #include "SliderZone.h"
 #include "StrokeStates.h"
@@ -88,8 +88,8 @@ int CVeltrapStartingZone::IsActive()
     if (handle == -1)
         return 1;
     CManagedPointingDevice* stick = nullptr;
-    if (CRavlinEnh::s_pInstance)
-        stick = CRavlinEnh::s_pInstance->GetDeviceList().Find(reinterpret_cast<void*>(static_cast<intptr_t>(handle)));
+    if (CEngineServices::Current())
+        stick = CEngineServices::Current()->GetDeviceList().Find(reinterpret_cast<void*>(static_cast<intptr_t>(handle)));
     if (!stick)
         return CBaseVeltrapZone::IsActive();
     const int32_t type = stick->GetDeviceType();

@@ -1,12 +1,12 @@
 #include "Zone.h"
 
 #include "Action.h"
+#include "EngineServices.h"
 #include "ManagedPointingDevice.h"
 #include "PacketValues.h"
 #include "PluginAction.h"
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
-#include "RavlinEnh.h"
 #include "RegistryKey.h"
 
 namespace
@@ -41,7 +41,7 @@ int32_t DeviceValue(const CManagedPointingDevice* device, int id)
 
 CAction* EngineAction(uint32_t type)
 {
-    return CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetAction(type) : nullptr;
+    return CEngineServices::Current() ? CEngineServices::Current()->GetAction(type) : nullptr;
 }
 
 bool HasUserSwitch(uint32_t flags) { return (flags & (CZone::kUserFlagEnabled | CZone::kUserFlagForced)) != 0; }
@@ -488,9 +488,9 @@ int CZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*morePe
         if ((m_ulActionFlags & kActionOnContactDown) && !fingerWas && fingerIs)
             m_pAction->OnContactDown(this, packet);
     }
-    CRavlinEnh* engine = CRavlinEnh::s_pInstance;
+    CEngineServices* engine = CEngineServices::Current();
     if (m_ulActionType == kTrayActionType && engine &&
-        (engine->m_ulUIStyle == CRavlinEnh::kOemUIStyle || engine->m_ulUIStyle == CRavlinEnh::kOtherOemUIStyle))
+        (engine->m_ulUIStyle == CEngineServices::kOemUIStyle || engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle))
         HandleOemStickPacket(packet, previous);
     if ((m_ulActionFlags & kActionOnPacket) && m_pAction)
         return m_pAction->OnPacket(this, packet);
@@ -504,7 +504,7 @@ int CZone::IsSpecialWindow(uint64_t window)
     if (window == m_ullCachedWindow)
         return m_lCachedSpecialWindow;
     m_ullCachedWindow = window;
-    const uint32_t flags = CRavlinEnh::s_pInstance ? CRavlinEnh::s_pInstance->GetApplicationFlags(window) : 0;
+    const uint32_t flags = CEngineServices::Current() ? CEngineServices::Current()->GetApplicationFlags(window) : 0;
     return m_lCachedSpecialWindow = (flags & kSpecialWindowFlag) ? 1 : 0;
 }
 

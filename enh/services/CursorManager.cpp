@@ -1,9 +1,9 @@
 #include "CursorManager.h"
 
+#include "EngineServices.h"
 #include "GuiLocker.h"
 #include "ImageMgr.h"
 #include "InputInjection.h"
-#include "RavlinEnh.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
 #include "WinEmu.h"
@@ -449,8 +449,8 @@ int CCursorManager::Click(int right)
         std::memset(&record, 0, sizeof record);
         record.type = INPUT_MOUSE;
         record.mi.dwFlags = flag;
-        if (CRavlinEnh::s_pInstance)
-            CRavlinEnh::s_pInstance->SendInput(1, &record, sizeof record);
+        if (CEngineServices::Current())
+            CEngineServices::Current()->SendInput(1, &record, sizeof record);
     }
     return 1;
 }

@@ -1,7 +1,9 @@
-// The base of every action of the daemon and the engine's list of them. An action is one object per
+// The base of every action of the daemon and the list that owns them. An action is one object per
 // action type, shared by every zone that names the type and owned by the list, which makes it on
 // first demand. Zones raise the base's event operations on finger and touch edges of their packets
 // and drive gestures through Execute; the base takes none of them (event answers 4: not acted).
+// It is the zones' view of the actions: the actions (actions/, and the scroll action among the
+// zones) implement it, the engine's list (EnhActionList.h) makes them.
 #pragma once
 
 #include "QelList.h"
@@ -9,7 +11,6 @@
 #include <cstdint>
 
 class CActionServices;
-class CTrayAction;
 class CZone;
 class IQelPacket;
 
@@ -88,28 +89,4 @@ class CActionList : public CQelList<CAction>
 public:
     // The new action of the type, put at the head of the list; null for a type without one.
     virtual CAction* CreateAction(uint32_t type) = 0;
-};
-
-class CEnhActionList : public CActionList
-{
-public:
-    // The action of the type (0 and 9 plain actions, 1 frame, 2 plug-in, 3 scroll, 4 tray, 5 and 6
-    // the OEM zoom and scrolling modules, 7 volume, 10 flip, 11 bounce-back) at the head of the list;
-    // null for 8, 12 and above. A tray whose initialisation fails is deleted and null answered, so a
-    // later request tries again.
-    CAction* CreateAction(uint32_t type) override;
-
-    // Every action made from now on gets these services (null: the daemon's layers).
-    void SetServices(CActionServices* services) { m_pServices = services; }
-
-protected:
-    // The plug-in action and the tray, made and started here so that their classes can be put in
-    // place (or a test's in their stead) without touching the factory.
-    virtual CAction* NewPluginAction();
-    virtual CTrayAction* NewTrayAction();
-    // The tray's own initialisation: 0 when the tray cannot work.
-    virtual int InitializeTray(CTrayAction* tray);
-
-private:
-    CActionServices* m_pServices = nullptr;
 };
