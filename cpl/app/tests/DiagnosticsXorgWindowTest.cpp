@@ -4,7 +4,6 @@
 // diagnostics report holds the key the driver appended to it. The harnesses are composed without
 // the driver library, whose pointing device shares its class name with the panel's entry.
 #include "CplAppHarness.h"
-#include "ThreadSanitized.h"
 #include "DeviceStatus.h"
 #include "DriverStatus.h"
 
@@ -42,9 +41,7 @@ protected:
         CplAppTest::SetUp();
         if (IsSkipped())
             return;
-#if defined(QEL_THREAD_SANITIZED)
-        GTEST_SKIP() << QEL_MODULE_NOT_LOADABLE_UNDER_THREAD_SANITIZER;
-#elif !defined(QELVARO_XMODULE_DIR)
+#ifndef QELVARO_XMODULE_DIR
         GTEST_SKIP() << "the driver module is not built";
 #else
         std::string why;

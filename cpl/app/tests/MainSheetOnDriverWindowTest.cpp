@@ -4,7 +4,6 @@
 // sheet, so no packet reaches a page that is gone (which the address sanitizer reports in the
 // sanitized build).
 #include "CplAppHarness.h"
-#include "ThreadSanitized.h"
 
 #include "FingerFeed.h"
 #include "PagePointingDevice.h"
@@ -37,9 +36,7 @@ protected:
         CplAppTest::SetUp();
         if (IsSkipped())
             return;
-#if defined(QEL_THREAD_SANITIZED)
-        GTEST_SKIP() << QEL_MODULE_NOT_LOADABLE_UNDER_THREAD_SANITIZER;
-#elif !defined(QELVARO_XMODULE_DIR)
+#ifndef QELVARO_XMODULE_DIR
         GTEST_SKIP() << "the driver module is not built";
 #else
         std::string why;
