@@ -34,6 +34,18 @@ function(qel_sanitizer_defaults content)
   link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:qelsanitizerdefaults>")
 endfunction()
 
+# A suppressions file as the text of a C string: its comment lines dropped, quotes, backslashes and
+# line ends escaped; a change to the file configures the tree again.
+function(qel_suppressions_text file out)
+  file(READ ${file} text)
+  string(REGEX REPLACE "#[^\n]*\n" "" text "${text}")
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REPLACE "\n" "\\n" text "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 set(QELVARO_SANITIZER_RUNTIME "")
 set(QELVARO_SANITIZER_LIBRARIES "")
 # The link option of a library that must name everything it needs (every undefined function found
@@ -85,12 +97,7 @@ if(QELVARO_SANITIZE)
   # Leaks of the named system libraries only (cmake/lsan-suppressions.txt); reports of our own are
   # never listed there.
   set(QELVARO_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt)
-  file(READ ${QELVARO_LSAN_SUPPRESSIONS} qel_suppressions)
-  string(REGEX REPLACE "#[^\n]*\n" "" qel_suppressions "${qel_suppressions}")
-  string(REPLACE "\\" "\\\\" qel_suppressions "${qel_suppressions}")
-  string(REPLACE "\"" "\\\"" qel_suppressions "${qel_suppressions}")
-  string(REPLACE "\n" "\\n" qel_suppressions "${qel_suppressions}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QELVARO_LSAN_SUPPRESSIONS})
+  qel_suppressions_text(${QELVARO_LSAN_SUPPRESSIONS} qel_suppressions)
   qel_sanitizer_defaults(
 "// Generated from cmake/lsan-suppressions.txt.
 const char* __lsan_default_suppressions(void);
@@ -117,12 +124,7 @@ if(QELVARO_THREAD_SANITIZE)
   # Races, lock-order inversions and misused locks stop the program at the first report. The
   # suppressions name the system libraries built without the sanitizer, one by one, with why.
   set(QELVARO_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tsan-suppressions.txt)
-  file(READ ${QELVARO_TSAN_SUPPRESSIONS} qel_suppressions)
-  string(REGEX REPLACE "#[^\n]*\n" "" qel_suppressions "${qel_suppressions}")
-  string(REPLACE "\\" "\\\\" qel_suppressions "${qel_suppressions}")
-  string(REPLACE "\"" "\\\"" qel_suppressions "${qel_suppressions}")
-  string(REPLACE "\n" "\\n" qel_suppressions "${qel_suppressions}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QELVARO_TSAN_SUPPRESSIONS})
+  qel_suppressions_text(${QELVARO_TSAN_SUPPRESSIONS} qel_suppressions)
   qel_sanitizer_defaults(
 "// Generated from cmake/tsan-suppressions.txt.
 const char* __tsan_default_suppressions(void);
