@@ -91,16 +91,23 @@ bool CHostedDriverOnBus::Start(uint32_t fingers, std::string* error, const Befor
     return true;
 }
 
+namespace
+{
+// The device API's clients let go of the bus, as a program's end lets them go.
+void DetachDeviceApiClients()
+{
+    CQelAPI::ProcessDetach(nullptr);
+    CDBusKernelClient::Unload();
+    CDBusEnhClient::Unload();
+    DBus::default_dispatcher = nullptr;
+}
+}  // namespace
+
 void CHostedDriverOnBus::Stop()
 {
     if (m_bClients)
-    {
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
-        m_bClients = false;
-    }
+        DetachDeviceApiClients();
+    m_bClients = false;
     m_Host.Stop();
     m_Bus.Stop();
 }
@@ -139,13 +146,8 @@ bool CXorgTouchpadOnBus::Start(const std::string& moduleFolder, std::string* err
 void CXorgTouchpadOnBus::Stop()
 {
     if (m_bClients)
-    {
-        CQelAPI::ProcessDetach(nullptr);
-        CDBusKernelClient::Unload();
-        CDBusEnhClient::Unload();
-        DBus::default_dispatcher = nullptr;
-        m_bClients = false;
-    }
+        DetachDeviceApiClients();
+    m_bClients = false;
     m_Xorg.Stop();
     m_Bus.Stop();
     m_Display.Restore();
