@@ -1,6 +1,6 @@
 // The plug-in action as the zones see it: the few calls a zone makes of it (a code run or stopped,
-// the OEM scrolling questions, the end of plug-in scrolling) and the sliding mark a slider zone
-// sets. The plug-in action (actions/) implements it; a zone reaches nothing else of it.
+// the OEM scrolling questions, a stick scrolling step, the end of plug-in scrolling) and the
+// sliding mark a slider zone sets. The plug-in action (actions/) implements it; a zone reaches nothing else of it.
 #pragma once
 
 #include "Action.h"

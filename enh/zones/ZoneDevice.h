@@ -248,6 +248,8 @@ public:
         CZone* current = nullptr;
         int32_t flag = 0;
     };
+
+    // The device's fields that the zones and actions use, in the order the device keeps them.
     uint32_t m_ulPlugInEventWord = 0;
     std::wstring m_DualModeRunApp;
     CPinchZone* m_pPinchZone = nullptr;
