@@ -2,9 +2,9 @@
 // of the engine's device list that wraps the device API's object of the device, receives its
 // packets as the device's event sink, owns the device's gesture zones and keeps what the packet
 // pipeline, the stroke state machine, the zones and the LED code hold per device. The zones and
-// actions see it through the view they declare (ZoneDevice.h), which holds what they use of it. Its fields are
-// touched only under the GUI lock (wxGuiLocker): packets come on the device API's feed thread,
-// which takes that lock for each batch.
+// actions see it through the view they declare (ZoneDevice.h), which holds what they use of it.
+// Its fields are touched only under the GUI lock (wxGuiLocker): packets come on the device API's
+// feed thread, which takes that lock for each batch.
 #pragma once
 
 #include "QelList.h"
