@@ -2,12 +2,11 @@
 // the running starts tracked per (device, zone, code) and the device held while they run, the
 // plug-in start and stop around them, and the test whether touch injection owns a gesture.
 #include "EngineServices.h"
-#include "ManagedPointingDeviceList.h"
+#include "ZoneDevice.h"
 #include "PluginAction.h"
 
 #include "ActionServices.h"
 #include "ActionTracker.h"
-#include "ManagedPointingDevice.h"
 #include "OsUtil.h"
 #include "ScrollAction.h"
 #include "StickScrollZone.h"
@@ -77,16 +76,16 @@ bool IsOemStyle(const CEngineServices* engine)
     return engine && (engine->m_ulUIStyle == CEngineServices::kOemUIStyle || engine->m_ulUIStyle == CEngineServices::kOtherOemUIStyle);
 }
 
-CManagedPointingDevice* ManagedDevice(int handle)
+CZoneDevice* ManagedDevice(int handle)
 {
     CEngineServices* engine = CEngineServices::Current();
-    return engine ? engine->GetDeviceList().FindByHandle(handle) : nullptr;
+    return engine ? engine->GetDeviceLookup().DeviceByHandle(handle) : nullptr;
 }
 
 CStickScrollZone* FirstStickZone()
 {
     CEngineServices* engine = CEngineServices::Current();
-    CManagedPointingDevice* stick = engine ? engine->GetDeviceList().FindStick(0, 0) : nullptr;
+    CZoneDevice* stick = engine ? engine->GetDeviceLookup().StickOn(0, 0) : nullptr;
     return stick ? dynamic_cast<CStickScrollZone*>(stick->FindZone(kStickZone)) : nullptr;
 }
 
@@ -141,10 +140,10 @@ CPluginAction::CActionTrackerList& CPluginAction::GetRunningActions()
     return *m_pRunningActions;
 }
 
-void CPluginAction::LeaveButtonMode(CManagedPointingDevice* device)
+void CPluginAction::LeaveButtonMode(CZoneDevice* device)
 {
     const int32_t type = device->GetDeviceType();
-    if (type != CManagedPointingDevice::kControlBarType && type != CManagedPointingDevice::kRgbControlBarType)
+    if (type != CZoneDevice::kControlBarType && type != CZoneDevice::kRgbControlBarType)
         device->SetButtonMode(false);
 }
 
@@ -155,7 +154,7 @@ std::wstring CPluginAction::CachedText(int device, uint32_t zone, const wchar_t*
     return entry ? entry->valueText : std::wstring();
 }
 
-int CPluginAction::IsTouchInjectedGesture(uint32_t zone, CManagedPointingDevice* device)
+int CPluginAction::IsTouchInjectedGesture(uint32_t zone, CZoneDevice* device)
 {
     if (!device)
         return 0;
@@ -195,7 +194,7 @@ int CPluginAction::EndAction(int device, uint32_t zone, int action)
 {
     Record("EndAction", device, zone, action);
     EndTrackedAction(device, zone, action);
-    CManagedPointingDevice* managed = ManagedDevice(device);
+    CZoneDevice* managed = ManagedDevice(device);
     switch (action)
     {
     case 6:
@@ -225,7 +224,7 @@ int CPluginAction::RunAction(int device, uint32_t zone, int action, bool start)
     Record("RunAction", device, zone, action, start ? 1 : 0);
     if (!start)
         return EndTrackedAction(device, zone, action);
-    CManagedPointingDevice* managed = ManagedDevice(device);
+    CZoneDevice* managed = ManagedDevice(device);
     // Codes outside the table are refused before anything is tracked: a start the bus made up must
     // not keep the device acquired.
     if (!managed || action < 0 || action >= kActionCodes)
@@ -268,7 +267,7 @@ int CPluginAction::RunAction(int device, uint32_t zone, int action, bool start)
 
 int CPluginAction::EndTrackedAction(int device, uint32_t zone, int action)
 {
-    CManagedPointingDevice* managed = ManagedDevice(device);
+    CZoneDevice* managed = ManagedDevice(device);
     if (!managed || action < 0 || action >= kActionCodes)
         return 0;
     CActionTracker* tracker = GetRunningActions().FindRunning(device, zone, action);
@@ -280,7 +279,7 @@ int CPluginAction::EndTrackedAction(int device, uint32_t zone, int action)
     return result;
 }
 
-int CPluginAction::RunStart(CManagedPointingDevice* device, int handle, uint32_t zone, int code)
+int CPluginAction::RunStart(CZoneDevice* device, int handle, uint32_t zone, int code)
 {
     const int injected = InjectedAnswer(code, true);
     if (injected >= 0 && IsTouchInjectedGesture(zone, device))
@@ -409,7 +408,7 @@ int CPluginAction::RunStart(CManagedPointingDevice* device, int handle, uint32_t
         return 1;
     case kSwitchZonePairCode:
     {
-        const CManagedPointingDevice::SZonePair& pair = device->m_ZonePairs[5];
+        const CZoneDevice::SZonePair& pair = device->m_ZonePairs[5];
         if (pair.first)
         {
             device->UpdateZonePair(pair.first);
@@ -424,7 +423,7 @@ int CPluginAction::RunStart(CManagedPointingDevice* device, int handle, uint32_t
     }
 }
 
-int CPluginAction::RunStop(CManagedPointingDevice* device, int handle, uint32_t zone, int code)
+int CPluginAction::RunStop(CZoneDevice* device, int handle, uint32_t zone, int code)
 {
     const int injected = InjectedAnswer(code, false);
     if (injected >= 0 && IsTouchInjectedGesture(zone, device))

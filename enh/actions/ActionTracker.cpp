@@ -1,6 +1,6 @@
 #include "ActionTracker.h"
 
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 
 int CPluginAction::CActionTracker::Matches(void* key)
 {
@@ -8,7 +8,7 @@ int CPluginAction::CActionTracker::Matches(void* key)
     return other && other->m_lDevice == m_lDevice && other->m_ulZone == m_ulZone && other->m_lCode == m_lCode ? 1 : 0;
 }
 
-int CPluginAction::CActionTracker::Track(CManagedPointingDevice* device, int on, int mode)
+int CPluginAction::CActionTracker::Track(CZoneDevice* device, int on, int mode)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
     if (on)

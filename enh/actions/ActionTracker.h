@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
-class CManagedPointingDevice;
+class CZoneDevice;
 
 class CPluginAction::CActionTracker : public CListObjectBase
 {
@@ -26,7 +26,7 @@ public:
     // Start (on): the first hold acquires the device with the mode and answers that; every start adds
     // one hold (1 when the device was held already). Stop: the last hold releases the device (its
     // answer); a stop without a hold, or one that leaves holds, answers 1.
-    int Track(CManagedPointingDevice* device, int on, int mode);
+    int Track(CZoneDevice* device, int on, int mode);
 
     int32_t GetDevice() const { return m_lDevice; }
     uint32_t GetZone() const { return m_ulZone; }

@@ -1,7 +1,7 @@
 #include "BounceBackAction.h"
 
 #include "ActionServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "QelDevice.h"
 #include "Zone.h"
 
@@ -67,7 +67,7 @@ int CBounceBackAction::OnPacket(CZone* zone, IQelPacket*&)
         return kNotActed;
     const uint32_t mask = EdgeMask(x, y);
 
-    CManagedPointingDevice* managed = zone->GetDevice();
+    CZoneDevice* managed = zone->GetDevice();
     IQelDevice* device = managed ? managed->GetDevice() : nullptr;
     if (!device)
         return kNotActed;

@@ -6,7 +6,7 @@
 #include "ActionServices.h"
 #include "EngineServices.h"
 #include "GuiLocker.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "RegistryKey.h"
 #include "WinEmu.h"
 

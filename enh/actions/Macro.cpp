@@ -4,9 +4,8 @@
 #include "EngineServices.h"
 #include "InputInjection.h"
 #include "Localizer.h"
-#include "ManagedPointingDevice.h"
-#include "ManagedPointingDeviceList.h"
-#include "OSDManager.h"
+#include "ZoneDevice.h"
+#include "OSDView.h"
 #include "PluginAction.h"
 #include "QelDevice.h"
 #include "RavlinEnhXlib.h"
@@ -79,10 +78,10 @@ void CMacro::Clear()
     Write<uint32_t>(m_Data + kKindOffset, kind);
 }
 
-CManagedPointingDevice* CMacro::FindDevice(int32_t device)
+CZoneDevice* CMacro::FindDevice(int32_t device)
 {
     CEngineServices* engine = CEngineServices::Current();
-    return engine ? engine->GetDeviceList().FindByHandle(device) : nullptr;
+    return engine ? engine->GetDeviceLookup().DeviceByHandle(device) : nullptr;
 }
 
 void CMacro::Attach(int32_t device, uint32_t zone, const wchar_t* valueName, const wchar_t* actionName, int defaultsOnly)
@@ -91,11 +90,11 @@ void CMacro::Attach(int32_t device, uint32_t zone, const wchar_t* valueName, con
     m_sActionName = actionName ? actionName : L"";
     m_lDevice = device;
     m_sDeviceKeyName.clear();
-    CManagedPointingDevice* managed = FindDevice(device);
+    CZoneDevice* managed = FindDevice(device);
     IQelDevice* object = managed ? managed->GetDevice() : nullptr;
     char name[kKeyNameBytes] = {};
     int size = sizeof name;
-    if (object && object->GetStringProperty(CManagedPointingDevice::kKeyNameProperty, name, &size) == 0)
+    if (object && object->GetStringProperty(CZoneDevice::kKeyNameProperty, name, &size) == 0)
     {
         name[sizeof name - 1] = '\0';
         std::wstring wide;
@@ -109,13 +108,13 @@ void CMacro::Attach(int32_t device, uint32_t zone, const wchar_t* valueName, con
 
 int CMacro::Load(const wchar_t* valueName, int defaultsOnly)
 {
-    CManagedPointingDevice* managed = FindDevice(m_lDevice);
+    CZoneDevice* managed = FindDevice(m_lDevice);
     if (!managed || !valueName)
         return kNotLoaded;
     if (managed->m_WideKeyName.empty())
         managed->ReadKeyName();
     std::wstring group;
-    CManagedPointingDevice::GetGestureGroupKeyName(m_ulZoneCode, group);
+    CZoneDevice::GetGestureGroupKeyName(m_ulZoneCode, group);
     CMultiLevelRegistryKey chain;
     if (!managed->BuildConfigKeys(chain, defaultsOnly ? 0 : 1, CPluginAction::kPlugInConfigKey,
                                   group.empty() ? nullptr : group.c_str(), 1, 0))
@@ -142,7 +141,7 @@ uint32_t CMacro::LoadCount(const wchar_t* valueName, int defaultsOnly)
 
 int CMacro::Save(std::wstring* valueName)
 {
-    CManagedPointingDevice* managed = FindDevice(m_lDevice);
+    CZoneDevice* managed = FindDevice(m_lDevice);
     if (!managed)
         return 0;
     const std::wstring zoneName = CPluginAction::GetParameterValueName(m_ulZoneCode, m_sActionName.c_str());
@@ -157,7 +156,7 @@ int CMacro::Save(std::wstring* valueName)
     if (profile != 0 && profile != -1)
         profileKey = managed->m_pOSDManager->GetAppProfileKey(profile);
     std::wstring group;
-    CManagedPointingDevice::GetGestureGroupKeyName(m_ulZoneCode, group);
+    CZoneDevice::GetGestureGroupKeyName(m_ulZoneCode, group);
     const std::wstring path = JoinKeyPath({CPluginAction::kPlugInConfigKey, managed->m_WideKeyName, profileKey, group});
     CRegistryKey key;
     if (!key.Open(HKEY_CURRENT_USER, path.c_str(), 1))

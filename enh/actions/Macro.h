@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-class CManagedPointingDevice;
+class CZoneDevice;
 struct SInputRecord;
 
 class CMacro
@@ -136,7 +136,7 @@ protected:
     // Removes the events at the index, the later ones moving up.
     void RemoveEvent(uint32_t index);
     // The managed device of the index; none without an engine.
-    static CManagedPointingDevice* FindDevice(int32_t device);
+    static CZoneDevice* FindDevice(int32_t device);
 
     uint32_t m_ulZoneCode;
     std::wstring m_sActionName;

@@ -5,9 +5,8 @@
 
 #include "ActionTracker.h"
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
-#include "ManagedPointingDeviceList.h"
-#include "OSDManager.h"
+#include "ZoneDevice.h"
+#include "OSDView.h"
 #include "OrvaneModules.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
@@ -57,7 +56,7 @@ uint32_t ZoneNumber(uint32_t zone) { return (zone >> 12) & 0xFF; }
 }  // namespace
 
 CPluginAction::CPluginAction()
-    : CAction(kType), m_bSliding(0), m_bDialogGuard(0), m_bConfigureGuard(0), m_pOrvaneScrolling(nullptr),
+    : m_bDialogGuard(0), m_bConfigureGuard(0), m_pOrvaneScrolling(nullptr),
       m_pScrollAction(nullptr), m_pScrollDevice(nullptr), m_pOrvaneZoom(nullptr), m_bPlugInScrollScaled(0),
       m_b4FVPositiveToggleDesktop(0), m_lScrollStepScale(0), m_lScrollAccumulator(0), m_ulPlugInScrollDelay(500),
       m_ulPlugInScrollSpeedMSPerLine(75), m_ulScrollStartTime(0), m_ulScrollDirections(0), m_rcScreen(),
@@ -169,15 +168,15 @@ std::wstring CPluginAction::GetParameterValueName(uint32_t zone, const wchar_t* 
     return GetTriggerValueName(zone, actionName);
 }
 
-CManagedPointingDevice* CPluginAction::FindDevice(int handle)
+CZoneDevice* CPluginAction::FindDevice(int handle)
 {
     CEngineServices* engine = CEngineServices::Current();
-    return engine ? engine->GetDeviceList().FindByHandle(handle) : nullptr;
+    return engine ? engine->GetDeviceLookup().DeviceByHandle(handle) : nullptr;
 }
 
 int CPluginAction::OpenParameterKey(CRegistryEx& key, int device, uint32_t zone, int appProfile)
 {
-    CManagedPointingDevice* managed = FindDevice(device);
+    CZoneDevice* managed = FindDevice(device);
     if (!managed)
         return 0;
     if (managed->m_WideKeyName.empty())
@@ -187,7 +186,7 @@ int CPluginAction::OpenParameterKey(CRegistryEx& key, int device, uint32_t zone,
     if (appProfile && profile != 0 && profile != -1)
         profileKey = managed->m_pOSDManager->GetAppProfileKey(profile);
     std::wstring group;
-    CManagedPointingDevice::GetGestureGroupKeyName(zone, group);
+    CZoneDevice::GetGestureGroupKeyName(zone, group);
     const std::wstring path = JoinKeyPath({kPlugInConfigKey, managed->m_WideKeyName, profileKey, group});
     return key.Open(HKEY_CURRENT_USER, path.c_str(), 1) ? 1 : 0;
 }
@@ -233,13 +232,13 @@ void CPluginAction::CacheParameter(int device, uint32_t zone, const wchar_t* tex
 
 int CPluginAction::LoadActionParameter(int device, uint32_t zone, const wchar_t* actionName, int defaultsOnly)
 {
-    CManagedPointingDevice* managed = FindDevice(device);
+    CZoneDevice* managed = FindDevice(device);
     if (!managed)
         return -1;
     if (managed->m_WideKeyName.empty())
         managed->ReadKeyName();
     std::wstring group;
-    CManagedPointingDevice::GetGestureGroupKeyName(zone, group);
+    CZoneDevice::GetGestureGroupKeyName(zone, group);
     CMultiLevelRegistryKey chain;
     managed->BuildConfigKeys(chain, defaultsOnly ? 0 : 1, kPlugInConfigKey, group.empty() ? nullptr : group.c_str(), 1,
                              0);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Action.h"
+#include "PluginActionView.h"
 #include "RegistryHive.h"
 #include "WinHelpers.h"
 #include "WinMsg.h"
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class CManagedPointingDevice;
+class CZoneDevice;
 class CMultiLevelRegistryKey;
 class CRegistryEx;
 class COrvaneScrolling;
@@ -99,11 +100,9 @@ protected:
     std::vector<SEntry> m_Entries;
 };
 
-class CPluginAction : public CAction
+class CPluginAction : public CPluginActionView
 {
 public:
-    static constexpr uint32_t kType = 2;
-
     // Action codes the zones and devices run.
     static constexpr int kStickScrollingCode = 27;
     static constexpr int kToggleButtonModeCode = 71;
@@ -195,9 +194,9 @@ public:
     // Runs the start (start set) or the stop of a code of a device's zone: the code's answer; 0 for
     // a device that is not managed, a stop without a start, a code outside 0 to 89, or a device
     // that cannot be acquired.
-    virtual int RunAction(int device, uint32_t zone, int action, bool start);
+    int RunAction(int device, uint32_t zone, int action, bool start) override;
     // 1 when a touch-injection zone of the device takes the trigger zone's gesture.
-    int IsTouchInjectedGesture(uint32_t zone, CManagedPointingDevice* device);
+    int IsTouchInjectedGesture(uint32_t zone, CZoneDevice* device);
     // Runs the zone's parameter of the code ("RunApp": a launch list, "BrowseURL": one URL or
     // program); 0 when it is missing or blank, else the launch's answer.
     int RunConfiguredCommand(int device, uint32_t zone, int code);
@@ -345,10 +344,10 @@ public:
     int ToggleOrvaneZoom(int direction, int on, int force);
     // Whether the device scrolls the OEM way: an OEM interface style and a touchpad with
     // "ScrollMethod" bit 0x2 or a stick (type 4) with bit 0x1.
-    int IsOrvaneScrollDevice(void* ignored, CManagedPointingDevice* device);
+    int IsOrvaneScrollDevice(void* ignored, CZoneDevice* device) override;
     void OnMiddleButtonAction(int32_t first, int32_t second) { (void)first, (void)second; }
     // The OEM-style scrolling's motion hook: nothing to do on this platform, 1.
-    virtual int OnZoneMove(CZone* zone, int32_t dx, int32_t dy, int first, int second, int third)
+    int OnZoneMove(CZone* zone, int32_t dx, int32_t dy, int first, int second, int third) override
     {
         return (void)zone, (void)dx, (void)dy, (void)first, (void)second, (void)third, 1;
     }
@@ -360,17 +359,17 @@ public:
     // the start; the last one off stops it. 1 when scrolling runs or was changed, else 0.
     int StartPluginScroll(int device, uint32_t direction, int on);
     // One step in the active direction; 0 when scrolling must end.
-    int PluginScrollStep(CManagedPointingDevice* device);
+    int PluginScrollStep(CZoneDevice* device);
     void OnPluginScrollTimer();
     static void OnPluginScrollTimerProc(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
     // Ends plug-in scrolling and its timer: whether a timer was stopped (the first form does
     // nothing when none runs).
-    int StopPluginZoneScroll();
+    int StopPluginZoneScroll() override;
     int StopPluginScroll();
     // A device that goes: plug-in scrolling on it ends (its timer too) without touching it.
-    void ForgetScrollDevice(CManagedPointingDevice* device);
+    void ForgetScrollDevice(CZoneDevice* device);
     // The device plug-in scrolling runs on; none while it does not run.
-    CManagedPointingDevice* GetScrollDevice() const { return m_pScrollDevice; }
+    CZoneDevice* GetScrollDevice() const { return m_pScrollDevice; }
     // Stick scrolling on (1: vertical first, else horizontal, with the stick zone's scroll mode and
     // the device acquired: whether the acquire succeeded) or off (1). A handle of another device
     // takes the first stick; 0 without one.
@@ -379,7 +378,7 @@ public:
     int StartStickScroll(uint32_t direction);
     // The stick zone's step in a direction: the scroll restarts when the axis changes (not in the
     // OEM styles) and shows its cursor. 1 when the step was made.
-    virtual int SetStickScrollType(uint32_t direction, CManagedPointingDevice* device);
+    int SetStickScrollType(uint32_t direction, CZoneDevice* device) override;
 
     // ---- State others read ----
 
@@ -398,8 +397,6 @@ public:
     uint64_t ScrollTimerId() const { return reinterpret_cast<uint64_t>(this); }
 
     std::vector<std::string> m_Calls;
-    // Non-zero while a slider zone reports sliding.
-    int32_t m_bSliding;
     CPlugInConfigCache m_ConfigCache;
     // Set while a parameter dialog is open, and while a configuration runs.
     int32_t m_bDialogGuard;
@@ -421,27 +418,27 @@ private:
               std::to_string(action) + (flag >= 0 ? " " + std::to_string(flag) : std::string()));
     }
     // The code's start and stop behaviour (ActionDispatch.cpp).
-    int RunStart(CManagedPointingDevice* device, int handle, uint32_t zone, int code);
-    int RunStop(CManagedPointingDevice* device, int handle, uint32_t zone, int code);
+    int RunStart(CZoneDevice* device, int handle, uint32_t zone, int code);
+    int RunStop(CZoneDevice* device, int handle, uint32_t zone, int code);
     // Button mode off, unless the device is a control bar.
-    static void LeaveButtonMode(CManagedPointingDevice* device);
+    static void LeaveButtonMode(CZoneDevice* device);
     // The zone's cached parameter text of the action name; empty when none is cached.
     std::wstring CachedText(int device, uint32_t zone, const wchar_t* actionName) const;
     // The managed device of the handle; none without an engine.
-    static CManagedPointingDevice* FindDevice(int handle);
+    static CZoneDevice* FindDevice(int handle);
     // Caches the text and announces the entry as the (device, zone) pair's action handle.
     void CacheParameter(int device, uint32_t zone, const wchar_t* text, const wchar_t* actionName, int defaults,
                         bool announce);
     // Begins the scroll action on a zone (kind 0 with a fresh packet): its answer.
     int BeginScroll(CZone* zone, bool vertical);
     // The zone of the scroll device that plug-in scrolling runs on.
-    CZone* PluginZoneOf(CManagedPointingDevice* device) const;
+    CZone* PluginZoneOf(CZoneDevice* device) const;
 
     COrvaneScrolling* m_pOrvaneScrolling;
     CScrollAction* m_pScrollAction;
     // The device plug-in scrolling runs on, and its handle, by which each step finds it again in
     // the engine's list: a device the list no longer holds is never stepped.
-    CManagedPointingDevice* m_pScrollDevice;
+    CZoneDevice* m_pScrollDevice;
     int32_t m_lScrollDeviceHandle = -1;
     COrvaneZoom* m_pOrvaneZoom;
     int32_t m_bPlugInScrollScaled;

@@ -2,11 +2,10 @@
 // a window timer (the first step at once, the repeats after a delay), and stick scrolling through
 // the pointing stick's "Stick Scrolling Zone". The scroll action does the scrolling.
 #include "EngineServices.h"
-#include "ManagedPointingDeviceList.h"
+#include "ZoneDevice.h"
 #include "PluginAction.h"
 
 #include "ActionServices.h"
-#include "ManagedPointingDevice.h"
 #include "QelPacket.h"
 #include "ScrollAction.h"
 #include "SliderZone.h"
@@ -31,20 +30,20 @@ HWND EngineWindow()
     return engine ? engine->GetEngineWindow() : nullptr;
 }
 
-CManagedPointingDevice* FirstStick()
+CZoneDevice* FirstStick()
 {
     CEngineServices* engine = CEngineServices::Current();
-    return engine ? engine->GetDeviceList().FindStick(0, 0) : nullptr;
+    return engine ? engine->GetDeviceLookup().StickOn(0, 0) : nullptr;
 }
 
-bool IsStick(CManagedPointingDevice* device)
+bool IsStick(CZoneDevice* device)
 {
     const int32_t type = device->GetDeviceType();
-    return type == CManagedPointingDevice::kNubletType || type == CManagedPointingDevice::kStickType;
+    return type == CZoneDevice::kNubletType || type == CZoneDevice::kStickType;
 }
 }  // namespace
 
-CZone* CPluginAction::PluginZoneOf(CManagedPointingDevice* device) const
+CZone* CPluginAction::PluginZoneOf(CZoneDevice* device) const
 {
     return device ? device->FindZone(kPluginZone) : nullptr;
 }
@@ -61,7 +60,7 @@ int CPluginAction::BeginScroll(CZone* zone, bool vertical)
 
 int CPluginAction::StartPluginScroll(int device, uint32_t direction, int on)
 {
-    CManagedPointingDevice* managed = FindDevice(device);
+    CZoneDevice* managed = FindDevice(device);
     if (!managed || !m_pScrollAction)
         return 0;
     // Only the four directions exist: anything else changes nothing.
@@ -118,7 +117,7 @@ int CPluginAction::StartPluginScroll(int device, uint32_t direction, int on)
     return 1;
 }
 
-int CPluginAction::PluginScrollStep(CManagedPointingDevice* device)
+int CPluginAction::PluginScrollStep(CZoneDevice* device)
 {
     if (!m_pScrollAction || !device)
         return 0;
@@ -177,7 +176,7 @@ void CPluginAction::OnPluginScrollTimer()
         StopPluginScroll();
 }
 
-void CPluginAction::ForgetScrollDevice(CManagedPointingDevice* device)
+void CPluginAction::ForgetScrollDevice(CZoneDevice* device)
 {
     if (!device || device != m_pScrollDevice)
         return;
@@ -213,7 +212,7 @@ int CPluginAction::StopPluginScroll()
 
 int CPluginAction::StickScroll(int device, int on)
 {
-    CManagedPointingDevice* managed = FindDevice(device);
+    CZoneDevice* managed = FindDevice(device);
     if (!managed || !IsStick(managed))
         managed = FirstStick();
     if (!managed)
@@ -241,14 +240,14 @@ int CPluginAction::StickScroll(int device, int on)
 int CPluginAction::StartStickScroll(uint32_t direction)
 {
     m_lScrollAccumulator = 0;
-    CManagedPointingDevice* stick = FirstStick();
+    CZoneDevice* stick = FirstStick();
     CZone* zone = stick ? stick->FindZone(kStickZone) : nullptr;
     if (!zone || !m_pScrollAction)
         return 0;
     return BeginScroll(zone, IsVertical(direction)) == 0 ? 1 : 0;
 }
 
-int CPluginAction::SetStickScrollType(uint32_t direction, CManagedPointingDevice* device)
+int CPluginAction::SetStickScrollType(uint32_t direction, CZoneDevice* device)
 {
     if (!m_pScrollAction)
         return 0;

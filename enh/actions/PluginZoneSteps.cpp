@@ -6,7 +6,7 @@
 #include "EngineServices.h"
 #include "Localizer.h"
 #include "ActionServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "OrvaneModules.h"
 #include "WinEmu.h"
 #include "Zone.h"
@@ -52,7 +52,7 @@ int Sign(int32_t value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
 // The zone may scroll: it has a device that is not disabled and whose gesture groups include it.
 bool CanScroll(CZone* zone)
 {
-    CManagedPointingDevice* device = zone->GetDevice();
+    CZoneDevice* device = zone->GetDevice();
     return device && !device->IsDeviceDisabled() && !zone->IsGestureSuppressed();
 }
 
@@ -110,7 +110,7 @@ int CPluginAction::Execute(CZone* zone, int kind, int32_t amount, IQelPacket*, i
     if (withAppCheck && !(appFlags & CZone::kAppFlag100))
         return kActed;
 
-    CManagedPointingDevice* device = zone->GetDevice();
+    CZoneDevice* device = zone->GetDevice();
     if (m_b4FVPositiveToggleDesktop && zone->GetFingerClass() == 4 && (zone->GetActionFlags() & kActionFourFingerToggle))
     {
         const int handle = device ? device->GetHandle() : -1;
@@ -202,8 +202,8 @@ int CPluginAction::SendZoneEvents(CZone* zone, uint32_t customZone, int count)
     CEngineServices* engine = CEngineServices::Current();
     if (!engine || count <= 0)
         return 0;
-    CManagedPointingDevice* device = zone ? zone->GetDevice() : nullptr;
-    const int index = device ? device->GetProperty(CManagedPointingDevice::kHandleProperty, -1) : -1;
+    CZoneDevice* device = zone ? zone->GetDevice() : nullptr;
+    const int index = device ? device->GetProperty(CZoneDevice::kHandleProperty, -1) : -1;
     const TP_ZoneID word = static_cast<TP_ZoneID>(CustomZoneWord(customZone));
     for (int i = 0; i < count; ++i)
     {
@@ -234,7 +234,7 @@ int CPluginAction::ToggleOrvaneZoom(int direction, int on, int force)
     return 1;
 }
 
-int CPluginAction::IsOrvaneScrollDevice(void*, CManagedPointingDevice* device)
+int CPluginAction::IsOrvaneScrollDevice(void*, CZoneDevice* device)
 {
     CEngineServices* engine = CEngineServices::Current();
     if (!engine || !device)
@@ -243,8 +243,8 @@ int CPluginAction::IsOrvaneScrollDevice(void*, CManagedPointingDevice* device)
         return 0;
     const int32_t type = device->GetDeviceType();
     const uint32_t method = engine->m_ulScrollMethod;
-    return (type == CManagedPointingDevice::kTouchPadType && (method & 0x2)) ||
-                   (type == CManagedPointingDevice::kStickType && (method & 0x1))
+    return (type == CZoneDevice::kTouchPadType && (method & 0x2)) ||
+                   (type == CZoneDevice::kStickType && (method & 0x1))
                ? 1
                : 0;
 }

@@ -1,13 +1,12 @@
 // The run routines behind the action codes: configured programs and URLs, plug-in key sequences,
 // double clicks, the browser test, registry toggles, stick modes, macros and the OEM zoom module.
 #include "EngineServices.h"
-#include "ManagedPointingDeviceList.h"
+#include "ZoneDevice.h"
 #include "PluginAction.h"
 
 #include "ActionServices.h"
 #include "InputInjection.h"
 #include "Macro.h"
-#include "ManagedPointingDevice.h"
 #include "OrvaneModules.h"
 #include "OsUtil.h"
 #include "RavlinEnhXlib.h"
@@ -31,10 +30,10 @@ constexpr uint64_t kNoWindow = 3;
 const char* const kBrowserTitles[] = {"Netscape", "Internet Explorer", "Mozilla", "Opera", "Google Chrome"};
 const char* const kBrowserClasses[] = {"Internet Explorer", "Mozilla"};
 
-CManagedPointingDevice* ManagedDevice(int handle)
+CZoneDevice* ManagedDevice(int handle)
 {
     CEngineServices* engine = CEngineServices::Current();
-    return engine ? engine->GetDeviceList().FindByHandle(handle) : nullptr;
+    return engine ? engine->GetDeviceLookup().DeviceByHandle(handle) : nullptr;
 }
 
 HWND EngineWindow()
@@ -81,7 +80,7 @@ SInputRecord KeyRecord(uint32_t keysym, uint16_t scanCode, uint32_t flags)
 int CPluginAction::RunConfiguredCommand(int device, uint32_t zone, int code)
 {
     const wchar_t* name = GetActionName(code);
-    CManagedPointingDevice* managed = ManagedDevice(device);
+    CZoneDevice* managed = ManagedDevice(device);
     if (!managed || !*name)
         return 0;
     // A theater pad's inactive movie or music zone runs the machine's command, not the user's.
@@ -156,7 +155,7 @@ int CPluginAction::PlayKeySequence(int device, uint32_t zone, int start)
 
 int CPluginAction::DoubleClick(int device)
 {
-    CManagedPointingDevice* managed = ManagedDevice(device);
+    CZoneDevice* managed = ManagedDevice(device);
     if (!managed)
         return 0;
     int right = 0;
@@ -215,7 +214,7 @@ int CPluginAction::ToggleRegistryText(const wchar_t* text)
 
 int CPluginAction::SetStickModeAction(int device, int code, uint32_t zone, int start)
 {
-    CManagedPointingDevice* managed = ManagedDevice(device);
+    CZoneDevice* managed = ManagedDevice(device);
     if (!managed)
         return 0;
     if (start)
@@ -252,13 +251,13 @@ int CPluginAction::PlayMacro(int device, uint32_t zone)
 
 int CPluginAction::DriveOrvaneZoom(int device, int on)
 {
-    CManagedPointingDevice* managed = ManagedDevice(device);
+    CZoneDevice* managed = ManagedDevice(device);
     if (!managed || !m_pOrvaneZoom)
         return 1;
     const int32_t type = managed->GetDeviceType();
-    const bool stick = type == CManagedPointingDevice::kNubletType || type == CManagedPointingDevice::kStickType;
-    const int32_t usb = managed->GetProperty(CManagedPointingDevice::kConnectionProperty) ==
-                                CManagedPointingDevice::kUsbConnection
+    const bool stick = type == CZoneDevice::kNubletType || type == CZoneDevice::kStickType;
+    const int32_t usb = managed->GetProperty(CZoneDevice::kConnectionProperty) ==
+                                CZoneDevice::kUsbConnection
                             ? 1
                             : 0;
     if (on)

@@ -6,7 +6,7 @@
 #include "ManagedPointingDevice.h"
 #include "QelAPI.h"
 
-#include "OSDManager.h"
+#include "OSDView.h"
 #include "QelDevice.h"
 #include "SliderZone.h"
 #include "StickScrollZone.h"
@@ -35,23 +35,6 @@ constexpr uint32_t kLEDPatternAppMessage = 0x8021;
 
 void (*CManagedPointingDevice::s_pfnBell)() = RingBell;
 
-void CManagedPointingDevice::GetGestureGroupKeyName(uint32_t zoneFlags, std::wstring& name)
-{
-    switch (zoneFlags & 0x700000)
-    {
-    case 0x100000:
-        name = L"2FingerGestures";
-        return;
-    case 0x200000:
-        name = L"3FingerGestures";
-        return;
-    case 0x400000:
-        name = L"4FingerGestures";
-        return;
-    default:
-        name = (zoneFlags & 0x10) ? L"CustomZones" : L"";
-    }
-}
 
 int CManagedPointingDevice::CanToggleButtonMode(int on)
 {
@@ -249,7 +232,7 @@ int CManagedPointingDevice::ReInitZones(uint32_t zoneFlags, const wchar_t* areaN
     return 1;
 }
 
-int CManagedPointingDevice::SetStickScrollMode(int on, CPluginAction* action)
+int CManagedPointingDevice::SetStickScrollMode(int on, CPluginActionView* action)
 {
     auto* zone = dynamic_cast<CStickScrollZone*>(FindZone(L"Stick Scrolling Zone"));
     return zone ? zone->SetScrollMode(on, action) : 0;

@@ -3,7 +3,7 @@
 #include "DeviceKeyNames.h"
 #include "EngineServices.h"
 #include "Localizer.h"
-#include "OSDManager.h"
+#include "OSDView.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
 #include "RegistryKey.h"

@@ -10,7 +10,7 @@
 #include "EngineServices.h"
 #include "GroupPacketFilter.h"
 #include "LEDZone.h"
-#include "OSDManager.h"
+#include "OSDView.h"
 #include "PluginZone.h"
 #include "QelDevice.h"
 #include "RavlinEnhXlib.h"
@@ -227,9 +227,9 @@ int CManagedPointingDevice::LoadSettings(int32_t handle)
 
     // 19. The on-screen display, for the families that show it.
     const SDeviceKeyNames names = GetDeviceKeyNames(m_WideKeyName.c_str());
-    if (!m_pOSDManager && (COSDManager::IsOSDSupported(names.shortName.c_str()) || m_bFWLEDControlPad))
+    if (!m_pOSDManager && (COSDView::IsOSDSupported(names.shortName.c_str()) || m_bFWLEDControlPad))
     {
-        m_pOSDManager = new COSDManager;
+        m_pOSDManager = COSDView::New();
         m_pOSDManager->Reset();
         m_pOSDManager->Init(this, 1);
     }

@@ -8,7 +8,7 @@
 #include "DisableIntPDIfExtPnpPDPresent.h"
 #include "EngineServices.h"
 #include "GroupPacketFilter.h"
-#include "OSDManager.h"
+#include "OSDView.h"
 #include "QelDevice.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
@@ -422,7 +422,7 @@ int CManagedPointingDevice::CanEnterButtonMode(int onRequest)
         const uint64_t window = CRavlinEnhXlib::s_pInstance ? CRavlinEnhXlib::s_pInstance->GetWindowUnderPointer() : 0;
         const int32_t profile = m_pOSDManager->FindAppProfileForWindow(window);
         const int32_t active = m_pOSDManager->GetActiveAppProfile();
-        if (profile != active || active == 0 || active == COSDManager::kNoAppProfile)
+        if (profile != active || active == 0 || active == COSDView::kNoAppProfile)
         {
             if (g_bButtonModeBoxFree)
             {

@@ -260,7 +260,7 @@ int CManagedPointingDevice::SaveButtonMacro(uint32_t propertyId)
     const uint32_t button = ((propertyId - kFirstButtonMacroItem) >> 16) + 1;
     const uint32_t zone = (button << 12) | 0x10;
     CEngineServices* engine = CEngineServices::Current();
-    CPluginAction* plugin = engine ? engine->GetPluginAction() : nullptr;
+    CPluginAction* plugin = engine ? static_cast<CPluginAction*>(engine->GetPluginAction()) : nullptr;
     if (!plugin)
         return 0;
     const int32_t handle = GetHandle();

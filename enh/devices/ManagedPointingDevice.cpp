@@ -7,7 +7,7 @@
 #include "GuiLocker.h"
 #include "LEDZone.h"
 #include "ManagedPointingDeviceList.h"
-#include "OSDManager.h"
+#include "OSDView.h"
 #include "PluginAction.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
@@ -17,14 +17,8 @@
 
 #include <cstdlib>
 
-IQelPacket* CManagedPointingDevice::NewPacket()
-{
-    IQelPacket* packet = new CQelPacket;
-    packet->AddRef();
-    return packet;
-}
 
-CManagedPointingDevice::CManagedPointingDevice(IQelDevice* device) : QelDevice(device)
+CManagedPointingDevice::CManagedPointingDevice(IQelDevice* device) : CZoneDevice(device)
 {
     m_pReceivePacket = NewPacket();
     for (int finger = 0; finger < kFingers; ++finger)
@@ -84,7 +78,7 @@ CManagedPointingDevice::~CManagedPointingDevice()
             KillTimer(window, reinterpret_cast<uint64_t>(this) + offset);
     };
     killDeviceTimers();
-    if (CPluginAction* plugin = CEngineServices::Current() ? CEngineServices::Current()->GetPluginAction() : nullptr)
+    if (auto* plugin = CEngineServices::Current() ? static_cast<CPluginAction*>(CEngineServices::Current()->GetPluginAction()) : nullptr)
         plugin->ForgetScrollDevice(this);
     // No packet may reach a device that is going: the feed ends before the zones do.
     if (CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice()))
@@ -114,18 +108,7 @@ CManagedPointingDevice::~CManagedPointingDevice()
     m_pGroupPacketFilter = nullptr;
 }
 
-int CManagedPointingDevice::IsHandle(int32_t handle)
-{
-    return GetHandle() == handle ? 1 : 0;
-}
 
-int32_t CManagedPointingDevice::GetProperty(int property, int32_t fallback) const
-{
-    int value = fallback;
-    if (!GetDevice() || GetDevice()->GetProperty(property, &value) != 0)
-        return fallback;
-    return value;
-}
 
 void CManagedPointingDevice::ReadCapabilities()
 {
@@ -145,13 +128,6 @@ void CManagedPointingDevice::ReadCapabilities()
 
 // ---- Zones ----
 
-CZone* CManagedPointingDevice::FindZone(Node* node, const wchar_t* name)
-{
-    for (; node; node = node->m_pNext)
-        if (node->m_pElement && node->m_pElement->Matches(const_cast<wchar_t*>(name)))
-            return node->m_pElement;
-    return nullptr;
-}
 
 int CManagedPointingDevice::ValidateZones()
 {

@@ -1,9 +1,10 @@
 // One pointing device that the daemon manages (touchpad, pointing stick, control bar): an element
 // of the engine's device list that wraps the device API's object of the device, receives its
 // packets as the device's event sink, owns the device's gesture zones and keeps what the packet
-// pipeline, the stroke state machine, the zones and the LED code hold per device. Its fields are
-// touched only under the GUI lock (wxGuiLocker): packets come on the device API's feed thread,
-// which takes that lock for each batch.
+// pipeline, the stroke state machine, the zones and the LED code hold per device. The zones and
+// actions see it through the view they declare (ZoneDevice.h), which holds what they use of it.
+// Its fields are touched only under the GUI lock (wxGuiLocker): packets come on the device API's
+// feed thread, which takes that lock for each batch.
 #pragma once
 
 #include "QelList.h"
@@ -11,6 +12,7 @@
 #include "RegionZone.h"
 #include "WinMsg.h"
 #include "Zone.h"
+#include "ZoneDevice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +22,6 @@
 class CAction;
 class CGroupPacketFilter;
 class CPluginAction;
-class COSDManager;
 class CMultiLevelRegistryKey;
 class CPinchZone;
 class CRegistryEx;
@@ -39,65 +40,9 @@ public:
     virtual HRESULT OnDisplayEvent(int event) = 0;
 };
 
-class CManagedPointingDevice : public CListObjectBase,
-                               public CQelList<CZone>,
-                               public QelDevice,
-                               public _IQelDisplayEvents
+class CManagedPointingDevice : public CZoneDevice, public _IQelDisplayEvents
 {
 public:
-    // Device properties and items read and written here.
-    static constexpr int kHandleProperty = 0x10000101;
-    static constexpr int kTypeProperty = 0x10000102;
-    static constexpr int kConnectionProperty = 0x10000103;
-    static constexpr int kSubKindProperty = 0x10000107;
-    static constexpr int kConfigBitsProperty = 0x1000010E;
-    static constexpr int kMultiFingerGesturesProperty = 0x10000146;
-    static constexpr int kMultiFingerReportProperty = 0x10000177;
-    static constexpr int kSecondaryFingerFeedProperty = 0x10000178;
-    static constexpr int kFingerPacketGroupsProperty = 0x1000017A;
-    static constexpr int kNoFingerFeedProperty = 0x1000018A;
-    static constexpr int kCoverGestureProperty = 0x10000189;
-    static constexpr int kMaxFingerCountProperty = 0x100001A8;
-    static constexpr int kGroupFeedProperty = 0x100001B9;
-    static constexpr int kGroupModeProperty = 0x100001BA;
-    static constexpr int kStrainslateProperty = 0x100001BD;
-    static constexpr int kKeyNameProperty = 0x10000603;
-    static constexpr int kModelProperty = 0x10000604;
-    static constexpr int kVersionProperty = 0x10000104;
-    static constexpr int kUnitsPerInchXProperty = 0x10000113;
-    static constexpr int kUnitsPerInchYProperty = 0x10000114;
-    static constexpr int kCapabilitiesProperty = 0x10000D5;
-    static constexpr int kGestureItem = 0x1000377;
-    static constexpr int kWindowManagerItem = 0x1000343;
-    static constexpr int kStrokeLockItem = 0x1000294;
-    static constexpr int kReportRateSwitchProperty = 0x10000D2;
-    static constexpr int kReportRateProperty = 0x10000DA;
-    static constexpr int kAlternateReportRateProperty = 0x10000DB;
-    static constexpr int kItem241Property = 0x1000241;
-    static constexpr int kItem2AE = 0x10002AE;
-    static constexpr int kLedHardwareItem = 0x1000296;
-    static constexpr int kLedKindItem = 0x1000297;
-    static constexpr int kZonesValidatedItem = 0x10002E6;
-    static constexpr int kPacketsPerGroupProperty = 0x1000382;
-    // Device types and connections.
-    static constexpr int kTouchPadType = 2;
-    static constexpr int kStickType = 4;
-    static constexpr int kNubletType = 5;
-    static constexpr int kControlBarType = 8;
-    static constexpr int kRgbControlBarType = 9;
-    static constexpr int kUsbConnection = 3;
-    static constexpr int kDualModeKind = 13;
-    static constexpr int kLedDisplayPadKind = 14;
-    static constexpr uint32_t kStickConfigBit = 0x80;
-    // Capability bits: a clickable pad, an imaging sensor.
-    static constexpr uint32_t kKnapdeckCapability = 0x8;
-    static constexpr uint32_t kImagingSensorCapability = 0x800;
-    // ExtendedState bits of a contact in the button area of a clickable pad.
-    static constexpr uint32_t kButtonAreaBits = 0x7F000000;
-    // Per-finger history.
-    static constexpr int kFingers = 10;
-    // Packets a group holds.
-    static constexpr int kGroupSlots = 11;
 
     // Takes over the one reference of device, which may be null: then every property reads as 0
     // and nothing is written. The device list makes the object and selects its device.
@@ -106,15 +51,6 @@ public:
     CManagedPointingDevice(const CManagedPointingDevice&) = delete;
     CManagedPointingDevice& operator=(const CManagedPointingDevice&) = delete;
 
-    IQelDevice* GetDevice() const { return Get(); }
-    // The key is a device handle, compared with the device's handle property.
-    int Matches(void* key) override { return IsHandle(static_cast<int32_t>(reinterpret_cast<intptr_t>(key))); }
-    int IsHandle(int32_t handle);
-    // The device's API handle; -1 when it cannot be read.
-    int32_t GetHandle() const { return GetProperty(kHandleProperty, -1); }
-    // A device property; fallback when there is no object or it cannot be read.
-    int32_t GetProperty(int property, int32_t fallback = 0) const;
-    int32_t GetDeviceType() const { return GetProperty(kTypeProperty, 0); }
 
     // Copies the capability fields from the device (0, and a report rate of 80, without one).
     void ReadCapabilities();
@@ -166,9 +102,6 @@ public:
 
     // ---- Zones ----
 
-    // The first zone from node on whose name is name; none when no zone has it.
-    CZone* FindZone(Node* node, const wchar_t* name);
-    CZone* FindZone(const wchar_t* name) { return FindZone(GetHeadNode(), name); }
     // Each zone's region check, ANDed; then, unless suspended, StartNotifications; then the driver
     // is told the zones are checked (item 0x10002E6 = 1).
     int ValidateZones();
@@ -185,7 +118,7 @@ public:
     HRESULT OnQelDevicePacket(int sequence) override;
     HRESULT OnDisplayEvent(int event) override;
     // The per-packet pipeline; 1 to go on with the batch, 0 to stop it.
-    int ProcessPacket(IQelPacket* packet);
+    int ProcessPacket(IQelPacket* packet) override;
     void StoreLastPacket(IQelPacket* packet);
     // Stops the device's packet flow and ends every gesture; 1.
     int SuspendProcessing();
@@ -194,36 +127,9 @@ public:
     bool IsSuspended() const { return m_bSuspended != 0; }
     void SetSuspended(bool suspended) { m_bSuspended = suspended ? 1 : 0; }
 
-    // ---- Classification and queries (DeviceQueries.cpp) ----
-
-    // Disabled while any of the driver items 0x10000171, 0x3000138 and 0x1000139 is non-zero.
-    bool IsDeviceDisabled() const;
-    int IsDualMode() const;
-    // Ticks of 1/80 s at the device's report rate between two packets (their group sequence numbers
-    // with finger packet groups, else their time stamps); at least 1 when the stamps differ. A
-    // report rate of 0 is stored as 80 first.
-    uint32_t GetElapsedTime(IQelPacket* a, IQelPacket* b);
-    // Sets the quick re-touch flag when the packet (or, when it has no group sequence number,
-    // finger 0's last packet) lies 3 ticks or less from the two-finger decision packet.
-    void CheckSnapshotProximity(IQelPacket* packet);
-    // op 0 adds the groups to the suppressed mask and marks the change, op 1 removes them; others
-    // do nothing.
-    void SetSuppressedZoneGroups(uint32_t bits, int op);
-    // 1 when a zone that is no palm-rejection zone belongs to a suppressed group.
-    int IsZoneSuppressed(CZone* zone);
-    int IsGestureEnabled(uint32_t bits) const { return (m_lEnabledGestureMask & bits) != 0 ? 1 : 0; }
-    int QueryGestureOverride() const { return 0; }
-    // Zones report their events here by name and code; nothing listens on this platform.
-    HRESULT NotifyZone(const wchar_t* zoneName, uint32_t code, int64_t value1, int64_t value2, int64_t* result);
-    // Opens the user's key of this device under the base of the kind: 0 "Software\Qelvaro\Ravlin",
-    // 1 the plug-in configuration, 2 the zone configuration, others no base (then the key name is
-    // not appended either). Non-zero when it opened.
-    int OpenDeviceUserKey(CRegistryEx& key, int baseKind, int create);
 
     // ---- Zone configuration (ZoneConfigKeys.cpp) ----
 
-    // "Software\Qelvaro\RavlinEnh\ZoneConfig", the root of every level.
-    static const wchar_t kZoneConfigKey[];
     // Fills an empty chain with this device's levels, the most general pushed first: machine
     // "Defaults", OS, kind, kind and port, base name, model; with userLevel the user's device key;
     // with appProfiles the active application profile's levels. 0 when a user level could not be
@@ -233,7 +139,7 @@ public:
     // The "ActionType" some level holds for the zone; 0 (and out unchanged) when none does.
     int QueryZoneActionType(const wchar_t* zoneName, uint32_t* actionType);
     // The device's key name as the driver reports it, and its wide copy.
-    void ReadKeyName();
+    void ReadKeyName() override;
 
     // ---- The zone factory (ZoneFactory.cpp) and the settings load (DeviceLoadSettings.cpp) ----
 
@@ -252,30 +158,15 @@ public:
 
     // ---- Device and packet queries ----
 
-    // A property of a packet; 0 for a missing packet or property.
-    static int32_t GetPacketValue(IQelPacket* packet, int id);
-    static uint32_t GetPacketBits(IQelPacket* packet, int id) { return static_cast<uint32_t>(GetPacketValue(packet, id)); }
-
-    // A clickable touchpad; an imaging sensor; device item 0x10002AE set; button-area decoding on
-    // an imaging sensor (all three, with KnapdeckButtonZoneGestureDecoding bits 0x60).
-    bool IsKnapdeck() const;
-    bool HasImagingSensor() const;
-    bool HasItem2AE() const;
-    bool IsImagingButtonZoneDecoding() const;
-    // The copy of the driver item 0x1000335 (the gesture switches) that the gesture code reads.
-    uint32_t GetFeatureItemCopy() const { return m_ulFilterStateItem; }
 
     // What the engine asks of a device on driver notifications and daemon-held items; the bodies
     // here are neutral and come whole with the device's gesture, LED and illumination layers.
-    bool IsInButtonMode() const { return m_bInButtonMode != 0; }
     // Whether the device may enter (on) or leave button mode: a control bar as asked; another
     // device when it is a button-mode device not disabled for entering, else as its settings allow.
-    int CanToggleButtonMode(int on);
-    // A touchpad treated as a theater pad.
-    int IsTheaterPad() const { return GetDeviceType() == kTouchPadType && m_bTreatAsTheaterPad ? 1 : 0; }
+    int CanToggleButtonMode(int on) override;
     // Offers the message to every zone in list order; the tray's LED messages also set a control
     // bar's LED pattern.
-    int SendZoneMessage(uint32_t message, int64_t wParam, int64_t lParam);
+    int SendZoneMessage(uint32_t message, int64_t wParam, int64_t lParam) override;
     // With the application-profile hold set, leaves button mode; otherwise the on-screen display
     // selects the profile. 0.
     virtual int SelectAppProfile(int64_t profile);
@@ -295,20 +186,16 @@ public:
     static constexpr uint32_t kLEDZoneTimerPeriod = 100;
     static constexpr int kMaxScancodePairs = 128;
 
-    // The subkey of a zone's gesture group ("2FingerGestures", "3FingerGestures",
-    // "4FingerGestures", "CustomZones" or empty).
-    static void GetGestureGroupKeyName(uint32_t zoneFlags, std::wstring& name);
     // The zone configuration chain with baseKey in place of the ZoneConfig key; 0 when a user
     // level failed to open while writable.
     int BuildConfigKeys(CMultiLevelRegistryKey& chain, int userLevel, const wchar_t* baseKey, const wchar_t* subkey,
-                        int appProfiles, int writable);
+                        int appProfiles, int writable) override;
     // Takes (on) or drops one button-mode hold; 1 on success.
     int HoldForButtonMode(int on);
-    int IsFWLEDControlPad() const { return m_bFWLEDControlPad; }
     // 1 when the theater pad's zone carrying the custom zone identifier is not active.
-    int IsTheaterPadZoneInactive(uint32_t customZoneId);
+    int IsTheaterPadZoneInactive(uint32_t customZoneId) override;
     // Spreads the scrolling zones over the whole pad (or back); 1 when every zone did.
-    int SetScrollZonesToRegion(int wholePad);
+    int SetScrollZonesToRegion(int wholePad) override;
     // Rings the display bell while a plug-in action's configuration dialog is open. 0.
     int Beep(uint32_t identifier, int32_t value);
     // The bell the toolkit rings; tests may put their own.
@@ -321,7 +208,7 @@ public:
     int ReInitZones(uint32_t zoneFlags, const wchar_t* areaName = nullptr);
     // Scroll mode of the stick's "Stick Scrolling Zone" with the action that receives its steps;
     // the zone's answer, 0 without the zone.
-    int SetStickScrollMode(int on, CPluginAction* action);
+    int SetStickScrollMode(int on, CPluginActionView* action) override;
 
     // ---- The companion touchpad (DeviceListOps.cpp) ----
 
@@ -361,9 +248,7 @@ public:
     int SaveButtonMacro(uint32_t propertyId);
     // Binary zone items: none is answered (-1).
     int64_t GetZoneBinaryProperty(int64_t itemWord, uint64_t buffer, int defaultValue);
-    // Whether touch injection takes the gestures of the mask (their zones then send nothing).
-    int IsTouchInjectionGesture(uint32_t mask) const { return (static_cast<uint32_t>(m_lTouchInjectionGestureMask) & mask) ? 1 : 0; }
-    virtual int SetButtonMode(bool on);
+    int SetButtonMode(bool on) override;
     // ---- Zone-held properties (ZoneProperties.cpp) ----
 
     // The current value of a zone-held property (identifier: low 16 bits zero), or with
@@ -399,19 +284,16 @@ public:
     }
 
     static constexpr int32_t kDefaultIlluminationControl = 58;
-    // The feature item copy: the driver item 0x1000335 as the last filter-state notification (or
-    // the settings) copied it; a set bit switches a group of gestures off.
-    uint32_t m_ulFilterStateItem = 0;
 
     // ---- Acquisition and configuration ----
 
     // Counted acquisition of the device for zones and modes; 1 on success.
-    int AcquireDevice(int acquire, int mode, int kind);
+    int AcquireDevice(int acquire, int mode, int kind) override;
     int AcquireForButtonMode();
     // The stick configuration bit (0x80 of property 0x1000010E): written and persisted only when
     // it changes. The value read when unchanged, else the failure or the persist result.
     int SetConfigBit(int on);
-    int SetStickConfigBit(int on);
+    int SetStickConfigBit(int on) override;
     void ApplyStickModeConfigBit(uint32_t flags, int held);
 
     // ---- Threads and timers ----
@@ -447,11 +329,11 @@ public:
     void SetControlBarLEDs(uint64_t mask, int32_t index, int32_t value);
     // Pattern and theater pads take the brightness; other devices ignore an empty or too wide mask
     // and a light asked for while the illumination is off.
-    void SetLEDState(uint64_t mask, int32_t index, int32_t value);
+    void SetLEDState(uint64_t mask, int32_t index, int32_t value) override;
     void SetControlBarLEDsChecked(uint64_t mask, int32_t index, int32_t value);
     void ApplyIlluminationScale();
     void ApplyControlBarIllumination();
-    void SendLEDCommand(int32_t value);
+    void SendLEDCommand(int32_t value) override;
     void ResetLEDs();
     void RefreshControlBarPattern();
     // Pattern texts: a count, then four numbers an entry (at most 32 entries); none writes nothing.
@@ -460,8 +342,8 @@ public:
     virtual void ApplyLEDPattern(int32_t code);
     virtual void OnLEDControl(int32_t value);
     // The LED no-operation timer (identifier: the device's address + 1).
-    void StartLEDTimer();
-    void StopLEDTimer();
+    void StartLEDTimer() override;
+    void StopLEDTimer() override;
     static void OnLEDNoOperationTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
     // The engine's device notification; 1 when the LED pattern timer runs on.
     virtual int OnLEDTimer(uint32_t restart);
@@ -508,19 +390,19 @@ public:
     // pipeline's own tests can walk the states by script.
     virtual void UpdateStrokeState(IQelPacket* packet, IQelPacket* lastPacket);
     // Stores the state when it differs; any state but 16 clears the zone gesture kind.
-    void SetStrokeState(int32_t state);
+    void SetStrokeState(int32_t state) override;
     // A zone takes the stroke (claim 1: state 16, the kind from its factory type) or gives it back
     // (claim 0). Nothing during an edge pull.
-    void SetZoneGesture(IQelPacket* packet, int claim, uint32_t factoryType);
+    void SetZoneGesture(IQelPacket* packet, int claim, uint32_t factoryType) override;
     // The finger count of a state (0 to 13); -1 for states without a fixed count.
     static int GetStateFingerCount(int32_t state);
     // 1 when one finger has rested long enough (RevertStateOnOneFingerThreshold ticks) to leave a
     // pinch or twist; the first one-finger packet becomes the reference, any other count clears it.
-    int CheckOneFingerRevert(IQelPacket* packet);
+    int CheckOneFingerRevert(IQelPacket* packet) override;
     // The packet's contact lies in the button area of a clickable touchpad.
-    bool IsInButtonZone(IQelPacket* packet) const;
+    bool IsInButtonZone(IQelPacket* packet) const override;
     // Two fingers touch in the button area at the start of a stroke.
-    bool IsTwoFingerButtonZoneTouch(IQelPacket* packet) const;
+    bool IsTwoFingerButtonZoneTouch(IQelPacket* packet) const override;
     // A palm: finger present with the widest contact (W 15).
     static bool IsPalmContact(IQelPacket* packet);
     // Sums finger 0's contact times on a Strainslate pad and asks the driver to reset its touch
@@ -528,7 +410,7 @@ public:
     void AccumulateTouchTime(IQelPacket* packet, IQelPacket* lastPacket);
     // The packet shows contact (control bars also by their touch bit, finger packet groups by their
     // finger count); none shows none.
-    bool IsTouching(IQelPacket* packet) const;
+    bool IsTouching(IQelPacket* packet) const override;
     // The two-finger decision for a packet in state 4: the next state (4 undecided, 5 together,
     // 6 pinch, 7 twist). Stays undecided until the two-finger layer decides.
     virtual int32_t DecideTwoFingerGesture(IQelPacket* packet, IQelPacket* lastPacket, int32_t state);
@@ -544,7 +426,7 @@ public:
     // The plug-in action that switches the pair itself.
     static constexpr int kPairSwitchingPlugInAction = 74;
     // A paired zone's partner swap.
-    void UpdateZonePair(CZone* zone);
+    void UpdateZonePair(CZone* zone) override;
     void UpdateZonePairPartner(CZone* zone);
     // The stroke state the pair asks for: 18 while its second zone is active, 0 when the first is.
     int32_t UpdatePairState(CZone* first, CZone* second);
@@ -563,10 +445,7 @@ public:
     // The pair-item reset tick (identifier: the device's address + 11): ends the pinch or twist
     // item once no button is down.
     static void OnGestureItemTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
-    static constexpr uint64_t kGestureItemTimerOffset = 11;
-    static constexpr uint32_t kGestureItemTimerPeriod = 250;
-    int32_t GetZoneGestureKind() const { return m_lZoneGestureKind; }
-    int32_t GetPreviousStrokeState() const { return m_lPreviousStrokeState; }
+    void StartGestureItemTimer(HWND window) override;
 
     // ---- Stroke state and history, read by the zones and the state machine ----
 
@@ -575,16 +454,16 @@ public:
     // Adds the packet's step to its finger's accumulated motion while two or more fingers move.
     void UpdateFingerMotion(IQelPacket* packet, IQelPacket* lastPacket);
     // The finger's accumulated motion in mils (absolute) with its sign (-1, 0, 1) through sign.
-    uint32_t GetAccumulatedXMils(int finger, int32_t* sign) const;
-    uint32_t GetAccumulatedYMils(int finger, int32_t* sign) const;
-    int32_t GetAccumulatedX(int finger) const;
-    int32_t GetAccumulatedY(int finger) const;
+    uint32_t GetAccumulatedXMils(int finger, int32_t* sign) const override;
+    uint32_t GetAccumulatedYMils(int finger, int32_t* sign) const override;
+    int32_t GetAccumulatedX(int finger) const override;
+    int32_t GetAccumulatedY(int finger) const override;
     // (mean Y) << 32 | (mean X) of the touching fingers, now or at their touch-down; 0 for a packet
     // whose finger index is out of range.
-    uint64_t GetFingersCentroid(IQelPacket* packet, bool fromTouchDown, bool raw) const;
-    bool AreFingersMovingTogether(IQelPacket* packet) const;
-    bool IsTwoFingerHorizontalMotion(IQelPacket* packet) const;
-    bool IsTwoFingerVerticalMotion(IQelPacket* packet) const;
+    uint64_t GetFingersCentroid(IQelPacket* packet, bool fromTouchDown, bool raw) const override;
+    bool AreFingersMovingTogether(IQelPacket* packet) const override;
+    bool IsTwoFingerHorizontalMotion(IQelPacket* packet) const override;
+    bool IsTwoFingerVerticalMotion(IQelPacket* packet) const override;
     // The second finger's jump filter: the history of its last points and the classification of
     // the newest one (0 keep, 1 a jump, 2 the oldest point was the odd one, 3 the point before).
     void ResetTwoFingerHistory();
@@ -595,82 +474,45 @@ public:
     int32_t GetTwoFingerHistoryCount() const { return m_lTwoFingerHistoryCount; }
     const int32_t* GetTwoFingerPoint(int index) const { return m_TwoFingerPoints[index]; }
 
-    int32_t GetStrokeState() const { return m_lStrokeState; }
-    IQelPacket* LastPacket(int finger) const { return m_pLastPacket[finger]; }
-    IQelPacket* TouchDownPacket(int finger) const { return m_pTouchDownPacket[finger]; }
     IQelPacket* MotionReferencePacket(int finger) const { return m_pMotionReferencePacket[finger]; }
     IQelPacket* StateChangePacket(int finger) const { return m_pStateChangePacket[finger]; }
-    int32_t GetLastX() const { return m_lLastX; }
-    int32_t GetLastY() const { return m_lLastY; }
-    int32_t GetMaxFingerCount() const { return m_lMaxFingerCount; }
-    int32_t GetPacketsPerGroup() const { return m_lPacketsPerGroup; }
-    int32_t GetLastStrokeFinalState() const { return m_lLastStrokeFinalState; }
-    int32_t GetStrokeEndTimeStamp() const { return m_lStrokeEndTimeStamp; }
-    int32_t GetStrainslateGroupSum() const { return m_lStrainslateGroupSum; }
     // 1 when the packet's finger touches (control-bar contact counts when withBar is set).
-    bool IsFingerOnPad(IQelPacket* packet, bool withBar = false) const;
+    bool IsFingerOnPad(IQelPacket* packet, bool withBar = false) const override;
     // The distance in inches between two packets' positions (raw or filtered).
     double PacketDistance(IQelPacket* a, IQelPacket* b) const;
 
-    // The process-wide stroke state last logged, and the guard time stamp: the KernelTimeStamp of
-    // the latest packet of any device with a palm-guard bit.
+    // The process-wide stroke state last logged.
     static int32_t s_lLastLoggedStrokeState;
-    static uint32_t s_ulGuardTimeStamp;
-    // The slider zone whose coasting runs; owned by the slider zone.
-    static CSliderZone* s_pCoastingZone;
-    // Stops the coasting slider zone; the slider zone puts its own stop here.
-    static void (*s_pfnStopCoasting)(CSliderZone* zone, int flag);
 
     // ---- Fields, in the order the device keeps them ----
 
-    uint32_t m_ulPlugInEventWord = 0;
     CRegionZone m_LeftEdgePullSnapshot;
     CRegionZone m_TopEdgePullSnapshot;
     CRegionZone m_RightEdgePullSnapshot;
-    std::wstring m_DualModeRunApp;
-    CPinchZone* m_pPinchZone = nullptr;
-    CTwistZone* m_pTwistZone = nullptr;
     CPluginZone* m_pPluginZone = nullptr;
     CPluginZone* m_pExtendedPluginZone = nullptr;
-    int32_t m_lLEDLevelState = -1;
-    int32_t m_lLEDTurnOnTimeThreshold = 25;
-    int32_t m_bSkipClickItemState = 0;
-    int32_t m_bSkipClickWhenGestureProcessing = 0;
     int32_t m_lLEDNoOperationTimeout = 10000;
     int32_t m_lLEDResumeHeartbeatingTimeInterval = 5000;
     int32_t m_lLEDPreLowPowerPattern = 0;
     int32_t m_lLEDAfterLowPowerPattern = 0;
     std::wstring m_LEDHeartbeatingSetting;
     std::wstring m_LEDFadingOutSetting;
-    int32_t m_lLEDRequestState[2] = {1, 0};
-    std::string m_KeyName;
-    std::wstring m_WideKeyName;
-    COSDManager* m_pOSDManager = nullptr;
     IQelPacket* m_pReceivePacket = nullptr;
     int32_t m_lCancelCoastingMotionThreshold = 5;
     int32_t m_bSuspended = 0;
     int32_t m_lAcquireCount = 0;
-    int32_t m_lCircularScrollState = 0;
-    int32_t m_lLEDPatternSupport = 0;
-    int32_t m_lLedPatternUpRelease = 0;
-    int32_t m_lLedPatternDownRelease = 0;
     int32_t m_lButtonLEDBrightnessZoneSetting = 0;
-    int32_t m_lPegletMode = 0x1214;
     int32_t m_lPegletModeFunction = 0x11;
     // No registry value has been seen yet: the stick-mode code stores the first one it reads.
     int32_t m_lMagCustomWidth = -1;
     int32_t m_lMagCustomHeight = -1;
     int32_t m_bStickModeFunction40 = 0;
     int32_t m_bStickModeFunction20 = 0;
-    // The stick's scroll mode and state words, as the plug-in action's stick-mode codes set them.
-    int32_t m_lStickScrollMode = 0;
-    int32_t m_lStickState = 0;
     int32_t m_lVistrelEnabled = 0;
     int32_t m_lVistrelOverlapZoneImages = 1;
     int32_t m_lIlluminationControl = kDefaultIlluminationControl;
     pthread_t* m_pLEDThread = nullptr;
     std::atomic<int32_t> m_bLEDThreadStop{0};
-    int32_t m_lLEDAnimationMode = 4;
     int32_t m_lLEDTimerState = 0;
     int32_t m_bIlluminationEnabled = 0;
     int32_t m_lZonePropertyScratch = 0;
@@ -680,34 +522,20 @@ public:
     int32_t m_lLEDPatternState = 2;
     int32_t m_lLEDTimerKind = 0;
     int32_t m_lDualMode = 0;
-    int32_t m_bInButtonMode = 0;
     int32_t m_lButtonModeDevice = 0;
     int32_t m_bPerAngleRotationState = 0;
-    int32_t m_lDualModeZoneID = 0x2000000;
     int32_t m_lDualModeTouchToActivate = 0;
     int32_t m_bAppProfileHold = 0;
-    int32_t m_lPluginSoundConfig = 0;
-    int32_t m_lLEDDisplayValue = 0;
     int32_t m_lLEDAnimationOption = 1;
-    int32_t m_lLastX = 0;
-    int32_t m_lLastY = 0;
     int32_t m_lCursorX = 0x7FFFFFFF;
     int32_t m_lCursorY = 0x7FFFFFFF;
     static constexpr int kTwoFingerPoints = 5;
     int32_t m_TwoFingerPoints[kTwoFingerPoints][2] = {};
-    IQelPacket* m_pLastPacket[kFingers] = {};
-    IQelPacket* m_pTouchDownPacket[kFingers] = {};
     IQelPacket* m_pMotionReferencePacket[kFingers] = {};
     IQelPacket* m_pStateChangePacket[kFingers] = {};
     double m_FingerTravel[kFingers] = {};
     int32_t m_AccumulatedX[kFingers] = {};
     int32_t m_AccumulatedY[kFingers] = {};
-    int32_t m_lStrokeState = 0;
-    int32_t m_lPreviousStrokeState = 0;
-    int32_t m_lLastStrokeFinalState = 0;
-    int32_t m_lZoneGestureKind = 0;
-    int32_t m_lStrokeEndTimeStamp = 0;
-    double m_MinStrokeQDistance = 0;
     int32_t m_lFingerMotionEpsilonX = 0;
     int32_t m_lFingerMotionEpsilonY = 0;
     // Mils; LoadSettings reads it on touchpads with this default.
@@ -717,7 +545,6 @@ public:
     int32_t m_l3FingerPressMinTime = 0;
     int32_t m_lPalmOnPadMinTime = 0;
     int32_t m_lPalmViolationToReleaseCursor = 0;
-    int32_t m_bSuppressedGroupChangeMark = 0;
     IQelPacket* m_pOneFingerRevertPacket = nullptr;
     IQelPacket* m_pStrokePacket = nullptr;
     int32_t m_lKnapdeckSimultaneousTouchThreshold = 100000;
@@ -726,80 +553,37 @@ public:
     int32_t m_lPinch2FInDifferentDir = 0;
     int32_t m_bAllowTwoFingerDoubleTap = 1;
     int32_t m_bScrollZonesOnWholePad = 0;
-    int32_t m_bZoomFeaturesEnabled = 1;
-    // Capabilities, copied from the device at LoadSettings.
-    int32_t m_bMultiFingerReport = 0;
     int32_t m_bCoverGesture = 0;
-    int32_t m_bMultiFingerGestures = 0;
-    int32_t m_bFingerPacketGroups = 0;
-    int32_t m_bGroupMode = 0;
-    int32_t m_lMaxFingerCount = 2;
-    int32_t m_lPacketsPerGroup = 1;
-    int32_t m_lReportRate = 80;
-    int32_t m_lItem241 = 0;
     int32_t m_bNeedToFilterSecondaryFingerPos = 0;
     int32_t m_lTwoFingerHistoryCount = -1;
     int32_t m_lTwoFingerClassification = 0;
     int32_t m_bTouchDownRecapturePending = 0;
     int32_t m_bNeedFingerStatePacket = 0;
     int32_t m_bPointerSuppressed = 0;
-    int32_t m_lSuppressionFingerCount = 2;
-    struct SZonePair
-    {
-        CZone* first = nullptr;
-        CZone* second = nullptr;
-        CZone* current = nullptr;
-        int32_t flag = 0;
-    };
-    SZonePair m_ZonePairs[7];
     CZone* m_pEdgePullZone = nullptr;
     CZone* m_pExtendedZone = nullptr;
     CSliderZone* m_pSliderZones[2] = {};
     int32_t m_bEdgePullFlag = 0;
     int32_t m_lEdgePullWait = 950;
     int32_t m_lEdgePullState = 0;
-    int32_t m_lKnapdeckButtonZoneGestureDecoding = 14;
-    int32_t m_bKnapdeckUseRawPositionData = 0;
     int32_t m_bUseAccumulatedDistance = 0;
     int32_t m_bRecaptureFingerDownPacket = 0;
-    int32_t m_bEnableScrollFor2FReportedAs1F = 0;
-    int32_t m_lMinWFor2FReportedAs1F = 8;
-    int32_t m_lMaxWFor2FReportedAs1F = 13;
-    int32_t m_bTreatAsTheaterPad = 0;
-    int32_t m_bFWLEDControlPad = 0;
     int32_t m_lScancodeState[2] = {0, 0};
     std::wstring m_CustomizedScancodeMapping;
-    int32_t m_lTwoFingerDecision = 0;
-    int32_t m_lButtonZoneGestureMask = 0;
     int32_t m_bAcquired = 0;
     int32_t m_lAcquireMode = 0;
     int32_t m_lZonesWantMultiFingerGestures = 0;
     int32_t m_bDeviceDisabled = 0;
-    int32_t m_bRestrictTo2FVerticalScroll = 0;
-    int32_t m_bCancelScrollAfter1FLeaves = 0;
-    int32_t m_bGestureItemActive = 0;
-    int32_t m_bIgnoreOtherFingersWhen2FScroll = 0;
-    int32_t m_bFastFingerGestureSwitch = 1;
-    int32_t m_lMaxWwhile2FScroll = 0;
     int32_t m_bDisplayTPEnableDisableMessageWhenWindowStart = 0;
-    int32_t m_lEnabledGestureMask = 0;
     // Degrees; LoadSettings sets it to 25 on multi-finger touchpads before it reads it.
     int32_t m_lFingersMovedTogetherAngle = 25;
-    int32_t m_lTouchInjectionGestureMask = 0;
     int32_t m_lConfiguredTouchInjectionGestureMask = 0;
     int32_t m_bEnableTouchInjectionAction = 0;
     int32_t m_bApplyTouchInjectionGestureFlag = 0;
     int32_t m_bAppApplyTouchInjectionGestureFlag = 0;
-    int32_t m_bDisableCursorTrackingInAllZones = 0;
     int32_t m_bDelayedRunExtActionWhenButtonClicked = 0;
-    int32_t m_lGroupFilterConfig = 0;
-    uint32_t m_ulSuppressedZoneGroupMask = 0;
-    IQelPacket* m_pTwoFingerDecisionPacket = nullptr;
-    int32_t m_bQuickReTouch = 0;
     int32_t m_bSecondaryContactStrokeLock = 0;
     CGroupPacketFilter* m_pGroupPacketFilter = nullptr;
-    int32_t m_lStrainslateNoiseFloor = 10;
-    int32_t m_lStrainslateGroupSum = 0;
     int32_t m_lAccumulatedTouchTime = 0;
     // Set when a button is released (the edge pull reads and clears it).
     int32_t m_bButtonReleasedMark = 0;
@@ -817,8 +601,6 @@ protected:
     // one of them stopped the batch.
     struct SGroupHolder;
     int ProcessGroupPackets(SGroupHolder& holder);
-    // A new empty packet with one reference taken.
-    static IQelPacket* NewPacket();
     // Finger 0's wake request: the start-up illumination ends, and the clock of a display pad stops.
     void OnWakeRequest();
     // Whether the feed thread that calls is being stopped.

@@ -3,7 +3,7 @@
 #include "Action.h"
 #include "EngineServices.h"
 #include "GuiLocker.h"
-#include "OSDManager.h"
+#include "OSDView.h"
 #include "QelAPI.h"
 #include "QelDevice.h"
 #include "RegistryKey.h"

@@ -19,9 +19,6 @@
 #include <cstdlib>
 
 int32_t CManagedPointingDevice::s_lLastLoggedStrokeState = 0;
-uint32_t CManagedPointingDevice::s_ulGuardTimeStamp = 0;
-CSliderZone* CManagedPointingDevice::s_pCoastingZone = nullptr;
-void (*CManagedPointingDevice::s_pfnStopCoasting)(CSliderZone* zone, int flag) = nullptr;
 
 namespace
 {

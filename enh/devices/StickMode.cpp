@@ -55,7 +55,7 @@ bool ReadStored(CRegistryKey& key, const wchar_t* name, int32_t& value)
 
 CPluginAction* EnginePluginAction()
 {
-    return CEngineServices::Current() ? CEngineServices::Current()->GetPluginAction() : nullptr;
+    return CEngineServices::Current() ? static_cast<CPluginAction*>(CEngineServices::Current()->GetPluginAction()) : nullptr;
 }
 
 bool IsOemStyle()

@@ -7,7 +7,7 @@
 #include "CursorManager.h"
 #include "DeviceQueries.h"
 #include "EngineServices.h"
-#include "OSDManager.h"
+#include "OSDView.h"
 #include "PacketValues.h"
 #include "PinchZone.h"
 #include "PluginZone.h"
@@ -216,6 +216,12 @@ void CManagedPointingDevice::SetZoneGesture(IQelPacket* packet, int claim, uint3
     CheckSnapshotProximity(packet);
 }
 
+void CManagedPointingDevice::StartGestureItemTimer(HWND window)
+{
+    SetTimer(window, reinterpret_cast<uint64_t>(this) + kGestureItemTimerOffset, kGestureItemTimerPeriod,
+             &CManagedPointingDevice::OnGestureItemTimer);
+}
+
 void CManagedPointingDevice::OnGestureItemTimer(HWND window, uint32_t, uint64_t timerId, uint32_t)
 {
     CManagedPointingDevice* device = reinterpret_cast<CManagedPointingDevice*>(timerId - kGestureItemTimerOffset);
@@ -245,7 +251,7 @@ void CManagedPointingDevice::UpdateStrokeState(IQelPacket* packet, IQelPacket* l
     CEngineServices* engine = CEngineServices::Current();
     HWND engineWindow = engine ? engine->GetEngineWindow() : nullptr;
     if (m_bFWLEDControlPad == 0 && m_pOSDManager)
-        m_pOSDManager->OnAppTrackingTimer(reinterpret_cast<uint64_t>(engineWindow), 0, m_pOSDManager, 0);
+        m_pOSDManager->TrackApplication(reinterpret_cast<uint64_t>(engineWindow));
 
     const bool contact = HasContact(packet);
     if (finger == 0 && !contact)

@@ -4,12 +4,11 @@
 #include "ManagedPointingDevice.h"
 
 #include "DeviceKeyNames.h"
-#include "OSDManager.h"
+#include "OSDView.h"
 #include "OsName.h"
 #include "QelDevice.h"
 #include "RegistryKey.h"
 
-const wchar_t CManagedPointingDevice::kZoneConfigKey[] = L"Software\\Qelvaro\\RavlinEnh\\ZoneConfig";
 
 namespace
 {

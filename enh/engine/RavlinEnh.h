@@ -14,6 +14,7 @@
 #include "EnhActionList.h"
 #include "InputInjection.h"
 #include "ManagedPointingDeviceList.h"
+#include "PluginAction.h"
 #include "QelAPI.h"
 #include "RavlinAPI.h"
 #include "WinHelpers.h"
@@ -232,6 +233,7 @@ public:
     CRavlinAPI& GetRavlinAPI() override { return m_RavlinAPI; }
     IQelAPI* GetQelAPI() const override { return m_pQelAPI; }
     CManagedPointingDeviceList& GetDeviceList() override { return m_DeviceList; }
+    CDeviceLookup& GetDeviceLookup() override { return m_DeviceList; }
     CEnhActionList& GetActionList() { return m_ActionList; }
     CPluginAction* GetPluginAction() const override { return m_pPluginAction; }
     CScrollAction* GetScrollAction() const override { return m_pScrollAction; }

@@ -64,7 +64,12 @@ void ReadRatio(CRegistryEx& key, const wchar_t* name, size_t maxChars, float& ra
 }
 }  // namespace
 
-int COSDManager::IsOSDSupported(const wchar_t* familyKey)
+COSDView* COSDView::New()
+{
+    return new COSDManager;
+}
+
+int COSDView::IsOSDSupported(const wchar_t* familyKey)
 {
     CRegistryEx key;
     if (!key.Open(HKEY_LOCAL_MACHINE, OSDKeyPath(familyKey).c_str(), 0))

@@ -7,6 +7,7 @@
 // behaviour here. No lock of its own: its callers hold the GUI thread or the GUI lock.
 #pragma once
 
+#include "OSDView.h"
 #include "WinMsg.h"
 
 #ifndef QEL_HKEY_DEFINED
@@ -97,11 +98,9 @@ size_t SplitToArray(const std::wstring& text, const wchar_t* separators, std::ve
 // compared); each is cut to 1023 characters. 0 when there is none.
 uint64_t FindWindowByClass(const wchar_t* className, const wchar_t* title);
 
-class COSDManager
+class COSDManager : public COSDView
 {
 public:
-    // The applied or reported profile when none is (0, the default profile, counts as none too).
-    static constexpr int32_t kNoAppProfile = -1;
     // What an interval stored as 0 (or missing) becomes.
     static constexpr uint32_t kDefaultIntervalMs = 4000;
     static constexpr uint32_t kTrackingPeriodMs = 1000;
@@ -119,33 +118,30 @@ public:
     static const wchar_t kRightEdgePull[];
 
     COSDManager() { Reset(); }
-    ~COSDManager() { FreeProfiles(); }
+    ~COSDManager() override { FreeProfiles(); }
     COSDManager(const COSDManager&) = delete;
     COSDManager& operator=(const COSDManager&) = delete;
 
-    // 1 when the machine's OSD key of the family (the base key for an empty or absent family)
-    // holds a non-zero "OSDSupported".
-    static int IsOSDSupported(const wchar_t* familyKey);
     // Every field back to its starting value (the profile count is left alone).
-    void Reset();
+    void Reset() override;
     // The device, the notification fields reset, the OSD values of the device's family, the
     // settings (window values when readWindow is set), and the tracking timer of a pad whose LEDs
     // the firmware drives. 1.
-    int Init(CManagedPointingDevice* device, int readWindow);
+    int Init(CManagedPointingDevice* device, int readWindow) override;
     // The profiles dropped, the window values, the profiles loaded again (only when the family's
     // OSD key exists) and the toggle key code. 1.
     int LoadSettings(int readWindow);
     // Stops the tracking timer and frees the profiles.
-    void Shutdown();
+    void Shutdown() override;
     // The touchpad switched on or off: for kind 1 with the notification enabled, the toggle key
     // code pressed and released through the driver. force changes nothing.
-    void OnTouchPadToggled(CManagedPointingDevice* device, int32_t kind, int force);
+    void OnTouchPadToggled(CManagedPointingDevice* device, int32_t kind, int force) override;
     // Puts the left and right edge-pull zones on each other's side (mirrored 1) or back (0) and
     // saves them in the user's zone configuration; 1 when they were swapped and saved.
-    int SwapEdgePullZones(int mirrored);
+    int SwapEdgePullZones(int mirrored) override;
     // Display hooks: the manager shows nothing, so there is nothing to move.
     void OnDisplayChange() {}
-    void OnDisplayRotate() {}
+    void OnDisplayRotate() override {}
 
     // The tracking timer's procedure: the timer id is the manager.
     static void TrackingTimerProc(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
@@ -176,41 +172,41 @@ public:
     int SaveAppProfile(const SOSDAppRecord* record);
     // Removes a user profile, its key and its levels of the zone and plug-in configuration; 0 for
     // the default profile, a machine profile or an unknown id.
-    int DeleteAppProfile(int32_t id);
+    int DeleteAppProfile(int32_t id) override;
     // The key text of the first profile with the id; empty for none.
-    std::wstring GetAppProfileKey(int32_t id) const
+    std::wstring GetAppProfileKey(int32_t id) const override
     {
         const CQelOSDApp* profile = FindProfile(id);
         return profile ? profile->m_KeyText : std::wstring();
     }
     CQelOSDApp* FindProfile(int32_t id) const;
     // The profile of the window's application: 0 for none, -1 for the daemon's own overlays.
-    int32_t FindAppProfileForWindow(uint64_t window);
+    int32_t FindAppProfileForWindow(uint64_t window) override;
     // The tracking run, on the timer or per packet: posts the profile of a newly focused window.
     static void OnAppTrackingTimer(uint64_t window, uint32_t message, COSDManager* manager, uint32_t time);
-    void SelectAppProfile(int32_t id, int force);
+    void TrackApplication(uint64_t window) override { OnAppTrackingTimer(window, 0, this, 0); }
+    void SelectAppProfile(int32_t id, int force) override;
     void ApplyAppProfile();
     // The action type the applied profile's level gives the zone (with its AppZoneFlags); -1 when
     // the zone does not follow profiles or its chain cannot be built.
     int32_t GetAppZoneConfig(CManagedPointingDevice* device, const wchar_t* zoneName, uint32_t zoneType,
                              uint32_t* appZoneFlags);
     // The profile whose levels the zone configuration reads.
-    int32_t GetAppliedAppProfile() const { return m_lAppliedProfile; }
+    int32_t GetAppliedAppProfile() const override { return m_lAppliedProfile; }
     // The last profile selected outside the hold, once its application still has a window; -1
     // for none.
-    int32_t GetActiveAppProfile();
+    int32_t GetActiveAppProfile() override;
     int ResolveReportedAppProfile();
     // The hold of the device's profile (device property 0x290000): stored on the device while the
     // OSD supports it; releasing it forgets the applied profile and the tracked window, so the next
     // tracking run applies the focused application's profile again. 1 when taken.
-    int SetAppProfileHold(int32_t hold);
+    int SetAppProfileHold(int32_t hold) override;
     // Appends a profile the manager owns from now on, with the next id.
     CQelOSDApp* AddAppProfile(const std::wstring& keyText);
     void FreeProfiles();
 
     // ---- Fields ----
 
-    CManagedPointingDevice* m_pDevice;
     uint32_t m_ulOSDSupported;
     uint32_t m_ulTestWndFlags;
     int32_t m_lAppliedProfile;
@@ -254,7 +250,7 @@ public:
 
     // No profile applied and no window tracked: the next tracking run applies the focused
     // application's profile again, even though the focus did not move.
-    void ForgetTrackedApplication()
+    void ForgetTrackedApplication() override
     {
         m_lAppliedProfile = kNoAppProfile;
         m_ullLastTrackedWindow = 0;

@@ -18,10 +18,11 @@ typedef struct HWND__* HWND;
 class CAction;
 class CConfigDialog;
 class CCursorManager;
+class CDeviceLookup;
 class CDisableIntPDIfExtPnpPDPresent;
 class CLogEntry;
 class CManagedPointingDeviceList;
-class CPluginAction;
+class CPluginActionView;
 class CProfile;
 class CRavlinAPI;
 class CScrollAction;
@@ -61,10 +62,12 @@ public:
     // ---- Devices, actions and plug-ins ----
 
     virtual CManagedPointingDeviceList& GetDeviceList() = 0;
+    // The same list as the zones and actions look devices up in it.
+    virtual CDeviceLookup& GetDeviceLookup() = 0;
     // The first action of the list whose type test takes the type; else the one the list makes of
     // it (none for a type without an action class).
     virtual CAction* GetAction(uint32_t type) = 0;
-    virtual CPluginAction* GetPluginAction() const = 0;
+    virtual CPluginActionView* GetPluginAction() const = 0;
     virtual CScrollAction* GetScrollAction() const = 0;
     virtual CRavlinAPI& GetRavlinAPI() = 0;
     virtual IQelAPI* GetQelAPI() const = 0;

@@ -2,7 +2,7 @@
 
 #include "DeviceQueries.h"
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 #include "RegistryKey.h"
@@ -105,7 +105,7 @@ void CQelCRAPI::UnloadLibrary()
 
 // ---- The zone ----
 
-CCharsRecogZone::CCharsRecogZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CCharsRecogZone::CCharsRecogZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                                  uint32_t deviceModeMask)
     : CRegionZone(device, name, actionType, deviceModeMask), m_ulRecognitionFlags(kDefaultRecognitionFlags)
 {

@@ -118,7 +118,7 @@ public:
         int32_t y;
     };
 
-    CCharsRecogZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CCharsRecogZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                     uint32_t deviceModeMask = kModeNormal | kModeButton);
     ~CCharsRecogZone() override;
 

@@ -2,9 +2,9 @@
 
 #include "DeviceQueries.h"
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
-#include "PluginAction.h"
+#include "PluginActionView.h"
 #include "QelPacket.h"
 #include "TapDistance.h"
 #include "WindowManager.h"
@@ -24,14 +24,14 @@ constexpr uint32_t kPressBit = 0x10000;
 constexpr int32_t kBarLeftZ = 56;
 }  // namespace
 
-CCustomZoneTracker::CCustomZoneTracker(CManagedPointingDevice* device) : m_pDevice(device) {}
+CCustomZoneTracker::CCustomZoneTracker(CZoneDevice* device) : m_pDevice(device) {}
 
 bool CCustomZoneTracker::IsControlBar() const
 {
     if (!m_pDevice)
         return false;
     const int32_t type = m_pDevice->GetDeviceType();
-    return type == CManagedPointingDevice::kControlBarType || type == CManagedPointingDevice::kRgbControlBarType;
+    return type == CZoneDevice::kControlBarType || type == CZoneDevice::kRgbControlBarType;
 }
 
 bool CCustomZoneTracker::IsPatternControlBar() const
@@ -126,8 +126,8 @@ bool CCustomZoneTracker::IsBeyondTapDistance(tagPOINT point, tagPOINT touchDown)
     int32_t unitsX = 2159, unitsY = 2388;
     if (m_pDevice)
     {
-        unitsX = m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchXProperty, 0);
-        unitsY = m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchYProperty, 0);
+        unitsX = m_pDevice->GetProperty(CZoneDevice::kUnitsPerInchXProperty, 0);
+        unitsY = m_pDevice->GetProperty(CZoneDevice::kUnitsPerInchYProperty, 0);
     }
     return !IsWithinTapDistance(int64_t{point.x} - touchDown.x, unitsX) ||
            !IsWithinTapDistance(int64_t{point.y} - touchDown.y, unitsY);
@@ -225,7 +225,7 @@ void CCustomZoneTracker::Update(IQelPacket* current, IQelPacket* previous, tagPO
             m_ulState = 0;
     }
     CEngineServices* engine = CEngineServices::Current();
-    CPluginAction* pluginAction = engine ? engine->GetPluginAction() : nullptr;
+    CPluginActionView* pluginAction = engine ? engine->GetPluginAction() : nullptr;
     if ((m_pDevice && m_pDevice->GetStrokeState() == 16) || (pluginAction && pluginAction->m_bSliding))
         m_bMoved = 1;
 

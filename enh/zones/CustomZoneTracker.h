@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class CManagedPointingDevice;
+class CZoneDevice;
 class IQelPacket;
 
 class CCustomZoneTracker
@@ -41,7 +41,7 @@ public:
     // The window message that tells a theater pad's zones about a tap's plug-in action.
     static constexpr uint32_t kTheaterTapMessage = 0x8024;
 
-    explicit CCustomZoneTracker(CManagedPointingDevice* device = nullptr);
+    explicit CCustomZoneTracker(CZoneDevice* device = nullptr);
 
     // One step for the packet and the last one of its finger, at point (device units); mode is the
     // owning zone's gated user flag, which selects the alternative button activations.
@@ -78,7 +78,7 @@ public:
     uint32_t m_ulLastEventTime = 0;
     tagPOINT m_EventPoint = {0, 0};
     int32_t m_lFingerCountAtLift = 0;
-    CManagedPointingDevice* m_pDevice;
+    CZoneDevice* m_pDevice;
 
 private:
     // The custom-zone answer of the plug-in library. A device it keeps no table for answers -1,

@@ -1,6 +1,6 @@
 #include "DeviceQueries.h"
 
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
@@ -15,25 +15,25 @@
 namespace
 {
 // Units per inch of an axis as a divisor: 1 when there is no device or the value reads 0.
-double Divisor(const CManagedPointingDevice* device, int property)
+double Divisor(const CZoneDevice* device, int property)
 {
     const int32_t unitsPerInch = device ? device->GetProperty(property) : 0;
     return unitsPerInch != 0 ? unitsPerInch : 1.0;
 }
 
-double AxisInches(IQelPacket* a, IQelPacket* b, int id, const CManagedPointingDevice* device, int property)
+double AxisInches(IQelPacket* a, IQelPacket* b, int id, const CZoneDevice* device, int property)
 {
     return std::abs(static_cast<double>(PacketValue(a, id)) - PacketValue(b, id)) / Divisor(device, property);
 }
 
-double Distance(IQelPacket* a, IQelPacket* b, int xId, int yId, const CManagedPointingDevice* device)
+double Distance(IQelPacket* a, IQelPacket* b, int xId, int yId, const CZoneDevice* device)
 {
-    const double dx = AxisInches(a, b, xId, device, CManagedPointingDevice::kUnitsPerInchXProperty);
-    const double dy = AxisInches(a, b, yId, device, CManagedPointingDevice::kUnitsPerInchYProperty);
+    const double dx = AxisInches(a, b, xId, device, CZoneDevice::kUnitsPerInchXProperty);
+    const double dy = AxisInches(a, b, yId, device, CZoneDevice::kUnitsPerInchYProperty);
     return std::sqrt(dx * dx + dy * dy);
 }
 
-int MicronsToUnits(int microns, const CManagedPointingDevice* device, int property, double fixedFactor)
+int MicronsToUnits(int microns, const CZoneDevice* device, int property, double fixedFactor)
 {
     double factor = fixedFactor;
     if (device)
@@ -88,7 +88,7 @@ int IsButtonActive(IQelPacket* packet)
 
 int32_t PacketFingerCount(IQelPacket* packet)
 {
-    return static_cast<int32_t>(CManagedPointingDevice::GetPacketBits(packet, QEL_PACKET_FINGERS) &
+    return static_cast<int32_t>(CZoneDevice::GetPacketBits(packet, QEL_PACKET_FINGERS) &
                                 kExtraFingerCountMask);
 }
 
@@ -121,43 +121,43 @@ void ResetPacket(IQelPacket* packet, int finger)
 
 // ---- Measurements ----
 
-double GetFingerDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+double GetFingerDistance(IQelPacket* a, IQelPacket* b, const CZoneDevice* device)
 {
     return Distance(a, b, QEL_PACKET_X, QEL_PACKET_Y, device);
 }
 
-double GetRawFingerDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+double GetRawFingerDistance(IQelPacket* a, IQelPacket* b, const CZoneDevice* device)
 {
     return Distance(a, b, QEL_PACKET_RAW_X, QEL_PACKET_RAW_Y, device);
 }
 
-double GetXDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+double GetXDistance(IQelPacket* a, IQelPacket* b, const CZoneDevice* device)
 {
-    return AxisInches(a, b, QEL_PACKET_X, device, CManagedPointingDevice::kUnitsPerInchXProperty);
+    return AxisInches(a, b, QEL_PACKET_X, device, CZoneDevice::kUnitsPerInchXProperty);
 }
 
-double GetRawXDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+double GetRawXDistance(IQelPacket* a, IQelPacket* b, const CZoneDevice* device)
 {
-    return AxisInches(a, b, QEL_PACKET_RAW_X, device, CManagedPointingDevice::kUnitsPerInchXProperty);
+    return AxisInches(a, b, QEL_PACKET_RAW_X, device, CZoneDevice::kUnitsPerInchXProperty);
 }
 
-double GetRawFingerAngle(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device)
+double GetRawFingerAngle(IQelPacket* a, IQelPacket* b, const CZoneDevice* device)
 {
     const double dy = (static_cast<double>(PacketValue(a, QEL_PACKET_RAW_Y)) - PacketValue(b, QEL_PACKET_RAW_Y)) /
-                      Divisor(device, CManagedPointingDevice::kUnitsPerInchYProperty);
+                      Divisor(device, CZoneDevice::kUnitsPerInchYProperty);
     const double dx = (static_cast<double>(PacketValue(a, QEL_PACKET_RAW_X)) - PacketValue(b, QEL_PACKET_RAW_X)) /
-                      Divisor(device, CManagedPointingDevice::kUnitsPerInchXProperty);
+                      Divisor(device, CZoneDevice::kUnitsPerInchXProperty);
     return std::atan2(dy, dx);
 }
 
-int MicronsToUnitsX(int microns, const CManagedPointingDevice* device)
+int MicronsToUnitsX(int microns, const CZoneDevice* device)
 {
-    return MicronsToUnits(microns, device, CManagedPointingDevice::kUnitsPerInchXProperty, 200.0 / 17.0);
+    return MicronsToUnits(microns, device, CZoneDevice::kUnitsPerInchXProperty, 200.0 / 17.0);
 }
 
-int MicronsToUnitsY(int microns, const CManagedPointingDevice* device)
+int MicronsToUnitsY(int microns, const CZoneDevice* device)
 {
-    return MicronsToUnits(microns, device, CManagedPointingDevice::kUnitsPerInchYProperty, 6350.0 / 597.0);
+    return MicronsToUnits(microns, device, CZoneDevice::kUnitsPerInchYProperty, 6350.0 / 597.0);
 }
 
 // ---- Settings ----
@@ -208,9 +208,58 @@ int ParseNumberList(const wchar_t* text, wchar_t delimiter, int32_t (&numbers)[k
     return count;
 }
 
+
+// ---- The device as the zones see it ----
+
+const wchar_t CZoneDevice::kZoneConfigKey[] = L"Software\\Qelvaro\\RavlinEnh\\ZoneConfig";
+uint32_t CZoneDevice::s_ulGuardTimeStamp = 0;
+CSliderZone* CZoneDevice::s_pCoastingZone = nullptr;
+void (*CZoneDevice::s_pfnStopCoasting)(CSliderZone* zone, int flag) = nullptr;
+
+IQelPacket* CZoneDevice::NewPacket()
+{
+    IQelPacket* packet = new CQelPacket;
+    packet->AddRef();
+    return packet;
+}
+
+int32_t CZoneDevice::GetProperty(int property, int32_t fallback) const
+{
+    int value = fallback;
+    if (!GetDevice() || GetDevice()->GetProperty(property, &value) != 0)
+        return fallback;
+    return value;
+}
+
+CZone* CZoneDevice::FindZone(Node* node, const wchar_t* name)
+{
+    for (; node; node = node->m_pNext)
+        if (node->m_pElement && node->m_pElement->Matches(const_cast<wchar_t*>(name)))
+            return node->m_pElement;
+    return nullptr;
+}
+
+void CZoneDevice::GetGestureGroupKeyName(uint32_t zoneFlags, std::wstring& name)
+{
+    switch (zoneFlags & 0x700000)
+    {
+    case 0x100000:
+        name = L"2FingerGestures";
+        return;
+    case 0x200000:
+        name = L"3FingerGestures";
+        return;
+    case 0x400000:
+        name = L"4FingerGestures";
+        return;
+    default:
+        name = (zoneFlags & 0x10) ? L"CustomZones" : L"";
+    }
+}
+
 // ---- The device's queries ----
 
-bool CManagedPointingDevice::IsDeviceDisabled() const
+bool CZoneDevice::IsDeviceDisabled() const
 {
     for (int item : {0x10000171, 0x3000138, 0x1000139})
         if (GetProperty(item, 0) != 0)
@@ -218,7 +267,7 @@ bool CManagedPointingDevice::IsDeviceDisabled() const
     return false;
 }
 
-int CManagedPointingDevice::IsDualMode() const
+int CZoneDevice::IsDualMode() const
 {
     return GetProperty(kSubKindProperty) == kDualModeKind ? 1 : 0;
 }
@@ -233,7 +282,7 @@ uint32_t TicksApart(IQelPacket* a, IQelPacket* b, int stampId, int32_t reportRat
 }
 }  // namespace
 
-uint32_t CManagedPointingDevice::GetElapsedTime(IQelPacket* a, IQelPacket* b)
+uint32_t CZoneDevice::GetElapsedTime(IQelPacket* a, IQelPacket* b)
 {
     if (m_lReportRate == 0)
         m_lReportRate = 80;
@@ -244,7 +293,7 @@ uint32_t CManagedPointingDevice::GetElapsedTime(IQelPacket* a, IQelPacket* b)
     return ticks;
 }
 
-void CManagedPointingDevice::CheckSnapshotProximity(IQelPacket* packet)
+void CZoneDevice::CheckSnapshotProximity(IQelPacket* packet)
 {
     IQelPacket* snapshot = NewPacket();
     if (packet)
@@ -259,7 +308,7 @@ void CManagedPointingDevice::CheckSnapshotProximity(IQelPacket* packet)
     ReleasePacket(snapshot);
 }
 
-void CManagedPointingDevice::SetSuppressedZoneGroups(uint32_t bits, int op)
+void CZoneDevice::SetSuppressedZoneGroups(uint32_t bits, int op)
 {
     if (op == 0)
     {
@@ -270,7 +319,7 @@ void CManagedPointingDevice::SetSuppressedZoneGroups(uint32_t bits, int op)
         m_ulSuppressedZoneGroupMask &= ~bits;
 }
 
-int CManagedPointingDevice::IsZoneSuppressed(CZone* zone)
+int CZoneDevice::IsZoneSuppressed(CZone* zone)
 {
     if (!zone || zone->IsVeltrapZone())
         return 0;
@@ -278,12 +327,12 @@ int CManagedPointingDevice::IsZoneSuppressed(CZone* zone)
     return groups != 0 && (groups & m_ulSuppressedZoneGroupMask) != 0 ? 1 : 0;
 }
 
-HRESULT CManagedPointingDevice::NotifyZone(const wchar_t*, uint32_t, int64_t, int64_t, int64_t*)
+HRESULT CZoneDevice::NotifyZone(const wchar_t*, uint32_t, int64_t, int64_t, int64_t*)
 {
     return QEL_E_NOTIMPL;
 }
 
-int CManagedPointingDevice::OpenDeviceUserKey(CRegistryEx& key, int baseKind, int create)
+int CZoneDevice::OpenDeviceUserKey(CRegistryEx& key, int baseKind, int create)
 {
     const wchar_t* base = baseKind == 1   ? L"Software\\Qelvaro\\RavlinEnh\\PlugInConfig"
                           : baseKind == 2 ? kZoneConfigKey
@@ -300,7 +349,7 @@ int CManagedPointingDevice::OpenDeviceUserKey(CRegistryEx& key, int baseKind, in
 
 // ---- The button area ----
 
-int32_t CManagedPointingDevice::GetPacketValue(IQelPacket* packet, int id)
+int32_t CZoneDevice::GetPacketValue(IQelPacket* packet, int id)
 {
     int value = 0;
     if (packet && packet->GetProperty(id, &value) != 0)
@@ -308,20 +357,20 @@ int32_t CManagedPointingDevice::GetPacketValue(IQelPacket* packet, int id)
     return value;
 }
 
-bool CManagedPointingDevice::IsKnapdeck() const
+bool CZoneDevice::IsKnapdeck() const
 {
     return (static_cast<uint32_t>(GetProperty(kCapabilitiesProperty)) & kKnapdeckCapability) &&
            GetDeviceType() == kTouchPadType;
 }
 
-bool CManagedPointingDevice::HasImagingSensor() const
+bool CZoneDevice::HasImagingSensor() const
 {
     return (static_cast<uint32_t>(GetProperty(kCapabilitiesProperty)) & kImagingSensorCapability) != 0;
 }
 
-bool CManagedPointingDevice::HasItem2AE() const { return GetProperty(kItem2AE) != 0; }
+bool CZoneDevice::HasItem2AE() const { return GetProperty(kItem2AE) != 0; }
 
-bool CManagedPointingDevice::IsImagingButtonZoneDecoding() const
+bool CZoneDevice::IsImagingButtonZoneDecoding() const
 {
     return HasImagingSensor() && HasItem2AE() && (m_lKnapdeckButtonZoneGestureDecoding & 0x60);
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class CManagedPointingDevice;
+class CZoneDevice;
 class CMultiLevelRegistryKey;
 class CRegistryEx;
 class CZone;
@@ -33,16 +33,16 @@ void ClearPacket(IQelPacket* packet);
 
 // Inches between two packets' filtered (or raw) positions; device may be none, and a units-per-inch
 // value of 0 or an unreadable one divides by 1.
-double GetFingerDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device);
-double GetRawFingerDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device);
-double GetXDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device);
-double GetRawXDistance(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device);
+double GetFingerDistance(IQelPacket* a, IQelPacket* b, const CZoneDevice* device);
+double GetRawFingerDistance(IQelPacket* a, IQelPacket* b, const CZoneDevice* device);
+double GetXDistance(IQelPacket* a, IQelPacket* b, const CZoneDevice* device);
+double GetRawXDistance(IQelPacket* a, IQelPacket* b, const CZoneDevice* device);
 // atan2 of the raw Y and X differences in inches, in radians, axes as the device reports them.
-double GetRawFingerAngle(IQelPacket* a, IQelPacket* b, const CManagedPointingDevice* device);
+double GetRawFingerAngle(IQelPacket* a, IQelPacket* b, const CZoneDevice* device);
 // A length in micrometres in device units, rounded half away from zero. Without a device the
 // factors of 2159 (X) and 2388 (Y) units per inch; a device whose resolution reads 0 gives 0.
-int MicronsToUnitsX(int microns, const CManagedPointingDevice* device);
-int MicronsToUnitsY(int microns, const CManagedPointingDevice* device);
+int MicronsToUnitsX(int microns, const CZoneDevice* device);
+int MicronsToUnitsY(int microns, const CZoneDevice* device);
 
 // ---- Settings ----
 

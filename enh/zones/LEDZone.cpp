@@ -2,7 +2,7 @@
 
 #include "DeviceQueries.h"
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 
@@ -212,7 +212,7 @@ uint32_t CLEDZone::TriggerBit(bool* fingerBit, int* axis) const
 
 int CLEDZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& /*previous*/, int /*morePending*/)
 {
-    CManagedPointingDevice* device = m_pDevice;
+    CZoneDevice* device = m_pDevice;
     if (!device)
         return 0;
     const int32_t patterns = device->m_lLEDPatternSupport;
@@ -312,14 +312,14 @@ int CLEDZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& /*previous*/, int 
 void CLEDZone::Activate(int force)
 {
     CRegionZone::Activate(force);
-    if (IsActive() && m_pDevice && m_pDevice->GetDeviceType() == CManagedPointingDevice::kRgbControlBarType &&
+    if (IsActive() && m_pDevice && m_pDevice->GetDeviceType() == CZoneDevice::kRgbControlBarType &&
         m_pDevice->m_lLEDPatternSupport == 0)
         m_pDevice->SetLEDState(m_ullLEDMask, 0, static_cast<int32_t>(m_ulInactiveLevel));
 }
 
 void CLEDZone::Deactivate()
 {
-    if (m_pDevice && m_pDevice->GetDeviceType() == CManagedPointingDevice::kRgbControlBarType &&
+    if (m_pDevice && m_pDevice->GetDeviceType() == CZoneDevice::kRgbControlBarType &&
         m_pDevice->m_lLEDPatternSupport == 0)
         m_pDevice->SetLEDState(m_ullLEDMask, 0, 0);
     CRegionZone::Deactivate();

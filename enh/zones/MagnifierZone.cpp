@@ -1,6 +1,6 @@
 #include "MagnifierZone.h"
 
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 #include "TapDistance.h"
@@ -16,9 +16,9 @@ constexpr int32_t kSecondFinger = 1;
 bool CSecondFingerDoubleTap::IsNearFirstLanding(IQelPacket* packet) const
 {
     const int32_t xUnits =
-        m_pDevice ? m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchXProperty, 0) : kDefaultUnitsPerInchX;
+        m_pDevice ? m_pDevice->GetProperty(CZoneDevice::kUnitsPerInchXProperty, 0) : kDefaultUnitsPerInchX;
     const int32_t yUnits =
-        m_pDevice ? m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchYProperty, 0) : kDefaultUnitsPerInchY;
+        m_pDevice ? m_pDevice->GetProperty(CZoneDevice::kUnitsPerInchYProperty, 0) : kDefaultUnitsPerInchY;
     return IsWithinTapDistance(int64_t{PacketValue(packet, QEL_PACKET_X)} - m_lLandingX, xUnits) &&
            IsWithinTapDistance(int64_t{PacketValue(packet, QEL_PACKET_Y)} - m_lLandingY, yUnits);
 }
@@ -86,7 +86,7 @@ uint32_t CSecondFingerDoubleTap::Update(IQelPacket* packet, int32_t strokeState)
 
 // ---- The zone ----
 
-CMagnifierZone::CMagnifierZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CMagnifierZone::CMagnifierZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                                uint32_t deviceModeMask)
     : CRegionZone(device, name, actionType, deviceModeMask), m_DoubleTap(device)
 {

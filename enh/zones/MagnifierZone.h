@@ -30,7 +30,7 @@ public:
     static constexpr int32_t kDefaultUnitsPerInchX = 2159;
     static constexpr int32_t kDefaultUnitsPerInchY = 2388;
 
-    explicit CSecondFingerDoubleTap(CManagedPointingDevice* device = nullptr) : m_pDevice(device) {}
+    explicit CSecondFingerDoubleTap(CZoneDevice* device = nullptr) : m_pDevice(device) {}
 
     // One step on the packet and the device's stroke state; the state after it.
     uint32_t Update(IQelPacket* packet, int32_t strokeState);
@@ -46,7 +46,7 @@ private:
     int32_t m_lLandingY = 0;
     uint32_t m_ulLandingTime = 0;
     uint32_t m_ulLiftTime = 0;
-    CManagedPointingDevice* m_pDevice;
+    CZoneDevice* m_pDevice;
 };
 
 class CMagnifierZone : public CRegionZone
@@ -63,7 +63,7 @@ public:
     // The stroke state that marks the magnifier gesture.
     static constexpr int32_t kMagnifierStrokeState = 19;
 
-    CMagnifierZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CMagnifierZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                    uint32_t deviceModeMask = kModeNormal | kModeButton);
     ~CMagnifierZone() override;
 

@@ -1,7 +1,7 @@
 #include "MultiFingerTapZone.h"
 
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 #include "StrokeStates.h"
@@ -18,7 +18,7 @@ constexpr int kYMaximum = 0x1000011C;
 uint32_t FingerCount(IQelPacket* packet) { return PacketBits(packet, QEL_PACKET_FINGERS) & 0xFF; }
 }  // namespace
 
-CMultiFingerTapZone::CMultiFingerTapZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CMultiFingerTapZone::CMultiFingerTapZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                                          uint32_t deviceModeMask)
     : CZone(device, name, actionType, deviceModeMask)
 {
@@ -55,8 +55,8 @@ int CMultiFingerTapZone::Initialize(uint32_t type)
 
 bool CMultiFingerTapZone::HasImagingSensor() const
 {
-    return m_pDevice && (static_cast<uint32_t>(m_pDevice->GetProperty(CManagedPointingDevice::kCapabilitiesProperty, 0)) &
-                         CManagedPointingDevice::kImagingSensorCapability);
+    return m_pDevice && (static_cast<uint32_t>(m_pDevice->GetProperty(CZoneDevice::kCapabilitiesProperty, 0)) &
+                         CZoneDevice::kImagingSensorCapability);
 }
 
 bool CMultiFingerTapZone::IsInCorner(IQelPacket* packet) const
@@ -92,11 +92,11 @@ void CMultiFingerTapZone::CheckTwoCorners(IQelPacket* packet)
 void CMultiFingerTapZone::CheckCornerHold(IQelPacket* packet)
 {
     const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
-    IQelPacket* down = m_pDevice && finger >= 0 && finger < CManagedPointingDevice::kFingers
+    IQelPacket* down = m_pDevice && finger >= 0 && finger < CZoneDevice::kFingers
                            ? m_pDevice->TouchDownPacket(finger)
                            : nullptr;
-    const int32_t xUnits = m_pDevice ? m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchXProperty, 0) : 0;
-    const int32_t yUnits = m_pDevice ? m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchYProperty, 0) : 0;
+    const int32_t xUnits = m_pDevice ? m_pDevice->GetProperty(CZoneDevice::kUnitsPerInchXProperty, 0) : 0;
+    const int32_t yUnits = m_pDevice ? m_pDevice->GetProperty(CZoneDevice::kUnitsPerInchYProperty, 0) : 0;
     const bool holds = IsInCorner(packet) &&
                        IsWithinTapDistance(int64_t{PacketValue(packet, QEL_PACKET_X)} - PacketValue(down, QEL_PACKET_X), xUnits) &&
                        IsWithinTapDistance(int64_t{PacketValue(packet, QEL_PACKET_Y)} - PacketValue(down, QEL_PACKET_Y), yUnits);

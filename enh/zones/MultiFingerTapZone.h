@@ -43,7 +43,7 @@ public:
         bool Contains(int32_t x, int32_t y) const { return loX <= x && x < hiX && loY <= y && y < hiY; }
     };
 
-    CMultiFingerTapZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CMultiFingerTapZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                         uint32_t deviceModeMask = kModeNormal | kModeButton);
 
     // Reads the corners once (later changes of the sizes do not reach this zone), then the zone

@@ -6,8 +6,7 @@
 
 #include "EngineServices.h"
 #include "InputInjection.h"
-#include "ManagedPointingDevice.h"
-#include "ManagedPointingDeviceList.h"
+#include "ZoneDevice.h"
 #include "OrvaneModules.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
@@ -43,7 +42,7 @@ constexpr int32_t kPegletClearConfigBit = 0x2000;
 // The stick's configuration word: its middle button is locked.
 constexpr uint32_t kConfigLockedMiddle = 0x40;
 // Device types of pointing sticks; the USB connection kind.
-constexpr int32_t kStickTypes[] = {CManagedPointingDevice::kNubletType, CManagedPointingDevice::kStickType};
+constexpr int32_t kStickTypes[] = {CZoneDevice::kNubletType, CZoneDevice::kStickType};
 constexpr int32_t kUsbConnection = 3;
 // The stick mode is looked at on packets whose time stamp is a multiple of this.
 constexpr int32_t kStickModePeriod = 10;
@@ -63,7 +62,7 @@ COemStickServices& DaemonServices()
     return *services;
 }
 
-bool IsPointingStick(CManagedPointingDevice* device)
+bool IsPointingStick(CZoneDevice* device)
 {
     const int32_t type = device ? device->GetDeviceType() : 0;
     for (int32_t stick : kStickTypes)
@@ -153,13 +152,13 @@ void CZone::HandleOemStickPacket(IQelPacket*& packet, IQelPacket*& previous)
     // The packet's own device, which need not be the zone's: without it every device test fails
     // and nothing goes out.
     CEngineServices* engine = CEngineServices::Current();
-    CManagedPointingDevice* device =
-        engine && packet ? engine->GetDeviceList().FindByHandle(PacketValue(packet, QEL_PACKET_DEVICE)) : nullptr;
+    CZoneDevice* device =
+        engine && packet ? engine->GetDeviceLookup().DeviceByHandle(PacketValue(packet, QEL_PACKET_DEVICE)) : nullptr;
     const bool stick = IsPointingStick(device);
     const int32_t pegletMode = device ? device->m_lPegletMode : 0;
-    const int32_t connection = device ? device->GetProperty(CManagedPointingDevice::kConnectionProperty, 0) : 0;
+    const int32_t connection = device ? device->GetProperty(CZoneDevice::kConnectionProperty, 0) : 0;
     const uint32_t config =
-        device ? static_cast<uint32_t>(device->GetProperty(CManagedPointingDevice::kConfigBitsProperty, 0)) : 0;
+        device ? static_cast<uint32_t>(device->GetProperty(CZoneDevice::kConfigBitsProperty, 0)) : 0;
 
     const uint32_t buttons = PacketBits(packet, QEL_PACKET_BUTTON_STATE);
     const uint32_t buttonsBefore = PacketBits(previous, QEL_PACKET_BUTTON_STATE);

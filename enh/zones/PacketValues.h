@@ -2,14 +2,14 @@
 // by the device's packet code and the zones.
 #pragma once
 
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 
 inline int32_t PacketValue(IQelPacket* packet, int id)
 {
-    return CManagedPointingDevice::GetPacketValue(packet, id);
+    return CZoneDevice::GetPacketValue(packet, id);
 }
 
 inline uint32_t PacketBits(IQelPacket* packet, int id)
 {
-    return CManagedPointingDevice::GetPacketBits(packet, id);
+    return CZoneDevice::GetPacketBits(packet, id);
 }

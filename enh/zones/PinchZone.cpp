@@ -3,7 +3,7 @@
 
 #include "Action.h"
 #include "DeviceQueries.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 #include "RavlinEnhXlib.h"
@@ -27,7 +27,7 @@ constexpr uint32_t kPluginActionType = 2;
 constexpr int32_t kDefaultStripWidth = 200;
 
 
-double Resolution(const CManagedPointingDevice* device, int property)
+double Resolution(const CZoneDevice* device, int property)
 {
     const int32_t value = device ? device->GetProperty(property) : 0;
     return value == 0 ? 1.0 : static_cast<double>(value);
@@ -36,12 +36,12 @@ double Resolution(const CManagedPointingDevice* device, int property)
 bool StartsWith(const std::string& text, const char* literal) { return text.rfind(literal, 0) == 0; }
 }  // namespace
 
-CPinchZone::CPinchZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CPinchZone::CPinchZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                        uint32_t deviceModeMask)
     : CRegionZone(device, name, actionType, deviceModeMask)
 {
-    m_bStrainslatePad = device && device->GetDeviceType() == CManagedPointingDevice::kTouchPadType &&
-                                device->GetProperty(CManagedPointingDevice::kStrainslateProperty) != 0
+    m_bStrainslatePad = device && device->GetDeviceType() == CZoneDevice::kTouchPadType &&
+                                device->GetProperty(CZoneDevice::kStrainslateProperty) != 0
                             ? 1
                             : 0;
 }
@@ -157,14 +157,14 @@ int CPinchZone::SaveSettings(CMultiLevelRegistryKey* keys)
 
 int32_t CPinchZone::GetDistanceMils(IQelPacket* a, IQelPacket* b) const
 {
-    const CManagedPointingDevice* device = m_pDevice;
+    const CZoneDevice* device = m_pDevice;
     const bool raw = device && device->m_bKnapdeckUseRawPositionData;
     const int xId = raw ? QEL_PACKET_RAW_X : QEL_PACKET_X;
     const int yId = raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y;
     const double dx = std::fabs(static_cast<double>(PacketValue(a, xId)) - PacketValue(b, xId)) /
-                      Resolution(device, CManagedPointingDevice::kUnitsPerInchXProperty);
+                      Resolution(device, CZoneDevice::kUnitsPerInchXProperty);
     const double dy = std::fabs(static_cast<double>(PacketValue(a, yId)) - PacketValue(b, yId)) /
-                      Resolution(device, CManagedPointingDevice::kUnitsPerInchYProperty);
+                      Resolution(device, CZoneDevice::kUnitsPerInchYProperty);
     return static_cast<int32_t>(1000.0 * std::sqrt(dx * dx + dy * dy));
 }
 
@@ -268,7 +268,7 @@ int CPinchZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int mo
     IQelPacket* last = previous;
     if (!IsActive() || !IsEnabledInDeviceMode() || !m_pDevice)
         return 0;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const auto end = [&]() {
         if (m_ulGestureState != kIdleGestureState)
             EndPinch(1, packet);
@@ -282,7 +282,7 @@ int CPinchZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int mo
     }
     else
     {
-        const uint32_t until = m_IncidentalContactFilter.GetWaitTime() + CManagedPointingDevice::s_ulGuardTimeStamp;
+        const uint32_t until = m_IncidentalContactFilter.GetWaitTime() + CZoneDevice::s_ulGuardTimeStamp;
         if (until > static_cast<uint32_t>(PacketValue(packet, QEL_PACKET_TIME_STAMP)))
             return end();
     }

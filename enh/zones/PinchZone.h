@@ -17,7 +17,7 @@ public:
     static constexpr int32_t kUnknownDirection = 2;
     static constexpr int32_t kBackToTwo = 3;
 
-    CPinchZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CPinchZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                uint32_t deviceModeMask = kModeNormal | kModeButton);
     ~CPinchZone() override;
 

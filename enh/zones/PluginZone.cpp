@@ -2,9 +2,9 @@
 
 #include "DeviceQueries.h"
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
-#include "PluginAction.h"
+#include "PluginActionView.h"
 #include "QelPacket.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
@@ -102,7 +102,7 @@ uint32_t CTwoFingerDoubleTap::Update(IQelPacket* packet, uint32_t onBits, uint32
 
 // ---- The zone ----
 
-CPluginZone::CPluginZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType, uint32_t deviceModeMask)
+CPluginZone::CPluginZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType, uint32_t deviceModeMask)
     : CZone(device, name, actionType, deviceModeMask), m_ulGestureClass(0), m_ulDebounceTime(0), m_bMultiFingerSeen(0),
       m_bFlickDone(0), m_lFingerUpFlickThreshold(kDefaultFingerUpFlickThreshold),
       m_lFingerOnPadFlickThreshold(kDefaultFingerOnPadFlickThreshold), m_ulLastOnWord(0), m_TrackerA(device),
@@ -140,7 +140,7 @@ int CPluginZone::SaveSettings(CMultiLevelRegistryKey* keys)
 bool CPluginZone::IsControlBar() const
 {
     const int32_t type = m_pDevice ? m_pDevice->GetDeviceType() : 0;
-    return type == CManagedPointingDevice::kControlBarType || type == CManagedPointingDevice::kRgbControlBarType;
+    return type == CZoneDevice::kControlBarType || type == CZoneDevice::kRgbControlBarType;
 }
 
 bool CPluginZone::HasMultiFingerData() const { return m_pDevice && m_pDevice->m_bMultiFingerGestures != 0; }
@@ -191,7 +191,7 @@ int CPluginZone::GestureNumber(uint32_t directionMask)
 
 int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*morePending*/)
 {
-    CManagedPointingDevice* device = m_pDevice;
+    CZoneDevice* device = m_pDevice;
     if (!device)
         return 0;
     IQelPacket* current = packet;
@@ -228,7 +228,7 @@ int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*
         return 0;
     // 4. Incidental contact: whatever runs stops.
     const uint32_t now = Now(current);
-    if (uint64_t{now} < uint64_t{CManagedPointingDevice::s_ulGuardTimeStamp} + m_IncidentalContactFilter.GetWaitTime() &&
+    if (uint64_t{now} < uint64_t{CZoneDevice::s_ulGuardTimeStamp} + m_IncidentalContactFilter.GetWaitTime() &&
         !(IsPalmCoverEdge() && !(PacketBits(current, QEL_PACKET_EXTENDED_STATE) & kPalmGuardBit)))
     {
         if (CEngineServices::Current() && CEngineServices::Current()->GetPluginAction())
@@ -247,14 +247,14 @@ int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*
     uint32_t word = BuildEventWord(current);
     if (!(m_ulUserZoneFlags & kUserTwoFingerDoubleTap) && PacketBits(current, QEL_PACKET_FINGER_INDEX) == 0 &&
         (PacketBits(current, QEL_PACKET_FINGER_STATE) & kHardPressBits) &&
-        !(device->GetDeviceType() == CManagedPointingDevice::kTouchPadType &&
-          device->GetProperty(CManagedPointingDevice::kStrainslateProperty, 0) != 0))
+        !(device->GetDeviceType() == CZoneDevice::kTouchPadType &&
+          device->GetProperty(CZoneDevice::kStrainslateProperty, 0) != 0))
         word = 0;
     if (PacketBits(current, QEL_PACKET_SUPPRESS_FLAGS) & 0x4)
         word |= 0x800000;
     if (device->GetProperty(kCornerTapsProperty, 0) == 0)
         word &= ~kTapBits | static_cast<uint32_t>(device->m_lDualModeZoneID);
-    if (device->GetDeviceType() == CManagedPointingDevice::kNubletType &&
+    if (device->GetDeviceType() == CZoneDevice::kNubletType &&
         (PacketBits(current, QEL_PACKET_FINGER_STATE) & kNubletPressBit))
         word |= 0x20;
     // 6. Button mode.
@@ -392,7 +392,7 @@ int CPluginZone::HandlePacket(IQelPacket*& packet, IQelPacket*& previous, int /*
 
 void CPluginZone::RunGamepadScroll(uint32_t& word, int on)
 {
-    CPluginAction* action = CEngineServices::Current() ? CEngineServices::Current()->GetPluginAction() : nullptr;
+    CPluginActionView* action = CEngineServices::Current() ? CEngineServices::Current()->GetPluginAction() : nullptr;
     int code = 7;
     for (uint32_t bit = 0x100; bit <= 0x800; bit <<= 1, ++code)
         if ((word & bit) && action)
@@ -567,8 +567,8 @@ void CPluginZone::FlickOnPad(IQelPacket* current)
     const int64_t dy = int64_t{static_cast<int32_t>(now >> 32)} - static_cast<int32_t>(start >> 32);
     if (dx == 0 && dy == 0)
         return;
-    int32_t unitsX = m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchXProperty, 0);
-    int32_t unitsY = m_pDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchYProperty, 0);
+    int32_t unitsX = m_pDevice->GetProperty(CZoneDevice::kUnitsPerInchXProperty, 0);
+    int32_t unitsY = m_pDevice->GetProperty(CZoneDevice::kUnitsPerInchYProperty, 0);
     unitsX = unitsX ? unitsX : 1;
     unitsY = unitsY ? unitsY : 1;
     SendFlick(static_cast<uint32_t>(std::llabs(dx) * 1000 / unitsX), static_cast<uint32_t>(std::llabs(dy) * 1000 / unitsY),
@@ -581,7 +581,7 @@ void CPluginZone::FlickOnLift(IQelPacket* packet)
         return;
     uint32_t keptX = 0, keptY = 0;
     int32_t signX = 0, signY = 0;
-    const int32_t fingers = std::min<int32_t>(m_pDevice->GetMaxFingerCount(), CManagedPointingDevice::kFingers);
+    const int32_t fingers = std::min<int32_t>(m_pDevice->GetMaxFingerCount(), CZoneDevice::kFingers);
     for (int finger = 0; finger < std::max(fingers, 1); ++finger)
     {
         if (finger > 0 && !m_pDevice->HasImagingSensor())

@@ -75,7 +75,7 @@ public:
     static constexpr int32_t kDefaultFingerUpFlickThreshold = 300;
     static constexpr int32_t kDefaultFingerOnPadFlickThreshold = 100;
 
-    CPluginZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CPluginZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                 uint32_t deviceModeMask = kModeNormal | kModeButton);
 
     int Configure(uint32_t actionFlags, uint32_t disabledGesturesMask, uint32_t firstParameter, uint32_t actionType,

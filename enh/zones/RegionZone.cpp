@@ -1,6 +1,6 @@
 #include "RegionZone.h"
 
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 #include "RegistryKey.h"
@@ -28,7 +28,7 @@ bool IsX(int bound) { return bound == CRegionZone::eLoX || bound == CRegionZone:
 const wchar_t* const CRegionZone::kRelativeNames[4] = {L"LoXRel", L"HiXRel", L"LoYRel", L"HiYRel"};
 const wchar_t* const CRegionZone::kFlagNames[4] = {L"LoXFlags", L"HiXFlags", L"LoYFlags", L"HiYFlags"};
 
-CRegionZone::CRegionZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CRegionZone::CRegionZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                          uint32_t deviceModeMask)
     : CZone(device, name, actionType, deviceModeMask), m_Relative(), m_ConfiguredRelative(),
       m_BoundFlags{kBoundAbsolute, kBoundAbsolute, kBoundAbsolute, kBoundAbsolute},

@@ -34,7 +34,7 @@ public:
         eHiY = 3,
     };
 
-    CRegionZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CRegionZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                 uint32_t deviceModeMask = kModeNormal | kModeButton);
     ~CRegionZone() override {}
 

@@ -1,9 +1,9 @@
 #include "ScrollAction.h"
 
 #include "EngineServices.h"
-#include "ManagedPointingDeviceList.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
-#include "PluginAction.h"
+#include "PluginActionView.h"
 #include "QelPacket.h"
 #include "RegistryKey.h"
 #include "Zone.h"
@@ -234,14 +234,14 @@ int CScrollAction::Execute(CZone* zone, int kind, int32_t amount, IQelPacket* pa
 int CScrollAction::Move(CZone* zone, int32_t amount, IQelPacket* packet, int vertical, int morePending, int32_t divisor,
                         int curve, int cap, bool control)
 {
-    CManagedPointingDevice* device = zone->GetDevice();
+    CZoneDevice* device = zone->GetDevice();
     const bool freeScroll = (zone->QueryAppZoneFlags() & kAppFreeScroll) != 0;
     const uint32_t configEx = zone->QueryConfigFlagsEx();
     if (m_lState == kStateStarted)
     {
         // One finger whose contact is not the width of two fingers taken for one, while the
         // driver's palm detector fires: no scroll.
-        const int32_t width = CManagedPointingDevice::GetPacketValue(packet, QEL_PACKET_WIDTH);
+        const int32_t width = CZoneDevice::GetPacketValue(packet, QEL_PACKET_WIDTH);
         if ((PacketBits(packet, QEL_PACKET_FINGERS) & 0xFF) == 1 && device->GetStrokeState() != kTwoFingerStrokeState &&
             (width < device->m_lMinWFor2FReportedAs1F || width > device->m_lMaxWFor2FReportedAs1F) &&
             device->GetProperty(kPalmDetectorItem, 0) != 0)
@@ -306,20 +306,20 @@ int CScrollAction::Move(CZone* zone, int32_t amount, IQelPacket* packet, int ver
 
 int CScrollAction::Drag(CZone* zone, IQelPacket* packet)
 {
-    CManagedPointingDevice* device = zone->GetDevice();
+    CZoneDevice* device = zone->GetDevice();
     IQelPacket* motion = packet;
     // Without an imaging sensor, motion taken from finger 1 is that finger's own packet.
-    if (!(static_cast<uint32_t>(device->GetProperty(CManagedPointingDevice::kCapabilitiesProperty, 0)) &
-          CManagedPointingDevice::kImagingSensorCapability) &&
+    if (!(static_cast<uint32_t>(device->GetProperty(CZoneDevice::kCapabilitiesProperty, 0)) &
+          CZoneDevice::kImagingSensorCapability) &&
         (PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kMotionFromFinger1))
         motion = device->LastPacket(1);
-    const int32_t dx = CManagedPointingDevice::GetPacketValue(motion, QEL_PACKET_DELTA_X);
-    const int32_t dy = CManagedPointingDevice::GetPacketValue(motion, QEL_PACKET_DELTA_Y);
+    const int32_t dx = CZoneDevice::GetPacketValue(motion, QEL_PACKET_DELTA_X);
+    const int32_t dy = CZoneDevice::GetPacketValue(motion, QEL_PACKET_DELTA_Y);
     CEngineServices* engine = CEngineServices::Current();
     if (!engine || !packet)
         return 0;
-    CManagedPointingDevice* target =
-        engine->GetDeviceList().FindByHandle(CManagedPointingDevice::GetPacketValue(packet, QEL_PACKET_DEVICE));
+    CZoneDevice* target =
+        engine->GetDeviceLookup().DeviceByHandle(CZoneDevice::GetPacketValue(packet, QEL_PACKET_DEVICE));
     return target && target->GetDevice() && target->GetDevice()->ForceMotion(dx, dy, 1) == 0 ? 1 : 0;
 }
 
@@ -327,7 +327,7 @@ void CScrollAction::Stop(CZone* zone, IQelPacket* packet)
 {
     if (!zone || !zone->GetDevice())
         return;
-    CManagedPointingDevice* device = zone->GetDevice();
+    CZoneDevice* device = zone->GetDevice();
     const uint32_t type = zone->GetZoneType();
     const bool zoomZone = IsZoomZone(zone);
     if (m_bZoomMode && (type == kPinchType || type == kLeftSliderType))
@@ -337,7 +337,7 @@ void CScrollAction::Stop(CZone* zone, IQelPacket* packet)
         m_bZoomMode = 0;
     }
     CEngineServices* engine = CEngineServices::Current();
-    CPluginAction* plugin = engine ? engine->GetPluginAction() : nullptr;
+    CPluginActionView* plugin = engine ? engine->GetPluginAction() : nullptr;
     if (!zoomZone && plugin && plugin->IsOrvaneScrollDevice(nullptr, device))
     {
         m_lState = kStateIdle;
@@ -379,9 +379,9 @@ void CScrollAction::SetLedFeedback(int32_t value, int32_t mode)
     CEngineServices* engine = CEngineServices::Current();
     if (!engine)
         return;
-    CManagedPointingDevice* pad = engine->GetDeviceList().FindTouchPad(1);
+    CZoneDevice* pad = engine->GetDeviceLookup().TouchPadOn(CZoneDevice::kUsbConnection, 1);
     if (!pad)
-        pad = engine->GetDeviceList().FindTouchPad(0);
+        pad = engine->GetDeviceLookup().TouchPadOn(CZoneDevice::kUsbConnection, 0);
     if (!pad)
         return;
     pad->m_lLEDDisplayValue = value;
@@ -432,7 +432,7 @@ void CScrollAction::ShowStartCursor(CZone* zone, int vertical, int control)
         m_bZoomCursorShown = 1;
     }
     const int32_t deviceType = zone->GetDevice() ? zone->GetDevice()->GetDeviceType() : 0;
-    if ((deviceType == CManagedPointingDevice::kNubletType || deviceType == CManagedPointingDevice::kStickType) && IsOemStyle())
+    if ((deviceType == CZoneDevice::kNubletType || deviceType == CZoneDevice::kStickType) && IsOemStyle())
         kind = vertical ? kCursorStickVertical : kCursorStickHorizontal;
     SetCursorUnlessInjected(zone, kind);
 }
@@ -472,7 +472,7 @@ void CScrollAction::OnScrollContinue(CZone* zone, int vertical, IQelPacket* pack
 {
     // The packet tells whether Control is held; a packet of the daemon's own (no time stamp) does not.
     bool controlDown;
-    if (CManagedPointingDevice::GetPacketValue(packet, QEL_PACKET_SEQUENCE_NUMBER) != 0)
+    if (CZoneDevice::GetPacketValue(packet, QEL_PACKET_SEQUENCE_NUMBER) != 0)
         controlDown = (PacketBits(packet, QEL_PACKET_EXTENDED_STATE) & kControlHeld) != 0;
     else
         controlDown = m_Emitter.Output().IsKeyDown(kControlR) || m_Emitter.Output().IsKeyDown(kControlL);

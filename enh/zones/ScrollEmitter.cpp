@@ -4,7 +4,7 @@
 #include "CursorManager.h"
 #include "EngineServices.h"
 #include "GuiLocker.h"
-#include "ManagedPointingDeviceList.h"
+#include "ZoneDevice.h"
 #include "QelPacket.h"
 #include "RavlinEnhXlib.h"
 #include "RegistryKey.h"
@@ -108,7 +108,7 @@ uint32_t CScrollOutput::NowMilliseconds()
     return static_cast<uint32_t>((now.tv_sec - start) * 1000 + now.tv_usec / 1000);
 }
 
-void CScrollOutput::NotifyZone(CManagedPointingDevice* device, const wchar_t* zoneName, uint32_t code, int64_t value1,
+void CScrollOutput::NotifyZone(CZoneDevice* device, const wchar_t* zoneName, uint32_t code, int64_t value1,
                                int64_t value2)
 {
     if (device)
@@ -309,7 +309,7 @@ int CScrollEmitter::HoldOrHandOff(CZone* zone, int morePending, int cap, int zoo
 
 int CScrollEmitter::HandOffToTouchInjection(CZone* zone, int zoom, int axis, int injected)
 {
-    CManagedPointingDevice* device = zone->GetDevice();
+    CZoneDevice* device = zone->GetDevice();
     if (!device)
         return 0;
     const uint32_t gesture = !injected ? kInjectPlugInScroll : zoom ? kInjectZoom : kInjectScroll;
@@ -369,8 +369,8 @@ int32_t CScrollEmitter::EmitWheelClicks(bool vertical, IQelPacket* packet)
             step = m_lBarAmount * count;
         else
             count = 1;
-        const uint32_t sequence = static_cast<uint32_t>(CManagedPointingDevice::GetPacketValue(packet, kPacketSequence));
-        const uint32_t time = static_cast<uint32_t>(CManagedPointingDevice::GetPacketValue(packet, kPacketTime));
+        const uint32_t sequence = static_cast<uint32_t>(CZoneDevice::GetPacketValue(packet, kPacketSequence));
+        const uint32_t time = static_cast<uint32_t>(CZoneDevice::GetPacketValue(packet, kPacketTime));
         m_pOutput->ScrollWithButtonEvents(button, count, sequence, time);
     }
     ConsumeTowardsZero(step);
@@ -385,7 +385,7 @@ int32_t CScrollEmitter::EmitDriverWheel(bool vertical)
         return 0;
     const int32_t notches = Clamp(amount / kNotchAmount, kMaxNotches);
     CEngineServices* engine = Engine();
-    CManagedPointingDevice* device = engine ? engine->GetDeviceList().GetFirst() : nullptr;
+    CZoneDevice* device = engine ? engine->GetDeviceLookup().FirstListedDevice() : nullptr;
     if (device && device->GetDevice())
         device->GetDevice()->ForceMotionWithWheelEx(0, 0, 0, -notches, vertical ? 0 : 1);
     // Whatever the notches covered, the whole accumulator is spent.

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class CManagedPointingDevice;
+class CZoneDevice;
 class CMultiLevelRegistryKey;
 class CZone;
 class IQelPacket;
@@ -44,7 +44,7 @@ public:
     // Milliseconds since the whole second of the first call.
     virtual uint32_t NowMilliseconds();
     // The device's zone event hook.
-    virtual void NotifyZone(CManagedPointingDevice* device, const wchar_t* zoneName, uint32_t code, int64_t value1,
+    virtual void NotifyZone(CZoneDevice* device, const wchar_t* zoneName, uint32_t code, int64_t value1,
                             int64_t value2);
 
     // The daemon's layers.

@@ -8,8 +8,7 @@
 #include "DeviceQueries.h"
 #include "EngineServices.h"
 #include "LEDZone.h"
-#include "ManagedPointingDevice.h"
-#include "ManagedPointingDeviceList.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "PinchZone.h"
 #include "QelPacket.h"
@@ -148,8 +147,8 @@ int32_t CSliderZone::OwnAxisMotion(IQelPacket* packet) const
 int32_t CSliderZone::ScaleToStandard(int32_t motion) const
 {
     const int32_t standard = IsVertical() ? kStandardUnitsY : kStandardUnitsX;
-    int32_t units = DeviceValue(IsVertical() ? CManagedPointingDevice::kUnitsPerInchYProperty
-                                             : CManagedPointingDevice::kUnitsPerInchXProperty);
+    int32_t units = DeviceValue(IsVertical() ? CZoneDevice::kUnitsPerInchYProperty
+                                             : CZoneDevice::kUnitsPerInchXProperty);
     if (!units)
         units = 1;
     const int32_t scaled = Saturate(std::trunc(std::fabs(double(motion) * standard / units) + 0.5));
@@ -174,7 +173,7 @@ void CSliderZone::SlideLinear(IQelPacket* packet, IQelPacket* last, int morePend
 {
     if (!m_pDevice)
         return;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const int touching = IsTouchingForSlide(packet);
     const int touchedBefore = IsTouchingForSlide(last);
     if (!touching && touchedBefore)
@@ -211,7 +210,7 @@ void CSliderZone::SlideLinear(IQelPacket* packet, IQelPacket* last, int morePend
         if (m_lPerpendicularSeparationThreshold && Fingers(packet) == 2 && (m_ulSystemZoneFlags & kSecondFingerBit) &&
             Fingers(other) == 2)
         {
-            int32_t units = DeviceValue(CManagedPointingDevice::kUnitsPerInchXProperty);
+            int32_t units = DeviceValue(CZoneDevice::kUnitsPerInchXProperty);
             const double micronsPerUnit = 25400.0 / (units ? units : 1);
             const int64_t dx =
                 std::llabs(int64_t(PacketValue(packet, QEL_PACKET_X)) - PacketValue(other, QEL_PACKET_X));
@@ -279,7 +278,7 @@ bool CSliderZone::IsCoastingEnabled() const
 
 void CSliderZone::ArmSlide(IQelPacket* packet)
 {
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     m_bSlideStarted = 1;
     if (m_ulConfigFlagsEx & kConfigEdgePull)
         m_lEdgePullDirection = (m_ulUserZoneFlags & kUserReverse) ? -1 : 1;
@@ -312,7 +311,7 @@ void CSliderZone::ArmSlide(IQelPacket* packet)
 
 void CSliderZone::PrepareCursorRestore()
 {
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     m_lCursorRestoreMode = 0;
     if (!device.m_lButtonZoneGestureMask)
         return;
@@ -338,7 +337,7 @@ void CSliderZone::DecideArmedSlide(IQelPacket* packet, bool withGestureItem)
 
 void CSliderZone::AdvanceArmedSlide(IQelPacket* packet)
 {
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     DecideArmedSlide(packet, true);
     if (device.m_bIgnoreOtherFingersWhen2FScroll && Fingers(packet) > 2)
     {
@@ -352,7 +351,7 @@ void CSliderZone::AdvanceArmedSlide(IQelPacket* packet)
 
 void CSliderZone::BeginSlide(IQelPacket* packet, bool withGestureItem)
 {
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     if (device.m_lButtonZoneGestureMask && m_lCursorRestoreMode == 1)
     {
         device.AcquireDevice(1, 1, 2);
@@ -365,7 +364,7 @@ void CSliderZone::BeginSlide(IQelPacket* packet, bool withGestureItem)
     if (withGestureItem && (m_ulConfigFlagsEx & kConfigGestureItem) && !device.m_bGestureItemActive)
     {
         if (IQelDevice* object = device.GetDevice())
-            object->SetProperty(CManagedPointingDevice::kGestureItem, 1);
+            object->SetProperty(CZoneDevice::kGestureItem, 1);
         device.m_bGestureItemActive = 1;
     }
 }
@@ -430,14 +429,14 @@ int CSliderZone::CheckSlideStart(IQelPacket* packet)
 {
     if (!m_pDevice)
         return 4;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const bool gated = QuerySystemGatedUserFlag() != 0;
     const int32_t stroke = device.GetStrokeState();
     if (device.m_bMultiFingerReport && GetFingerClass() != 1 && !gated && stroke != 21)
         return MultiFingerSlideStart(packet);
 
-    const uint32_t dx = Mils(int64_t(PositionX(packet)) - m_lStartX, DeviceValue(CManagedPointingDevice::kUnitsPerInchXProperty));
-    const uint32_t dy = Mils(int64_t(PositionY(packet)) - m_lStartY, DeviceValue(CManagedPointingDevice::kUnitsPerInchYProperty));
+    const uint32_t dx = Mils(int64_t(PositionX(packet)) - m_lStartX, DeviceValue(CZoneDevice::kUnitsPerInchXProperty));
+    const uint32_t dy = Mils(int64_t(PositionY(packet)) - m_lStartY, DeviceValue(CZoneDevice::kUnitsPerInchYProperty));
     const int32_t along = static_cast<int32_t>(IsVertical() ? dy : dx);
     const int32_t across = (m_ulActionFlags & kActionNoAcross) ? 0 : static_cast<int32_t>(IsVertical() ? dx : dy);
 
@@ -465,7 +464,7 @@ int CSliderZone::CheckSlideStart(IQelPacket* packet)
         if (m_ulConfigFlagsEx & kConfigJumpCancel)
         {
             const int32_t identity = FingerIdentity(packet);
-            IQelPacket* down = device.TouchDownPacket(identity >= 0 && identity < CManagedPointingDevice::kFingers ? identity : 0);
+            IQelPacket* down = device.TouchDownPacket(identity >= 0 && identity < CZoneDevice::kFingers ? identity : 0);
             const int32_t elapsed = static_cast<int32_t>(device.GetElapsedTime(packet, down));
             if (elapsed > 9 && Fingers(packet) > 0 && ClassifyFingerJump(packet, elapsed) == 1 && threshold < 2 * along)
             {
@@ -512,7 +511,7 @@ int CSliderZone::MultiFingerSlideStart(IQelPacket* packet)
 {
     if (!m_pDevice)
         return 4;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const auto cancel = [this]() {
         if (m_bOemMode)
             OemStop(1);
@@ -550,8 +549,8 @@ int CSliderZone::MultiFingerSlideStart(IQelPacket* packet)
     n = std::max(n, 1);
     const int jump = Fingers(packet) == 0 ? 0 : (n <= 9 ? 2 : ClassifyFingerJump(packet, n));
 
-    const int32_t unitsX = DeviceValue(CManagedPointingDevice::kUnitsPerInchXProperty);
-    const int32_t unitsY = DeviceValue(CManagedPointingDevice::kUnitsPerInchYProperty);
+    const int32_t unitsX = DeviceValue(CZoneDevice::kUnitsPerInchXProperty);
+    const int32_t unitsY = DeviceValue(CZoneDevice::kUnitsPerInchYProperty);
     const bool vertical = IsVertical();
     int32_t cancelLimit = m_lCancellationThresholdMils;
     // Travel in mils of each finger, X and Y, and its sign; along and across follow the axis.
@@ -582,7 +581,7 @@ int CSliderZone::MultiFingerSlideStart(IQelPacket* packet)
                 for (bool raw : {false, true})
                 {
                     const uint64_t now = device.GetFingersCentroid(packet, false, raw);
-                    const uint64_t before = device.GetFingersCentroid(device.LastPacket(fingerIndex >= 0 && fingerIndex < CManagedPointingDevice::kFingers ? fingerIndex : 0), false, raw);
+                    const uint64_t before = device.GetFingersCentroid(device.LastPacket(fingerIndex >= 0 && fingerIndex < CZoneDevice::kFingers ? fingerIndex : 0), false, raw);
                     moveX = std::max(moveX, Mils(int64_t(uint32_t(now)) - int64_t(uint32_t(before)), unitsX));
                     moveY = std::max(moveY, Mils(int64_t(now >> 32) - int64_t(before >> 32), unitsY));
                 }
@@ -742,7 +741,7 @@ void CSliderZone::SlideStep(IQelPacket* packet, IQelPacket* last, int morePendin
 {
     if (!m_pDevice)
         return;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const int special = IsSpecialWindow(SlideWindow());
     const int fingerClass = GetFingerClass();
     const bool vertical = IsVertical();
@@ -810,8 +809,8 @@ void CSliderZone::SlideStep(IQelPacket* packet, IQelPacket* last, int morePendin
             m = speed * m_lForceDirection;
     }
 
-    const int32_t units = DeviceValue(vertical ? CManagedPointingDevice::kUnitsPerInchYProperty
-                                               : CManagedPointingDevice::kUnitsPerInchXProperty);
+    const int32_t units = DeviceValue(vertical ? CZoneDevice::kUnitsPerInchYProperty
+                                               : CZoneDevice::kUnitsPerInchXProperty);
     const int32_t identity = FingerIdentity(packet) == 1 ? 1 : 0;
     bool linear = !special || (m_ulConfigFlagsEx & kConfigLinearOnSpecial);
     if (fingerClass > 1 && !special && m != 0 && m_lStartCorrection == 1)
@@ -919,7 +918,7 @@ void CSliderZone::SlideStep(IQelPacket* packet, IQelPacket* last, int morePendin
 int CSliderZone::GetAxisMotion(IQelPacket* packet, int32_t* motion)
 {
     int32_t value = OwnAxisMotion(packet);
-    CManagedPointingDevice* device = m_pDevice;
+    CZoneDevice* device = m_pDevice;
     if (device && device->m_bFingerPacketGroups && GetFingerClass() >= 2 && !(m_ulSystemZoneFlags & kSecondFingerBit))
     {
         if (!IsFingerOnPad(packet))
@@ -927,7 +926,7 @@ int CSliderZone::GetAxisMotion(IQelPacket* packet, int32_t* motion)
             // A lifted finger of a group: the first finger still on the pad moves the slide.
             value = 0;
             if (Fingers(packet) != 0)
-                for (int i = 1; i < device->GetMaxFingerCount() && i < CManagedPointingDevice::kFingers; ++i)
+                for (int i = 1; i < device->GetMaxFingerCount() && i < CZoneDevice::kFingers; ++i)
                     if (IsFingerOnPad(device->LastPacket(i)))
                     {
                         value = OwnAxisMotion(device->LastPacket(i));
@@ -946,13 +945,13 @@ void CSliderZone::UpdateSlideSpeed(IQelPacket* packet)
 {
     if (!m_pDevice)
         return;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const int fingerClass = GetFingerClass();
     if (device.m_bFingerPacketGroups && fingerClass >= 2 && !(m_ulSystemZoneFlags & kSecondFingerBit) &&
         (m_ulConfigFlagsEx & kConfigSpeedFromFingers))
     {
         double sum = 0.0;
-        for (int i = 0; i < device.GetMaxFingerCount() && i < CManagedPointingDevice::kFingers; ++i)
+        for (int i = 0; i < device.GetMaxFingerCount() && i < CZoneDevice::kFingers; ++i)
         {
             int32_t sign = 0;
             const uint32_t mils = IsVertical() ? device.GetAccumulatedYMils(i, &sign) : device.GetAccumulatedXMils(i, &sign);
@@ -1131,10 +1130,10 @@ int CSliderZone::UpdateLedZones(IQelPacket* packet, int restore, uint32_t mode)
 {
     if (!m_pDevice || !CEngineServices::Current())
         return 0;
-    CManagedPointingDeviceList& list = CEngineServices::Current()->GetDeviceList();
-    CManagedPointingDevice* bar = list.FindControlBar(0);
+    CDeviceLookup& list = CEngineServices::Current()->GetDeviceLookup();
+    CZoneDevice* bar = list.ControlBarOn(CZoneDevice::kUsbConnection, 0);
     if (!bar)
-        bar = list.FindControlBar(1);
+        bar = list.ControlBarOn(CZoneDevice::kUsbConnection, 1);
     if (!bar)
         return 0;
     const bool lighting = (mode & 0x2) && LedTest(packet);
@@ -1227,11 +1226,11 @@ int CSliderZone::ClassifyFingerJump(IQelPacket* packet, int32_t elapsed)
     if (m_pDevice)
     {
         const int32_t finger = PacketValue(packet, QEL_PACKET_FINGER_INDEX);
-        IQelPacket* previous = m_pDevice->LastPacket(finger >= 0 && finger < CManagedPointingDevice::kFingers ? finger : 0);
+        IQelPacket* previous = m_pDevice->LastPacket(finger >= 0 && finger < CZoneDevice::kFingers ? finger : 0);
         const bool vertical = IsVertical();
         const int id = vertical ? QEL_PACKET_RAW_Y : QEL_PACKET_RAW_X;
-        const int32_t units = DeviceValue(vertical ? CManagedPointingDevice::kUnitsPerInchYProperty
-                                                   : CManagedPointingDevice::kUnitsPerInchXProperty);
+        const int32_t units = DeviceValue(vertical ? CZoneDevice::kUnitsPerInchYProperty
+                                                   : CZoneDevice::kUnitsPerInchXProperty);
         if (Mils(int64_t(PacketValue(packet, id)) - PacketValue(previous, id), units) >= kJumpMils)
             return 2;
     }

@@ -5,9 +5,9 @@
 #include "SliderZone.h"
 
 #include "DeviceQueries.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
-#include "PluginAction.h"
+#include "PluginActionView.h"
 #include "QelDevice.h"
 #include "QelPacket.h"
 
@@ -44,7 +44,7 @@ void CSliderZone::SlideOem(IQelPacket* packet, IQelPacket* last, int /*morePendi
 {
     if (!m_pDevice)
         return;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const int touching = IsTouchingForSlide(packet);
     const int touchedBefore = IsTouchingForSlide(last);
     const auto endHere = [this]() {

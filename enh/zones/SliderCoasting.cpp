@@ -6,9 +6,9 @@
 #include "Action.h"
 #include "CursorManager.h"
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "OrvaneModules.h"
-#include "PluginAction.h"
+#include "PluginActionView.h"
 #include "QelDevice.h"
 #include "QelPacket.h"
 #include "RavlinEnhXlib.h"
@@ -76,12 +76,12 @@ void CSliderZone::StartCoasting()
     if (m_pDevice)
     {
         if (IQelDevice* object = m_pDevice->GetDevice())
-            object->SetProperty(CManagedPointingDevice::kGestureItem, 1);
+            object->SetProperty(CZoneDevice::kGestureItem, 1);
         m_pDevice->m_bGestureItemActive = 1;
     }
-    CManagedPointingDevice::s_pCoastingZone = this;
+    CZoneDevice::s_pCoastingZone = this;
     // The packet pipeline stops the coast through this hook on motion or a click.
-    CManagedPointingDevice::s_pfnStopCoasting = &StopCoastingOf;
+    CZoneDevice::s_pfnStopCoasting = &StopCoastingOf;
     if (m_ulConfigFlagsEx & kConfigTickAtStart)
         CoastStep();
 }
@@ -148,8 +148,8 @@ void CSliderZone::CoastStep()
     else
     {
         const int32_t s = RoundHalfAway(m_fSlideSpeed);
-        const int32_t units = DeviceValue(vertical ? CManagedPointingDevice::kUnitsPerInchYProperty
-                                                   : CManagedPointingDevice::kUnitsPerInchXProperty);
+        const int32_t units = DeviceValue(vertical ? CZoneDevice::kUnitsPerInchYProperty
+                                                   : CZoneDevice::kUnitsPerInchXProperty);
         const int32_t perInch = m_pDevice ? (units ? units : 1) : (vertical ? kStandardUnitsY : kStandardUnitsX);
         const int64_t d = static_cast<int64_t>(std::trunc(std::fabs(double(s)) * 25400.0 / perInch + 0.5));
         const double factor = SpeedFactor(static_cast<int32_t>(std::min<int64_t>(d / 12, INT32_MAX))) * m_dTimeGain;
@@ -184,12 +184,11 @@ void CSliderZone::EndCoasting(int flag)
     m_bCoasting = 0;
     m_bRimdriftActive = 0;
     m_lRimdriftEdgePrevious = m_lRimdriftEdgeCurrent = 0;
-    if (CManagedPointingDevice::s_pCoastingZone == this)
-        CManagedPointingDevice::s_pCoastingZone = nullptr;
+    if (CZoneDevice::s_pCoastingZone == this)
+        CZoneDevice::s_pCoastingZone = nullptr;
     // The device gives the gesture item back once no button is held.
     if (m_pDevice)
-        SetTimer(window, reinterpret_cast<uint64_t>(m_pDevice) + CManagedPointingDevice::kGestureItemTimerOffset,
-                 CManagedPointingDevice::kGestureItemTimerPeriod, &CManagedPointingDevice::OnGestureItemTimer);
+        m_pDevice->StartGestureItemTimer(window);
     EndGesture(1);
     if (m_bOemMode)
     {

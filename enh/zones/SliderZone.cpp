@@ -5,9 +5,9 @@
 #include "DeviceQueries.h"
 #include "EngineServices.h"
 #include "Localizer.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
-#include "PluginAction.h"
+#include "PluginActionView.h"
 #include "QelPacket.h"
 #include "RegistryHive.h"
 #include "RegistryKey.h"
@@ -102,13 +102,13 @@ void CSliderZone::ReadChecked(CMultiLevelRegistryKey* keys, const wchar_t* name,
     field = value;
 }
 
-CSliderZone::CSliderZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CSliderZone::CSliderZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                          uint32_t deviceModeMask)
     : CRegionZone(device, name, actionType, deviceModeMask), CVortanDispatcher(device)
 {
     m_ulGestureState = kIdleGestureState;
-    m_bForcePad = DeviceValue(CManagedPointingDevice::kTypeProperty) == CManagedPointingDevice::kTouchPadType &&
-                  DeviceValue(CManagedPointingDevice::kStrainslateProperty) != 0;
+    m_bForcePad = DeviceValue(CZoneDevice::kTypeProperty) == CZoneDevice::kTouchPadType &&
+                  DeviceValue(CZoneDevice::kStrainslateProperty) != 0;
     UpdateLengthDivisor();
     SetSliderScale(kDefaultSliderScale);
 }
@@ -126,8 +126,8 @@ CSliderZone::~CSliderZone()
             EndCoasting(0);
     }
     // The pipeline must never stop a coast of a zone that is gone.
-    if (CManagedPointingDevice::s_pCoastingZone == this)
-        CManagedPointingDevice::s_pCoastingZone = nullptr;
+    if (CZoneDevice::s_pCoastingZone == this)
+        CZoneDevice::s_pCoastingZone = nullptr;
 }
 
 void CSliderZone::UpdateLengthDivisor()
@@ -146,8 +146,8 @@ int32_t CSliderZone::DeviceValue(int id) const { return m_pDevice ? m_pDevice->G
 
 bool CSliderZone::IsOnControlBar() const
 {
-    const int32_t type = DeviceValue(CManagedPointingDevice::kTypeProperty);
-    return type == CManagedPointingDevice::kControlBarType || type == CManagedPointingDevice::kRgbControlBarType;
+    const int32_t type = DeviceValue(CZoneDevice::kTypeProperty);
+    return type == CZoneDevice::kControlBarType || type == CZoneDevice::kRgbControlBarType;
 }
 
 void CSliderZone::SetSliderScale(uint32_t scale)
@@ -199,7 +199,7 @@ int CSliderZone::Configure(int32_t loXRel, uint32_t loXFlags, int32_t hiXRel, ui
     const uint32_t detectorShape = DetectorShape();
     if (!m_pDevice)
         m_lMinimumStep = 3;
-    else if (const int32_t units = DeviceValue(CManagedPointingDevice::kUnitsPerInchXProperty))
+    else if (const int32_t units = DeviceValue(CZoneDevice::kUnitsPerInchXProperty))
         m_lMinimumStep = std::max<int32_t>(2, static_cast<int32_t>(std::lround(6477.0 / units)));
     else
         m_lMinimumStep = std::max<int32_t>(2, m_lMinimumStep);
@@ -261,7 +261,7 @@ int CSliderZone::LoadSettings(CMultiLevelRegistryKey* keys)
     }
 
     m_ulSpeedAdjustFlag = fingerClass <= 2 ? 12 : 4;
-    if (!(DeviceValue(CManagedPointingDevice::kCapabilitiesProperty) & CManagedPointingDevice::kImagingSensorCapability))
+    if (!(DeviceValue(CZoneDevice::kCapabilitiesProperty) & CZoneDevice::kImagingSensorCapability))
         m_ulSpeedAdjustFlag |= 0x1;
     const uint32_t speedAdjust = m_ulSpeedAdjustFlag;
     ReadSetting(keys, L"SpeedAdjustFlag", &m_ulSpeedAdjustFlag, &speedAdjust);
@@ -505,8 +505,8 @@ void CSliderZone::ClearReverseBit()
 int CSliderZone::GetMotionDirection(IQelPacket* packet)
 {
     IQelPacket* reference = m_pDevice ? m_pDevice->LastPacket(0) : nullptr;
-    int32_t unitsX = DeviceValue(CManagedPointingDevice::kUnitsPerInchXProperty);
-    int32_t unitsY = DeviceValue(CManagedPointingDevice::kUnitsPerInchYProperty);
+    int32_t unitsX = DeviceValue(CZoneDevice::kUnitsPerInchXProperty);
+    int32_t unitsY = DeviceValue(CZoneDevice::kUnitsPerInchYProperty);
     if (!m_pDevice || !m_pDevice->GetDevice())
         unitsX = unitsY = 1;
     const auto mils = [](int64_t delta, int32_t units) {
@@ -550,7 +550,7 @@ void CSliderZone::EndGesture(int flag)
     m_lClaimFingerIndex = -1;
     m_lSavedCursorX = m_lSavedCursorY = -1;
     m_lDivisorInUse = m_lStepDivisor;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     if (device.m_bCancelScrollAfter1FLeaves || device.m_bEnableScrollFor2FReportedAs1F ||
         device.m_bIgnoreOtherFingersWhen2FScroll || device.m_bFastFingerGestureSwitch)
         m_bSlideStarted = 0;
@@ -666,7 +666,7 @@ void CSliderZone::WidenRegionForSlide()
 
 int CSliderZone::IsTouchingForSlide(IQelPacket* packet)
 {
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     // A control bar with LED patterns tells a touch by its bar bit along a vertical zone.
     if (device.m_lLEDPatternSupport && device.m_bMultiFingerGestures && IsOnControlBar())
         return IsVertical() ? (PacketValue(packet, QEL_PACKET_FINGER_STATE) & kBarTouch) != 0
@@ -725,7 +725,7 @@ int CSliderZone::OwnerTest(IQelPacket* packet, IQelPacket* last)
 {
     if (QuerySystemGatedUserFlag())
         return 1;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const int fingerClass = GetFingerClass();
     const int32_t fingers = PacketFingerCount(packet);
     if (m_ulAppZoneFlags & kAppExtraFingerGate)
@@ -796,7 +796,7 @@ int CSliderZone::OwnerTest(IQelPacket* packet, IQelPacket* last)
 
 void CSliderZone::CircularStep(IQelPacket* packet, int morePending)
 {
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const int buttonZone = device.IsInButtonZone(device.TouchDownPacket(0)) && device.IsInButtonZone(packet);
     const int32_t fingers = PacketFingerCount(packet);
     if (fingers == 1 && !(PacketValue(packet, QEL_PACKET_FINGER_STATE) & kFingerPresent))
@@ -835,7 +835,7 @@ int CSliderZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int moreP
 {
     if (!m_pDevice)
         return 0;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     // A wide contact while two fingers scroll is a palm: the packets do not count.
     if (device.m_lMaxWwhile2FScroll && (PacketValue(device.LastPacket(0), QEL_PACKET_WIDTH) > device.m_lMaxWwhile2FScroll ||
                                         PacketValue(device.LastPacket(1), QEL_PACKET_WIDTH) > device.m_lMaxWwhile2FScroll))
@@ -865,7 +865,7 @@ int CSliderZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int moreP
     {
         const int32_t index = PacketValue(p, QEL_PACKET_FINGER_INDEX);
         const int other = index == 0 ? 1 : 0;
-        IQelPacket* own = index >= 0 && index < CManagedPointingDevice::kFingers ? device.LastPacket(index) : nullptr;
+        IQelPacket* own = index >= 0 && index < CZoneDevice::kFingers ? device.LastPacket(index) : nullptr;
         IQelPacket* otherLast = device.LastPacket(other);
         if (m_bGestureClaimed && fingers == 2 && index != m_lClaimFingerIndex)
             return 0;
@@ -893,7 +893,7 @@ int CSliderZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& last, int moreP
     if (!((device.m_lGroupFilterConfig & 0x1) && device.m_bGroupMode))
     {
         const uint64_t until =
-            uint64_t{CManagedPointingDevice::s_ulGuardTimeStamp} + m_IncidentalContactFilter.GetWaitTime();
+            uint64_t{CZoneDevice::s_ulGuardTimeStamp} + m_IncidentalContactFilter.GetWaitTime();
         if (uint64_t{static_cast<uint32_t>(PacketValue(p, QEL_PACKET_TIME_STAMP))} < until)
             return StopScrolling(p), 0;
     }

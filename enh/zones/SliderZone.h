@@ -35,7 +35,7 @@ public:
     // SystemZoneFlags: action type and scale are not saved.
     static constexpr uint32_t kSystemNoScaleSave = 0x20000000;
 
-    CSliderZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CSliderZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                 uint32_t deviceModeMask = kModeNormal | kModeButton);
     // Ends what the zone still runs: the circle or the slide, and coasting.
     ~CSliderZone() override;

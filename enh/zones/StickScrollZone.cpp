@@ -2,9 +2,9 @@
 
 #include "Action.h"
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
-#include "PluginAction.h"
+#include "PluginActionView.h"
 #include "QelPacket.h"
 #include "ScrollAction.h"
 #include "TrayView.h"
@@ -62,7 +62,7 @@ uint32_t CStickScrollZone::QuerySliderScale(const uint32_t* defaultValue, CMulti
     return QueryValue(m_ulSliderScale, L"SliderScale", defaultValue, keys);
 }
 
-int CStickScrollZone::SetScrollMode(int on, CPluginAction* action)
+int CStickScrollZone::SetScrollMode(int on, CPluginActionView* action)
 {
     if (!action)
         return 0;
@@ -116,7 +116,7 @@ void CStickScrollZone::ScrollStep(IQelPacket* packet)
     m_lAccumulatorX = Add(m_lAccumulatorX, Scaled(dx, m_ulSliderScale));
     m_lAccumulatorY = Add(m_lAccumulatorY, Scaled(dy, m_ulSliderScale));
 
-    const bool nub = m_pDevice && m_pDevice->GetDevice() && m_pDevice->GetDeviceType() == CManagedPointingDevice::kNubletType;
+    const bool nub = m_pDevice && m_pDevice->GetDevice() && m_pDevice->GetDeviceType() == CZoneDevice::kNubletType;
     const int32_t small = nub ? kNubSmallThreshold : kSmallThreshold;
     const int32_t large = nub ? kNubLargeThreshold : kLargeThreshold;
     // The axis already scrolling needs the small threshold, a switch to the other one the large.

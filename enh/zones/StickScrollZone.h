@@ -34,7 +34,7 @@ public:
     static constexpr int32_t kSmallThreshold = 1024;
     static constexpr int32_t kLargeThreshold = 1536;
 
-    CStickScrollZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CStickScrollZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                      uint32_t deviceModeMask = kModeNormal | kModeButton)
         : CZone(device, name, actionType, deviceModeMask)
     {
@@ -58,7 +58,7 @@ public:
 
     // Scroll mode on (with the action that receives the steps; direction and accumulators start
     // afresh) or off (the rest is kept). 0 without an action.
-    int SetScrollMode(int on, CPluginAction* action);
+    int SetScrollMode(int on, CPluginActionView* action);
     // Whether the zone starts and stops stick scrolling itself.
     void SetButtonActionEnabled(int on) { m_bButtonActionEnabled = on; }
     // Keeps the zone active (UserZoneFlags 0x200) while the plug-in action scrolls by another trigger.
@@ -78,7 +78,7 @@ public:
     uint32_t GetDirection() const { return m_ulDirection; }
     int32_t GetAccumulatedX() const { return m_lAccumulatorX; }
     int32_t GetAccumulatedY() const { return m_lAccumulatorY; }
-    CPluginAction* GetScrollingAction() const { return m_pScrollingAction; }
+    CPluginActionView* GetScrollingAction() const { return m_pScrollingAction; }
 
 private:
     // Whether the scroll action would show its cursors for this zone now.
@@ -89,6 +89,6 @@ private:
     uint32_t m_ulDirection = kNoDirection;
     int32_t m_lAccumulatorX = 0;
     int32_t m_lAccumulatorY = 0;
-    CPluginAction* m_pScrollingAction = nullptr;
+    CPluginActionView* m_pScrollingAction = nullptr;
     uint32_t m_ulSliderScale = kDefaultSliderScale;
 };

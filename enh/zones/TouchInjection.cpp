@@ -2,7 +2,7 @@
 
 #include "DeviceQueries.h"
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 #include "RavlinEnhXlib.h"
@@ -40,7 +40,7 @@ constexpr uint32_t kOrientation = 90;
 constexpr uint32_t kPressure = 3000;
 constexpr double kPi = 3.14159265358979323846;
 
-bool Touching(IQelPacket* packet) { return (CManagedPointingDevice::GetPacketBits(packet, QEL_PACKET_FINGER_STATE) & kFingerTouching) != 0; }
+bool Touching(IQelPacket* packet) { return (CZoneDevice::GetPacketBits(packet, QEL_PACKET_FINGER_STATE) & kFingerTouching) != 0; }
 int32_t NonZero(int32_t value) { return value ? value : 1; }
 
 // A read of the chain's own levels that keeps the field when the value is missing.
@@ -272,7 +272,7 @@ int CTouchAction::InjectToPlatform(const STouchPointerRecord* records, int count
     return m_Platform.inject(static_cast<uint32_t>(count), records) == 1 ? 1 : 0;
 }
 
-void CTouchAction::ReadActiveArea(CManagedPointingDevice* device)
+void CTouchAction::ReadActiveArea(CZoneDevice* device)
 {
     if (!device || !device->GetDevice())
     {
@@ -413,7 +413,7 @@ void CTouchAction::EqualizeContacts(int leader)
         m_Mapped[other][axis] = m_Mapped[leader][axis] + sign * m_Separation[axis];
 }
 
-void CTouchAction::StartRun(CManagedPointingDevice* device)
+void CTouchAction::StartRun(CZoneDevice* device)
 {
     POINT cursor = {0, 0};
     CRavlinEnhXlib* x11 = CRavlinEnhXlib::s_pInstance;
@@ -460,7 +460,7 @@ void CTouchAction::EndRun()
 int CTouchAction::Execute(CZone* zone, int kind, int32_t /*amount*/, IQelPacket* packet, int /*vertical*/,
                           int32_t /*extra*/, int /*morePending*/)
 {
-    CManagedPointingDevice* device = zone ? zone->GetDevice() : nullptr;
+    CZoneDevice* device = zone ? zone->GetDevice() : nullptr;
     const bool raw = m_Settings.UseRawPosition != 0;
     const int32_t x = PacketValue(packet, raw ? QEL_PACKET_RAW_X : QEL_PACKET_X);
     const int32_t y = PacketValue(packet, raw ? QEL_PACKET_RAW_Y : QEL_PACKET_Y);
@@ -531,7 +531,7 @@ int CTouchAction::Execute(CZone* zone, int kind, int32_t /*amount*/, IQelPacket*
 
 // ---- The touch injection zone ----
 
-CTouchInjectionZone::CTouchInjectionZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CTouchInjectionZone::CTouchInjectionZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                                          uint32_t deviceModeMask)
     : CRegionZone(device, name, actionType, deviceModeMask)
 {

@@ -150,7 +150,7 @@ public:
 
     // The pad's active area as the mapping reads it (device units) and the screen point of a pad
     // point; the screen edges a point was clamped at (0x1 left, 0x2 right, 0x4 top, 0x8 bottom).
-    void ReadActiveArea(CManagedPointingDevice* device);
+    void ReadActiveArea(CZoneDevice* device);
     void MapToScreen(int contact, int32_t x, int32_t y, int32_t* screenX, int32_t* screenY);
     uint32_t ClampToScreen(int contact, int32_t* x, int32_t* y);
     // The part of each axis the contact's last clamp cut off.
@@ -174,7 +174,7 @@ public:
 
 protected:
     // A new run: the pointer's place, the stroke and gesture kind, and a clean glove.
-    void StartRun(CManagedPointingDevice* device);
+    void StartRun(CZoneDevice* device);
     // Lifts every contact and injects until none is left; the action goes idle.
     void EndRun();
     // The scales of the run's gesture; (0, 0) for a gesture that is not replayed.
@@ -207,7 +207,7 @@ protected:
     int32_t m_lLastFingerCount = 0;
     SSettings m_Settings;
     std::vector<SAppEntry> m_AppEntries;
-    CManagedPointingDevice* m_pRunDevice = nullptr;
+    CZoneDevice* m_pRunDevice = nullptr;
 };
 
 class CTouchInjectionZone : public CRegionZone
@@ -219,7 +219,7 @@ public:
     // The gesture state while contacts go to the action.
     static constexpr uint32_t kInjecting = 9;
 
-    CTouchInjectionZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CTouchInjectionZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                         uint32_t deviceModeMask = kModeNormal | kModeButton);
     ~CTouchInjectionZone() override;
 

@@ -4,7 +4,7 @@
 
 #include "Action.h"
 #include "DeviceQueries.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 #include "RegistryKey.h"
@@ -26,7 +26,7 @@ constexpr uint32_t kTwistInjectionBit = 0x8;       // touch-injection gesture ma
 constexpr int32_t kLargestIgnoredReversal = 4;
 
 
-double Resolution(const CManagedPointingDevice* device, int property)
+double Resolution(const CZoneDevice* device, int property)
 {
     const int32_t value = device ? device->GetProperty(property) : 0;
     return value == 0 ? 1.0 : static_cast<double>(value);
@@ -35,13 +35,13 @@ double Resolution(const CManagedPointingDevice* device, int property)
 
 int32_t CTwistZone::GetFingerAngle(IQelPacket* a, IQelPacket* b) const
 {
-    const CManagedPointingDevice* device = GetDevice();
-    const double xUnits = Resolution(device, CManagedPointingDevice::kUnitsPerInchXProperty);
-    const double yUnits = Resolution(device, CManagedPointingDevice::kUnitsPerInchYProperty);
-    const double dx = (static_cast<double>(CManagedPointingDevice::GetPacketValue(a, QEL_PACKET_RAW_X)) -
-                       CManagedPointingDevice::GetPacketValue(b, QEL_PACKET_RAW_X)) / xUnits;
-    const double dy = (static_cast<double>(CManagedPointingDevice::GetPacketValue(a, QEL_PACKET_RAW_Y)) -
-                       CManagedPointingDevice::GetPacketValue(b, QEL_PACKET_RAW_Y)) / yUnits;
+    const CZoneDevice* device = GetDevice();
+    const double xUnits = Resolution(device, CZoneDevice::kUnitsPerInchXProperty);
+    const double yUnits = Resolution(device, CZoneDevice::kUnitsPerInchYProperty);
+    const double dx = (static_cast<double>(CZoneDevice::GetPacketValue(a, QEL_PACKET_RAW_X)) -
+                       CZoneDevice::GetPacketValue(b, QEL_PACKET_RAW_X)) / xUnits;
+    const double dy = (static_cast<double>(CZoneDevice::GetPacketValue(a, QEL_PACKET_RAW_Y)) -
+                       CZoneDevice::GetPacketValue(b, QEL_PACKET_RAW_Y)) / yUnits;
     if (device && device->HasImagingSensor())
     {
         const int32_t t = static_cast<int32_t>(std::atan2(dy, dx) * 180.0 / M_PI);
@@ -58,7 +58,7 @@ int32_t CTwistZone::GetAngleDelta(int32_t a, int32_t b) const
     return d;
 }
 
-CTwistZone::CTwistZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CTwistZone::CTwistZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                        uint32_t deviceModeMask)
     : CRegionZone(device, name, actionType, deviceModeMask)
 {
@@ -219,7 +219,7 @@ int CTwistZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int mo
     IQelPacket* last = previous;
     if (!IsActive() || !IsEnabledInDeviceMode() || !m_pDevice)
         return 0;
-    CManagedPointingDevice& device = *m_pDevice;
+    CZoneDevice& device = *m_pDevice;
     const auto end = [&]() {
         if (m_ulGestureState != kIdleGestureState)
             EndGesture(1);
@@ -227,7 +227,7 @@ int CTwistZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, int mo
     };
     if (static_cast<uint32_t>(PacketValue(packet, QEL_PACKET_EXTENDED_STATE)) & kEndWithPacketBit)
         return EndGesture(1), 0;
-    const uint32_t until = m_IncidentalContactFilter.GetWaitTime() + CManagedPointingDevice::s_ulGuardTimeStamp;
+    const uint32_t until = m_IncidentalContactFilter.GetWaitTime() + CZoneDevice::s_ulGuardTimeStamp;
     if (until > static_cast<uint32_t>(PacketValue(packet, QEL_PACKET_TIME_STAMP)) || device.IsZoneSuppressed(this))
         return end();
 

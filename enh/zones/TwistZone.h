@@ -17,7 +17,7 @@ public:
     static constexpr int32_t kUnknownDirection = 2;
     static constexpr int32_t kBackToTwo = 3;
 
-    CTwistZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CTwistZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                uint32_t deviceModeMask = kModeNormal | kModeButton);
     ~CTwistZone() override;
 

@@ -1,8 +1,7 @@
 #include "VeltrapZones.h"
 
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
-#include "ManagedPointingDeviceList.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 #include "RegistryKey.h"
@@ -52,8 +51,8 @@ int CBaseVeltrapZone::ProcessPacket(IQelPacket*& packet, IQelPacket*& previous, 
 int32_t CBaseVeltrapZone::MilsToUnits(uint32_t mils, bool alongX) const
 {
     const int64_t unitsPerInch =
-        m_pDevice ? m_pDevice->GetProperty(alongX ? CManagedPointingDevice::kUnitsPerInchXProperty
-                                                  : CManagedPointingDevice::kUnitsPerInchYProperty,
+        m_pDevice ? m_pDevice->GetProperty(alongX ? CZoneDevice::kUnitsPerInchXProperty
+                                                  : CZoneDevice::kUnitsPerInchYProperty,
                                            0)
                   : 0;
     return static_cast<int32_t>(static_cast<int64_t>(mils) * unitsPerInch / 1000);
@@ -73,7 +72,7 @@ int32_t CBaseVeltrapZone::StrokeState() const { return m_pDevice ? m_pDevice->Ge
 
 // ---- Starting zones ----
 
-CVeltrapStartingZone::CVeltrapStartingZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CVeltrapStartingZone::CVeltrapStartingZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                                            uint32_t deviceModeMask)
     : CBaseVeltrapZone(device, name, actionType, deviceModeMask)
 {
@@ -87,13 +86,13 @@ int CVeltrapStartingZone::IsActive()
     const int32_t handle = m_pDevice->GetProperty(kStickHandleItem, -1);
     if (handle == -1)
         return 1;
-    CManagedPointingDevice* stick = nullptr;
+    CZoneDevice* stick = nullptr;
     if (CEngineServices::Current())
-        stick = CEngineServices::Current()->GetDeviceList().Find(reinterpret_cast<void*>(static_cast<intptr_t>(handle)));
+        stick = CEngineServices::Current()->GetDeviceLookup().DeviceByKey(reinterpret_cast<void*>(static_cast<intptr_t>(handle)));
     if (!stick)
         return CBaseVeltrapZone::IsActive();
     const int32_t type = stick->GetDeviceType();
-    if (type != CManagedPointingDevice::kNubletType && type != CManagedPointingDevice::kStickType)
+    if (type != CZoneDevice::kNubletType && type != CZoneDevice::kStickType)
         return CBaseVeltrapZone::IsActive();
     if (CBaseVeltrapZone::IsActive())
         return 1;
@@ -102,7 +101,7 @@ int CVeltrapStartingZone::IsActive()
 
 // ---- The starting-zone group ----
 
-CVeltrapStartingZoneGroup::CVeltrapStartingZoneGroup(CManagedPointingDevice* device, const wchar_t* name,
+CVeltrapStartingZoneGroup::CVeltrapStartingZoneGroup(CZoneDevice* device, const wchar_t* name,
                                                      uint32_t actionType, uint32_t deviceModeMask)
     : CBaseVeltrapZone(device, name, actionType, deviceModeMask)
 {
@@ -256,7 +255,7 @@ void CVeltrapStartingZoneGroup::Judge(IQelPacket* packet)
 
 // ---- The scroll band ----
 
-CVeltrapScrollZone::CVeltrapScrollZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CVeltrapScrollZone::CVeltrapScrollZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                                        uint32_t deviceModeMask)
     : CBaseVeltrapZone(device, name, actionType, deviceModeMask)
 {
@@ -370,7 +369,7 @@ void CVeltrapScrollZone::Judge(IQelPacket* packet)
 
 // ---- The two-finger band ----
 
-CVeltrap2FScrollZone::CVeltrap2FScrollZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CVeltrap2FScrollZone::CVeltrap2FScrollZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                                            uint32_t deviceModeMask)
     : CBaseVeltrapZone(device, name, actionType, deviceModeMask)
 {
@@ -441,7 +440,7 @@ void CVeltrap2FScrollZone::Judge(IQelPacket* packet)
 
 // ---- Stick in motion ----
 
-CStickInMotionZone::CStickInMotionZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType,
+CStickInMotionZone::CStickInMotionZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType,
                                        uint32_t deviceModeMask)
     : CBaseVeltrapZone(device, name, actionType, deviceModeMask)
 {

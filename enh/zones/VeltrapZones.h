@@ -51,7 +51,7 @@ public:
     static constexpr int kStickHandleItem = 0x1000365;
     static constexpr uint32_t kUserFlagStickLinked = 0x2;
 
-    CVeltrapStartingZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CVeltrapStartingZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                          uint32_t deviceModeMask = kModeNormal | kModeButton);
 
     // With stick-linked zones on and the zone linked to the stick: also active while that stick is
@@ -73,7 +73,7 @@ public:
     static constexpr uint32_t kChildType = 27;
     static constexpr uint32_t kMaxChildren = 256;
 
-    CVeltrapStartingZoneGroup(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr,
+    CVeltrapStartingZoneGroup(CZoneDevice* device = nullptr, const wchar_t* name = nullptr,
                               uint32_t actionType = 0, uint32_t deviceModeMask = kModeNormal | kModeButton);
     ~CVeltrapStartingZoneGroup() override;
 
@@ -115,7 +115,7 @@ public:
     // UserZoneFlags bit that turns the cushion's direction round.
     static constexpr uint32_t kUserFlagNegateCushion = 0x4;
 
-    CVeltrapScrollZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CVeltrapScrollZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                        uint32_t deviceModeMask = kModeNormal | kModeButton);
 
     // Looks the partner up again and takes its bounds across the band's axis. 1.
@@ -152,7 +152,7 @@ public:
     static constexpr uint32_t kMeasuring = 1;
     static constexpr uint32_t kAccepted = 2;
 
-    CVeltrap2FScrollZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CVeltrap2FScrollZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                          uint32_t deviceModeMask = kModeNormal | kModeButton);
 
     int LoadSettings(CMultiLevelRegistryKey* keys) override;
@@ -174,7 +174,7 @@ public:
     // ExtendedState bit of a moving stick.
     static constexpr uint32_t kStickMoving = 0x80000;
 
-    CStickInMotionZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CStickInMotionZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
                        uint32_t deviceModeMask = kModeNormal | kModeButton);
 
 private:

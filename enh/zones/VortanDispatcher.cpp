@@ -1,6 +1,6 @@
 #include "VortanDispatcher.h"
 
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
 #include "QelPacket.h"
 
@@ -154,8 +154,8 @@ void CVortanDispatcher::ApplyStandardResolution(int32_t* dx, int32_t* dy) const
         const int32_t magnitude = static_cast<int32_t>(std::min(scaled, double(INT32_MAX)));
         return value < 0 ? -magnitude : magnitude;
     };
-    *dx = scale(*dx, kStandardUnitsX, m_pVortanDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchXProperty, 0));
-    *dy = scale(*dy, kStandardUnitsY, m_pVortanDevice->GetProperty(CManagedPointingDevice::kUnitsPerInchYProperty, 0));
+    *dx = scale(*dx, kStandardUnitsX, m_pVortanDevice->GetProperty(CZoneDevice::kUnitsPerInchXProperty, 0));
+    *dy = scale(*dy, kStandardUnitsY, m_pVortanDevice->GetProperty(CZoneDevice::kUnitsPerInchYProperty, 0));
 }
 
 bool CVortanDispatcher::IsInRegion(int32_t x, int32_t y) const

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class CManagedPointingDevice;
+class CZoneDevice;
 class IQelPacket;
 
 class CVortanDispatcher
@@ -27,7 +27,7 @@ public:
     // The octant of no motion.
     static constexpr int kNoOctant = 8;
 
-    explicit CVortanDispatcher(CManagedPointingDevice* device = nullptr) : m_pVortanDevice(device) {}
+    explicit CVortanDispatcher(CZoneDevice* device = nullptr) : m_pVortanDevice(device) {}
     virtual ~CVortanDispatcher() {}
 
     // ---- Set-up ----
@@ -102,7 +102,7 @@ public:
     // Whole units out of the accumulator; the remainder keeps its sign.
     int32_t PayOut();
 
-    CManagedPointingDevice* m_pVortanDevice;
+    CZoneDevice* m_pVortanDevice;
     uint32_t m_ulDetectorState = kIdleState;
     int32_t m_lRotationSense = 0;
     // The smallest step in device units, and whether steps are scaled to a standard resolution.

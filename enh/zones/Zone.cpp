@@ -2,9 +2,9 @@
 
 #include "Action.h"
 #include "EngineServices.h"
-#include "ManagedPointingDevice.h"
+#include "ZoneDevice.h"
 #include "PacketValues.h"
-#include "PluginAction.h"
+#include "PluginActionView.h"
 #include "ProcessedPacket.h"
 #include "QelPacket.h"
 #include "RegistryKey.h"
@@ -34,7 +34,7 @@ constexpr uint32_t kSpecialWindowFlag = 0x100000;
 constexpr uint32_t kPluginActionType = 2;
 
 
-int32_t DeviceValue(const CManagedPointingDevice* device, int id)
+int32_t DeviceValue(const CZoneDevice* device, int id)
 {
     return device ? device->GetProperty(id, 0) : 0;
 }
@@ -52,7 +52,7 @@ const wchar_t* const CZone::kExposeMsgNames[kExposeMessages] = {L"MB3DOWN",     
 
 // ---- The incidental-contact filter ----
 
-void CIncidentalContactFilter::ReadPalmSensitivity(CManagedPointingDevice* device)
+void CIncidentalContactFilter::ReadPalmSensitivity(CZoneDevice* device)
 {
     m_ulPalmSensitivityIndex = 0;
     if (!device || !device->GetDevice())
@@ -63,7 +63,7 @@ void CIncidentalContactFilter::ReadPalmSensitivity(CManagedPointingDevice* devic
 
 // ---- Life ----
 
-CZone::CZone(CManagedPointingDevice* device, const wchar_t* name, uint32_t actionType, uint32_t deviceModeMask)
+CZone::CZone(CZoneDevice* device, const wchar_t* name, uint32_t actionType, uint32_t deviceModeMask)
     : m_pPluginAction(nullptr), m_ulZoneType(0), m_pDevice(device), m_Name(name ? name : L""), m_bActive(0),
       m_ulDisabledGesturesMask(0), m_ulSecondZoneParameter(0), m_ulFirstZoneParameter(0), m_ulActionFlags(0),
       m_ulActionType(actionType), m_pAction(nullptr), m_ulGestureState(kIdleGestureState), m_ulCursorImage(kNoCursor),
@@ -137,7 +137,7 @@ int CZone::Initialize(uint32_t type)
         if (!expose.GetDWORD(kExposeMsgNames[i], &m_ExposeMsg[i], &current))
             break;
     }
-    m_pPluginAction = dynamic_cast<CPluginAction*>(EngineAction(kPluginActionType));
+    m_pPluginAction = dynamic_cast<CPluginActionView*>(EngineAction(kPluginActionType));
     if (!m_pPluginAction)
         return 0;
     m_ulInitialisedType = type;
@@ -289,8 +289,8 @@ bool CZone::SkipsSettings() const
 {
     if (!(m_ulConfigFlagsEx & kConfigFlagNoControlBarSettings))
         return false;
-    const int32_t type = DeviceValue(m_pDevice, CManagedPointingDevice::kTypeProperty);
-    return type == CManagedPointingDevice::kControlBarType || type == CManagedPointingDevice::kRgbControlBarType;
+    const int32_t type = DeviceValue(m_pDevice, CZoneDevice::kTypeProperty);
+    return type == CZoneDevice::kControlBarType || type == CZoneDevice::kRgbControlBarType;
 }
 
 int CZone::LoadSettings(CMultiLevelRegistryKey* keys)

@@ -13,9 +13,9 @@
 #include <string>
 
 class CAction;
-class CManagedPointingDevice;
+class CZoneDevice;
 class CMultiLevelRegistryKey;
-class CPluginAction;
+class CPluginActionView;
 class IQelPacket;
 
 // The five flag words of a zone, as the defaults of a zone type give them and as Configure takes
@@ -53,7 +53,7 @@ public:
     CIncidentalContactFilter& operator=(const CIncidentalContactFilter&) = default;
 
     // The index from the device's item: 0 to 7 kept, larger values 4, 0 without a device object.
-    void ReadPalmSensitivity(CManagedPointingDevice* device);
+    void ReadPalmSensitivity(CZoneDevice* device);
     // The wait time in milliseconds of the device's sensitivity.
     uint32_t GetWaitTime() const { return m_PalmKWms[m_ulPalmSensitivityIndex % kLevels]; }
 
@@ -112,7 +112,7 @@ public:
     static constexpr uint32_t kFirstExposeMessage = 0x430;
     static constexpr const wchar_t* kExposeMsgKey = L"Software\\Orvane\\PegletEx\\ExposeMsg";
 
-    CZone(CManagedPointingDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
+    CZone(CZoneDevice* device = nullptr, const wchar_t* name = nullptr, uint32_t actionType = 0,
           uint32_t deviceModeMask = kModeNormal | kModeButton);
     ~CZone() override;
     CZone(const CZone&) = delete;
@@ -234,10 +234,10 @@ public:
 
     // ---- Fields others read ----
 
-    CManagedPointingDevice* GetDevice() const { return m_pDevice; }
+    CZoneDevice* GetDevice() const { return m_pDevice; }
     const std::wstring& GetName() const { return m_Name; }
     CAction* GetAction() const { return m_pAction; }
-    CPluginAction* GetPluginAction() const { return m_pPluginAction; }
+    CPluginActionView* GetPluginAction() const { return m_pPluginAction; }
     uint32_t GetZoneType() const { return m_ulZoneType; }
     void SetZoneType(uint32_t type) { m_ulZoneType = type; }
     uint32_t GetInitialisedType() const { return m_ulInitialisedType; }
@@ -284,9 +284,9 @@ protected:
     // (OemStick.cpp).
     virtual void HandleOemStickPacket(IQelPacket*& packet, IQelPacket*& previous);
 
-    CPluginAction* m_pPluginAction;
+    CPluginActionView* m_pPluginAction;
     uint32_t m_ulZoneType;
-    CManagedPointingDevice* m_pDevice;
+    CZoneDevice* m_pDevice;
     std::wstring m_Name;
     int32_t m_bActive;
     uint32_t m_ulDisabledGesturesMask;

@@ -319,11 +319,11 @@ TEST_F(DeviceListOpsTest, BroadcastsReachTheirDevices)
         device->Add(new CRecordingZone(device, COSDManager::kLeftEdgePull));
         device->Add(new CRecordingZone(device, COSDManager::kRightEdgePull));
         device->m_pOSDManager->m_pDevice = device;
-        device->m_pOSDManager->m_bEdgePullMirrored = -1;
+        static_cast<COSDManager*>(device->m_pOSDManager)->m_bEdgePullMirrored = -1;
     }
     List().SwapEdgePullZonesForRTL();
-    EXPECT_EQ(0, pad->m_pOSDManager->m_bEdgePullMirrored);
-    EXPECT_EQ(-1, stick->m_pOSDManager->m_bEdgePullMirrored);
+    EXPECT_EQ(0, static_cast<COSDManager*>(pad->m_pOSDManager)->m_bEdgePullMirrored);
+    EXPECT_EQ(-1, static_cast<COSDManager*>(stick->m_pOSDManager)->m_bEdgePullMirrored);
 }
 
 // ---- The companion touchpad ----

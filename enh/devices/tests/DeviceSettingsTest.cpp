@@ -417,7 +417,7 @@ TEST_F(DeviceSettingsTest, ButtonModeFollowsItsFiveRules)
         if (c.holdWithOtherProfile)
         {
             device.m_pOSDManager = new COSDManager;
-            device.m_pOSDManager->m_lReportedProfile = 5;
+            static_cast<COSDManager*>(device.m_pOSDManager)->m_lReportedProfile = 5;
             device.m_bAppProfileHold = 1;
         }
         EXPECT_EQ(c.result, device.CanEnterButtonMode(c.onRequest)) << c.name;

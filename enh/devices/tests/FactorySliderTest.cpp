@@ -380,7 +380,7 @@ TEST_F(FactorySliderTest, ASpeedSavedBehindAnApplicationProfileLandsInTheDevices
         CSliderZone* zone = Slider(device);
         ASSERT_NE(nullptr, zone);
         ASSERT_NE(nullptr, device->m_pOSDManager);
-        device->m_pOSDManager->m_lAppliedProfile = c.applied;
+        static_cast<COSDManager*>(device->m_pOSDManager)->m_lAppliedProfile = c.applied;
         const std::wstring profile = kUserZones + L"\\" + device->m_pOSDManager->GetAppProfileKey(1) + L"\\Vertical Scrolling";
         zone->SetSliderScale(200);
         zone->SetSliderFriction(15);

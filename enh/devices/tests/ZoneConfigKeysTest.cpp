@@ -81,8 +81,8 @@ TEST_F(ZoneConfigKeysTest, ApplicationProfileLevelsComeFirst)
 {
     auto device = MakeDevice("QelTouchPadPS2_01", "Model X");
     device->m_pOSDManager = new COSDManager;
-    device->m_pOSDManager->m_AppProfiles = {new CQelOSDApp(4, L"Other"), new CQelOSDApp(5, L"App5")};
-    device->m_pOSDManager->m_lAppliedProfile = 5;
+    static_cast<COSDManager*>(device->m_pOSDManager)->m_AppProfiles = {new CQelOSDApp(4, L"Other"), new CQelOSDApp(5, L"App5")};
+    static_cast<COSDManager*>(device->m_pOSDManager)->m_lAppliedProfile = 5;
     std::vector<SLevel> levels = {
         {HKEY_CURRENT_USER, kZ + L"\\QelTouchPadPS2_01\\App5"},
         {HKEY_LOCAL_MACHINE, kZ + L"\\TouchPadPS2\\App5"},
@@ -97,7 +97,7 @@ TEST_F(ZoneConfigKeysTest, ApplicationProfileLevelsComeFirst)
     EXPECT_EQ(5u, ReadOrder(*device, levels, 0, nullptr, 0));
     for (int32_t none : {0, -1})
     {
-        device->m_pOSDManager->m_lAppliedProfile = none;
+        static_cast<COSDManager*>(device->m_pOSDManager)->m_lAppliedProfile = none;
         EXPECT_EQ(5u, ReadOrder(*device, levels, 0, nullptr, 1)) << none;
     }
 }

@@ -459,7 +459,7 @@ TEST_F(ZonePropertiesTest, TheApplicationProfileHoldNeedsTheSupportedDisplay)
 {
     CManagedPointingDevice* pad = Add(0, 2);
     pad->m_pOSDManager = new COSDManager;
-    COSDManager& osd = *pad->m_pOSDManager;
+    COSDManager& osd = *static_cast<COSDManager*>(pad->m_pOSDManager);
     osd.m_pDevice = pad;
     osd.m_ulOSDSupported = 0;
     EXPECT_EQ(0, List().SetZoneProperty(0, 0x290000, 1));

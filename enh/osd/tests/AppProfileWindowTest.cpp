@@ -123,7 +123,7 @@ protected:
         device.ReadKeyName();
         device.m_pOSDManager = new COSDManager;
         device.m_pOSDManager->Init(&device, 1);
-        return *device.m_pOSDManager;
+        return *static_cast<COSDManager*>(device.m_pOSDManager);
     }
     uint64_t Open(const std::string& program, const std::string& className)
     {

@@ -46,7 +46,7 @@ protected:
         m_pDevice->ReadKeyName();
         m_pDevice->m_pOSDManager = new COSDManager;
         m_pDevice->m_pOSDManager->Init(m_pDevice.get(), 1);
-        return *m_pDevice->m_pOSDManager;
+        return *static_cast<COSDManager*>(m_pDevice->m_pOSDManager);
     }
     static void SetText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text)
     {

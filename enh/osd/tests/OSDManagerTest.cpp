@@ -394,7 +394,7 @@ TEST_F(OSDManagerTest, TheDeviceMakesAManagerForItsFamilyOrFirmwareLeds)
         SetMachineValue(L"FWLEDControlPad", c.firmwareLeds);
         Device& device = MakeDevice(c.keyName);
         ASSERT_EQ(1, device.LoadSettings(-1)) << c.keyName;
-        COSDManager* osd = device.m_pOSDManager;
+        COSDManager* osd = static_cast<COSDManager*>(device.m_pOSDManager);
         ASSERT_EQ(c.manager, osd != nullptr) << c.keyName;
         if (!osd)
             continue;
@@ -455,7 +455,7 @@ TEST_F(OSDManagerTest, TheRightToLeftPassMirrorsForArabicAndHebrewWhenTheEngineA
         device->m_pOSDManager->m_pDevice = device;
         m_Engine.GetDeviceList().Add(device);
         m_Engine.GetDeviceList().SwapEdgePullZonesForRTL();
-        EXPECT_EQ(c.mirrored, device->m_pOSDManager->m_bEdgePullMirrored) << c.language << " " << c.setting;
+        EXPECT_EQ(c.mirrored, static_cast<COSDManager*>(device->m_pOSDManager)->m_bEdgePullMirrored) << c.language << " " << c.setting;
         EXPECT_EQ(c.mirrored ? 200 : 100, left->GetRelative(CRegionZone::eLoX)) << c.language << " " << c.setting;
         m_Engine.GetDeviceList().Clear();
     }

@@ -40,7 +40,7 @@ public:
     void RestoreCursor(CZone*) override { Record("RestoreCursor"); }
     void Bell() override { Record("Bell"); }
     uint32_t NowMilliseconds() override { return m_ulNow; }
-    void NotifyZone(CManagedPointingDevice*, const wchar_t* zoneName, uint32_t code, int64_t value1, int64_t value2) override
+    void NotifyZone(CZoneDevice*, const wchar_t* zoneName, uint32_t code, int64_t value1, int64_t value2) override
     {
         std::string name;
         for (const wchar_t* c = zoneName; c && *c; ++c)

@@ -15,7 +15,7 @@ public:
     // A zone over the pad's middle (vertical unless the action flags say otherwise), validated,
     // with the flags and the friction.
     template <class TSlider = CCoastingSlider>
-    static TSlider* Make(CManagedPointingDevice* device, uint32_t actionType, const SZoneFlags& flags, int32_t friction,
+    static TSlider* Make(CZoneDevice* device, uint32_t actionType, const SZoneFlags& flags, int32_t friction,
                          uint32_t actionFlags = kActionVertical)
     {
         auto* zone = new TSlider(device, L"Vertical Scrolling", actionType);

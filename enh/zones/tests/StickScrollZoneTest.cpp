@@ -24,7 +24,7 @@ public:
             m_pDevice->SetStickScrollMode(start ? 1 : 0, this);
         return 1;
     }
-    int SetStickScrollType(uint32_t direction, CManagedPointingDevice* device) override
+    int SetStickScrollType(uint32_t direction, CZoneDevice* device) override
     {
         (void)device;
         m_Calls.push_back("SetStickScrollType " + std::to_string(direction));
