@@ -88,7 +88,7 @@ public:
     void RestoreCursor(CZone*) override {}
     void Bell() override {}
     uint32_t NowMilliseconds() override { return m_ulNow += 12; }
-    void NotifyZone(CManagedPointingDevice*, const wchar_t*, uint32_t, int64_t, int64_t) override {}
+    void NotifyZone(CZoneDevice*, const wchar_t*, uint32_t, int64_t, int64_t) override {}
     uint64_t m_ulClicks = 0;
     uint32_t m_ulNow = 100000;
 };
