@@ -78,7 +78,8 @@ CManagedPointingDevice::~CManagedPointingDevice()
             KillTimer(window, reinterpret_cast<uint64_t>(this) + offset);
     };
     killDeviceTimers();
-    if (auto* plugin = CEngineServices::Current() ? static_cast<CPluginAction*>(CEngineServices::Current()->GetPluginAction()) : nullptr)
+    CEngineServices* engine = CEngineServices::Current();
+    if (auto* plugin = engine ? static_cast<CPluginAction*>(engine->GetPluginAction()) : nullptr)
         plugin->ForgetScrollDevice(this);
     // No packet may reach a device that is going: the feed ends before the zones do.
     if (CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice()))

@@ -15,7 +15,9 @@
 class IQelAPI;
 
 // It gives the window-manager adapter's choice its double-click time as the X layer's device view.
-class CManagedPointingDeviceList : public CQelList<CManagedPointingDevice>, public CDevicePropertySink, public CDeviceLookup
+class CManagedPointingDeviceList : public CQelList<CManagedPointingDevice>,
+                                   public CDevicePropertySink,
+                                   public CDeviceLookup
 {
 public:
     // Driver items and device types the list reads and sets.
@@ -104,9 +106,15 @@ public:
     CManagedPointingDevice* DeviceByHandle(int32_t handle) override { return FindByHandle(handle); }
     CManagedPointingDevice* DeviceByKey(void* key) override { return Find(key); }
     CManagedPointingDevice* FirstListedDevice() override { return GetFirst(); }
-    CManagedPointingDevice* TouchPadOn(int32_t connection, int equal) override { return FindTouchPad(connection, equal); }
+    CManagedPointingDevice* TouchPadOn(int32_t connection, int equal) override
+    {
+        return FindTouchPad(connection, equal);
+    }
     CManagedPointingDevice* StickOn(int32_t connection, int equal) override { return FindStick(connection, equal); }
-    CManagedPointingDevice* ControlBarOn(int32_t connection, int equal) override { return FindControlBar(connection, equal); }
+    CManagedPointingDevice* ControlBarOn(int32_t connection, int equal) override
+    {
+        return FindControlBar(connection, equal);
+    }
     // The first touchpad with the Vistrel bit (bit 0 of property 0x1000016F); the walk ends with
     // none at the first entry without its device object.
     CManagedPointingDevice* FindVistrelTouchPad();

@@ -55,7 +55,8 @@ bool ReadStored(CRegistryKey& key, const wchar_t* name, int32_t& value)
 
 CPluginAction* EnginePluginAction()
 {
-    return CEngineServices::Current() ? static_cast<CPluginAction*>(CEngineServices::Current()->GetPluginAction()) : nullptr;
+    CEngineServices* engine = CEngineServices::Current();
+    return engine ? static_cast<CPluginAction*>(engine->GetPluginAction()) : nullptr;
 }
 
 bool IsOemStyle()

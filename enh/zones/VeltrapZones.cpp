@@ -87,8 +87,8 @@ int CVeltrapStartingZone::IsActive()
     if (handle == -1)
         return 1;
     CZoneDevice* stick = nullptr;
-    if (CEngineServices::Current())
-        stick = CEngineServices::Current()->GetDeviceLookup().DeviceByKey(reinterpret_cast<void*>(static_cast<intptr_t>(handle)));
+    if (CEngineServices* engine = CEngineServices::Current())
+        stick = engine->GetDeviceLookup().DeviceByKey(reinterpret_cast<void*>(static_cast<intptr_t>(handle)));
     if (!stick)
         return CBaseVeltrapZone::IsActive();
     const int32_t type = stick->GetDeviceType();

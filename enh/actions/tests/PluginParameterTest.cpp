@@ -171,7 +171,8 @@ TEST_F(PluginParameterTest, TheApplicationProfileFlagStoresUnderTheAppliedProfil
 {
     Start();
     m_pDevice->m_pOSDManager = new COSDManager;
-    static_cast<COSDManager*>(m_pDevice->m_pOSDManager)->m_AppProfiles.push_back(new CQelOSDApp(4, L"LinuxAppProfiles\\Editor"));
+    static_cast<COSDManager*>(m_pDevice->m_pOSDManager)
+        ->m_AppProfiles.push_back(new CQelOSDApp(4, L"LinuxAppProfiles\\Editor"));
     static_cast<COSDManager*>(m_pDevice->m_pOSDManager)->m_lAppliedProfile = 4;
     ASSERT_EQ(1, m_Action.SetActionParameter(kHandle, 0x1, L"in profile", L"RunApp", 1));
     ASSERT_EQ(1, m_Action.SetActionParameter(kHandle, 0x2, L"plain", L"RunApp", 0));

@@ -81,7 +81,8 @@ TEST_F(ZoneConfigKeysTest, ApplicationProfileLevelsComeFirst)
 {
     auto device = MakeDevice("QelTouchPadPS2_01", "Model X");
     device->m_pOSDManager = new COSDManager;
-    static_cast<COSDManager*>(device->m_pOSDManager)->m_AppProfiles = {new CQelOSDApp(4, L"Other"), new CQelOSDApp(5, L"App5")};
+    static_cast<COSDManager*>(device->m_pOSDManager)->m_AppProfiles = {new CQelOSDApp(4, L"Other"),
+                                                                       new CQelOSDApp(5, L"App5")};
     static_cast<COSDManager*>(device->m_pOSDManager)->m_lAppliedProfile = 5;
     std::vector<SLevel> levels = {
         {HKEY_CURRENT_USER, kZ + L"\\QelTouchPadPS2_01\\App5"},

@@ -455,7 +455,8 @@ TEST_F(OSDManagerTest, TheRightToLeftPassMirrorsForArabicAndHebrewWhenTheEngineA
         device->m_pOSDManager->m_pDevice = device;
         m_Engine.GetDeviceList().Add(device);
         m_Engine.GetDeviceList().SwapEdgePullZonesForRTL();
-        EXPECT_EQ(c.mirrored, static_cast<COSDManager*>(device->m_pOSDManager)->m_bEdgePullMirrored) << c.language << " " << c.setting;
+        EXPECT_EQ(c.mirrored, static_cast<COSDManager*>(device->m_pOSDManager)->m_bEdgePullMirrored)
+            << c.language << " " << c.setting;
         EXPECT_EQ(c.mirrored ? 200 : 100, left->GetRelative(CRegionZone::eLoX)) << c.language << " " << c.setting;
         m_Engine.GetDeviceList().Clear();
     }
