@@ -15,6 +15,7 @@
 #include "MachineHives.h"
 #include "PrivateBus.h"
 #include "TempRoot.h"
+#include "TopLevelWindows.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -634,47 +635,6 @@ public:
     }
     static constexpr int kRestingReports = 4;
     static constexpr int kReportsPerStroke = kStrokeMoves + 1 + kRestingReports + 1;
-
-    // A mapped top-level window with the title; None when there is none.
-    Window ShownWindow(Display* display, const std::string& title)
-    {
-        Window root;
-        Window parent;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        Window found = None;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return None;
-        for (unsigned int i = 0; i < count && found == None; ++i)
-        {
-            char* name = nullptr;
-            XWindowAttributes attributes;
-            // A window can go between the query and this look at it.
-            if (XFetchName(display, children[i], &name) && name)
-            {
-                if (title == name && XGetWindowAttributes(display, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
-                    found = children[i];
-                XFree(name);
-            }
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-    // Asks the window to close as a window manager's close button does.
-    static void AskToClose(Display* display, Window window)
-    {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
-    }
 
     std::string EnhBusName() const { return "com.qelvaro.Enh.Display" + std::to_string(m_Xorg.DisplayNumber()); }
     std::string Home() const { return m_Root.Root() + "/home"; }

@@ -13,6 +13,7 @@
 #include "RecordingDevice.h"
 #include "RegistryKey.h"
 #include "ScrollAction.h"
+#include "ScrollEmitter.h"
 
 #include <cstdlib>
 #include <memory>
@@ -65,6 +66,25 @@ inline void ReleasePackets(std::vector<IQelPacket*>& packets)
         packet->Release();
     packets.clear();
 }
+
+// A scroll output whose sends leave nothing behind: the wheel clicks are counted and the clock
+// moves a report's time on each reading. The questions about windows and keys keep the daemon's
+// own answers.
+class CCountingScrollOutput : public CScrollOutput
+{
+public:
+    int SendKeysym(uint32_t, int) override { return 1; }
+    uint32_t SendKey(uint32_t, int) override { return 1; }
+    uint32_t SendZoomKey(CZone*, uint32_t, IQelPacket*) override { return 1; }
+    int ScrollWithButtonEvents(int32_t, int32_t count, uint32_t, uint32_t) override { return m_ulClicks += count, 1; }
+    void SetCursor(CZone*, uint32_t, uint32_t) override {}
+    void RestoreCursor(CZone*) override {}
+    void Bell() override {}
+    uint32_t NowMilliseconds() override { return m_ulNow += 12; }
+    void NotifyZone(CZoneDevice*, const wchar_t*, uint32_t, int64_t, int64_t) override {}
+    uint64_t m_ulClicks = 0;
+    uint32_t m_ulNow = 100000;
+};
 
 // A touchpad at the standard resolutions with the sensor's usual edges, which grants every hold
 // and delivers nothing of its own.

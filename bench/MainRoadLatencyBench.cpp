@@ -382,7 +382,7 @@ static void BM_DaemonReportToWheel(benchmark::State& state)
                          "com.qelvaro.Enh.API.SendMessage", "uint32:36866", "uint64:1",
                          "int64:" + std::to_string((static_cast<int64_t>(handle) << 16) | 5)});
         });
-        if (!WaitUntilTrue([&] { return road.ShownWindow(display, kDialogTitle) != None; }, std::chrono::seconds(60)))
+        if (!WaitUntilTrue([&] { return ShownWindow(display, kDialogTitle) != None; }, std::chrono::seconds(60)))
             state.SkipWithError("the dialog did not show");
     }
     // Strokes before the count: the zones and the caches warm.
@@ -409,10 +409,10 @@ static void BM_DaemonReportToWheel(benchmark::State& state)
     }
     if (state.range(0))
     {
-        const Window dialog = road.ShownWindow(display, kDialogTitle);
+        const Window dialog = ShownWindow(display, kDialogTitle);
         state.counters["dialog_open_at_end"] = dialog != None;
         if (dialog != None)
-            CDaemonRoad::AskToClose(display, dialog);
+            AskToClose(display, dialog);
     }
     if (panel.joinable())
         panel.join();

@@ -71,26 +71,15 @@ BENCHMARK(BM_ProcessPacketTenZones);
 
 namespace
 {
-// The scroll output with nowhere to go: the wheel clicks are counted.
-class CCountingOutput : public CScrollOutput
+// The scroll output with nowhere to go: no window, application or key, the wheel clicks counted.
+class CCountingOutput : public CCountingScrollOutput
 {
 public:
     uint64_t GetFocusWindow() override { return 0x400001; }
     uint32_t GetApplicationFlags(uint64_t) override { return 0; }
     int32_t GetKeyState(uint32_t) override { return 0; }
     int IsKeyDown(uint32_t) override { return 0; }
-    int SendKeysym(uint32_t, int) override { return 1; }
-    uint32_t SendKey(uint32_t, int) override { return 1; }
-    uint32_t SendZoomKey(CZone*, uint32_t, IQelPacket*) override { return 1; }
     int IsZoomKeyDown() override { return 0; }
-    int ScrollWithButtonEvents(int32_t, int32_t count, uint32_t, uint32_t) override { return m_ulClicks += count, 1; }
-    void SetCursor(CZone*, uint32_t, uint32_t) override {}
-    void RestoreCursor(CZone*) override {}
-    void Bell() override {}
-    uint32_t NowMilliseconds() override { return m_ulNow += 12; }
-    void NotifyZone(CZoneDevice*, const wchar_t*, uint32_t, int64_t, int64_t) override {}
-    uint64_t m_ulClicks = 0;
-    uint32_t m_ulNow = 100000;
 };
 }  // namespace
 

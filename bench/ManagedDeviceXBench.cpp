@@ -15,23 +15,6 @@ using namespace factory_sliders;
 
 namespace
 {
-// The daemon's own answers to the zones' questions; what would leave the process is counted.
-class CXlibOutput : public CScrollOutput
-{
-public:
-    int SendKeysym(uint32_t, int) override { return 1; }
-    uint32_t SendKey(uint32_t, int) override { return 1; }
-    uint32_t SendZoomKey(CZone*, uint32_t, IQelPacket*) override { return 1; }
-    int ScrollWithButtonEvents(int32_t, int32_t count, uint32_t, uint32_t) override { return m_ulClicks += count, 1; }
-    void SetCursor(CZone*, uint32_t, uint32_t) override {}
-    void RestoreCursor(CZone*) override {}
-    void Bell() override {}
-    uint32_t NowMilliseconds() override { return m_ulNow += 12; }
-    void NotifyZone(CZoneDevice*, const wchar_t*, uint32_t, int64_t, int64_t) override {}
-    uint64_t m_ulClicks = 0;
-    uint32_t m_ulNow = 100000;
-};
-
 void Process(CManagedPointingDevice& device, IQelPacket* packet, bool snapshot)
 {
     if (!snapshot)
@@ -47,7 +30,8 @@ void Process(CManagedPointingDevice& device, IQelPacket* packet, bool snapshot)
 static void BM_ProcessPacketFactorySlidersOnX(benchmark::State& state)
 {
     const bool snapshot = state.range(0) != 0;
-    CXlibOutput output;
+    // The daemon's own answers to the zones' questions; what would leave the process is counted.
+    CCountingScrollOutput output;
     CFactorySliders sliders;
     std::string error;
     if (!sliders.Build(&output, &error))

@@ -55,6 +55,13 @@ bool IsMacroName(const wchar_t* actionName)
 uint32_t ZoneNumber(uint32_t zone) { return (zone >> 12) & 0xFF; }
 }  // namespace
 
+CPluginAction* CPluginAction::OfEngine()
+{
+    // The engine makes its plug-in action of this class; the view is what the layers below it see.
+    CEngineServices* engine = CEngineServices::Current();
+    return engine ? static_cast<CPluginAction*>(engine->GetPluginAction()) : nullptr;
+}
+
 CPluginAction::CPluginAction()
     : m_bDialogGuard(0), m_bConfigureGuard(0), m_pOrvaneScrolling(nullptr),
       m_pScrollAction(nullptr), m_pScrollDevice(nullptr), m_pOrvaneZoom(nullptr), m_bPlugInScrollScaled(0),

@@ -128,6 +128,8 @@ public:
     static constexpr int32_t kDefaultStepScale = 256;
 
     CPluginAction();
+    // The engine's plug-in action, the one its start made; none without an engine.
+    static CPluginAction* OfEngine();
     ~CPluginAction() override;
 
     // Keeps the scroll action the plug-in scrolling goes through; 1, or 0 for none.

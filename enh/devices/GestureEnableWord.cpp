@@ -259,10 +259,10 @@ int CManagedPointingDevice::SaveButtonMacro(uint32_t propertyId)
     // Button n's custom zone: n << 12 | 0x10.
     const uint32_t button = ((propertyId - kFirstButtonMacroItem) >> 16) + 1;
     const uint32_t zone = (button << 12) | 0x10;
-    CEngineServices* engine = CEngineServices::Current();
-    CPluginAction* plugin = engine ? static_cast<CPluginAction*>(engine->GetPluginAction()) : nullptr;
+    CPluginAction* plugin = CPluginAction::OfEngine();
     if (!plugin)
         return 0;
+    CEngineServices* engine = CEngineServices::Current();
     const int32_t handle = GetHandle();
     const wchar_t* actionName = CPluginAction::GetActionName(engine->GetRavlinAPI().GetPlugInActionID(handle, zone, L"Ravlin"));
     if (!actionName || !*actionName)

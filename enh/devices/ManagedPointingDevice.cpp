@@ -78,8 +78,7 @@ CManagedPointingDevice::~CManagedPointingDevice()
             KillTimer(window, reinterpret_cast<uint64_t>(this) + offset);
     };
     killDeviceTimers();
-    CEngineServices* engine = CEngineServices::Current();
-    if (auto* plugin = engine ? static_cast<CPluginAction*>(engine->GetPluginAction()) : nullptr)
+    if (CPluginAction* plugin = CPluginAction::OfEngine())
         plugin->ForgetScrollDevice(this);
     // No packet may reach a device that is going: the feed ends before the zones do.
     if (CQelDevice* object = dynamic_cast<CQelDevice*>(GetDevice()))

@@ -43,6 +43,34 @@ public:
 class CManagedPointingDevice : public CZoneDevice, public _IQelDisplayEvents
 {
 public:
+    // Device properties and items the device alone reads and writes, and its kinds.
+    static constexpr int kMultiFingerGesturesProperty = 0x10000146;
+    static constexpr int kMultiFingerReportProperty = 0x10000177;
+    static constexpr int kSecondaryFingerFeedProperty = 0x10000178;
+    static constexpr int kFingerPacketGroupsProperty = 0x1000017A;
+    static constexpr int kNoFingerFeedProperty = 0x1000018A;
+    static constexpr int kCoverGestureProperty = 0x10000189;
+    static constexpr int kMaxFingerCountProperty = 0x100001A8;
+    static constexpr int kGroupFeedProperty = 0x100001B9;
+    static constexpr int kGroupModeProperty = 0x100001BA;
+    static constexpr int kModelProperty = 0x10000604;
+    static constexpr int kVersionProperty = 0x10000104;
+    static constexpr int kWindowManagerItem = 0x1000343;
+    static constexpr int kStrokeLockItem = 0x1000294;
+    static constexpr int kReportRateSwitchProperty = 0x10000D2;
+    static constexpr int kReportRateProperty = 0x10000DA;
+    static constexpr int kAlternateReportRateProperty = 0x10000DB;
+    static constexpr int kItem241Property = 0x1000241;
+    static constexpr int kLedHardwareItem = 0x1000296;
+    static constexpr int kLedKindItem = 0x1000297;
+    static constexpr int kZonesValidatedItem = 0x10002E6;
+    static constexpr int kPacketsPerGroupProperty = 0x1000382;
+    static constexpr int kLedDisplayPadKind = 14;
+    static constexpr uint32_t kStickConfigBit = 0x80;
+    // ExtendedState bits of a contact in the button area of a clickable pad.
+    static constexpr uint32_t kButtonAreaBits = 0x7F000000;
+    // Packets a group holds.
+    static constexpr int kGroupSlots = 11;
 
     // Takes over the one reference of device, which may be null: then every property reads as 0
     // and nothing is written. The device list makes the object and selects its device.
@@ -107,6 +135,7 @@ public:
     int ValidateZones();
     // 0: the device sets no zone-notification flags.
     int QueryZoneNotifyFlags() { return 0; }
+    int QueryGestureOverride() const { return 0; }
 
     // ---- Packets ----
 
@@ -192,6 +221,7 @@ public:
                         int appProfiles, int writable) override;
     // Takes (on) or drops one button-mode hold; 1 on success.
     int HoldForButtonMode(int on);
+    int IsFWLEDControlPad() const { return m_bFWLEDControlPad; }
     // 1 when the theater pad's zone carrying the custom zone identifier is not active.
     int IsTheaterPadZoneInactive(uint32_t customZoneId) override;
     // Spreads the scrolling zones over the whole pad (or back); 1 when every zone did.
@@ -445,6 +475,8 @@ public:
     // The pair-item reset tick (identifier: the device's address + 11): ends the pinch or twist
     // item once no button is down.
     static void OnGestureItemTimer(HWND window, uint32_t message, uint64_t timerId, uint32_t time);
+    static constexpr uint64_t kGestureItemTimerOffset = 11;
+    static constexpr uint32_t kGestureItemTimerPeriod = 250;
     void StartGestureItemTimer(HWND window) override;
 
     // ---- Stroke state and history, read by the zones and the state machine ----
@@ -476,6 +508,7 @@ public:
 
     IQelPacket* MotionReferencePacket(int finger) const { return m_pMotionReferencePacket[finger]; }
     IQelPacket* StateChangePacket(int finger) const { return m_pStateChangePacket[finger]; }
+    int32_t GetPacketsPerGroup() const { return m_lPacketsPerGroup; }
     // 1 when the packet's finger touches (control-bar contact counts when withBar is set).
     bool IsFingerOnPad(IQelPacket* packet, bool withBar = false) const override;
     // The distance in inches between two packets' positions (raw or filtered).
@@ -554,6 +587,7 @@ public:
     int32_t m_bAllowTwoFingerDoubleTap = 1;
     int32_t m_bScrollZonesOnWholePad = 0;
     int32_t m_bCoverGesture = 0;
+    int32_t m_lPacketsPerGroup = 1;
     int32_t m_bNeedToFilterSecondaryFingerPos = 0;
     int32_t m_lTwoFingerHistoryCount = -1;
     int32_t m_lTwoFingerClassification = 0;
@@ -568,6 +602,7 @@ public:
     int32_t m_lEdgePullState = 0;
     int32_t m_bUseAccumulatedDistance = 0;
     int32_t m_bRecaptureFingerDownPacket = 0;
+    int32_t m_bFWLEDControlPad = 0;
     int32_t m_lScancodeState[2] = {0, 0};
     std::wstring m_CustomizedScancodeMapping;
     int32_t m_bAcquired = 0;

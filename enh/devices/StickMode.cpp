@@ -53,12 +53,6 @@ bool ReadStored(CRegistryKey& key, const wchar_t* name, int32_t& value)
     return true;
 }
 
-CPluginAction* EnginePluginAction()
-{
-    CEngineServices* engine = CEngineServices::Current();
-    return engine ? static_cast<CPluginAction*>(engine->GetPluginAction()) : nullptr;
-}
-
 bool IsOemStyle()
 {
     const CEngineServices* engine = CEngineServices::Current();
@@ -99,7 +93,7 @@ void CManagedPointingDevice::UpdateStickMode()
         m_lPegletMode = mode;
         m_lPegletModeFunction = function;
     }
-    if (CPluginAction* plugin = EnginePluginAction())
+    if (CPluginAction* plugin = CPluginAction::OfEngine())
     {
         const int usb = GetProperty(kConnectionProperty) == kUsbConnection ? 1 : 0;
         ApplyStickModeConfigBit(static_cast<uint32_t>(mode), GetOemStickMode(nullptr, usb));
@@ -138,7 +132,7 @@ void CManagedPointingDevice::SetStickMode(int32_t mode, int32_t function, int fo
     if (function)
         ApplyPegletModeFunction(function);
     // 4.
-    CPluginAction* plugin = EnginePluginAction();
+    CPluginAction* plugin = CPluginAction::OfEngine();
     if (mode && plugin)
     {
         const int usb = GetProperty(kConnectionProperty) == kUsbConnection ? 1 : 0;

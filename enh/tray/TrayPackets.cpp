@@ -189,8 +189,7 @@ void CTrayAction::UpdateButtonIcon(IQelPacket* packet)
 
 void CTrayAction::RememberStickPacket(IQelPacket* packet)
 {
-    CEngineServices* engine = CEngineServices::Current();
-    CPluginAction* plugin = engine ? static_cast<CPluginAction*>(engine->GetPluginAction()) : nullptr;
+    CPluginAction* plugin = CPluginAction::OfEngine();
     if (!packet || !plugin || !plugin->GetOrvaneZoom())
         return;
     CManagedPointingDevice* device = PacketDevice(packet);

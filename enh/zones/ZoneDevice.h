@@ -29,40 +29,19 @@ class IQelPacket;
 class CZoneDevice : public CListObjectBase, public CQelList<CZone>, public QelDevice
 {
 public:
-    // Device properties and items read and written here.
+    // Device properties and items the zones and actions read and write.
     static constexpr int kHandleProperty = 0x10000101;
     static constexpr int kTypeProperty = 0x10000102;
     static constexpr int kConnectionProperty = 0x10000103;
     static constexpr int kSubKindProperty = 0x10000107;
     static constexpr int kConfigBitsProperty = 0x1000010E;
-    static constexpr int kMultiFingerGesturesProperty = 0x10000146;
-    static constexpr int kMultiFingerReportProperty = 0x10000177;
-    static constexpr int kSecondaryFingerFeedProperty = 0x10000178;
-    static constexpr int kFingerPacketGroupsProperty = 0x1000017A;
-    static constexpr int kNoFingerFeedProperty = 0x1000018A;
-    static constexpr int kCoverGestureProperty = 0x10000189;
-    static constexpr int kMaxFingerCountProperty = 0x100001A8;
-    static constexpr int kGroupFeedProperty = 0x100001B9;
-    static constexpr int kGroupModeProperty = 0x100001BA;
     static constexpr int kStrainslateProperty = 0x100001BD;
     static constexpr int kKeyNameProperty = 0x10000603;
-    static constexpr int kModelProperty = 0x10000604;
-    static constexpr int kVersionProperty = 0x10000104;
     static constexpr int kUnitsPerInchXProperty = 0x10000113;
     static constexpr int kUnitsPerInchYProperty = 0x10000114;
     static constexpr int kCapabilitiesProperty = 0x10000D5;
     static constexpr int kGestureItem = 0x1000377;
-    static constexpr int kWindowManagerItem = 0x1000343;
-    static constexpr int kStrokeLockItem = 0x1000294;
-    static constexpr int kReportRateSwitchProperty = 0x10000D2;
-    static constexpr int kReportRateProperty = 0x10000DA;
-    static constexpr int kAlternateReportRateProperty = 0x10000DB;
-    static constexpr int kItem241Property = 0x1000241;
     static constexpr int kItem2AE = 0x10002AE;
-    static constexpr int kLedHardwareItem = 0x1000296;
-    static constexpr int kLedKindItem = 0x1000297;
-    static constexpr int kZonesValidatedItem = 0x10002E6;
-    static constexpr int kPacketsPerGroupProperty = 0x1000382;
     // Device types and connections.
     static constexpr int kTouchPadType = 2;
     static constexpr int kStickType = 4;
@@ -71,20 +50,11 @@ public:
     static constexpr int kRgbControlBarType = 9;
     static constexpr int kUsbConnection = 3;
     static constexpr int kDualModeKind = 13;
-    static constexpr int kLedDisplayPadKind = 14;
-    static constexpr uint32_t kStickConfigBit = 0x80;
     // Capability bits: a clickable pad, an imaging sensor.
     static constexpr uint32_t kKnapdeckCapability = 0x8;
     static constexpr uint32_t kImagingSensorCapability = 0x800;
-    // ExtendedState bits of a contact in the button area of a clickable pad.
-    static constexpr uint32_t kButtonAreaBits = 0x7F000000;
     // Per-finger history.
     static constexpr int kFingers = 10;
-    // Packets a group holds.
-    static constexpr int kGroupSlots = 11;
-    // The pair-item reset tick (identifier: the device's address + 11).
-    static constexpr uint64_t kGestureItemTimerOffset = 11;
-    static constexpr uint32_t kGestureItemTimerPeriod = 250;
     // "Software\Qelvaro\RavlinEnh\ZoneConfig", the root of every level.
     static const wchar_t kZoneConfigKey[];
 
@@ -125,7 +95,6 @@ public:
     // 1 when a zone that is no palm-rejection zone belongs to a suppressed group.
     int IsZoneSuppressed(CZone* zone);
     int IsGestureEnabled(uint32_t bits) const { return (m_lEnabledGestureMask & bits) != 0 ? 1 : 0; }
-    int QueryGestureOverride() const { return 0; }
     // Zones report their events here by name and code; nothing listens on this platform.
     HRESULT NotifyZone(const wchar_t* zoneName, uint32_t code, int64_t value1, int64_t value2, int64_t* result);
     // Opens the user's key of this device under the base of the kind: 0 "Software\Qelvaro\Ravlin",
@@ -150,7 +119,6 @@ public:
     bool IsInButtonMode() const { return m_bInButtonMode != 0; }
     // A touchpad treated as a theater pad.
     int IsTheaterPad() const { return GetDeviceType() == kTouchPadType && m_bTreatAsTheaterPad ? 1 : 0; }
-    int IsFWLEDControlPad() const { return m_bFWLEDControlPad; }
     // Whether touch injection takes the gestures of the mask (their zones then send nothing).
     int IsTouchInjectionGesture(uint32_t mask) const { return (static_cast<uint32_t>(m_lTouchInjectionGestureMask) & mask) ? 1 : 0; }
 
@@ -164,7 +132,6 @@ public:
     int32_t GetLastX() const { return m_lLastX; }
     int32_t GetLastY() const { return m_lLastY; }
     int32_t GetMaxFingerCount() const { return m_lMaxFingerCount; }
-    int32_t GetPacketsPerGroup() const { return m_lPacketsPerGroup; }
     int32_t GetLastStrokeFinalState() const { return m_lLastStrokeFinalState; }
     int32_t GetStrokeEndTimeStamp() const { return m_lStrokeEndTimeStamp; }
     int32_t GetStrainslateGroupSum() const { return m_lStrainslateGroupSum; }
@@ -293,7 +260,6 @@ public:
     int32_t m_bFingerPacketGroups = 0;
     int32_t m_bGroupMode = 0;
     int32_t m_lMaxFingerCount = 2;
-    int32_t m_lPacketsPerGroup = 1;
     int32_t m_lReportRate = 80;
     int32_t m_lItem241 = 0;
     int32_t m_lSuppressionFingerCount = 2;
@@ -304,7 +270,6 @@ public:
     int32_t m_lMinWFor2FReportedAs1F = 8;
     int32_t m_lMaxWFor2FReportedAs1F = 13;
     int32_t m_bTreatAsTheaterPad = 0;
-    int32_t m_bFWLEDControlPad = 0;
     int32_t m_lTwoFingerDecision = 0;
     int32_t m_lButtonZoneGestureMask = 0;
     int32_t m_bRestrictTo2FVerticalScroll = 0;

@@ -61,27 +61,6 @@ protected:
         ASSERT_TRUE(StartControlPanel(panel, XDisplay(), Home(), PanelOutput(tag), &error)) << error;
     }
 
-    // The window with the title once it shows, while the panel runs; empty when it did not come.
-    std::string WaitForWindow(CChildProcess& panel, const std::string& title)
-    {
-        std::string window;
-        WaitWhileRunning(panel, [&] { return !(window = FindShownWindow(XDisplay(), title)).empty(); });
-        return window;
-    }
-    bool WaitUntilGone(CChildProcess& panel, const std::string& title)
-    {
-        return WaitWhileRunning(panel, [&] { return FindShownWindow(XDisplay(), title).empty(); });
-    }
-
-    // Keys to a window, as the user types them with that window in front.
-    void Keys(const std::string& window, const std::vector<std::string>& keys)
-    {
-        std::string output;
-        ASSERT_EQ(0, RunXdotool(XDisplay(), {"windowfocus", "--sync", window}, &output)) << output;
-        for (const std::string& key : keys)
-            ASSERT_EQ(0, RunXdotool(XDisplay(), {"key", "--clearmodifiers", key}, &output)) << key << ": " << output;
-    }
-
     // qelcontrol as a program on the test's display: what it printed.
     std::string QelControl(const std::vector<std::string>& words)
     {

@@ -141,24 +141,6 @@ protected:
         return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
     }
 
-    std::string WaitForShown(const std::string& title)
-    {
-        std::string window;
-        WaitWhileRunning(m_Daemon, [&] { return !(window = FindShownWindow(XDisplay(), title)).empty(); });
-        return window;
-    }
-    bool WaitUntilGone(const std::string& title)
-    {
-        return WaitWhileRunning(m_Daemon, [&] { return FindShownWindow(XDisplay(), title).empty(); });
-    }
-    void Keys(const std::string& window, const std::vector<std::string>& keys)
-    {
-        std::string output;
-        ASSERT_EQ(0, RunXdotool(XDisplay(), {"windowfocus", "--sync", window}, &output)) << output;
-        for (const std::string& key : keys)
-            ASSERT_EQ(0, RunXdotool(XDisplay(), {"key", "--clearmodifiers", key}, &output)) << key << ": " << output;
-    }
-
     // Ends the panel as the user does: Cancel (Escape) on its settings dialog, then on its sheet.
     void ClosePanel()
     {
@@ -166,9 +148,9 @@ protected:
         if (!dialog.empty())
         {
             Keys(dialog, {"Escape"});
-            EXPECT_TRUE(WaitUntilGone(kSettingsTitle));
+            EXPECT_TRUE(WaitUntilGone(m_Daemon, kSettingsTitle));
         }
-        const std::string sheet = WaitForShown(kSheetTitle);
+        const std::string sheet = WaitForWindow(m_Daemon, kSheetTitle);
         ASSERT_FALSE(sheet.empty());
         Keys(sheet, {"Escape"});
         EXPECT_TRUE(WaitWhileRunning(m_Daemon, [this] { return !PanelRunning(); })) << PanelPid();
@@ -225,23 +207,11 @@ protected:
     bool MenuShown()
     {
         Display* display = m_pDisplay.get();
-        Window root;
-        Window parent;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        bool shown = false;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return false;
-        for (unsigned int i = 0; i < count && !shown; ++i)
-        {
+        return AnyTopLevelWindow(display, [&](Window window) {
             XWindowAttributes attributes;
-            // A window can go between the query and this look at it.
-            shown = XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect &&
-                    attributes.map_state == IsViewable && attributes.height > kTipHeight;
-        }
-        if (children)
-            XFree(children);
-        return shown;
+            return XGetWindowAttributes(display, window, &attributes) && attributes.override_redirect &&
+                   attributes.map_state == IsViewable && attributes.height > kTipHeight;
+        });
     }
 
     // The daemon's start at a page, run as a program in the daemon's setting: its exit code. Its
@@ -277,7 +247,7 @@ protected:
     SSettings WaitForSettings(const std::string& name)
     {
         SSettings settings;
-        const std::string dialog = WaitForShown(kSettingsTitle);
+        const std::string dialog = WaitForWindow(m_Daemon, kSettingsTitle);
         if (dialog.empty())
             return ADD_FAILURE() << "no settings dialog", settings;
         CScreenshot shot;
@@ -305,7 +275,7 @@ protected:
     // showed has reached the X server.
     void ExpectSheetAlone()
     {
-        ASSERT_FALSE(WaitForShown(kSheetTitle).empty()) << "no sheet";
+        ASSERT_FALSE(WaitForWindow(m_Daemon, kSheetTitle).empty()) << "no sheet";
         const std::string name = "com.qelvaro.Cpl.Display" + std::to_string(m_Xorg.DisplayNumber());
         for (int i = 0; i < 2; ++i)
         {

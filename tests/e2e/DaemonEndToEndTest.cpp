@@ -61,48 +61,6 @@ protected:
         return !shot.BoxOf(kTrayOrange, SScreenBox{0, 0, shot.Width(), shot.Height()}).IsEmpty();
     }
 
-    // A mapped top-level window with the title; None when there is none.
-    Window ShownWindow(const std::string& title)
-    {
-        Display* display = m_pDisplay.get();
-        Window root;
-        Window parent;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        Window found = None;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return None;
-        for (unsigned int i = 0; i < count && found == None; ++i)
-        {
-            char* name = nullptr;
-            XWindowAttributes attributes;
-            // A window can go between the query and this look at it.
-            if (XFetchName(display, children[i], &name) && name)
-            {
-                if (title == name && XGetWindowAttributes(display, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
-                    found = children[i];
-                XFree(name);
-            }
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-    // Asks the window to close as a window manager's close button does.
-    void AskToClose(Window window)
-    {
-        Display* display = m_pDisplay.get();
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
-    }
     // The tray's mode as the user's enhancement hive file holds it; -1 when it holds none.
     long StoredTrayIcon()
     {
@@ -252,17 +210,18 @@ TEST_F(DaemonEndToEndTest, TheRightEdgeScrollsWhileAConfigurationDialogOpenedOve
         answered = true;
     });
     const char* const title = "Select program to run";
-    ASSERT_TRUE(WaitWhileRunning(m_Daemon, [&] { return ShownWindow(title) != None; })) << ReadFile(Output("dialog"));
+    Display* display = m_pDisplay.get();
+    ASSERT_TRUE(WaitWhileRunning(m_Daemon, [&] { return ShownWindow(display, title) != None; })) << ReadFile(Output("dialog"));
 
     RightEdgeStroke();
     Click();
     SRawEvents seen = Collect([](const SRawEvents& s) { return Released(s, 1); });
     EXPECT_GT(WheelPresses(seen), 0) << "scrolled with the dialog open";
-    EXPECT_NE(None, ShownWindow(title)) << "the dialog stayed open";
+    EXPECT_NE(None, ShownWindow(display, title)) << "the dialog stayed open";
     EXPECT_FALSE(answered);
 
-    AskToClose(ShownWindow(title));
-    EXPECT_TRUE(WaitWhileRunning(m_Daemon, [&] { return answered && ShownWindow(title) == None; }));
+    AskToClose(display, ShownWindow(display, title));
+    EXPECT_TRUE(WaitWhileRunning(m_Daemon, [&] { return answered && ShownWindow(display, title) == None; }));
     panel.join();
     RightEdgeStroke();
     Click();

@@ -7,9 +7,11 @@
 #include "XorgModuleFixture.h"
 
 #include "ChildProcess.h"
+#include "ControlPanelProgram.h"
 #include "DBusEnhClient.h"
 #include "EnhProxy.h"
 #include "MachineHives.h"
+#include "TopLevelWindows.h"
 
 #include <X11/Xutil.h>
 
@@ -205,6 +207,27 @@ protected:
         }
         return false;
     }
+    // The window with the title once it shows, while the program runs; empty when it did not come.
+    std::string WaitForWindow(CChildProcess& program, const std::string& title)
+    {
+        std::string window;
+        WaitWhileRunning(program, [&] { return !(window = FindShownWindow(XDisplay(), title)).empty(); });
+        return window;
+    }
+    bool WaitUntilGone(CChildProcess& program, const std::string& title)
+    {
+        return WaitWhileRunning(program, [&] { return FindShownWindow(XDisplay(), title).empty(); });
+    }
+
+    // Keys to a window, as the user types them with that window in front.
+    void Keys(const std::string& window, const std::vector<std::string>& keys)
+    {
+        std::string output;
+        ASSERT_EQ(0, RunXdotool(XDisplay(), {"windowfocus", "--sync", window}, &output)) << output;
+        for (const std::string& key : keys)
+            ASSERT_EQ(0, RunXdotool(XDisplay(), {"key", "--clearmodifiers", key}, &output)) << key << ": " << output;
+    }
+
     // Message 0x800B answers 1 once the start-up has returned (the main loop runs) with the engine
     // started.
     bool WaitUntilStarted(CChildProcess& daemon)
@@ -252,29 +275,13 @@ protected:
     int DaemonFrameState()
     {
         Display* display = m_pDisplay.get();
-        Window root;
-        Window parent;
-        Window* children = nullptr;
-        unsigned int count = 0;
         int state = -1;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return state;
-        for (unsigned int i = 0; i < count && state != 1; ++i)
-        {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name)
-            {
-                if (std::string(name) == "RavlinEnh")
-                {
-                    XWindowAttributes attributes;
-                    if (XGetWindowAttributes(display, children[i], &attributes))
-                        state = attributes.map_state == IsUnmapped ? 0 : 1;
-                }
-                XFree(name);
-            }
-        }
-        if (children)
-            XFree(children);
+        AnyTopLevelWindow(display, [&](Window window) {
+            XWindowAttributes attributes;
+            if (TopLevelTitle(display, window) == "RavlinEnh" && XGetWindowAttributes(display, window, &attributes))
+                state = attributes.map_state == IsUnmapped ? 0 : 1;
+            return state == 1;
+        });
         return state;
     }
 

@@ -7,7 +7,6 @@
 #include "EngineDouble.h"
 #include "EnhAppHarness.h"
 #include "GuiLocker.h"
-#include "ImageMgr.h"
 #include "MachineHives.h"
 #include "ManagedPointingDevice.h"
 #include "RavlinEnh.h"
@@ -22,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -66,13 +64,7 @@ protected:
         std::string error;
         ASSERT_TRUE(GenerateMachineHives(&error)) << error;
         ASSERT_TRUE(LoadEnhancementHive());
-        const std::string folder = RavlinEnhResourceDir();
-        std::filesystem::create_directories(folder);
-        for (const auto& file : std::filesystem::directory_iterator(QEL_ENH_RESOURCE_STAGING_DIR))
-            if (file.path().extension() == ".png" || file.path().filename() == CImageMgr::kIndexFileName)
-                std::filesystem::copy_file(file.path(), folder + "/" + file.path().filename().string(),
-                                           std::filesystem::copy_options::overwrite_existing);
-        CImageMgr::GetInstance()->LoadResourceFile(folder + "/" + CImageMgr::kIndexFileName, folder);
+        LoadBuiltDaemonPictures(QEL_ENH_RESOURCE_STAGING_DIR);
         // The shipped data gives the gesture-pending kind no picture: the vertical sign's resource here.
         CRegistryKey product(HKEY_LOCAL_MACHINE, CCursorManager::kProductKey, 1);
         ASSERT_NE(product.SetDWORD(L"CursorGesturePendingResourceID", 148), 0);

@@ -14,7 +14,6 @@
 #include "EnhAppHarness.h"
 #include "EnhWndProc.h"
 #include "GuiLocker.h"
-#include "ImageMgr.h"
 #include "MachineHives.h"
 #include "ManagedPointingDevice.h"
 #include "ManagedPointingDeviceList.h"
@@ -40,7 +39,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -121,7 +119,8 @@ protected:
         ASSERT_TRUE(GenerateMachineHives(&error)) << error;
         // The plug-in block's folder of this root.
         Prepare("/tmp/x");
-        StageDaemonPictures();
+        // The daemon's pictures as built, for the overlay cursors.
+        LoadBuiltDaemonPictures(QEL_ENH_RESOURCE_STAGING_DIR);
         LoadDaemonTexts();
 
         // The driver serves the bus name of the Xvfb display the toolkit and the X layer use.
@@ -202,18 +201,6 @@ protected:
         ASSERT_TRUE(WriteUserHiveFile(file, {{zones + "\\ISUSINGZONEFLAGS", 1}, {strip, kStripWithCoasting}}));
         // The daemon's hive: the machine data and this user's file.
         ASSERT_EQ(1, CRegistryHive::InitHive(nullptr, eRegistryEnhance, file.c_str()));
-    }
-
-    // The daemon's pictures as built, in this test's root, for the overlay cursors.
-    void StageDaemonPictures()
-    {
-        const std::string folder = RavlinEnhResourceDir();
-        std::filesystem::create_directories(folder);
-        for (const auto& file : std::filesystem::directory_iterator(QEL_ENH_RESOURCE_STAGING_DIR))
-            if (file.path().extension() == ".png" || file.path().filename() == CImageMgr::kIndexFileName)
-                std::filesystem::copy_file(file.path(), folder + "/" + file.path().filename().string(),
-                                           std::filesystem::copy_options::overwrite_existing);
-        CImageMgr::GetInstance()->LoadResourceFile(folder + "/" + CImageMgr::kIndexFileName, folder);
     }
 
     std::unique_ptr<CPrivateBus> m_pBus;

@@ -2,6 +2,7 @@
 
 #include "DBusEnhClient.h"
 #include "DBusEnhServer.h"
+#include "ImageMgr.h"
 #include "RecordingWndProc.h"
 #include "StringMgr.h"
 #include "TempRoot.h"
@@ -73,6 +74,17 @@ void LoadBuiltUsTexts(const std::string& builtFolder)
     std::filesystem::copy_file(builtFolder + "/libuitextUS.so", folder + "/libuitextUS.so",
                                std::filesystem::copy_options::overwrite_existing);
     CStringMgr::GetInstance()->LoadResourceFile(folder + "/libuitextUS.so");
+}
+
+void LoadBuiltDaemonPictures(const std::string& builtFolder)
+{
+    const std::string folder = RavlinEnhResourceDir();
+    std::filesystem::create_directories(folder);
+    for (const auto& file : std::filesystem::directory_iterator(builtFolder))
+        if (file.path().extension() == ".png" || file.path().filename() == CImageMgr::kIndexFileName)
+            std::filesystem::copy_file(file.path(), folder + "/" + file.path().filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing);
+    CImageMgr::GetInstance()->LoadResourceFile(folder + "/" + CImageMgr::kIndexFileName, folder);
 }
 
 CRavlinEnhApp* CEnhAppEnvironment::App(std::string* why)

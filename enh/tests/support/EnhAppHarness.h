@@ -95,6 +95,9 @@ private:
 // The US language library as built in builtFolder, copied into the daemon's resource folder of
 // this test's root and loaded by the string manager.
 void LoadBuiltUsTexts(const std::string& builtFolder);
+// The daemon's pictures and their index as built in builtFolder, copied into the daemon's resource
+// folder of this test's root and loaded by the image manager.
+void LoadBuiltDaemonPictures(const std::string& builtFolder);
 
 // A test of the daemon's application: skipped when the environment has no application, with a
 // fresh recording window procedure and the exit flag cleared.

@@ -6,7 +6,6 @@
 #include "CoastingSlider.h"
 #include "CursorManager.h"
 #include "EnhAppEngineTest.h"
-#include "ImageMgr.h"
 #include "MachineHives.h"
 #include "ManagedPointingDevice.h"
 #include "ObservedZone.h"
@@ -21,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -129,13 +127,7 @@ TEST_F(SliderCoastingWindowTest, ShiftOrTheSpaceBarStopACoastThatDoesNotDecay)
 TEST_F(SliderCoastingWindowTest, ThePointerLeavingTheZonesOverlayStopsTheCoast)
 {
     // The shipped pictures, for the overlay the zone shows.
-    const std::string folder = RavlinEnhResourceDir();
-    std::filesystem::create_directories(folder);
-    for (const auto& file : std::filesystem::directory_iterator(QEL_ENH_RESOURCE_STAGING_DIR))
-        if (file.path().extension() == ".png" || file.path().filename() == CImageMgr::kIndexFileName)
-            std::filesystem::copy_file(file.path(), folder + "/" + file.path().filename().string(),
-                                       std::filesystem::copy_options::overwrite_existing);
-    CImageMgr::GetInstance()->LoadResourceFile(folder + "/" + CImageMgr::kIndexFileName, folder);
+    LoadBuiltDaemonPictures(QEL_ENH_RESOURCE_STAGING_DIR);
     CCursorManager& cursors = m_pEngine->GetCursorManager();
     ASSERT_EQ(1, cursors.LoadCursors());
     std::string output;
